@@ -4,20 +4,45 @@
 # device link) run under ThreadSanitizer in a build of their own. After the tests every
 # fuzz target of the readers is built with clang and runs over its corpus and a few
 # seconds more, so none stops building or running unnoticed.
-set -euo pipefail
+# Every step runs even when an earlier one failed, so one run shows every failure; the
+# summary at the end names them and the exit status is non-zero if any failed.
+set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="$(nproc)"
+jobs="${ZEL_JOBS:-$(nproc)}"
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
 
+failed=()
+passed=()
+step() {
+  local name="$1"
+  shift
+  echo "=== $name"
+  if "$@"; then passed+=("$name"); else
+    echo "=== $name FAILED"
+    failed+=("$name")
+  fi
+}
+
 threaded="platform/ui/Messages;platform/serial;platform/filer;hwzel"
-cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEL_TSAN=ON \
-  "-DZEL_TEST_FOLDERS=$threaded" "${launcher[@]}"
-cmake --build "$root/build-tsan" -j "$jobs" --target zel_selected_tests
-ctest --test-dir "$root/build-tsan" -j "$jobs" --timeout 300 --output-on-failure
+tsan() {
+  cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEL_TSAN=ON \
+    "-DZEL_TEST_FOLDERS=$threaded" "${launcher[@]}" &&
+    cmake --build "$root/build-tsan" -j "$jobs" --target zel_selected_tests &&
+    ctest --test-dir "$root/build-tsan" -j "$jobs" --timeout 300 --output-on-failure
+}
+sanitized() {
+  cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=ON "${launcher[@]}" &&
+    cmake --build "$root/build-test" -j "$jobs" &&
+    ctest --test-dir "$root/build-test" -j "$jobs" --timeout 300 --output-on-failure
+}
+fuzz() { bash "$root/tools/fuzz.sh" --check 5; }
 
-cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=ON "${launcher[@]}"
-cmake --build "$root/build-test" -j "$jobs"
-ctest --test-dir "$root/build-test" -j "$jobs" --timeout 300 --output-on-failure
+step "ThreadSanitizer tests" tsan
+step "AddressSanitizer/UndefinedBehaviorSanitizer tests" sanitized
+step "fuzz targets" fuzz
 
-bash "$root/tools/fuzz.sh" --check 5
+echo "=== summary"
+for name in "${passed[@]}"; do echo "passed: $name"; done
+for name in "${failed[@]+"${failed[@]}"}"; do echo "FAILED: $name"; done
+[ "${#failed[@]}" -eq 0 ]

@@ -40,11 +40,12 @@ TEST_F(TLinkedManual, CloseAndOpenMoveBothBarriersAndTheAreaFollows)
     Open();
     TFManualCtrl* window = Manual();
     ASSERT_TRUE(WaitFor([&] { return ShownArea() == 240; })) << Main->StatusBar->Panels(3)->GetText();
-    // Close: both barriers move in, the area shrinks.
+    // Close: both barriers move in, the area shrinks. Each barrier's 8000 steps take 15 cm2
+    // off the open 240, so past 12000 each the area is under 200 whatever the Stop's overrun.
     window->btnCloseBarriers->Click();
-    ASSERT_TRUE(WaitFor([] { return DeviceState.barrier1Pos > 8000 && DeviceState.barrier2Pos > 8000; }));
+    ASSERT_TRUE(WaitFor([] { return DeviceState.barrier1Pos > 12000 && DeviceState.barrier2Pos > 12000; }));
     window->btnStopBarriers->Click();
-    ASSERT_TRUE(WaitFor([&] { return ShownArea() < 200 && ShownArea() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return ShownArea() < 200 && ShownArea() > 0; })) << Main->StatusBar->Panels(3)->GetText();
     const std::uint32_t closed1 = DeviceState.barrier1Pos, closed2 = DeviceState.barrier2Pos;
     // Open: both barriers move out again, back to the open trough.
     window->btnOpenBarriers->Click();
