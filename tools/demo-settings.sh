@@ -19,9 +19,10 @@ zel_set_key() {
 }
 
 # The demonstration trough: 400 steps per mm on barriers and dipper, speed codes in steps
-# per second, a film 7.5 cm wide and 240 cm² when open, both balances (main and doser) at
-# 11296 counts on a clean surface and 100 counts fewer per mN/m; and 20 µL of a 1 mg/mL stearic acid
-# solution spread on it, so the first reading is about 0 mN/m.
+# per second on every drive, a film 7.5 cm wide and 240 cm² when open, both balances (main
+# and doser) at 11296 counts on clean water at 20 °C (72.8 mN/m) and 100 counts fewer per
+# mN/m; and 20 µL of a 1 mg/mL stearic acid solution spread on it, so the first reading is
+# about 0 mN/m.
 zel_demo_settings() {
   local ini="$1" port="$2" fresh=0 drive name pair
   [ -f "$ini" ] || fresh=1
@@ -36,14 +37,21 @@ zel_demo_settings() {
       zel_set_key "$ini" CalibrateParam "$name.${pair%%=*}" "${pair#*=}"
     done
   done
-  # The accessories' drives take the same speed codes: steps per second.
-  for name in doser rotatingBarrier tape diskDipper cylDipper; do
+  # Every other drive takes the same speed codes, steps per second. The dosers, the pump,
+  # the rotating barrier, the tape and the spindles microstep (3200 steps a revolution),
+  # so that one code is a fine step of their speed; the two turning platforms do not.
+  for name in doser doser2 perilstaticPump rotatingBarrier tape diskDipper cylDipper revolver dipperRotator; do
     for pair in Fclk=1 FclkDivide=1 uSteps=1 old=0; do
       zel_set_key "$ini" CalibrateParam "$name.${pair%%=*}" "${pair#*=}"
     done
   done
-  for pair in ballance.shMin=0 ballance.shMax=72 ballance.hwMin=4096 ballance.hwMax=11296 \
-    doserBallance.shMin=0 doserBallance.shMax=72 doserBallance.hwMin=4096 doserBallance.hwMax=11296 \
+  for name in doser doser2 perilstaticPump rotatingBarrier tape diskDipper cylDipper; do
+    zel_set_key "$ini" CalibrateParam "$name.numStepsPerOborot" 3200
+  done
+  # The accessory manual window's speed bars span each drive's speed codes.
+  zel_set_key "$ini" ManualControl2 old 0
+  for pair in ballance.shMin=0 ballance.shMax=72.8 ballance.hwMin=4016 ballance.hwMax=11296 \
+    doserBallance.shMin=0 doserBallance.shMax=72.8 doserBallance.hwMin=4016 doserBallance.hwMax=11296 \
     surface.length=7.5 surface.squareMin=22.5 surface.squareMax=240; do
     zel_set_key "$ini" CalibrateParam "${pair%%=*}" "${pair#*=}"
   done

@@ -428,7 +428,7 @@ if alive; then
   kill "$zel" 2> /dev/null
 fi
 wait "$zel" 2> /dev/null
-for pair in ballance.hwMin=4096 ballance.hwMax=11296; do
+for pair in ballance.hwMin=4016 ballance.hwMax=11296; do
   kept="$(awk -F= -v k="${pair%%=*}" 'tolower($1) == tolower(k) { print $2 }' "$ini" | tr -d '\r')"
   [ "$kept" = "${pair#*=}" ] || fail "calibrate: zel.ini keeps ${pair%%=*}=${kept:-nothing}, not the demonstration's ${pair#*=}"
 done

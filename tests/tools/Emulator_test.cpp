@@ -81,7 +81,7 @@ TEST(TroughEmulator, AnswersQueriesWithStoredValuesAndTexts)
     R.Frame("02 03");
     EXPECT_EQ(R.Out, "@99KOK!0000002A$");
     // The device information is text; the stored balance calibration is the demonstration
-    // trough's (4096 to 11296 counts for 0 to 72 mN/m in tenths).
+    // trough's (4016 to 11296 counts for 0 to 72.8 mN/m in tenths).
     const struct {
         const char* Query;
         const char* Answer;
@@ -90,7 +90,7 @@ TEST(TroughEmulator, AnswersQueriesWithStoredValuesAndTexts)
         {"02 FE", "KOK!1.0$"},
         {"02 FD", "KOK!Trough Emulator Works$"},
         {"02 FC", "KOK!2024-03-01$"},
-        {"02 08", "KOK!00001000 00000000 00002C20 000002D0$"},
+        {"02 08", "KOK!00000FB0 00000000 00002C20 000002D8$"},
     };
     for (const auto& c : cases) {
         R.Out.clear();

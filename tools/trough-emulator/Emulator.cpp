@@ -81,6 +81,8 @@ std::int64_t TTroughEmulator::Tick(std::int64_t NowUs)
 
 void TTroughEmulator::SendBody(const std::string& Body)
 {
+    // The time is the one the model's drives stood at when the body was made.
+    if (O.LogReports && Log) Log("report " + std::to_string(FNow) + " " + Body);
     char Digits[4];
     std::snprintf(Digits, sizeof Digits, "%02X", Sum(Body));
     std::string Packet;

@@ -22,7 +22,8 @@ struct TEmulatorOptions {
     bool Split = false;           // write packets a few bytes at a time
     bool AckBeforeReply = false;  // a bare acknowledgement before a query's reply
     int AckDelayMs = 0;
-    int InfoIntervalMs = 0;  // periodic device-state packets, 0 off
+    int InfoIntervalMs = 0;   // periodic device-state packets, 0 off
+    bool LogReports = false;  // a "report <microseconds> <body>" line for every packet sent
     std::string DeviceName = "Trough Emulator";
     // Simulated seconds of the trough model per real second.
     double SpeedUp = 1;
@@ -69,8 +70,9 @@ private:
     std::int64_t FNextInfo = -1;
     std::map<int, std::uint32_t> FParams;  // item -> value of group 01
     // The stored balance calibration (counts and tenths of mN/m at both ends of its line):
-    // the demonstration trough's, so taking it from the device changes no reading.
-    std::uint32_t FClb[4] = {4096, 0, 11296, 720};
+    // the demonstration trough's, clean water at 20 °C reading 72.8 mN/m at 11296 counts, so
+    // taking it from the device changes no reading.
+    std::uint32_t FClb[4] = {4016, 0, 11296, 728};
     struct TTimed {
         std::int64_t At;
         std::uint64_t Order;

@@ -13,8 +13,8 @@
 //   closes with "move left", barrier 2 with "move right";
 // - speed codes are steps per second; a code of 0 leaves a drive at its present speed;
 // - the film is 7.5 cm wide, 240 cm² with both barriers open;
-// - the balances weigh the pull of the surface on their plates: 11296 counts on a clean
-//   surface and 100 counts fewer per mN/m of surface pressure;
+// - the balances weigh the pull of the surface on their plates: 11296 counts on clean water
+//   (72.8 mN/m at 20 °C) and 100 counts fewer per mN/m of surface pressure;
 // - the thermometers report tenths of a degree.
 #pragma once
 #include <cstdint>

@@ -1,7 +1,8 @@
 // trough-emulator: opens a pseudo-terminal, prints its device path as the first line of
 // its output, then plays the instrument on it: the demonstration trough's physical model,
 // in real time or faster (--speed-up). Report lines follow on standard output
-// ("frame <microseconds> <bytes>", "bad ...", "silent", "cut"). Lines on standard input
+// ("frame <microseconds> <bytes>", "bad ...", "silent", "cut", and with --log-reports
+// "report <microseconds> <body>" for what it sends). Lines on standard input
 // steer it: "send <body>" sends a packet, "raw <bytes>" writes bytes as they are
 // ("<NN>" for a byte in hex), "cut" cuts the line, "quit" ends it; end of input ends it.
 #include <algorithm>
@@ -31,8 +32,9 @@ void Usage()
     std::fprintf(stderr,
                  "usage: trough-emulator [--nak N] [--silent N] [--bad-checksum N] [--cut-after N]\n"
                  "                       [--garbage] [--split] [--ack-before-reply] [--ack-delay MS]\n"
-                 "                       [--info-ms MS] [--name TEXT] [--speed-up F]\n"
+                 "                       [--info-ms MS] [--name TEXT] [--speed-up F] [--log-reports]\n"
                  "  --speed-up: the trough's model runs F times faster than real time (default 1)\n"
+                 "  --log-reports: a line \"report <microseconds> <body>\" for every packet sent\n"
                  "  N: the first N frames are affected, -1 every frame\n");
 }
 
@@ -96,6 +98,8 @@ int main(int argc, char** argv)
             Options.Split = true;
         else if (A == "--ack-before-reply")
             Options.AckBeforeReply = true;
+        else if (A == "--log-reports")
+            Options.LogReports = true;
         else if (A == "--speed-up" && i + 1 < argc && TryStrToFloat(argv[i + 1], Options.SpeedUp, dsPointOrComma) &&
                  Options.SpeedUp > 0)
             ++i;

@@ -28,22 +28,22 @@ TFEudCtrl::TFEudCtrl(TComponent* Owner) : TProcessWindow(Owner, TToolWindowKind:
     chkUsingDoser->SetChecked(true);
     edDoserSpeed =
         form.Entry(grpDoser, lblDoserSpeed, "lblDoserSpeed", "Doser Speed (ml/min)", "edDoserSpeed", 1, 4, 0);
-    edDoserLimit = form.Entry(grpDoser, lblDoserLimit, "lblDoserLimit", "Doser Limit", "edDoserLimit", 2, 2, 0);
+    edDoserLimit = form.Entry(grpDoser, lblDoserLimit, "lblDoserLimit", "Doser Limit (ml)", "edDoserLimit", 2, 2, 0);
     SetSpinRange(edDoserLimit, 0, 100, 0);
 
     grpBarrier = form.Group("grpBarrier", "Barrier", 3);
     edBarrierStartPos = form.Entry(grpBarrier, lblBarrierStartPos, "lblBarrierStartPos", "Start Position, mm",
                                    "edBarrierStartPos", 0, 2, 0);
     edBarrierSpeed =
-        form.Entry(grpBarrier, lblBarrierSpeed, "lblBarrierSpeed", "Barrier Speed (mm/s)", "edBarrierSpeed", 1, 3, 0);
+        form.Entry(grpBarrier, lblBarrierSpeed, "lblBarrierSpeed", "Barrier Speed (mm/min)", "edBarrierSpeed", 1, 3, 0);
     edBarrierLimit =
-        form.Entry(grpBarrier, lblBarrierLimit, "lblBarrierLimit", "Barrier Limit", "edBarrierLimit", 2, 2, 0);
+        form.Entry(grpBarrier, lblBarrierLimit, "lblBarrierLimit", "Barrier Limit (mm)", "edBarrierLimit", 2, 2, 0);
 
     grpTape = form.Group("grpTape", " Tape ", 3);
     lblTapeDirection = AccessoryRows.Label(this, grpTape, "lblTapeDirection", "Direction", TRowForm::RowTop(0));
     cbbTapeDirection = AccessoryRows.List(this, grpTape, "cbbTapeDirection", TRowForm::RowTop(0), {"CW", "CCW"});
-    edTapeSpeed = form.Entry(grpTape, lblTapeSpeed, "lblTapeSpeed", "Speed (mm/s)", "edTapeSpeed", 1, 4, 0);
-    edTapeLimit = form.Entry(grpTape, lblTapeLimit, "lblTapeLimit", "Tape Limit", "edTapeLimit", 2, 2, 0);
+    edTapeSpeed = form.Entry(grpTape, lblTapeSpeed, "lblTapeSpeed", "Speed (mm/min)", "edTapeSpeed", 1, 4, 0);
+    edTapeLimit = form.Entry(grpTape, lblTapeLimit, "lblTapeLimit", "Tape Limit (mm)", "edTapeLimit", 2, 2, 0);
     SetSpinRange(edTapeLimit, 0, 100, 0);
 
     btnGo = form.StartButton(this);

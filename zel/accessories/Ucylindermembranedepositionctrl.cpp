@@ -1,5 +1,6 @@
 #include "zel/accessories/Ucylindermembranedepositionctrl.h"
 
+#include "zel/core/Calibrateparam.h"
 #include "zel/core/Hlprovider.h"
 
 TFCylinderMembraneDepositionCtrl* FCylinderMembraneDepositionCtrl = nullptr;
@@ -25,7 +26,7 @@ const TAccessoryProcess CylinderProcess = {
 const TFeedbackWords CylinderWords = {
     &THlProvider::SetCdDirection,     &THlProvider::SetCdSpeed,         &THlProvider::SetCdPressure,
     &THlProvider::SetCdRangePressure, &THlProvider::SetCdFeedbackSpeed, &THlProvider::SetCdApproachSpeed,
-    &THlProvider::StartCylDeposition,
+    &THlProvider::StartCylDeposition, &TCalibrateParam::cylDipper,
 };
 
 const TDoserWords CylinderDoserWords = {&THlProvider::SetCdDoserMode, &THlProvider::SetCdDoserSpeed,

@@ -1,5 +1,6 @@
 #include "zel/accessories/Udiskdepositionctrl.h"
 
+#include "zel/core/Calibrateparam.h"
 #include "zel/core/Hlprovider.h"
 
 TFDiskDepositionCtrl* FDiskDepositionCtrl = nullptr;
@@ -25,7 +26,7 @@ const TAccessoryProcess DiskProcess = {
 const TFeedbackWords DiskWords = {
     &THlProvider::SetDdDirection,      &THlProvider::SetDdSpeed,         &THlProvider::SetDdPressure,
     &THlProvider::SetDdRangePressure,  &THlProvider::SetDdFeedbackSpeed, &THlProvider::SetDdApproachSpeed,
-    &THlProvider::StartDiskDeposition,
+    &THlProvider::StartDiskDeposition, &TCalibrateParam::diskDipper,
 };
 
 const TDoserWords DiskDoserWords = {&THlProvider::SetDdDoserMode, &THlProvider::SetDdDoserSpeed,

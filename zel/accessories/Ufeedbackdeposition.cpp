@@ -24,9 +24,9 @@ TFeedbackDepositionWindow::TFeedbackDepositionWindow(TComponent* Owner, const TA
     edPressure->SetValue(0.1);
     lblRangePressure = AccessoryRows.Label(this, grpParams, "lblRangePressure", "Range pressure(mN/m)", 96);
     edRangePressure = AccessoryRows.Entry(this, grpParams, "edRangePressure", 96, 1, 0.1);
-    lblSpeedFeedback = AccessoryRows.Label(this, grpParams, "lblSpeedFeedback", "Speed feedback(mm/s)", 122);
+    lblSpeedFeedback = AccessoryRows.Label(this, grpParams, "lblSpeedFeedback", "Speed feedback(mm/min)", 122);
     edSpeedFeedback = AccessoryRows.Entry(this, grpParams, "edSpeedFeedback", 122, 3, 0.001);
-    lblSpeedApproach = AccessoryRows.Label(this, grpParams, "lblSpeedApproach", "Speed approach(mm/s)", 148);
+    lblSpeedApproach = AccessoryRows.Label(this, grpParams, "lblSpeedApproach", "Speed approach(mm/min)", 148);
     edSpeedApproach = AccessoryRows.Entry(this, grpParams, "edSpeedApproach", 148, 3, 0.01);
 
     for (TRxSpinEdit* edit : {edSpeed, edSpeedFeedback, edSpeedApproach})
@@ -49,13 +49,15 @@ TFeedbackDepositionWindow::TFeedbackDepositionWindow(TComponent* Owner, const TA
     FLocked = {cbbDirection, edSpeed, edPressure, edRangePressure, btnDoserSensorZero, btnDipperSensorZero};
 }
 
+TGear& TFeedbackDepositionWindow::Spindle() const { return CalibrateParam.*FWords.Spindle; }
+
 int TFeedbackDepositionWindow::BelowParameters() const { return ParamsTop + ParamsHeight + 4 + SensorsHeight + 4; }
 
 void TFeedbackDepositionWindow::PrepareWindow()
 {
     TCalibrateParam& c = CalibrateParam;
-    edSpeed->SetMinValue(c.rotatingBarrier.GetMinSpeed());
-    edSpeed->SetMaxValue(c.rotatingBarrier.GetMaxSpeed());
+    edSpeed->SetMinValue(Spindle().GetMinSpeed());
+    edSpeed->SetMaxValue(Spindle().GetMaxSpeed());
     for (TRxSpinEdit* edit : {edPressure, edRangePressure}) {
         edit->SetMinValue(c.ballance.GetShMin());
         edit->SetMaxValue(c.ballance.GetShMax());
@@ -93,7 +95,7 @@ void TFeedbackDepositionWindow::SendParameters()
     TCalibrateParam& c = CalibrateParam;
     THlProvider& p = HlProvider;
     (p.*FWords.Direction)(cbbDirection->GetItemIndex());
-    (p.*FWords.Speed)(DoubleToInt32(c.rotatingBarrier.SpeedToCode(edSpeed->GetValue())));
+    (p.*FWords.Speed)(DoubleToInt32(Spindle().SpeedToCode(edSpeed->GetValue())));
     (p.*FWords.Pressure)(DoubleToInt32(c.ballance.SPToHw(edPressure->GetValue())));
     (p.*FWords.RangePressure)(DoubleToInt32(c.ballance.ShToHwDelta(edRangePressure->GetValue())));
     (p.*FWords.FeedbackSpeed)(DoubleToInt32(c.barrier1.SpeedToCode(edSpeedFeedback->GetValue())));
@@ -105,7 +107,7 @@ void TFeedbackDepositionWindow::SendStart() { (HlProvider.*FWords.Start)(); }
 void TFeedbackDepositionWindow::edSpeedExit(TObject* Sender)
 {
     if (Sender == edSpeed) {
-        KeepOnDeviceSpeed(edSpeed, CalibrateParam.rotatingBarrier);
+        KeepOnDeviceSpeed(edSpeed, Spindle());
         return;
     }
     auto* edit = dynamic_cast<TRxSpinEdit*>(Sender);
@@ -114,15 +116,9 @@ void TFeedbackDepositionWindow::edSpeedExit(TObject* Sender)
     UpdateRunningSpeed(edit);
 }
 
-void TFeedbackDepositionWindow::edSpeedTopClick(TObject*)
-{
-    StepToNearestDeviceSpeed(edSpeed, CalibrateParam.rotatingBarrier, true);
-}
+void TFeedbackDepositionWindow::edSpeedTopClick(TObject*) { StepToNearestDeviceSpeed(edSpeed, Spindle(), true); }
 
-void TFeedbackDepositionWindow::edSpeedBottomClick(TObject*)
-{
-    StepToNearestDeviceSpeed(edSpeed, CalibrateParam.rotatingBarrier, false);
-}
+void TFeedbackDepositionWindow::edSpeedBottomClick(TObject*) { StepToNearestDeviceSpeed(edSpeed, Spindle(), false); }
 
 void TFeedbackDepositionWindow::edSpeedFeedbackTopClick(TObject* Sender)
 {

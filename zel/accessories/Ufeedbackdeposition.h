@@ -1,11 +1,14 @@
 // The design of the roll, disk and cylinder-membrane deposition windows: a drive turning
 // in a direction at a speed while barrier 1 holds the dipper balance's pressure within a
 // range, with its feedback and approach speeds, which the operator may change while the
-// process runs. The windows differ in their identity and in the words they send.
+// process runs. The windows differ in their identity, in the words they send and in the
+// drive that turns: the rotating barrier, the disk or the cylinder.
 #pragma once
 #include "zel/accessories/Uaccessorywindow.h"
 
 class THlProvider;
+class TCalibrateParam;
+class TGear;
 
 // The setters of one process's parameter group and its start word, in sending order.
 struct TFeedbackWords {
@@ -16,6 +19,8 @@ struct TFeedbackWords {
     void (THlProvider::*FeedbackSpeed)(int);
     void (THlProvider::*ApproachSpeed)(int);
     void (THlProvider::*Start)();
+    // The turning drive's calibration unit, the one the link converts the speed word with.
+    TGear TCalibrateParam::*Spindle;
 };
 
 class TFeedbackDepositionWindow : public TAccessoryWindow {
@@ -52,5 +57,7 @@ protected:
     void SendStart();
 
 private:
+    // The turning drive's unit.
+    TGear& Spindle() const;
     const TFeedbackWords& FWords;
 };

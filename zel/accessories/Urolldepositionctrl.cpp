@@ -1,6 +1,7 @@
 #include "zel/accessories/Urolldepositionctrl.h"
 
 #include "hwzel/hwzel.h"
+#include "zel/core/Calibrateparam.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Notices.h"
 
@@ -25,9 +26,9 @@ const TAccessoryProcess RollProcess = {
 };
 
 const TFeedbackWords RollWords = {
-    &THlProvider::SetRdDirection,        &THlProvider::SetRdSpeed,         &THlProvider::SetRdPressureDip,
-    &THlProvider::SetRdRangePressureDip, &THlProvider::SetRdFeedbackSpeed, &THlProvider::SetRdApproachSpeed,
-    &THlProvider::StartRollDeposition,
+    &THlProvider::SetRdDirection,        &THlProvider::SetRdSpeed,          &THlProvider::SetRdPressureDip,
+    &THlProvider::SetRdRangePressureDip, &THlProvider::SetRdFeedbackSpeed,  &THlProvider::SetRdApproachSpeed,
+    &THlProvider::StartRollDeposition,   &TCalibrateParam::rotatingBarrier,
 };
 
 }  // namespace

@@ -54,7 +54,7 @@ TFTapeDepositionCtrl::TFTapeDepositionCtrl(TComponent* Owner) : TAccessoryWindow
                      edRotbarSpeed, edRotbarPressureStart, edRotbarPressureStop, shpRotbarIndicator},
                     top);
     top += GroupHeight + 4;
-    BuildDriveGroup({"Tape", " Tape ", "Speed (mm/s)", grpTape, lblTapeMode, lblTapeDirection, lblTapeSpeed,
+    BuildDriveGroup({"Tape", " Tape ", "Speed (mm/min)", grpTape, lblTapeMode, lblTapeDirection, lblTapeSpeed,
                      lblTapePressureStart, lblTapePressureStop, cbbTapeMode, cbbTapeDirection, edTapeSpeed,
                      edTapePressureStart, edTapePressureStop, shpTapeIndicator},
                     top);

@@ -73,7 +73,7 @@ TFTDARCtrl::TFTDARCtrl(TComponent* Owner) : TAccessoryWindow(Owner, TdarProcess)
     cbbRotbarDir = rotbar.Direction, edRotbarSpeed = rotbar.Rate, edRotbarPressureStart = rotbar.PressureStart,
     edRotbarPressureStop = rotbar.PressureStop;
     const TDriveGroup tape =
-        BuildDrive("Tape", " Tape ", "mm", "Rate (mm/s)", right, 4 + grpRotbar->GetHeight() + ColumnGap);
+        BuildDrive("Tape", " Tape ", "mm", "Rate (mm/min)", right, 4 + grpRotbar->GetHeight() + ColumnGap);
     grpTape = tape.Group, txtTapeCurPos = tape.Position, cbbTapeMode = tape.Mode, cbbTapeDir = tape.Direction,
     edTapeSpeed = tape.Rate, edTapePressureStart = tape.PressureStart, edTapePressureStop = tape.PressureStop;
     BuildStartStop(top);
@@ -129,7 +129,7 @@ TGroupBox* TFTDARCtrl::BuildHorizontalBarrier(int Left, int Top)
         int Decimals;
         double Increment, Min, Max, Value;
     } rows[] = {
-        {&lblBarrierSpeed, &edBarrierSpeed, "lblBarrierSpeed", "edBarrierSpeed", "Speed (mm/s)", 3, 0.001, 0, 100000,
+        {&lblBarrierSpeed, &edBarrierSpeed, "lblBarrierSpeed", "edBarrierSpeed", "Speed (mm/min)", 3, 0.001, 0, 100000,
          0},
         {&lblBarrierStep, &edBarrierStep, "lblBarrierStep", "edBarrierStep", "Step (mm)", 1, 0.1, 0, 100000, 0},
         {&lblBarrierPressure, &edBarrierPressure, "lblBarrierPressure", "edBarrierPressure", "Pressure (mN/m)", 1, 0.1,
@@ -271,9 +271,27 @@ std::vector<TAccessoryWindow::TStoredValue> TFTDARCtrl::StoredValues()
     };
 }
 
+// The barrier's speed spans its drive's speeds. A rate of 0 leaves its drive still, so
+// the rates reach down to 0 and up to their drive's fastest.
+void TFTDARCtrl::PrepareWindow()
+{
+    TCalibrateParam& c = CalibrateParam;
+    edBarrierSpeed->SetMinValue(c.barrier1.GetMinSpeed());
+    edBarrierSpeed->SetMaxValue(c.barrier1.GetMaxSpeed());
+    const std::pair<TRxSpinEdit*, TMotor*> rates[] = {{edDoserSpeed, &c.doser},
+                                                      {edDoser2Speed, &c.doser2},
+                                                      {edRotbarSpeed, &c.rotatingBarrier},
+                                                      {edTapeSpeed, &c.tape}};
+    for (const auto& [edit, unit] : rates) {
+        edit->SetMinValue(0);
+        edit->SetMaxValue(unit->GetMaxSpeed());
+    }
+}
+
 // Every group goes out whether it is active or not; "Active" and the lists only say what
-// the instrument does with it. Both doser rates go through the first doser's unit; the
-// tape's pressures are the doser balance's, the rotating barrier's the main balance's.
+// the instrument does with it. Each rate goes through its own drive's unit, the one the
+// link converts the same word with in a script; the tape's pressures are the doser
+// balance's, the rotating barrier's the main balance's.
 void TFTDARCtrl::SendParameters()
 {
     TCalibrateParam& c = CalibrateParam;
@@ -285,8 +303,6 @@ void TFTDARCtrl::SendParameters()
     const auto pressure = [](TClbBallance& Balance, const TRxSpinEdit* Edit) {
         return DoubleToInt32(Balance.SPToHw(Edit->GetValue()));
     };
-    // The rotating barrier's and the tape's rates go out as typed, in whole units.
-    const auto whole = [](const TRxSpinEdit* Edit) { return DoubleToInt32(Edit->GetValue()); };
 
     p.SetTdarBarrierActive(flag(chkHBActive));
     p.SetTdarBarrierSpeed(speed(c.barrier1, edBarrierSpeed));
@@ -300,17 +316,17 @@ void TFTDARCtrl::SendParameters()
     p.SetTdarDoser1Speed(speed(c.doser, edDoserSpeed));
     p.SetTdarDoser2Active(flag(chkDoser2Active));
     p.SetTdarDoser2Mode(cbbDoser2Mode->GetItemIndex());
-    p.SetTdarDoser2Speed(speed(c.doser, edDoser2Speed));
+    p.SetTdarDoser2Speed(speed(c.doser2, edDoser2Speed));
     p.SetTdarDoser2PresStart(pressure(c.doserBallance, edDoser2PressureStart));
     p.SetTdarDoser2PresStop(pressure(c.doserBallance, edDoser2PressureStop));
     p.SetTdarRotbarMode(cbbRotbarMode->GetItemIndex());
     p.SetTdarRotbarDir(cbbRotbarDir->GetItemIndex());
-    p.SetTdarRotbarSpeed(whole(edRotbarSpeed));
+    p.SetTdarRotbarSpeed(speed(c.rotatingBarrier, edRotbarSpeed));
     p.SetTdarRotbarPresStart(pressure(c.ballance, edRotbarPressureStart));
     p.SetTdarRotbarPresStop(pressure(c.ballance, edRotbarPressureStop));
     p.SetTdarTapeMode(cbbTapeMode->GetItemIndex());
     p.SetTdarTapeDir(cbbTapeDir->GetItemIndex());
-    p.SetTdarTapeSpeed(whole(edTapeSpeed));
+    p.SetTdarTapeSpeed(speed(c.tape, edTapeSpeed));
     p.SetTdarTapePresStart(pressure(c.doserBallance, edTapePressureStart));
     p.SetTdarTapePresStop(pressure(c.doserBallance, edTapePressureStop));
     p.StartTDAR();

@@ -55,6 +55,7 @@ public:
     void AddDataRow(const TTdarPoint* Point);
 
 protected:
+    void PrepareWindow() override;
     std::vector<TStoredValue> StoredValues() override;
     void ParameterLines(std::string&) override {}
     void SendParameters() override;

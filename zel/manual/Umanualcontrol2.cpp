@@ -106,6 +106,15 @@ std::uint32_t SpeedCodeOf(TMotor& Unit, double Speed)
     return static_cast<std::uint32_t>(DoubleToInt32(Unit.SpeedToCode(Speed)));
 }
 
+// A code the drive cannot run (a stored position of the other scale, a bar wider than the
+// drive's codes) goes out as the nearest code it can.
+std::uint32_t WithinSpeedCodes(TMotor& Unit, std::uint32_t Code)
+{
+    const double a = Unit.GetMinSpeedCode(), b = Unit.GetMaxSpeedCode();
+    return static_cast<std::uint32_t>(
+        DoubleToInt32(std::clamp(static_cast<double>(Code), std::min(a, b), std::max(a, b))));
+}
+
 constexpr int GroupWidth = 224;
 
 }  // namespace
@@ -438,6 +447,7 @@ int TFManualCtrl2::TrackBarToSpeedCode(const TTrackBar* TrackBar) const
 
 void TFManualCtrl2::SetDoserSpeed(std::uint32_t Code)
 {
+    Code = WithinSpeedCodes(CalibrateParam.doser, Code);
     DoserSpeedCode = Code;
     edDoserSpeed->InitFloat(CalibrateParam.doser.CodeToSpeed(Code));
     if (TDoserLimitsFollower* pump = Follower(TToolWindowKind::Pump)) pump->SyncDoserSpeed();
@@ -446,6 +456,7 @@ void TFManualCtrl2::SetDoserSpeed(std::uint32_t Code)
 
 void TFManualCtrl2::SetRotBarrierSpeed(std::uint32_t Code)
 {
+    Code = WithinSpeedCodes(CalibrateParam.rotatingBarrier, Code);
     RotBarrierSpeedCode = Code;
     edRotBarrierSpeed->InitFloat(CalibrateParam.rotatingBarrier.CodeToSpeed(Code));
     HlProvider.SetRotBarrierSpeed(static_cast<int>(Code));
@@ -453,6 +464,7 @@ void TFManualCtrl2::SetRotBarrierSpeed(std::uint32_t Code)
 
 void TFManualCtrl2::SetTapeSpeed(std::uint32_t Code)
 {
+    Code = WithinSpeedCodes(CalibrateParam.tape, Code);
     TapeSpeedCode = Code;
     edTapeSpeed->InitFloat(CalibrateParam.tape.CodeToSpeed(Code));
     HlProvider.SetTapeSpeed(static_cast<int>(Code));

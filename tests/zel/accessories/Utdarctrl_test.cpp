@@ -71,8 +71,8 @@ TEST_F(Tdar, StartSendsTheTwentyThreeSettersInTheirUnitsThenTheStartWordThenSets
     Window->btnGo->Click();
     Link()->OnSendCommand = nullptr;
 
-    const std::string doser2Rate = Hex8(DoubleToInt32(c.doser.SpeedToCode(3.25)));
-    ASSERT_NE(doser2Rate, Hex8(DoubleToInt32(c.doser2.SpeedToCode(3.25))));
+    const std::string doser2Rate = Hex8(DoubleToInt32(c.doser2.SpeedToCode(3.25)));
+    ASSERT_NE(doser2Rate, Hex8(DoubleToInt32(c.doser.SpeedToCode(3.25))));
     // Balance: 80 mN/m less 0.01 per count; doser balance: 40 mN/m less 0.01 per count.
     const std::vector<std::string> expected = {
         "TdarBarrierActive= 00000001",
@@ -90,12 +90,12 @@ TEST_F(Tdar, StartSendsTheTwentyThreeSettersInTheirUnitsThenTheStartWordThenSets
         "TdarDoser2PresStop= 000007D0",
         "TdarRotbarMode= 00000001",
         "TdarRotbarDir= 00000001",
-        "TdarRotbarSpeed= 0000000C",
+        "TdarRotbarSpeed= " + Hex8(DoubleToInt32(c.rotatingBarrier.SpeedToCode(12.75))),
         "TdarRotbarPresStart= 00001388",
         "TdarRotbarPresStop= 00000FA0",
         "TdarTapeMode= 00000000",
         "TdarTapeDir= 00000001",
-        "TdarTapeSpeed= 00000007",
+        "TdarTapeSpeed= " + Hex8(DoubleToInt32(c.tape.SpeedToCode(7.9))),
         "TdarTapePresStart= 000009C4",
         "TdarTapePresStop= 000005DC",
         "StartTDAR",
@@ -132,10 +132,16 @@ TEST_F(Tdar, DelaysBecomeWholeMillisecondsAndZeroRatesGiveCodeZero)
         Window->btnGo->Click();
         const std::vector<std::string> lines = Link()->Lines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), d.Line), lines.end());
-        // Every rate at its design value 0.
-        for (const char* zero : {"TdarBarrierSpeed= 00000000", "TdarDoser1Speed= 00000000", "TdarDoser2Speed= 00000000",
-                                 "TdarRotbarSpeed= 00000000", "TdarTapeSpeed= 00000000"})
+        // Every rate at its design value 0: its drive stands. The barrier's speed is held
+        // within the barrier's speeds.
+        for (const char* zero : {"TdarDoser1Speed= 00000000", "TdarDoser2Speed= 00000000", "TdarRotbarSpeed= 00000000",
+                                 "TdarTapeSpeed= 00000000"})
             EXPECT_NE(std::find(lines.begin(), lines.end(), zero), lines.end()) << zero;
+        const std::string slowest =
+            "TdarBarrierSpeed= " +
+            Hex8(DoubleToInt32(CalibrateParam.barrier1.SpeedToCode(Window->edBarrierSpeed->GetValue())));
+        EXPECT_DOUBLE_EQ(Window->edBarrierSpeed->GetValue(), CalibrateParam.barrier1.GetMinSpeed());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), slowest), lines.end()) << slowest;
         TProcessFixture::TearDown();
     }
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "platform/base/FloatFormat.h"
 #include "platform/base/IniFiles.h"
 #include "zel/core/Clb_motor.h"
 
@@ -15,4 +16,16 @@ inline void LoadUnit(TMotor& Unit, const std::string& Name, const std::string& K
     TIniFile ini(file);
     Unit.SetName(Name);
     Unit.Load(&ini, "CalibrateParam", nullptr);
+}
+
+// Loads Unit under Name as a drive that takes steps per second as its speed codes, from
+// MinSpeed to MaxSpeed revolutions per second at 400 steps a revolution.
+inline void LoadStepsPerSecondDrive(TMotor& Unit, const std::string& Name, double MinSpeed, double MaxSpeed)
+{
+    std::string keys;
+    for (const char* pair : {"Fclk=1", "FclkDivide=1", "uSteps=1", "old=0", "numStepsPerOborot=400"})
+        keys += Name + "." + pair + "\n";
+    LoadUnit(
+        Unit, Name,
+        keys + Name + ".minSpeed=" + FloatToStr(MinSpeed) + "\n" + Name + ".maxSpeed=" + FloatToStr(MaxSpeed) + "\n");
 }

@@ -16,8 +16,8 @@ class TEmulatorProgramFixture : public TMainWindowFixture {
 public:
     // The demonstration trough the start script describes and the emulator models: 400
     // steps per mm, speed codes in steps per second, a 7.5 cm wide film of 240 cm², both
-    // balances at 11296 counts on a clean surface and 100 counts fewer per mN/m, and 20 µL
-    // of 1 mg/mL stearic acid spread.
+    // balances at 11296 counts on clean water (72.8 mN/m) and 100 counts fewer per mN/m, and
+    // 20 µL of 1 mg/mL stearic acid spread.
     static std::string DemoTroughSettings()
     {
         std::string ini = "[CalibrateParam]\n";
@@ -28,15 +28,20 @@ public:
                 ini += name + "." + pair + "\n";
             ini += name + ".hwMax=" + (name == "dipper" ? "40000" : "58000") + "\n";
         }
-        // The accessories' drives take the same speed codes: steps per second.
-        for (const char* drive : {"doser", "rotatingBarrier", "tape", "diskDipper", "cylDipper"})
-            for (const char* pair : {"Fclk=1", "FclkDivide=1", "uSteps=1", "old=0"})
-                ini += std::string(drive) + "." + pair + "\n";
+        // Every other drive takes the same speed codes; all but the turning platforms
+        // microstep.
+        for (const char* drive : {"doser", "doser2", "perilstaticPump", "rotatingBarrier", "tape", "diskDipper",
+                                  "cylDipper", "revolver", "dipperRotator"}) {
+            const std::string name = drive;
+            for (const char* pair : {"Fclk=1", "FclkDivide=1", "uSteps=1", "old=0"}) ini += name + "." + pair + "\n";
+            if (name != "revolver" && name != "dipperRotator") ini += name + ".numStepsPerOborot=3200\n";
+        }
         for (const char* balance : {"ballance", "doserBallance"})
-            ini += std::string(balance) + ".shMin=0\n" + balance + ".shMax=72\n" + balance + ".hwMin=4096\n" + balance +
-                   ".hwMax=11296\n";
+            ini += std::string(balance) + ".shMin=0\n" + balance + ".shMax=72.8\n" + balance + ".hwMin=4016\n" +
+                   balance + ".hwMax=11296\n";
         return ini +
                "surface.length=7.5\nsurface.squareMin=22.5\nsurface.squareMax=240\n"
+               "[ManualControl2]\nold=0\n"
                "[ExpSetupForm]\nCompoundName=Stearic acid\nAliquot=0.02\nCompositionCount=1\n"
                "SolName0=Stearic acid\nM_ind0=284.48\nm_par0=0.001\n";
     }

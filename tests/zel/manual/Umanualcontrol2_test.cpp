@@ -19,6 +19,7 @@
 #include "platform/base/IniFiles.h"
 #include "support_link/RecordingLink.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/ClbTestSupport.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Common.h"
 #include "zel/core/Hlprovider.h"
@@ -42,8 +43,20 @@ protected:
     {
         SavedDoser = CalibrateParam.doser;
         SavedTape = CalibrateParam.tape;
+        SavedRotatingBarrier = CalibrateParam.rotatingBarrier;
         SavedSeparator = GetDecimalSeparator();
         TToolWindowFixture::SetUp();
+        // Drives that run the speed codes 0 to 4000, so every position of the old scale is
+        // a code they can run.
+        DescribeDrives(0.001, 10);
+    }
+    // The three drives take steps per second as codes, from MinSpeed to MaxSpeed
+    // revolutions per second.
+    static void DescribeDrives(double MinSpeed, double MaxSpeed)
+    {
+        LoadStepsPerSecondDrive(CalibrateParam.doser, "doser", MinSpeed, MaxSpeed);
+        LoadStepsPerSecondDrive(CalibrateParam.rotatingBarrier, "rotatingBarrier", MinSpeed, MaxSpeed);
+        LoadStepsPerSecondDrive(CalibrateParam.tape, "tape", MinSpeed, MaxSpeed);
     }
     // Ends the window (it saves its settings) and the settings file.
     void Stop()
@@ -56,11 +69,13 @@ protected:
         TToolWindowFixture::TearDown();
         CalibrateParam.doser = SavedDoser;
         CalibrateParam.tape = SavedTape;
+        CalibrateParam.rotatingBarrier = SavedRotatingBarrier;
         SetDecimalSeparator(SavedSeparator);
     }
 
     TDoser SavedDoser;
     TTape SavedTape;
+    TGear SavedRotatingBarrier;
     char SavedSeparator = '.';
 };
 
@@ -86,6 +101,20 @@ TEST_F(ManualCtrl2Test, StartSendsTheStoredTrackBarPositionsAsOldScaleCodes)
     EXPECT_DOUBLE_EQ(Window->edRotBarrierSpeed->Max, CalibrateParam.rotatingBarrier.GetMaxSpeed());
     EXPECT_DOUBLE_EQ(Window->edDoserMoveLen->Max, CalibrateParam.doser.GetShMax());
     EXPECT_EQ(Window->edtCell->GetMaxValue(), CalibrateParam.revolver.GetTotalCells());
+}
+
+// A stored position whose code the drives cannot run (the doser's fastest is code 800, the
+// rotating barrier's slowest code 4) goes out as the nearest code they can, and the entries
+// show that code's speed.
+TEST_F(ManualCtrl2Test, StartSendsNoCodeBeyondTheDrivesSpeedCodes)
+{
+    DescribeDrives(0.01, 2);
+    Start("[ManualControl2]\nDocked=0\nDoserSpeed=1\nRotBarrierinderSpeed=255\nTapeSpeed=200\n");
+    EXPECT_EQ(Link().Lines(), (Lines{"DoserSpeed= 00000320", "RotBarrierSpeed= 00000004", "TapeSpeed= 00000038"}));
+    EXPECT_EQ(Window->DoserSpeedCode, 800u);
+    EXPECT_EQ(Window->edDoserSpeed->GetText(), FloatToStrF(CalibrateParam.doser.GetMaxSpeed(), ffFixed, 12, 3));
+    EXPECT_EQ(Window->edRotBarrierSpeed->GetText(),
+              FloatToStrF(CalibrateParam.rotatingBarrier.GetMinSpeed(), ffFixed, 12, 1));
 }
 
 TEST_F(ManualCtrl2Test, OldScaleMapsPositionsToCodesAndStepsFollowTheSpeedRange)

@@ -17,6 +17,7 @@
 #include "platform/base/IniFiles.h"
 #include "support_link/RecordingLink.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/ClbTestSupport.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Common.h"
 #include "zel/core/Hlprovider.h"
@@ -35,6 +36,19 @@ std::string Fixed(double Value, int Decimals) { return FloatToStrF(Value, ffFixe
 
 class TPumpCtrlTest : public TToolWindowFixture<TFPumpCtrl> {
 protected:
+    // A doser that runs the speed codes 0 to 4000, so every position of the other window's
+    // old scale is a code it can run.
+    void SetUp() override
+    {
+        TToolWindowFixture::SetUp();
+        LoadStepsPerSecondDrive(CalibrateParam.doser, "doser", 0.001, 10);
+    }
+    void TearDown() override
+    {
+        TToolWindowFixture::TearDown();
+        CalibrateParam.doser = FSavedDoser;
+    }
+    TDoser FSavedDoser = CalibrateParam.doser;
     // zel.ini's text before the windows are created (empty: no file); the layer-by-layer
     // manual window is created first, as at start-up, unless told otherwise.
     void Start(const std::string& Ini) override { Start(Ini, true); }
@@ -194,8 +208,10 @@ TEST_F(TPumpCtrlTest, TypedDoserSpeedGoesThroughTheOtherWindowsEntry)
     Sent();
     const double speed = Doser->edDoserSpeed->Max;
     Window->edDoserSpeed->SetValueFloat(speed * 10);  // clamped by this window's range first
-    const std::uint32_t code =
-        static_cast<std::uint32_t>(DoubleToInt32(CalibrateParam.doser.SpeedToCode(StrToFloat(Fixed(speed, 3)))));
+    // The shown maximum, rounded up, would be a code past the doser's fastest: it runs that.
+    const std::uint32_t code = static_cast<std::uint32_t>(
+        std::min(DoubleToInt32(CalibrateParam.doser.SpeedToCode(StrToFloat(Fixed(speed, 3)))),
+                 DoubleToInt32(CalibrateParam.doser.GetMaxSpeedCode())));
     EXPECT_EQ(Sent(), Lines{Valued("DoserSpeed=", code)});
     EXPECT_EQ(Doser->DoserSpeedCode, code);
     EXPECT_EQ(Window->edDoserSpeed->Max, Doser->edDoserSpeed->Max);

@@ -1,7 +1,8 @@
 // End to end: the manual window's Close and Open and the calibration window's "Get
 // calibrate from device" go through the real link module to the instrument emulator (the
 // demonstration trough, sped up); the barriers move the way the buttons say, the area in
-// the status bar follows them, and the device's stored calibration changes no reading.
+// the status bar follows them, the device's stored calibration changes no reading, and
+// clean water reads its tension.
 #include "zel/core/EmulatorProgramFixture.h"
 #include <cstdlib>
 #include <functional>
@@ -68,9 +69,23 @@ TEST_F(TLinkedManual, GetCalibrateFromDeviceLeavesThePressureUnchanged)
     const double before = CalibrateParam.ballance.HwToSP(reading, true);
     calibration->SBGetCalibrate->Click();
     EXPECT_DOUBLE_EQ(CalibrateParam.ballance.HwToSP(reading, true), before);
-    EXPECT_EQ(CalibrateParam.ballance.GetHwMin(), 4096);
+    EXPECT_EQ(CalibrateParam.ballance.GetHwMin(), 4016);
     EXPECT_EQ(CalibrateParam.ballance.GetHwMax(), 11296);
-    EXPECT_EQ(CalibrateParam.ballance.GetShMax(), 72);
+    EXPECT_DOUBLE_EQ(CalibrateParam.ballance.GetShMax(), 72.8);
+}
+
+// Clean water at 20 °C pulls 72.8 mN/m on the plate: the manual window reads that tension
+// and the subphase's temperature, and a surface pressure of 0.
+TEST_F(TLinkedManual, CleanWaterReadsItsTensionAtTwentyDegrees)
+{
+    Open();
+    TFManualCtrl* window = Manual();
+    ASSERT_TRUE(WaitFor([&] {
+        window->RefreshIndicators();
+        return window->STTemTrough->GetCaption() == "20.0";
+    })) << window->STTemTrough->GetCaption();
+    EXPECT_EQ(window->txtST->GetCaption(), "72.800");
+    EXPECT_DOUBLE_EQ(CalibrateParam.ballance.HwToSP(DeviceState.balance, true), 0);
 }
 
 }  // namespace
