@@ -271,13 +271,14 @@ std::vector<TAccessoryWindow::TStoredValue> TFTDARCtrl::StoredValues()
     };
 }
 
-// The barrier's speed spans its drive's speeds. A rate of 0 leaves its drive still, so
-// the rates reach down to 0 and up to their drive's fastest.
+// The barrier's speed spans its drive's speeds and its step the barrier's travel. A rate of
+// 0 leaves its drive still, so the rates reach down to 0 and up to their drive's fastest.
 void TFTDARCtrl::PrepareWindow()
 {
     TCalibrateParam& c = CalibrateParam;
     edBarrierSpeed->SetMinValue(c.barrier1.GetMinSpeed());
     edBarrierSpeed->SetMaxValue(c.barrier1.GetMaxSpeed());
+    edBarrierStep->SetMaxValue(c.barrier1.GetShMax() - c.barrier1.GetShMin());
     const std::pair<TRxSpinEdit*, TMotor*> rates[] = {{edDoserSpeed, &c.doser},
                                                       {edDoser2Speed, &c.doser2},
                                                       {edRotbarSpeed, &c.rotatingBarrier},

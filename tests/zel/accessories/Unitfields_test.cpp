@@ -27,8 +27,9 @@
 
 namespace {
 
-// Every drive takes steps per second as codes and has its own steps per revolution; the
-// pump moves 0.5 ml a revolution, the second doser has a narrower syringe.
+// Every drive takes steps per second as codes and has its own steps per revolution and its
+// own zero off step 0 (so a position sent for a distance shows); the pump moves 0.5 ml a
+// revolution, the second doser has a narrower syringe.
 const char* const DistinctDrives =
     "[CalibrateParam]\n"
     "barrier1.numStepsPerOborot=400\nbarrier2.numStepsPerOborot=500\ndipper.numStepsPerOborot=600\n"
@@ -42,7 +43,7 @@ std::string DriveLines()
     std::string ini = DistinctDrives;
     for (const char* drive : {"barrier1", "barrier2", "dipper", "doser", "doser2", "perilstaticPump", "rotatingBarrier",
                               "tape", "diskDipper", "cylDipper"})
-        for (const char* pair : {"Fclk=1", "FclkDivide=1", "uSteps=1", "old=0"})
+        for (const char* pair : {"Fclk=1", "FclkDivide=1", "uSteps=1", "old=0", "zeroHw=1000"})
             ini += std::string(drive) + "." + pair + "\n";
     return ini;
 }
@@ -184,12 +185,15 @@ const TUnitField Fields[] = {
 
 // The words whose script values the link converts otherwise, left as they are: the program
 // answers no conversion of a pump's speed or volume or of film preparation's closing speed,
-// and the link converts barrier 2's speed with barrier 1's unit. Their windows' values are
-// checked all the same.
+// the link converts barrier 2's speed with barrier 1's unit, the barrier step of tape
+// deposition and rinse as a position and the EUD doser limit as a distance. Their windows'
+// values are checked all the same.
 bool LinkConvertsOtherwise(const std::string& Word)
 {
-    return Word == "FpClosingBarrierSpeed=" || Word == "FpInjectionVolume=" || Word == "FpInjectionVolumeStep=" ||
-           Word == "FpPumpSpeed=" || Word == "PeristalticPumpSpeed=" || Word == "Barrier2Speed=";
+    for (const char* word : {"FpClosingBarrierSpeed=", "FpInjectionVolume=", "FpInjectionVolumeStep=", "FpPumpSpeed=",
+                             "PeristalticPumpSpeed=", "Barrier2Speed=", "TdarBarrierStep=", "EudDoserLimit="})
+        if (Word == word) return true;
+    return false;
 }
 
 double Convert(TMotor& Drive, TQuantity Quantity, double Value)

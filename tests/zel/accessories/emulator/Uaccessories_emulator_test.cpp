@@ -6,6 +6,9 @@
 // windows start their processes on the same line: the instrument's reports of a film
 // change nothing until Stop.
 #include "zel/core/EmulatorProgramFixture.h"
+#include <algorithm>
+#include <cmath>
+#include "zel/core/EmulatorReports.h"
 #include "zel/accessories/Eudctrl.h"
 #include "zel/accessories/Udiskdepositionctrl.h"
 #include "zel/accessories/Ufilmpreparation.h"
@@ -17,6 +20,7 @@
 #include "zel/experiment/Uexpsetup.h"
 #include "zel/experiment/Ugraph.h"
 #include "zel/experiment/Usedatasetmanager.h"
+#include "zel/manual/Umanualcontrol.h"
 
 namespace {
 
@@ -25,7 +29,8 @@ protected:
     void Connect(std::vector<std::string> Options)
     {
         // Device states every 200 ms keep the device heard on a busy machine.
-        Options.insert(Options.end(), {"--info-ms", "200"});
+        if (std::find(Options.begin(), Options.end(), "--info-ms") == Options.end())
+            Options.insert(Options.end(), {"--info-ms", "200"});
         ASSERT_NO_FATAL_FAILURE(StartLinked(Options, "", DemoTroughSettings()));
         FExpSetup = CreateForm<TFExpSetup>(nullptr);
     }
@@ -76,8 +81,94 @@ protected:
         for (const TDialogRequest& r : Dialogs.Requests) texts.push_back(r.Text);
         return texts;
     }
+    // The speed a drive ran at over the reports logged since the line First, in its unit
+    // per minute.
+    double SpeedSince(std::size_t First, TStateField Field, ICalibrateUnit& Unit) const
+    {
+        const std::vector<std::string> lines = Emulator->Lines();
+        const TDriveRun run = MeasuredRun(
+            {lines.begin() + static_cast<std::ptrdiff_t>(std::min(First, lines.size())), lines.end()}, Field);
+        EXPECT_GE(run.Reports, 5);
+        return std::fabs(Unit.HwToShDelta(run.StepsPerSecond * 60));
+    }
+    // Waits until the drive has run over at least Reports reports since the line First.
+    bool RunsOver(std::size_t First, TStateField Field, int Reports) const
+    {
+        return Application->ProcessMessagesUntil(
+            [&] {
+                const std::vector<std::string> lines = Emulator->Lines();
+                if (lines.size() <= First) return false;
+                return MeasuredRun({lines.begin() + static_cast<std::ptrdiff_t>(First), lines.end()}, Field).Reports >=
+                       Reports;
+            },
+            ConditionWaitMs);
+    }
     TFGraph* Graph = nullptr;
 };
+
+// How far apart a drive's neighbouring speeds are near a speed: the drive runs a typed
+// speed to within one speed code.
+double OneCode(TMotor& Unit, double Speed)
+{
+    const double code = std::trunc(Unit.SpeedToCode(Speed));
+    return std::fabs(Unit.CodeToSpeed(code + 1) - Unit.CodeToSpeed(code));
+}
+
+// Typed in their captions' units, tape deposition and rinse runs each drive at that speed,
+// as the instrument's own reports show: the rotating barrier at 10 rpm, the tape at
+// 300 mm/min, doser 1 at 2 ml/min and barrier 1's step at 60 mm/min.
+TEST_F(TLinkedAccessories, TapeAndRinseRunsEachDriveAtItsTypedSpeed)
+{
+    Connect({"--info-ms", "20", "--log-reports"});
+    TCalibrateParam& c = CalibrateParam;
+    auto* window = CreateForm<TFTDARCtrl>(nullptr);
+    window->edRotbarSpeed->SetValue(10);
+    window->edTapeSpeed->SetValue(300);
+    window->edDoserSpeed->SetValue(2);
+    window->chkHBActive->SetChecked(true);
+    window->edBarrierSpeed->SetValue(60);
+    window->edBarrierStep->SetValue(15);
+    const std::size_t first = Emulator->Lines().size();
+    window->btnGo->Click();
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    EXPECT_NEAR(SpeedSince(first, TStateField::RotatingBarrier, c.rotatingBarrier), 10, OneCode(c.rotatingBarrier, 10));
+    EXPECT_NEAR(SpeedSince(first, TStateField::Tape, c.tape), 300, OneCode(c.tape, 300));
+    EXPECT_NEAR(SpeedSince(first, TStateField::Doser, c.doser), 2, OneCode(c.doser, 2));
+    EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, c.barrier1), 60, OneCode(c.barrier1, 60));
+}
+
+// The roll window's feedback and approach speeds are barrier 1's, in mm/min: short of its
+// pressure barrier 1 closes at the approach speed; on a film above it, it opens at the
+// feedback speed.
+TEST_F(TLinkedAccessories, RollDepositionMovesBarrierOneAtTheTypedApproachAndFeedbackSpeeds)
+{
+    Connect({"--info-ms", "20", "--log-reports"});
+    TMotor& barrier = CalibrateParam.barrier1;
+    auto* window = CreateForm<TFRollDepositionCtrl>(nullptr);
+    window->edPressure->SetValue(1);
+    window->edSpeedApproach->SetValue(30);
+    window->edSpeedFeedback->SetValue(12);
+    std::size_t first = Emulator->Lines().size();
+    window->btnGo->Click();
+    ASSERT_TRUE(RunsOver(first, TStateField::Barrier1, 10));
+    window->btnStop->Click();
+    EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, barrier), 30, OneCode(barrier, 30));
+
+    // Both barriers compress the film to about 8 mN/m, well above the window's 1 mN/m.
+    auto* manual = CreateForm<TFManualCtrl>(nullptr);
+    manual->SetBarrier1Speed(800);
+    manual->SetBarrier2Speed(800);
+    manual->btnCloseBarriers->Click();
+    ASSERT_TRUE(Application->ProcessMessagesUntil([] { return DeviceState.balance < 11296 - 800; }, ConditionWaitMs));
+    manual->btnStopBarriers->Click();
+    ASSERT_TRUE(
+        Application->ProcessMessagesUntil([&] { return !manual->btnBarrier1MoveLeft->GetDown(); }, ConditionWaitMs));
+    first = Emulator->Lines().size();
+    window->btnGo->Click();
+    ASSERT_TRUE(RunsOver(first, TStateField::Barrier1, 10));
+    window->btnStop->Click();
+    EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, barrier), 12, OneCode(barrier, 12));
+}
 
 TEST_F(TLinkedAccessories, ARollRunEndsWithASavedSetAGraphAndProcessCompleted)
 {
@@ -138,6 +229,8 @@ TEST_F(TLinkedAccessories, ATapeAndRinseRunEndsWithASavedSetOfFiveColumns)
 {
     Connect({});
     auto* window = CreateForm<TFTDARCtrl>(nullptr);
+    // The tape carries the substrate at 300 mm/min.
+    window->edTapeSpeed->SetValue(300);
     ISXDataSet* loaded = Run(window, pkTDAR);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(Texts(), std::vector<std::string>{"Process completed!"});

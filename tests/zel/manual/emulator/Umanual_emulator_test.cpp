@@ -2,13 +2,16 @@
 // calibrate from device" go through the real link module to the instrument emulator (the
 // demonstration trough, sped up); the barriers move the way the buttons say, the area in
 // the status bar follows them, the device's stored calibration changes no reading, and
-// clean water reads its tension.
+// clean water reads its tension, and the pump runs the millilitres a minute typed.
 #include "zel/core/EmulatorProgramFixture.h"
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/EmulatorReports.h"
 #include "zel/manual/Ucalibratedevice.h"
 #include "zel/manual/Umanualcontrol.h"
+#include "zel/manual/Upumpcontrol.h"
 
 namespace {
 
@@ -86,6 +89,24 @@ TEST_F(TLinkedManual, CleanWaterReadsItsTensionAtTwentyDegrees)
     })) << window->STTemTrough->GetCaption();
     EXPECT_EQ(window->txtST->GetCaption(), "72.800");
     EXPECT_DOUBLE_EQ(CalibrateParam.ballance.HwToSP(DeviceState.balance, true), 0);
+}
+
+// Typed 10 ml/min, the pump moves 10 ml a model minute, as the instrument's own reports of
+// its position show (to within the pump's neighbouring speed code, 0.02 ml/min here).
+TEST_F(TLinkedManual, ThePumpRunsAtTheTypedMillilitresPerMinute)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLinked({"--info-ms", "20", "--log-reports"}, "", DemoTroughSettings()));
+    TPeristalticPump& pump = CalibrateParam.perilstaticPump;
+    auto* window = CreateForm<TFPumpCtrl>(nullptr);
+    window->edPumpSpeed->SetValueFloat(10);
+    window->btnPumpStart->Click();
+    TDriveRun run;
+    ASSERT_TRUE(WaitFor([&] {
+        run = MeasuredRun(Emulator->Lines(), TStateField::Pump);
+        return run.Reports >= 10;
+    }));
+    window->btnPumpStop->Click();
+    EXPECT_NEAR(std::fabs(pump.HwToShDelta(run.StepsPerSecond * 60)), 10, 0.02);
 }
 
 }  // namespace
