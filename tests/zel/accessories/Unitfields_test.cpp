@@ -24,6 +24,11 @@
 #include "zel/manual/Umanualcontrol.h"
 #include "zel/manual/Umanualcontrol2.h"
 #include "zel/manual/Upumpcontrol.h"
+#include "zel/trough/Udepfb.h"
+#include "zel/trough/Udepositioncontrol.h"
+#include "zel/trough/Udepposinfo.h"
+#include "zel/trough/Uisothermcontrol.h"
+#include "zel/core/Umsg.h"
 
 namespace {
 
@@ -108,8 +113,38 @@ std::function<TForm*()> Make()
     return [] { return CreateForm<TWindow>(nullptr); };
 }
 
+// The isotherm window, with an experiment of a known number of molecules: 1 mg of a
+// 1000 g/mol compound in 10 ml, 0.05 ml spread.
+TForm* OpenIsotherm()
+{
+    FExpSetup->EDCompositionCount->SetValueInt(1);
+    FExpSetup->SGNodes->SetCells(2, 1, "1000");
+    FExpSetup->SGNodes->SetCells(3, 1, "0.001");
+    FExpSetup->EDVolumeOfSolvent->SetText("10");
+    FExpSetup->EDAliquot->SetText("0.05");
+    auto* window = CreateForm<TFIsothermCtrl>(nullptr);
+    // Points a step of barrier travel apart, a step wide enough for any speed.
+    window->SEProcBarrierStep->SetValue(window->SEProcBarrierStep->GetMaxValue());
+    return window;
+}
+
+// The deposition window with the windows its START works with, and two distinct levels.
+TForm* OpenDeposition()
+{
+    FDepFB = CreateForm<TFDepFB>(nullptr);
+    CreateForm<TFMsg>(nullptr);
+    auto* window = CreateForm<TFDepositionCtrl>(nullptr);
+    FDepPosInfo = CreateForm<TFDepPosInfo>(nullptr);
+    window->SEUpperLimit->SetValue(10);
+    window->SELowerLimit->SetValue(20);
+    window->SEPlateArea->SetValue(100);
+    return window;
+}
+
 void ClickStart(TForm* Window)
 {
+    if (auto* isotherm = dynamic_cast<TFIsothermCtrl*>(Window)) isotherm->BBGo->Click();
+    if (auto* deposition = dynamic_cast<TFDepositionCtrl*>(Window)) deposition->BBGo->Click();
     if (auto* accessory = dynamic_cast<TAccessoryWindow*>(Window)) accessory->btnGo->Click();
     if (auto* eud = dynamic_cast<TFEudCtrl*>(Window)) eud->btnGo->Click();
     if (auto* film = dynamic_cast<TFFilmPreparation*>(Window)) {
@@ -127,6 +162,8 @@ const TUnitWindow Tdar{"tape deposition and rinse", Make<TFTDARCtrl>(), ClickSta
 const TUnitWindow Eud{"EUD", Make<TFEudCtrl>(), ClickStart};
 const TUnitWindow Film{"film preparation", Make<TFFilmPreparation>(), ClickStart};
 const TUnitWindow Pump{"pump", Make<TFPumpCtrl>(), nullptr};
+const TUnitWindow Isotherm{"isotherm", OpenIsotherm, ClickStart};
+const TUnitWindow Deposition{"deposition", OpenDeposition, ClickStart};
 const TUnitWindow Manual{"manual", Make<TFManualCtrl>(), nullptr};
 const TUnitWindow Manual2{"accessory manual", Make<TFManualCtrl2>(), nullptr};
 
@@ -172,6 +209,12 @@ const TUnitField Fields[] = {
     {&Film, "edInjectorStep", "lblInjectorStep", "ml", DriveOf<&C::perilstaticPump>, Q::Distance, 1,
      "FpInjectionVolumeStep="},
     {&Film, "edRate", "lblRate", "ml/min", DriveOf<&C::perilstaticPump>, Q::Speed, 1, "FpPumpSpeed="},
+    // The trough windows' barrier speed closes the trough: each barrier runs half of it.
+    {&Isotherm, "SERate", "lblRate", "mm/min", DriveOf<&C::barrier1>, Q::Speed, 0.5, "IstBarrierSpeed="},
+    {&Deposition, "SEBarrierSpeed", "LBBarrierSpeed", "mm/min", DriveOf<&C::barrier1>, Q::Speed, 0.5,
+     "DepBarriersSpeed="},
+    {&Deposition, "SESpeedUp", "lblDipperSpeedUnit", "mm/min", DriveOf<&C::dipper>, Q::Speed, 1, "DepSpeedUp="},
+    {&Deposition, "SESpeedDown", "lblDipperSpeedUnit", "mm/min", DriveOf<&C::dipper>, Q::Speed, 1, "DepSpeedDown="},
     {&Pump, "edPumpSpeed", "lblPumpSpeed", "ml/min", DriveOf<&C::perilstaticPump>, Q::Speed, 1,
      "PeristalticPumpSpeed="},
     {&Manual, "edTrBar1Speed", "lblTrBar1Speed", "mm/min", DriveOf<&C::barrier1>, Q::Speed, 1, "Barrier1Speed="},
@@ -230,7 +273,7 @@ protected:
         for (auto line = lines.rbegin(); line != lines.rend(); ++line)
             if (line->rfind(Word + " ", 0) == 0)
                 return static_cast<std::int32_t>(std::stoul(line->substr(Word.size() + 1), nullptr, 16));
-        ADD_FAILURE() << Word << " was not sent";
+        ADD_FAILURE() << Word << " was not sent; the boxes said " << testing::PrintToString(Shown());
         return 0;
     }
     std::vector<std::pair<const TUnitWindow*, TForm*>> FOpen;
@@ -253,8 +296,8 @@ TEST_F(UnitFields, EveryFieldNamesItsUnitAndGoesOutThroughItsOwnDrive)
         if (auto* spin = dynamic_cast<TRxSpinEdit*>(entry)) {
             // A speed entry spans its drive's speeds (a rate may also be 0: its drive stands).
             if (f.Quantity == TQuantity::Speed) {
-                EXPECT_DOUBLE_EQ(spin->GetMaxValue(), drive.GetMaxSpeed());
-                EXPECT_TRUE(spin->GetMinValue() == drive.GetMinSpeed() || spin->GetMinValue() == 0)
+                EXPECT_DOUBLE_EQ(spin->GetMaxValue(), drive.GetMaxSpeed() / f.Share);
+                EXPECT_TRUE(spin->GetMinValue() == drive.GetMinSpeed() / f.Share || spin->GetMinValue() == 0)
                     << spin->GetMinValue();
             }
             spin->SetValue(std::round((spin->GetMinValue() + (spin->GetMaxValue() - spin->GetMinValue()) * 0.37) * 10) /
