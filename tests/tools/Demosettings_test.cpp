@@ -1,0 +1,88 @@
+// The start script's settings of a fresh program folder describe the trough the emulator
+// models: every drive the emulator moves takes its speed codes in steps per second, both
+// balance lines read clean water's 72.8 mN/m at the emulator's clean-surface counts with
+// its counts per mN/m, and the calibration the emulator keeps for "Get calibrate from
+// device" is that same line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "Emulator.h"
+#include "HexText.h"
+#include "TestSupport.h"
+
+namespace {
+
+// The keys of one section of the settings the start script writes into a fresh folder
+// (the script runs once).
+std::map<std::string, std::string> DemoSection(const std::string& Section)
+{
+    static const std::map<std::string, std::map<std::string, std::string>> sections = [] {
+        TTempDir dir;
+        const std::string ini = dir.File("zel.ini");
+        const std::string command = "bash -c 'source \"" + SourceDir() +
+                                    "tools/demo-settings.sh\" && zel_demo_settings \"" + ini + "\" /dev/null'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::map<std::string, std::map<std::string, std::string>> read;
+        std::istringstream in(ReadFileText(ini));
+        std::string line, current;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.front() == '[')
+                current = line.substr(1, line.find(']') - 1);
+            else if (line.find('=') != std::string::npos)
+                read[current][line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+        }
+        return read;
+    }();
+    const auto found = sections.find(Section);
+    return found == sections.end() ? std::map<std::string, std::string>{} : found->second;
+}
+
+TEST(DemonstrationSettings, EveryDriveTakesStepsPerSecond)
+{
+    std::map<std::string, std::string> keys = DemoSection("CalibrateParam");
+    for (const char* drive : {"barrier1", "barrier2", "dipper", "doser", "doser2", "perilstaticPump", "rotatingBarrier",
+                              "tape", "diskDipper", "cylDipper", "revolver", "dipperRotator"}) {
+        SCOPED_TRACE(drive);
+        const std::string name = drive;
+        // code = uSteps · FclkDivide · steps per second / Fclk, without the timer's form.
+        EXPECT_EQ(keys[name + ".Fclk"], "1");
+        EXPECT_EQ(keys[name + ".FclkDivide"], "1");
+        EXPECT_EQ(keys[name + ".uSteps"], "1");
+        EXPECT_EQ(keys[name + ".old"], "0");
+    }
+    EXPECT_EQ(DemoSection("ManualControl2")["old"], "0");
+}
+
+TEST(DemonstrationSettings, BothBalancesReadCleanWaterAndTheEmulatorKeepsThatLine)
+{
+    std::map<std::string, std::string> keys = DemoSection("CalibrateParam");
+    TTroughEmulator emulator{TEmulatorOptions{}};
+    std::string out;
+    emulator.Write = [&out](const std::string& Bytes) { out += Bytes; };
+    emulator.Log = [](const std::string&) {};
+    const std::string query = "02 08";
+    const std::string frame = "@" + SumDigits(query) + " " + query + "$" + std::string(1, '\0');
+    emulator.Received(frame.data(), frame.size(), 1000000);
+    for (const char* balance : {"ballance", "doserBallance"}) {
+        SCOPED_TRACE(balance);
+        const std::string name = balance;
+        const double shMin = std::atof(keys[name + ".shMin"].c_str()), shMax = std::atof(keys[name + ".shMax"].c_str());
+        const double hwMin = std::atof(keys[name + ".hwMin"].c_str()), hwMax = std::atof(keys[name + ".hwMax"].c_str());
+        // Clean water at 20 °C: 72.8 mN/m at the counts of a clean surface, and the line's
+        // slope is the balance's counts per mN/m.
+        EXPECT_DOUBLE_EQ(hwMax, TTroughModel::CleanSurfaceCounts);
+        EXPECT_DOUBLE_EQ(shMax, 72.8);
+        EXPECT_DOUBLE_EQ((hwMax - hwMin) / (shMax - shMin), TTroughModel::CountsPerMilliNewton);
+        // The stored record: counts and tenths of mN/m at both ends.
+        const std::string record =
+            Hex8(static_cast<std::uint32_t>(hwMin)) + " " + Hex8(static_cast<std::uint32_t>(shMin * 10 + 0.5)) + " " +
+            Hex8(static_cast<std::uint32_t>(hwMax)) + " " + Hex8(static_cast<std::uint32_t>(shMax * 10 + 0.5));
+        EXPECT_NE(out.find("KOK!" + record + "$"), std::string::npos) << out;
+    }
+}
+
+}  // namespace
