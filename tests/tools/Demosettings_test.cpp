@@ -7,36 +7,19 @@
 
 #include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 
+#include "DemoSettings.h"
 #include "Emulator.h"
 #include "HexText.h"
 #include "TestSupport.h"
 
 namespace {
 
-// The keys of one section of the settings the start script writes into a fresh folder
-// (the script runs once).
+// The keys of one section of the start script's settings (the script runs once).
 std::map<std::string, std::string> DemoSection(const std::string& Section)
 {
-    static const std::map<std::string, std::map<std::string, std::string>> sections = [] {
-        TTempDir dir;
-        const std::string ini = dir.File("zel.ini");
-        const std::string command = "bash -c 'source \"" + SourceDir() +
-                                    "tools/demo-settings.sh\" && zel_demo_settings \"" + ini + "\" /dev/null'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        std::map<std::string, std::map<std::string, std::string>> read;
-        std::istringstream in(ReadFileText(ini));
-        std::string line, current;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.front() == '[')
-                current = line.substr(1, line.find(']') - 1);
-            else if (line.find('=') != std::string::npos)
-                read[current][line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
-        }
-        return read;
-    }();
+    static const TIniSections sections = DemoSettings();
     const auto found = sections.find(Section);
     return found == sections.end() ? std::map<std::string, std::string>{} : found->second;
 }
