@@ -6,7 +6,8 @@
 // holds the commanded pressure where the process has one (approaching at the approach
 // speed, then at the feedback speed). A roll run whose barrier 1 reaches the end of its
 // travel below the pressure stops at the limit switch. Film preparation moves both
-// barriers to the commanded area. Every point reports both balances (the film's pressure
+// barriers to the commanded area while the doser or the pump injects the injection volume
+// at the commanded rate. Every point reports both balances (the film's pressure
 // in counts), the drives' positions and a status word whose bits say which accessory
 // works (0 doser, 1 rotating barrier, 2 tape); the run ends with its finished report, also
 // on "ProcessStop".
@@ -113,6 +114,12 @@ void TTroughModel::StartAccessory(int Item, std::int64_t NowUs)
         const double speed = value(target < Position(Barrier1) ? TSetting{0x13, 0x03} : run->Speed);
         StartDrive(Barrier1, target, speed, true);
         StartDrive(Barrier2, target, speed, true);
+        // The doser (pump type 0) or the peristaltic pump (1) injects up to the position of
+        // the injection volume at the rate.
+        const int injector = Param(0x13, 0x05, 0) == 1 ? Pump : Doser;
+        const double volume = static_cast<std::int32_t>(Param(0x13, 0x08, 0));
+        if (value(TSetting{0x13, 0x0B}) > 0 && volume != Position(injector))
+            StartDrive(injector, volume, value(TSetting{0x13, 0x0B}), true);
     } else {
         StartDrive(run->Drive, Position(run->Drive) + sign(run->Direction) * SubstrateSteps, value(run->Speed), true);
     }
@@ -191,8 +198,9 @@ void TTroughModel::StepAccessory(std::int64_t NowUs)
             Halt(Barrier1);
         }
     }
-    const bool carried =
-        run.Layout == TPointLayout::FilmPrep ? !Moving(Barrier1) && !Moving(Barrier2) : !Moving(run.Drive);
+    const bool carried = run.Layout == TPointLayout::FilmPrep
+                             ? !Moving(Barrier1) && !Moving(Barrier2) && !Moving(Pump) && !Moving(Doser)
+                             : !Moving(run.Drive);
     const bool barrierDone = run.BarrierActive.Group == 0 || !Moving(Barrier1);
     if (carried && barrierDone) {
         SendAccessoryPoint(NowUs);

@@ -290,4 +290,22 @@ TEST_F(TLinkedAccessories, AFilmPreparationRunsOnTheInstrumentUntilStop)
     EXPECT_TRUE(Received("06 00"));
 }
 
+// Film preparation's peristaltic pump injects its volume at the rate typed in ml/min.
+TEST_F(TLinkedAccessories, FilmPreparationInjectsAtTheTypedRate)
+{
+    Connect({"--info-ms", "20", "--log-reports"});
+    TPeristalticPump& pump = CalibrateParam.perilstaticPump;
+    auto* window = CreateForm<TFFilmPreparation>(nullptr);
+    window->cbbPumpType->SetItemIndex(1);
+    window->cbbPumpTypeChange(window->cbbPumpType);
+    window->edSquare->SetValue(230);
+    window->edInjectorVolume->SetValue(5);
+    window->edRate->SetValue(10);
+    const std::size_t first = Emulator->Lines().size();
+    window->btnGo->Click();
+    ASSERT_TRUE(RunsOver(first, TStateField::Pump, 10));
+    window->btnStop->Click();
+    EXPECT_NEAR(SpeedSince(first, TStateField::Pump, pump), 10, OneCode(pump, 10));
+}
+
 }  // namespace
