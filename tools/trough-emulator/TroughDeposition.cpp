@@ -58,7 +58,7 @@ void TTroughModel::StartDeposition(std::int64_t NowUs)
     FNextPointUs = NowUs;
     const double level = StrokeGoesDown(0) ? Param(0x01, 0x06, 0) : Param(0x01, 0x07, 0);
     const bool up = level > FDrives[Dipper].Position;
-    StartDrive(Dipper, level, Param(0x07, up ? 0x03 : 0x04, 0), true);
+    StartDrive(Dipper, level, SpeedSetting(0x07, up ? 0x03 : 0x04, Dipper), true);
 }
 
 // Moves the barriers toward Target (mN/m), never closing beyond MaxStep; false when they
@@ -66,7 +66,7 @@ void TTroughModel::StartDeposition(std::int64_t NowUs)
 bool TTroughModel::HoldPressure(double Target, double MaxStep)
 {
     const double error = Target - SurfacePressure();
-    const double full = Param(0x07, 0x0C, 0) > 0 ? Param(0x07, 0x0C, 0) : 400;
+    const double full = Param(0x07, 0x0C, 400);
     const double speed = full * std::clamp(std::fabs(error) / SlowBand, 0.02, 1.0);
     if (error > HoldBand) {
         if (FDrives[Barrier1].Position >= MaxStep - 0.5 && FDrives[Barrier2].Position >= MaxStep - 0.5) {
@@ -92,7 +92,7 @@ void TTroughModel::MoveDipperOn()
     const double step = Param(0x07, 0x09, 0);
     const double left = FStrokeEnd - position;
     FStepEnd = step > 0 && std::fabs(left) > step ? position + (left > 0 ? step : -step) : FStrokeEnd;
-    StartDrive(Dipper, FStepEnd, Param(0x07, FStepEnd > position ? 0x03 : 0x04, 0), true);
+    StartDrive(Dipper, FStepEnd, SpeedSetting(0x07, FStepEnd > position ? 0x03 : 0x04, Dipper), true);
 }
 
 void TTroughModel::BeginDepositionStroke()
@@ -117,7 +117,7 @@ void TTroughModel::ContinueDeposition(std::int64_t NowUs)
 {
     if (FDeposition == TDeposition::Consumed) {
         FDeposition = TDeposition::Returning;
-        const double speed = Param(0x07, 0x0C, 0);
+        const double speed = SpeedSetting(0x07, 0x0C, Barrier1);
         StartDrive(Barrier1, 0, speed, true);
         StartDrive(Barrier2, 0, speed, true);
     } else if (FDeposition == TDeposition::WaitingCompound) {
@@ -129,7 +129,7 @@ void TTroughModel::ContinueDeposition(std::int64_t NowUs)
         FLeavingLevel = false;
         FNextPointUs = NowUs;
         const double level = StrokeGoesDown(FStroke) ? Param(0x01, 0x06, 0) : Param(0x01, 0x07, 0);
-        StartDrive(Dipper, level, Param(0x07, level > FDrives[Dipper].Position ? 0x03 : 0x04, 0), true);
+        StartDrive(Dipper, level, SpeedSetting(0x07, level > FDrives[Dipper].Position ? 0x03 : 0x04, Dipper), true);
     }
 }
 
