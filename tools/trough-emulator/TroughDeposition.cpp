@@ -1,8 +1,8 @@
 // The Langmuir-Blodgett deposition of the trough model. START positions the dipper at the
 // first stroke's level while the barriers compress the film to the set pressure; once it
 // holds, the run reports pressure control and runs its strokes: each stroke is announced
-// with its index from 0, the dipper passes to the other level (in steps with pauses when
-// stepwise), waits there for the level's pause and the stroke's end is reported. The
+// with its index from 0 and a point where it starts, the dipper passes to the other level
+// (in steps with pauses when stepwise), waits there for the level's pause and the stroke's end is reported. The
 // barriers hold the pressure throughout, closing as the substrate takes film, but never
 // beyond the maximum barrier step: when they reach it below the set pressure the compound
 // is consumed. The first "go on" then returns the barriers to the open trough and reports
@@ -95,13 +95,17 @@ void TTroughModel::MoveDipperOn()
     StartDrive(Dipper, FStepEnd, SpeedSetting(0x07, FStepEnd > position ? 0x03 : 0x04, Dipper), true);
 }
 
-void TTroughModel::BeginDepositionStroke()
+void TTroughModel::BeginDepositionStroke(std::int64_t NowUs)
 {
     Send("M05 " + Hex4(static_cast<std::uint32_t>(FStroke)));
     FDeposition = TDeposition::Stroke;
     FLeavingLevel = false;
     FPauseUntilUs = 0;
     FStrokeEnd = StrokeGoesDown(FStroke) ? Param(0x01, 0x07, 0) : Param(0x01, 0x06, 0);
+    // The stroke's first point is where it starts, before the substrate takes film: the
+    // transfer counts from the trough area there.
+    SendDepositionPoint(NowUs);
+    FNextPointUs = NowUs + static_cast<std::int64_t>(PointIntervalUs() / O.SpeedUp);
     MoveDipperOn();
 }
 
@@ -178,7 +182,7 @@ void TTroughModel::StepDeposition(std::int64_t NowUs)
         }
         if (std::fabs(target - SurfacePressure()) <= ReachedBand && !FDrives[Dipper].Active) {
             Send("M07");
-            BeginDepositionStroke();
+            BeginDepositionStroke(NowUs);
         }
         return;
     case TDeposition::Stroke:
@@ -229,5 +233,5 @@ void TTroughModel::StepDeposition(std::int64_t NowUs)
         EndDeposition();
         return;
     }
-    BeginDepositionStroke();
+    BeginDepositionStroke(NowUs);
 }

@@ -135,7 +135,7 @@ private:
     void ContinueDeposition(std::int64_t NowUs);
     void StepDeposition(std::int64_t NowUs);
     bool HoldPressure(double Target, double MaxStep);
-    void BeginDepositionStroke();
+    void BeginDepositionStroke(std::int64_t NowUs);
     void MoveDipperOn();
     void EndDeposition();
     bool StrokeGoesDown(int Stroke) const;

@@ -199,10 +199,12 @@ TEST_F(TLinkedDeposition, AFreshStartReadsATransferRatioNearOneForEveryType)
         EXPECT_NEAR(deposition.GetData(7, rows - 1), c.Layers, 0.2 * c.Layers);
         EXPECT_GE(deposition.GetData(9, rows - 1), 0.8);
         EXPECT_LE(deposition.GetData(9, rows - 1), 1.2);
-        // Once the first layer is well under way, every row reads near 1.
+        // The transfer counts from the first stroke's start: once the substrate is under
+        // way, every row reads 1 within what the barriers' chase of the pressure leaves.
+        EXPECT_EQ(deposition.GetData(8, 0), 0);
         for (int r = 0; r < rows; ++r)
-            if (deposition.GetData(8, r) > 0.5) {
-                EXPECT_NEAR(deposition.GetData(9, r), 1, 0.2) << r;
+            if (deposition.GetData(8, r) > 0.1) {
+                EXPECT_NEAR(deposition.GetData(9, r), 1, 0.05) << r;
             }
         UseDataSetManager.Release(loaded);
         TearDown();
