@@ -5,6 +5,8 @@
 // graphs and writes the data set to its file. A second run lets the compound run out
 // against the maximum barrier step and goes on after the operator's two answers.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "zel/core/EmulatorProgramFixture.h"
 #include "kvc/KvChart.h"
@@ -52,7 +54,7 @@ protected:
         Window->chkRec->SetChecked(true);
     }
     // The program on the settings the start script writes into a fresh zel.ini.
-    void OpenFresh(int WarningDeltaSquare = 15)
+    void OpenFresh(int WarningDeltaSquare = 15, const std::vector<std::string>& EmulatorOptions = {})
     {
         std::string settings = DemoTroughSettings();
         const std::string section = "[DepositionControl]\n";
@@ -60,8 +62,8 @@ protected:
         ASSERT_NE(at, std::string::npos);
         settings.insert(at + section.size(), "WarningDeltaSquare=" + std::to_string(WarningDeltaSquare) + "\n");
         // A run that waits for the operator is no silent device: the watchdog stays out.
-        ASSERT_NO_FATAL_FAILURE(
-            StartLinked({}, "DeviceType=ZEL\n", "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" + settings));
+        ASSERT_NO_FATAL_FAILURE(StartLinked(EmulatorOptions, "DeviceType=ZEL\n",
+                                            "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" + settings));
         ExpSetup = CreateForm<TFExpSetup>(nullptr);
         FExpSetup = ExpSetup;
         FDepFB = CreateForm<TFDepFB>(nullptr);
@@ -161,18 +163,26 @@ TEST_F(TLinkedDeposition, AFreshStartReadsATransferRatioNearOneForEveryType)
     // The substrate area and the stroke are the start script's; the operator picks the
     // type and types the pressure, the speeds and the waits. A perfect transfer covers the
     // emulator's plate once per layer: R/Z reads 1 whether every stroke lays a layer (Y)
-    // or every other one (X going down, Z going up).
+    // or every other one (X going down, Z going up). An emulator with a plate of another
+    // width takes that width times the stroke as its area.
     struct TCase {
         int Type;
-        double Layers;  // after one cycle
+        double Layers;        // after one cycle
+        const char* WidthMm;  // the emulator's option, or none
+        double PlateArea;     // typed over the start script's, or 0
     };
-    const TCase cases[] = {{1, 2}, {0, 1}, {2, 1}};
+    const TCase cases[] = {{1, 2, nullptr, 0}, {0, 1, nullptr, 0}, {2, 1, nullptr, 0}, {1, 2, "10", 300}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Type);
-        ASSERT_NO_FATAL_FAILURE(OpenFresh());
+        SCOPED_TRACE(c.WidthMm ? c.WidthMm : "25");
+        std::vector<std::string> options;
+        if (c.WidthMm) options = {"--substrate-width", c.WidthMm};
+        ASSERT_NO_FATAL_FAILURE(OpenFresh(15, options));
         EXPECT_EQ(Window->SEPlateArea->GetValue(), 750);
         EXPECT_EQ(Window->SEUpperLimit->GetValue(), 50);
         EXPECT_EQ(Window->SELowerLimit->GetValue(), 20);
+        if (c.PlateArea > 0) Window->SEPlateArea->SetValue(c.PlateArea);
+        const double takenPerLayer = 2 * Window->SEPlateArea->GetValue() / 100;  // cm²
         Window->cbbDepositionType->SetItemIndex(c.Type);
         Window->cbbDepositionTypeClick(nullptr);
         Window->SEPressure->SetValue(30);
@@ -194,7 +204,7 @@ TEST_F(TLinkedDeposition, AFreshStartReadsATransferRatioNearOneForEveryType)
         const int rows = deposition.GetNumRows();
         ASSERT_GT(rows, 20);
         // The film the plate took is the trough area given up at the held pressure.
-        EXPECT_NEAR(deposition.GetData(2, rows - 1), 15 * c.Layers, 0.1 * 15 * c.Layers);
+        EXPECT_NEAR(deposition.GetData(2, rows - 1), takenPerLayer * c.Layers, 0.1 * takenPerLayer * c.Layers);
         EXPECT_NEAR(deposition.GetData(8, rows - 1), c.Layers, 0.02);
         EXPECT_NEAR(deposition.GetData(7, rows - 1), c.Layers, 0.2 * c.Layers);
         EXPECT_GE(deposition.GetData(9, rows - 1), 0.8);
