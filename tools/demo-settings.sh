@@ -59,4 +59,10 @@ zel_demo_settings() {
     M_ind0=284.48 m_par0=0.001; do
     zel_set_key "$ini" ExpSetupForm "${pair%%=*}" "${pair#*=}"
   done
+  # The emulator's substrate: a plate 25 mm wide (its --substrate-width), coated on both
+  # faces over the whole stroke that deposits; over the demonstration stroke from 50 mm
+  # down to 20 mm that is 25 x 30 = 750 mm², so a deposition reads R/Z near 1.
+  for pair in UpperLimit=50 LowerLimit=20 PlateArea=750; do
+    zel_set_key "$ini" DepositionControl "${pair%%=*}" "${pair#*=}"
+  done
 }

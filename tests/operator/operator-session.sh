@@ -99,8 +99,9 @@ for pair in Docked=0 RecOptions=0 TargetOptions=0 Pressure=40 Rate=200 ProcBarri
   zel_set_key "$ini" IsothermControl "${pair%%=*}" "${pair#*=}"
 done
 # Yesterday's deposition and dipping settings: one Y-type cycle with quick strokes and no
-# waits. The pressure and the dipper limits are typed in today; "Save data" is ticked.
-for pair in DepositionType=1 NumCycles=1 PlateArea=100 ySpeedUp=120 ySpeedDown=120 WaitWhenUp=0 \
+# waits, on the demonstration's substrate area (the emulator's plate over a 30 mm stroke).
+# The pressure and the dipper limits are typed in today; "Save data" is ticked.
+for pair in DepositionType=1 NumCycles=1 ySpeedUp=120 ySpeedDown=120 WaitWhenUp=0 \
   WaitWhenDown=0 BarrierSpeed=100 Pressure=20 UpperLimit=0 LowerLimit=0 DepositionMethod=0 \
   IsotermControl=0 KeepPressureControl=0; do
   zel_set_key "$ini" DepositionControl "${pair%%=*}" "${pair#*=}"
@@ -699,6 +700,12 @@ if alive; then
         "$work/deposition-table.txt")"
       awk -v z="${last:-x}" 'BEGIN {exit !(z > 1.5 && z <= 2)}' ||
         fail "deposition: the graph's transfer line ends at layer ${last:-none}, not in the second stroke (1.5 to 2)"
+      # Its second line (R/Z): the 30 mm typed is the stroke the substrate area describes,
+      # so the transfer ratio ends near 1.
+      ratio="$(awk '/^ +[A-Za-z]/ { lines++ } lines == 2 && /^ +-?[0-9]/ { r = $2 } END { print r }' \
+        "$work/deposition-table.txt")"
+      awk -v r="${ratio:-x}" 'BEGIN {exit !(r >= 0.8 && r <= 1.2)}' ||
+        fail "deposition: the graph's R/Z line ends at ${ratio:-none}, not near 1 (0.8 to 1.2)"
     fi
   fi
 fi

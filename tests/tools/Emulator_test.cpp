@@ -227,6 +227,92 @@ TEST(TroughEmulator, DrivesMoveTheirWayAtTheirSpeedAndReportTheirStop)
     }
 }
 
+TEST(TroughEmulator, ADriveGivenSpeedZeroStopsAndStandsStill)
+{
+    // Every drive with a speed of its own: the setting of its speed, its move (far enough
+    // to run for minutes), its device-state field and the report of its end.
+    struct TCase {
+        const char* Name;
+        const char* Speed;  // group and item of its speed setting
+        const char* Move;
+        std::size_t Field;
+        const char* Ended;
+    };
+    const TCase cases[] = {
+        {"barrier 1", "01 01", "03 01 00004E20", 0, "M03 0003"},
+        {"barrier 2", "01 0B", "03 05 00004E20", 5, "M03 0006"},
+        {"dipper", "01 02", "03 08 00004E20", 1, "M03 0009"},
+        {"doser", "08 02", "03 0A 00004E20", 9, "M03 000C"},
+        {"rotating barrier", "09 02", "03 0D 00004E20", 10, "M03 000F"},
+        {"tape", "01 0C", "03 10 00004E20", 11, "M03 0012"},
+        {"pump", "01 0D", "03 13 00004E20", 14, "M03 0015"},
+        {"revolver", "0C 00", "0B 01 00004E20", 12, "M0B"},
+        {"dipper rotator", "0C 00", "0A 01 00004E20", 13, "M0A"},
+    };
+    auto state = [](const TRun& R, std::size_t Field) { return static_cast<std::int64_t>(StateField(R, Field)); };
+    // Real time passes as it does: the device states come every 100 ms.
+    auto wait = [](TRun& R, std::int64_t Us) {
+        for (std::int64_t spent = 0; spent < Us; spent += 20000) R.Advance(20000);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEmulatorOptions options;
+        options.InfoIntervalMs = 100;
+        TRun R(options);
+        R.Frame(std::string(c.Speed) + " 00000190");  // 400 steps/s
+        wait(R, 200000);
+        const std::int64_t before = state(R, c.Field);
+        R.Frame(c.Move);
+        wait(R, 1000000);
+        EXPECT_NEAR(std::abs(state(R, c.Field) - before), 400, 50) << "it did not move at its speed";
+        // Speed 0 while it moves: it stops where it is and its end is reported.
+        R.Out.clear();
+        R.Frame(std::string(c.Speed) + " 00000000");
+        wait(R, 300000);
+        EXPECT_TRUE(Contains(Reports(R.Out), c.Ended));
+        const std::int64_t stopped = state(R, c.Field);
+        wait(R, 2000000);
+        EXPECT_EQ(state(R, c.Field), stopped);
+        // A move at speed 0 goes nowhere and ends at once.
+        R.Out.clear();
+        R.Frame(c.Move);
+        wait(R, 300000);
+        EXPECT_TRUE(Contains(Reports(R.Out), c.Ended));
+        wait(R, 2000000);
+        EXPECT_EQ(state(R, c.Field), stopped);
+        // Given a speed again, it moves again.
+        R.Frame(std::string(c.Speed) + " 00000190");
+        R.Frame(c.Move);
+        wait(R, 1000000);
+        EXPECT_GT(std::abs(state(R, c.Field) - stopped), 300);
+    }
+}
+
+TEST(TroughEmulator, AnAccessoryDriveGivenSpeedZeroStandsWhileTheRunGoesOn)
+{
+    // Tape deposition and rinse with the rotating barrier's rate at 0: the tape carries
+    // the substrate, the rotating barrier stands, and the points say it is not working.
+    TEmulatorOptions options = Fast(100);
+    TRun R(options);
+    R.Frame("01 09 000003E8");
+    R.Frame("11 15 00000190");  // tape: 400 steps/s
+    R.Frame("11 10 00000000");  // rotating barrier: 0
+    R.Frame("06 0A");
+    ASSERT_TRUE(RunUntil(
+        R, [](const auto& Reports) { return Contains(Reports, "M20"); }, 1000000));
+    int points = 0;
+    for (const std::string& body : Reports(R.Out)) {
+        if (body.rfind("ITDR", 0) != 0) continue;
+        ++points;
+        const std::vector<std::uint32_t> f = Fields(body);
+        EXPECT_EQ(f.at(3), 0u) << body;       // rotating barrier position
+        EXPECT_EQ(f.at(7) & 2u, 0u) << body;  // its status bit
+    }
+    EXPECT_GE(points, 10);
+    EXPECT_EQ(StateField(R, 10), 0u);
+    EXPECT_EQ(StateField(R, 11), 4000u);
+}
+
 namespace {
 
 // A deposition on the demonstration film: levels 50 and 20 mm, speeds 10 mm/s, pauses
@@ -310,10 +396,10 @@ TEST(TroughEmulator, DepositionAnnouncesAndEndsEveryStrokeFromZero)
 
 TEST(TroughEmulator, DepositionKeepsTheBarriersWithinTheMaximumStepAndWaitsForCompound)
 {
-    // 30 mN/m needs about 38900 steps of each barrier; a maximum of 40000 leaves too little
-    // for a stroke of 30 mm.
+    // 30 mN/m needs about 42200 steps of each barrier; a maximum of 44000 leaves too little
+    // for a stroke of 30 mm, which takes 15 cm² (another 4000 steps each).
     TRun R(Fast());
-    SetUpDeposition(R, 1, 2, 30, 40000);
+    SetUpDeposition(R, 1, 2, 30, 44000);
     R.Frame("06 02");
     ASSERT_TRUE(RunUntil(
         R, [](const auto& Reports) { return Contains(Reports, "M08 0000"); }, 120000000));
@@ -322,8 +408,8 @@ TEST(TroughEmulator, DepositionKeepsTheBarriersWithinTheMaximumStepAndWaitsForCo
               (std::vector<std::string>{"P0", "M07", "M05 0000", "P1", "M08 0000", "P0"}));
     for (const std::string& body : Reports(R.Out)) {
         if (body.rfind("IDEP ", 0) != 0) continue;
-        EXPECT_LE(Fields(body)[0], 40000u) << body;
-        EXPECT_LE(Fields(body)[6], 40000u) << body;
+        EXPECT_LE(Fields(body)[0], 44000u) << body;
+        EXPECT_LE(Fields(body)[6], 44000u) << body;
     }
     // The first "go on" opens the trough and allows the run to continue.
     R.Out.clear();

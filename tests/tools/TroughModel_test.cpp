@@ -3,6 +3,7 @@
 // and deposition processes as the emulator runs them over its protocol.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include "Emulator.h"
@@ -12,7 +13,8 @@
 namespace {
 
 struct TModelRun {
-    explicit TModelRun(double SpeedUp = 1) : Model(Options(SpeedUp), Now)
+    explicit TModelRun(double SpeedUp = 1) : TModelRun(Options(SpeedUp)) {}
+    explicit TModelRun(const TTroughModelOptions& ModelOptions) : Model(ModelOptions, Now)
     {
         Model.Send = [this](const std::string& Body) { Sent.push_back(Body); };
     }
@@ -48,28 +50,47 @@ std::vector<std::uint32_t> Fields(const std::string& Body)
 
 }  // namespace
 
-TEST(TroughModel, IsothermHasGasLiquidSolidAndCollapse)
+TEST(TroughModel, IsothermIsStearicAcids)
 {
     struct TCase {
         double Area;  // Å² per molecule
         double Low, High;
     };
     const TCase cases[] = {
-        {80, 0, 0.01},                       // gas: practically a clean surface
-        {32, 0.29, 0.31},                    // lift-off
-        {28, 4.0, 4.2},                      // liquid-expanded: 0.3 + 4 * 7.7 / 8
-        {24, 7.9, 8.1},                      // onset of the solid branch
-        {22, 31.4, 31.6}, {20, 54.9, 55.1},  // collapse pressure
-        {15, 44.9, 45.1},                    // the collapsed film sags to its floor
+        {80, 0, 0.005},     {25.1, 0, 0.005},  // gas: a clean surface down to the lift-off
+        {24.8, 0.05, 0.5},                     // lifted off
+        {22, 8, 12},                           // tilted condensed: a rise that steepens
+        {19.5, 24.5, 25},                      // the kink into the untilted condensed branch
+        {19.2, 34.9, 35.1},                    // 35 mN/m per Å² from 20.2 Å²
+        {18.65, 54, 55},                       // collapse near 55 mN/m
+        {12, 44.9, 45.1},                      // the collapsed film sags to its floor
     };
     for (const TCase& c : cases) {
         const double p = TTroughModel::Isotherm(c.Area);
         EXPECT_GE(p, c.Low) << c.Area;
         EXPECT_LE(p, c.High) << c.Area;
     }
-    // Compression never lowers the pressure before the collapse.
-    for (double a = 100; a > 20.05; a -= 0.1)
-        EXPECT_LE(TTroughModel::Isotherm(a), TTroughModel::Isotherm(a - 0.1)) << a;
+    // Compression never lowers the pressure before the collapse; the highest pressure is
+    // the collapse's.
+    double highest = 0, collapse = 0;
+    for (double a = 100; a > 1; a -= 0.01) {
+        if (TTroughModel::Isotherm(a) > highest) {
+            highest = TTroughModel::Isotherm(a);
+            collapse = a;
+        }
+    }
+    EXPECT_NEAR(highest, 55, 0.1);
+    EXPECT_NEAR(collapse, 18.63, 0.02);
+    for (double a = 100; a > collapse; a -= 0.01)
+        EXPECT_LE(TTroughModel::Isotherm(a), TTroughModel::Isotherm(a - 0.01)) << a;
+    // The steep branch, drawn through 30 and 50 mN/m, meets zero pressure at 20.2 Å².
+    auto areaAt = [](double Pressure) {
+        double a = 25;
+        while (TTroughModel::Isotherm(a) < Pressure) a -= 0.001;
+        return a;
+    };
+    const double a30 = areaAt(30), a50 = areaAt(50);
+    EXPECT_NEAR(a30 + (a30 - a50) * 30 / 20, 20.2, 0.05);
 }
 
 TEST(TroughModel, OpenTroughReadsACleanSurfaceAndAreaFollowsTheBarriers)
@@ -206,6 +227,44 @@ TEST(TroughModel, DepositionHoldsThePressureWhileTheSubstrateTakesFilm)
     EXPECT_NEAR(r.Model.SurfacePressure(), 25, 0.5);
     EXPECT_GT(r.Model.Position(TTroughModel::Barrier1), closedAtFirstStroke + 1000);
     EXPECT_FALSE(r.Model.Running());
+}
+
+TEST(TroughModel, TheSubstrateTakesFilmOnBothFacesOverEveryStrokeThatDeposits)
+{
+    // One cycle between 50 and 20 mm at 25 mN/m: a plate W mm wide takes 2 * W * 30 mm²
+    // of film on each stroke that deposits (X going down, Z going up, Y both ways).
+    struct TCase {
+        int Type;
+        double WidthMm;
+        double TakenCm2;
+    };
+    const TCase cases[] = {{1, 25, 30}, {0, 25, 15}, {2, 25, 15}, {1, 10, 12}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Type);
+        SCOPED_TRACE(c.WidthMm);
+        TTroughModelOptions options = TModelRun::Options(1);
+        options.SubstrateWidthMm = c.WidthMm;
+        TModelRun r(options);
+        r.Model.SetParameter(0x01, 0x06, 20000);  // top level
+        r.Model.SetParameter(0x01, 0x07, 8000);   // bottom level
+        r.Model.SetParameter(0x07, 0x01, static_cast<std::uint32_t>(c.Type));
+        r.Model.SetParameter(0x07, 0x02, 11296 - 2500);
+        r.Model.SetParameter(0x07, 0x03, 2000);
+        r.Model.SetParameter(0x07, 0x04, 2000);
+        r.Model.SetParameter(0x07, 0x07, 2);
+        r.Model.SetParameter(0x07, 0x0C, 2000);
+        r.Model.RunProcess(0x02, r.Now);
+        double before = 0;
+        for (int i = 0; i < 10000 && r.Model.Running(); ++i) {
+            r.AdvanceMs(20);
+            if (before == 0 && r.Count("M05 0000") == 1) before = r.Model.AreaCm2();
+        }
+        EXPECT_EQ(r.Count("M06 0001"), 1);
+        // The pressure held (the barriers a little behind at the last stroke's end), so the
+        // area the barriers closed is the area of film taken.
+        EXPECT_NEAR(r.Model.SurfacePressure(), 25, 0.3);
+        EXPECT_NEAR(before - r.Model.AreaCm2(), c.TakenCm2, c.TakenCm2 * 0.02);
+    }
 }
 
 TEST(TroughModel, IsothermToATargetPressureStopsThere)

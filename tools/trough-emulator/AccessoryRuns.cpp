@@ -2,7 +2,9 @@
 // cylinder-membrane deposition, tape deposition and rinse, film preparation), in model
 // time on the trough model's drives and film. Each run carries its substrate a fixed
 // length on its carrying drive at the commanded speed and direction; meanwhile the
-// rotating barrier, the tape and the doser run at their commanded speeds, and barrier 1
+// rotating barrier, the tape and the doser run at their commanded speeds (a drive
+// commanded 0 stands; a run whose carrying drive stands carries nothing and ends at
+// once), and barrier 1
 // holds the commanded pressure where the process has one (approaching at the approach
 // speed, then at the feedback speed). A roll run whose barrier 1 reaches the end of its
 // travel below the pressure stops at the limit switch. Film preparation moves both
@@ -107,13 +109,15 @@ void TTroughModel::StartAccessory(int Item, std::int64_t NowUs)
     FPressureHeld = false;
     FNextPointUs = NowUs;
     auto value = [this](TSetting S) { return S.Group ? Param(S.Group, S.Item, 0) : 0u; };
+    // A drive runs at the speed its setting gives; 0 leaves it standing.
+    auto speed = [this](TSetting S, int Drive) { return SpeedSetting(S.Group, S.Item, Drive); };
     // Direction 0 turns or runs one way, 1 the other.
     auto sign = [&](TSetting S) { return value(S) == 1 ? -1.0 : 1.0; };
     if (run->Layout == TPointLayout::FilmPrep) {
         const double target = Param(0x13, 0x02, 0);
-        const double speed = value(target < Position(Barrier1) ? TSetting{0x13, 0x03} : run->Speed);
-        StartDrive(Barrier1, target, speed, true);
-        StartDrive(Barrier2, target, speed, true);
+        const double rate = speed(target < Position(Barrier1) ? TSetting{0x13, 0x03} : run->Speed, Barrier1);
+        StartDrive(Barrier1, target, rate, true);
+        StartDrive(Barrier2, target, rate, true);
         // The doser (pump type 0) or the peristaltic pump (1) injects up to the position of
         // the injection volume at the rate.
         const int injector = Param(0x13, 0x05, 0) == 1 ? Pump : Doser;
@@ -121,15 +125,16 @@ void TTroughModel::StartAccessory(int Item, std::int64_t NowUs)
         if (value(TSetting{0x13, 0x0B}) > 0 && volume != Position(injector))
             StartDrive(injector, volume, value(TSetting{0x13, 0x0B}), true);
     } else {
-        StartDrive(run->Drive, Position(run->Drive) + sign(run->Direction) * SubstrateSteps, value(run->Speed), true);
+        StartDrive(run->Drive, Position(run->Drive) + sign(run->Direction) * SubstrateSteps,
+                   speed(run->Speed, run->Drive), true);
     }
     if (run->RotbarSpeed.Group)
-        StartDrive(RotatingBarrier, sign(run->RotbarDirection) * 2e9, value(run->RotbarSpeed), true);
+        StartDrive(RotatingBarrier, sign(run->RotbarDirection) * 2e9, speed(run->RotbarSpeed, RotatingBarrier), true);
     if (run->DoserSpeed.Group && value(run->DoserSpeed) > 0)
         StartDrive(Doser, TravelHigh(Doser), value(run->DoserSpeed), true);
     if (run->BarrierActive.Group && value(run->BarrierActive) != 0)
         StartDrive(Barrier1, Position(Barrier1) + static_cast<std::int32_t>(value(run->BarrierStep)),
-                   value(run->BarrierSpeed), true);
+                   speed(run->BarrierSpeed, Barrier1), true);
     Send(run->Started);
 }
 
@@ -185,7 +190,8 @@ void TTroughModel::StepAccessory(std::int64_t NowUs)
         // follows it at the feedback speed.
         const double error = CountsToPressure(value(run.Pressure)) - SurfacePressure();
         FPressureHeld = FPressureHeld || error <= 0;
-        const double speed = value(FPressureHeld ? run.FeedbackSpeed : run.ApproachSpeed);
+        const double speed = SpeedSetting(FPressureHeld ? run.FeedbackSpeed.Group : run.ApproachSpeed.Group,
+                                          FPressureHeld ? run.FeedbackSpeed.Item : run.ApproachSpeed.Item, Barrier1);
         if (error > 0.02) {
             if (Position(Barrier1) >= BarrierTravelSteps - 0.5 && run.LimitSwitch) {
                 EndAccessory(run.LimitSwitch);

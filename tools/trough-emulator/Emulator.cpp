@@ -51,6 +51,7 @@ TTroughModel& TTroughEmulator::Model(std::int64_t NowUs)
     if (!FModel) {
         TTroughModelOptions options;
         options.SpeedUp = O.SpeedUp;
+        options.SubstrateWidthMm = O.SubstrateWidthMm;
         FModel = std::make_unique<TTroughModel>(options, NowUs);
         FModel->Send = [this](const std::string& Body) { SendBody(Body); };
     }

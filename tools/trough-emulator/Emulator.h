@@ -27,6 +27,8 @@ struct TEmulatorOptions {
     std::string DeviceName = "Trough Emulator";
     // Simulated seconds of the trough model per real second.
     double SpeedUp = 1;
+    // The width of the plate the dipper carries through the film.
+    double SubstrateWidthMm = 25;
 };
 
 class TTroughEmulator {

@@ -1,8 +1,8 @@
 // The Langmuir-Blodgett deposition of the trough model. START positions the dipper at the
 // first stroke's level while the barriers compress the film to the set pressure; once it
 // holds, the run reports pressure control and runs its strokes: each stroke is announced
-// with its index from 0, the dipper passes to the other level (in steps with pauses when
-// stepwise), waits there for the level's pause and the stroke's end is reported. The
+// with its index from 0 and a point where it starts, the dipper passes to the other level
+// (in steps with pauses when stepwise), waits there for the level's pause and the stroke's end is reported. The
 // barriers hold the pressure throughout, closing as the substrate takes film, but never
 // beyond the maximum barrier step: when they reach it below the set pressure the compound
 // is consumed. The first "go on" then returns the barriers to the open trough and reports
@@ -58,7 +58,7 @@ void TTroughModel::StartDeposition(std::int64_t NowUs)
     FNextPointUs = NowUs;
     const double level = StrokeGoesDown(0) ? Param(0x01, 0x06, 0) : Param(0x01, 0x07, 0);
     const bool up = level > FDrives[Dipper].Position;
-    StartDrive(Dipper, level, Param(0x07, up ? 0x03 : 0x04, 0), true);
+    StartDrive(Dipper, level, SpeedSetting(0x07, up ? 0x03 : 0x04, Dipper), true);
 }
 
 // Moves the barriers toward Target (mN/m), never closing beyond MaxStep; false when they
@@ -66,7 +66,7 @@ void TTroughModel::StartDeposition(std::int64_t NowUs)
 bool TTroughModel::HoldPressure(double Target, double MaxStep)
 {
     const double error = Target - SurfacePressure();
-    const double full = Param(0x07, 0x0C, 0) > 0 ? Param(0x07, 0x0C, 0) : 400;
+    const double full = Param(0x07, 0x0C, 400);
     const double speed = full * std::clamp(std::fabs(error) / SlowBand, 0.02, 1.0);
     if (error > HoldBand) {
         if (FDrives[Barrier1].Position >= MaxStep - 0.5 && FDrives[Barrier2].Position >= MaxStep - 0.5) {
@@ -92,16 +92,20 @@ void TTroughModel::MoveDipperOn()
     const double step = Param(0x07, 0x09, 0);
     const double left = FStrokeEnd - position;
     FStepEnd = step > 0 && std::fabs(left) > step ? position + (left > 0 ? step : -step) : FStrokeEnd;
-    StartDrive(Dipper, FStepEnd, Param(0x07, FStepEnd > position ? 0x03 : 0x04, 0), true);
+    StartDrive(Dipper, FStepEnd, SpeedSetting(0x07, FStepEnd > position ? 0x03 : 0x04, Dipper), true);
 }
 
-void TTroughModel::BeginDepositionStroke()
+void TTroughModel::BeginDepositionStroke(std::int64_t NowUs)
 {
     Send("M05 " + Hex4(static_cast<std::uint32_t>(FStroke)));
     FDeposition = TDeposition::Stroke;
     FLeavingLevel = false;
     FPauseUntilUs = 0;
     FStrokeEnd = StrokeGoesDown(FStroke) ? Param(0x01, 0x07, 0) : Param(0x01, 0x06, 0);
+    // The stroke's first point is where it starts, before the substrate takes film: the
+    // transfer counts from the trough area there.
+    SendDepositionPoint(NowUs);
+    FNextPointUs = NowUs + static_cast<std::int64_t>(PointIntervalUs() / O.SpeedUp);
     MoveDipperOn();
 }
 
@@ -117,7 +121,7 @@ void TTroughModel::ContinueDeposition(std::int64_t NowUs)
 {
     if (FDeposition == TDeposition::Consumed) {
         FDeposition = TDeposition::Returning;
-        const double speed = Param(0x07, 0x0C, 0);
+        const double speed = SpeedSetting(0x07, 0x0C, Barrier1);
         StartDrive(Barrier1, 0, speed, true);
         StartDrive(Barrier2, 0, speed, true);
     } else if (FDeposition == TDeposition::WaitingCompound) {
@@ -129,7 +133,7 @@ void TTroughModel::ContinueDeposition(std::int64_t NowUs)
         FLeavingLevel = false;
         FNextPointUs = NowUs;
         const double level = StrokeGoesDown(FStroke) ? Param(0x01, 0x06, 0) : Param(0x01, 0x07, 0);
-        StartDrive(Dipper, level, Param(0x07, level > FDrives[Dipper].Position ? 0x03 : 0x04, 0), true);
+        StartDrive(Dipper, level, SpeedSetting(0x07, level > FDrives[Dipper].Position ? 0x03 : 0x04, Dipper), true);
     }
 }
 
@@ -178,7 +182,7 @@ void TTroughModel::StepDeposition(std::int64_t NowUs)
         }
         if (std::fabs(target - SurfacePressure()) <= ReachedBand && !FDrives[Dipper].Active) {
             Send("M07");
-            BeginDepositionStroke();
+            BeginDepositionStroke(NowUs);
         }
         return;
     case TDeposition::Stroke:
@@ -229,5 +233,5 @@ void TTroughModel::StepDeposition(std::int64_t NowUs)
         EndDeposition();
         return;
     }
-    BeginDepositionStroke();
+    BeginDepositionStroke(NowUs);
 }

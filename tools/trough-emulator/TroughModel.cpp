@@ -33,14 +33,21 @@ TTroughModel::TTroughModel(TTroughModelOptions Options, std::int64_t NowUs) : O(
 
 double TTroughModel::Isotherm(double A)
 {
-    // Gas: a faint pressure far out; liquid-expanded: a soft rise from the lift-off at
-    // 32 Å²; solid: the steep condensed branch from 24 Å²; collapse below 20 Å², where the
-    // film buckles and the pressure sags.
-    if (!(A > 0)) return 45;
-    if (A > 32) return 0.3 * std::exp(-(A - 32) / 4);
-    if (A > 24) return 0.3 + (32 - A) * (7.7 / 8);
-    if (A > 20) return 8 + (24 - A) * (47.0 / 4);
-    return std::max(45.0, 55 - (20 - A) * 2);
+    // Gas: the molecules lie apart and the pressure stays that of the clean surface down
+    // to the lift-off. Tilted condensed: a rise that steepens as the chains stand up, to
+    // the kink at KinkPressure. Untilted condensed: the steep straight branch of packed
+    // chains, which extrapolates to zero pressure at CondensedA2, up to the collapse,
+    // below which the film buckles and the pressure sags.
+    constexpr double KinkPressure = 25;
+    constexpr double CondensedSlope = 35;  // mN/m per Å²
+    constexpr double KinkA2 = CondensedA2 - KinkPressure / CondensedSlope;
+    constexpr double CollapseA2 = CondensedA2 - CollapsePressure / CondensedSlope;
+    constexpr double Floor = 45;
+    if (!(A > 0)) return Floor;
+    if (A >= LiftOffA2) return 0;
+    if (A > KinkA2) return KinkPressure * std::pow((LiftOffA2 - A) / (LiftOffA2 - KinkA2), 1.5);
+    if (A > CollapseA2) return (CondensedA2 - A) * CondensedSlope;
+    return std::max(Floor, CollapsePressure - (CollapseA2 - A) * 2);
 }
 
 double TTroughModel::AreaCm2() const
@@ -87,22 +94,35 @@ double TTroughModel::ModelSeconds(std::int64_t FromUs, std::int64_t ToUs) const
 void TTroughModel::SetParameter(int Group, int Item, std::uint32_t Value)
 {
     FParams[Group << 8 | Item] = Value;
-    if (Value == 0) return;
     // The drive speeds: barrier 1, dipper, barrier 2, tape and pump of group 01; the doser
     // (08), the rotating barrier (09) and the turning drives (0C).
     const std::map<int, int> speeds = {{0x0101, Barrier1}, {0x0102, Dipper}, {0x010B, Barrier2},       {0x010C, Tape},
                                        {0x010D, Pump},     {0x0802, Doser},  {0x0902, RotatingBarrier}};
-    if (const auto found = speeds.find(Group << 8 | Item); found != speeds.end())
-        FDrives[found->second].StepsPerSecond = Value;
-    if (Group == 0x0C && Item == 0x00) FDrives[DipperRotator].StepsPerSecond = FDrives[Revolver].StepsPerSecond = Value;
+    // A speed of 0 stops a moving drive where it is; its end is reported as a stop's.
+    auto set = [&](int Drive) {
+        FDrives[Drive].StepsPerSecond = Value;
+        if (Value == 0) FDrives[Drive].Active = false;
+    };
+    if (const auto found = speeds.find(Group << 8 | Item); found != speeds.end()) set(found->second);
+    if (Group == 0x0C && Item == 0x00) {
+        set(DipperRotator);
+        set(Revolver);
+    }
+}
+
+double TTroughModel::SpeedSetting(int Group, int Item, int Drive) const
+{
+    const auto found = FParams.find(Group << 8 | Item);
+    return found == FParams.end() ? FDrives[Drive].StepsPerSecond : found->second;
 }
 
 void TTroughModel::StartDrive(int Drive, double Target, double StepsPerSecond, bool Quiet)
 {
     TDrive_& d = FDrives[Drive];
     d.Target = std::clamp(Target, TravelLow(Drive), TravelHigh(Drive));
-    if (StepsPerSecond > 0) d.StepsPerSecond = StepsPerSecond;
-    d.Active = true;
+    if (StepsPerSecond >= 0) d.StepsPerSecond = StepsPerSecond;
+    // A drive at speed 0 stands: a move it is given ends where it starts.
+    d.Active = d.StepsPerSecond > 0;
     d.Reported = Quiet;
 }
 
@@ -117,7 +137,7 @@ void TTroughModel::Move(int Drive, bool Increase, std::uint32_t Steps, std::int6
     if (Drive < 0 || Drive >= DipperRotator) return;
     Advance(NowUs);
     const double distance = Steps == 0 ? 2e9 : static_cast<double>(static_cast<std::int32_t>(Steps));
-    StartDrive(Drive, FDrives[Drive].Position + (Increase ? distance : -distance), 0, false);
+    StartDrive(Drive, FDrives[Drive].Position + (Increase ? distance : -distance), PresentSpeed, false);
 }
 
 void TTroughModel::Stop(int Drive, std::int64_t NowUs)
@@ -133,13 +153,13 @@ void TTroughModel::Turn(int Drive, int Item, std::uint32_t Steps, std::int64_t N
     Advance(NowUs);
     const double steps = static_cast<std::int32_t>(Steps);
     if (Item == 0x00)
-        StartDrive(Drive, 0, 0, false);
+        StartDrive(Drive, 0, PresentSpeed, false);
     else if (Item == 0x01 && Steps == 0) {
         // A stop ends the turn where it is; its end is reported at once.
         FDrives[Drive].Active = false;
         FDrives[Drive].Reported = false;
     } else
-        StartDrive(Drive, FDrives[Drive].Position + (Item == 0x02 ? -steps : steps), 0, false);
+        StartDrive(Drive, FDrives[Drive].Position + (Item == 0x02 ? -steps : steps), PresentSpeed, false);
 }
 
 void TTroughModel::Integrate(double Seconds)
@@ -193,8 +213,8 @@ void TTroughModel::RunProcess(int Item, std::int64_t NowUs)
         FProcess = TProcess::ToPressure;
         const double target = CountsToPressure(Param(0x05, 0x0A, static_cast<std::uint32_t>(CleanSurfaceCounts)));
         const double end = SurfacePressure() < target ? BarrierTravelSteps : 0;
-        StartDrive(Barrier1, end, 0, true);
-        StartDrive(Barrier2, end, 0, true);
+        StartDrive(Barrier1, end, PresentSpeed, true);
+        StartDrive(Barrier2, end, PresentSpeed, true);
     } else {
         StartAccessory(Item, NowUs);
     }
@@ -206,7 +226,7 @@ void TTroughModel::StartStroke(std::int64_t NowUs)
     // An end position of 0 sets no limit: the stroke runs until its pressure or time is met.
     const double end = Param(0x05, 0x03, 0);
     const double target = back ? Param(0x05, 0x02, 0) : end > 0 ? end : BarrierTravelSteps;
-    const double speed = Param(0x05, 0x05, 0);
+    const double speed = SpeedSetting(0x05, 0x05, Barrier1);
     StartDrive(Barrier1, target, speed, true);
     StartDrive(Barrier2, target, speed, true);
     Send("M01 " + Hex4(static_cast<std::uint32_t>(FStroke)));
@@ -280,8 +300,7 @@ std::int64_t TTroughModel::Advance(std::int64_t NowUs)
         // until the barriers close up.
         const double passedMm = std::fabs(FDrives[Dipper].Position - before) / StepsPerMm;
         if (FProcess == TProcess::Deposition && passedMm > 0 && FMolecules > 0 && StrokeTakesFilm()) {
-            constexpr double SubstrateWidthCm = 2.5;
-            const double takenCm2 = 2 * SubstrateWidthCm * passedMm * 0.1;
+            const double takenCm2 = 2 * O.SubstrateWidthMm * 0.1 * passedMm * 0.1;
             FMolecules = std::max(
                 0.0, FMolecules - takenCm2 * SquareAngstromPerSquareCentimetre / std::max(1.0, AreaPerMoleculeA2()));
         }

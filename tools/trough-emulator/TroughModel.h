@@ -1,18 +1,23 @@
 // The demonstration trough: the physical model behind the emulator's protocol. The
 // barriers, the dipper and the accessory drives travel at their commanded speeds in model
 // time (real time, or faster with a speed-up), the film area follows the barriers, and the
-// surface pressure follows the isotherm of a fatty-acid monolayer (gas, liquid and solid
-// phases, then collapse) from the area per molecule of the spread amount. Both balances
-// report that pressure in counts. The processes (isotherm, deposition, move to a pressure,
-// the accessory processes) run on the same drives and film and send their reports.
+// surface pressure follows the isotherm of a stearic acid monolayer (gas, tilted and
+// untilted condensed phases, then collapse) from the area per molecule of the spread
+// amount. Both balances report that pressure in counts. The processes (isotherm,
+// deposition, move to a pressure, the accessory processes) run on the same drives and film
+// and send their reports.
 //
 // The instrument's fixed numbers, which the program's calibration must describe (the
 // start script writes them into a fresh settings file):
 // - barriers and dipper: 400 steps per mm, position 0 = barriers fully open / dipper at
 //   its lowest; a barrier travels 0 to 58000 steps, the dipper 0 to 40000; barrier 1
 //   closes with "move left", barrier 2 with "move right";
-// - speed codes are steps per second; a code of 0 leaves a drive at its present speed;
+// - speed codes are steps per second; a code of 0 stands the drive still (a moving drive
+//   stops), a speed never sent leaves a drive at its present speed;
 // - the film is 7.5 cm wide, 240 cm² with both barriers open;
+// - the substrate is a plate 25 mm wide (an option), coated on both faces over the whole
+//   length the dipper carries it in a stroke that deposits (both ways for Y and HP, down
+//   for X, up for Z): its substrate area is the width times the stroke;
 // - the balances weigh the pull of the surface on their plates: 11296 counts on clean water
 //   (72.8 mN/m at 20 °C) and 100 counts fewer per mN/m of surface pressure;
 // - the thermometers report tenths of a degree.
@@ -27,6 +32,7 @@ struct TTroughModelOptions {
     double SpreadMicrolitres = 20;     // spread solution
     double ConcentrationMgPerMl = 1;   // of the fatty acid in it
     double MolarMassGPerMol = 284.48;  // the fatty acid's
+    double SubstrateWidthMm = 25;      // the plate the dipper carries
 };
 
 class TTroughModel {
@@ -38,6 +44,12 @@ public:
     static constexpr double DipperTravelSteps = 40000;
     static constexpr double CleanSurfaceCounts = 11296;
     static constexpr double CountsPerMilliNewton = 100;
+    // The monolayer (Å² per molecule, mN/m): it lifts off the clean surface's pressure at
+    // LiftOffA2, its condensed branch extrapolates to zero pressure at CondensedA2, and it
+    // collapses at CollapsePressure.
+    static constexpr double LiftOffA2 = 25;
+    static constexpr double CondensedA2 = 20.2;
+    static constexpr double CollapsePressure = 55;
     // The drives in the order of the instrument's motion codes (three per drive), then the
     // two turning drives of the dipper and the accessories' spindle.
     enum TDrive {
@@ -106,7 +118,12 @@ private:
     };
     struct TAccessoryRun;
 
+    // A drive's run to Target at a speed (PresentSpeed: the one it has); a speed of 0
+    // leaves it standing.
+    static constexpr double PresentSpeed = -1;
     void StartDrive(int Drive, double Target, double StepsPerSecond, bool Quiet);
+    // A speed setting of the instrument, or the drive's present speed when it was never set.
+    double SpeedSetting(int Group, int Item, int Drive) const;
     void Halt(int Drive);
     void Integrate(double Seconds);
     void StepIsotherm(std::int64_t NowUs);
@@ -118,7 +135,7 @@ private:
     void ContinueDeposition(std::int64_t NowUs);
     void StepDeposition(std::int64_t NowUs);
     bool HoldPressure(double Target, double MaxStep);
-    void BeginDepositionStroke();
+    void BeginDepositionStroke(std::int64_t NowUs);
     void MoveDipperOn();
     void EndDeposition();
     bool StrokeGoesDown(int Stroke) const;

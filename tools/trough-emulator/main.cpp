@@ -1,6 +1,7 @@
 // trough-emulator: opens a pseudo-terminal, prints its device path as the first line of
 // its output, then plays the instrument on it: the demonstration trough's physical model,
-// in real time or faster (--speed-up). Report lines follow on standard output
+// in real time or faster (--speed-up), with a substrate plate of a width of choice
+// (--substrate-width). Report lines follow on standard output
 // ("frame <microseconds> <bytes>", "bad ...", "silent", "cut", and with --log-reports
 // "report <microseconds> <body>" for what it sends). Lines on standard input
 // steer it: "send <body>" sends a packet, "raw <bytes>" writes bytes as they are
@@ -33,8 +34,12 @@ void Usage()
                  "usage: trough-emulator [--nak N] [--silent N] [--bad-checksum N] [--cut-after N]\n"
                  "                       [--garbage] [--split] [--ack-before-reply] [--ack-delay MS]\n"
                  "                       [--info-ms MS] [--name TEXT] [--speed-up F] [--log-reports]\n"
+                 "                       [--substrate-width MM]\n"
                  "  --speed-up: the trough's model runs F times faster than real time (default 1)\n"
                  "  --log-reports: a line \"report <microseconds> <body>\" for every packet sent\n"
+                 "  --substrate-width: the dipper carries a plate MM wide (default 25), coated on both\n"
+                 "    faces over the whole stroke that deposits (X down, Z up, Y both ways), so its\n"
+                 "    substrate area is MM times the stroke in mm (750 sq.mm for 25 mm over 30 mm)\n"
                  "  N: the first N frames are affected, -1 every frame\n");
 }
 
@@ -102,6 +107,9 @@ int main(int argc, char** argv)
             Options.LogReports = true;
         else if (A == "--speed-up" && i + 1 < argc && TryStrToFloat(argv[i + 1], Options.SpeedUp, dsPointOrComma) &&
                  Options.SpeedUp > 0)
+            ++i;
+        else if (A == "--substrate-width" && i + 1 < argc &&
+                 TryStrToFloat(argv[i + 1], Options.SubstrateWidthMm, dsPointOrComma) && Options.SubstrateWidthMm > 0)
             ++i;
         else if (A == "--name" && i + 1 < argc)
             Options.DeviceName = argv[++i];

@@ -636,20 +636,30 @@ int TFDepositionCtrl::DownwardSense() const
     return down >= up ? 1 : -1;
 }
 
-// The stroke number plus the part of the stroke's span the dipper has passed; X, Y and HP
-// go down on even strokes from the upper level, Z the other way round.
+// The layers deposited up to the part of the stroke's span the dipper has passed; X, Y and
+// HP go down on even strokes from the upper level, Z the other way round.
 double TFDepositionCtrl::LayerOf(const TDepositionPoint& Point)
 {
     const int up = FDepFB ? FDepFB->DipperUpLimit : 0;
     const int down = FDepFB ? FDepFB->DipperDownLimit : 0;
     const double span = std::abs(static_cast<double>(down) - up);
-    if (span == 0) return StrokeIndex;
+    if (span == 0) return LayerAt(StrokeIndex, 0);
     const bool even = StrokeIndex % 2 == 0;
     const bool fromUpper = (DepositionType() == dtpZ) != even;
     const auto position = static_cast<std::int32_t>(Point.dipperPos);
     const double depth =
         DownwardSense() * (fromUpper ? static_cast<double>(position) - up : static_cast<double>(down) - position);
-    return StrokeIndex + std::clamp(depth, 0.0, span) / span;
+    return LayerAt(StrokeIndex, std::clamp(depth, 0.0, span) / span);
+}
+
+// Y and HP deposit a layer on every stroke. X deposits only going down and Z only going
+// up, both on the even strokes: their odd strokes carry the substrate back without film,
+// so a layer counts once and a perfect transfer reads R/Z = 1.
+double TFDepositionCtrl::LayerAt(int Stroke, double Part) const
+{
+    const int type = DepositionType();
+    if (type != dtpX && type != dtpZ) return Stroke + Part;
+    return Stroke / 2 + (Stroke % 2 == 0 ? Part : 1.0);
 }
 
 void TFDepositionCtrl::ShowPointStatus(const TDepositionPoint& Point, double Seconds)
@@ -746,7 +756,7 @@ void TFDepositionCtrl::TrimForContinuation()
             rows = 0;
         } else {
             if (rows > 0) --rows;
-            while (rows > 0 && DepTable->GetData(colLayer, rows - 1) > StrokeIndex) --rows;
+            while (rows > 0 && DepTable->GetData(colLayer, rows - 1) > LayerAt(StrokeIndex, 0)) --rows;
         }
         DepTable->SetNumRows(rows);
     }

@@ -131,6 +131,8 @@ private:
     // Appends the deposition row of a point; returns the first row whose cells changed.
     std::uint32_t AddDepositionRow(const TDepositionPoint& Point, const std::vector<float>& Common, double Area);
     double LayerOf(const TDepositionPoint& Point);
+    // The layer number at Part (0 to 1) of a stroke: the layers deposited so far.
+    double LayerAt(int Stroke, double Part) const;
     int DownwardSense() const;
     // Takes the deposition table back to the last completed stroke for a continuation.
     void TrimForContinuation();

@@ -43,7 +43,14 @@ public:
                "surface.length=7.5\nsurface.squareMin=22.5\nsurface.squareMax=240\n"
                "[ManualControl2]\nold=0\n"
                "[ExpSetupForm]\nCompoundName=Stearic acid\nAliquot=0.02\nCompositionCount=1\n"
-               "SolName0=Stearic acid\nM_ind0=284.48\nm_par0=0.001\n";
+               "SolName0=Stearic acid\nM_ind0=284.48\nm_par0=0.001\n" +
+               DemoSubstrateSettings();
+    }
+    // The deposition window's stroke and substrate area that match the emulator's plate
+    // (25 mm wide, coated on both faces over the whole stroke that deposits).
+    static std::string DemoSubstrateSettings()
+    {
+        return "[DepositionControl]\nUpperLimit=50\nLowerLimit=20\nPlateArea=750\n";
     }
 
 protected:

@@ -366,12 +366,15 @@ TEST_F(Deposition, RowsCarryAreaTransferAndLayerForEveryType)
         double PerLayer[5];
     };
     const Case cases[] = {
-        // Down from the upper level on stroke 0, up from the lower level on stroke 1.
-        {0, true, {0, 0.5, 1, 1.25, 2}, {0, 1, 1, 1.2, 1}},
+        // Down from the upper level on stroke 0, up from the lower level on stroke 1; Y and
+        // HP lay a layer on each stroke.
         {1, true, {0, 0.5, 1, 1.25, 2}, {0, 1, 1, 1.2, 1}},
         {3, true, {0, 0.5, 1, 1.25, 2}, {0, 1, 1, 1.2, 1}},
-        // Z measures from the lower level on even strokes, from the upper on odd ones.
-        {2, true, {1, 0.5, 0, 1.75, 1}, {0, 1, 0, 1.5 / 1.75, 2}},
+        // X lays its layer going down only: the stroke back up stays at layer 1.
+        {0, true, {0, 0.5, 1, 1, 1}, {0, 1, 1, 1.5, 2}},
+        // Z measures from the lower level on even strokes, which lay its layers going up;
+        // the stroke back down stays at layer 1.
+        {2, true, {1, 0.5, 0, 1, 1}, {0, 1, 0, 1.5, 2}},
         // Manual counts its own strokes: the turn at the fourth point starts stroke 1, and
         // the rows of each running stroke spread evenly with their R/Z rewritten.
         {4, false, {0, 1, 1, 2, 2}, {0, 0.5, 1, 0.75, 1}},
@@ -574,7 +577,12 @@ TEST_F(Deposition, ConsumedCompoundTrimsTheTableAndContinuesAfterTwoContinues)
         double TransferBefore;
     };
     const Case cases[] = {
-        {0, 1, {0, 0.5, 1}, 1.0}, {1, 0, {}, 0}, {4, 0, {0, 1, 1, 2, 2}, 2.0},  // Manual keeps every row
+        {1, 1, {0, 0.5, 1}, 1.0},
+        {1, 0, {}, 0},
+        // X's stroke back up lays no layer: its rows stay at layer 1 and are kept, but for
+        // the last one, as for every type.
+        {0, 1, {0, 0.5, 1, 1}, 1.5},
+        {4, 0, {0, 1, 1, 2, 2}, 2.0},  // Manual keeps every row
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Type);

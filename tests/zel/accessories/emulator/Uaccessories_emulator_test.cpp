@@ -229,8 +229,10 @@ TEST_F(TLinkedAccessories, ATapeAndRinseRunEndsWithASavedSetOfFiveColumns)
 {
     Connect({});
     auto* window = CreateForm<TFTDARCtrl>(nullptr);
-    // The tape carries the substrate at 300 mm/min.
+    // The tape carries the substrate at 300 mm/min; the rotating barrier's rate stays at 0,
+    // so it does not turn.
     window->edTapeSpeed->SetValue(300);
+    window->edRotbarSpeed->SetValue(0);
     ISXDataSet* loaded = Run(window, pkTDAR);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(Texts(), std::vector<std::string>{"Process completed!"});
@@ -240,9 +242,13 @@ TEST_F(TLinkedAccessories, ATapeAndRinseRunEndsWithASavedSetOfFiveColumns)
     ASSERT_TRUE(table.Valid);
     ASSERT_EQ(table.GetNumColumns(), 5);
     ExpectReadings(table);
-    // The tape carries the substrate on.
+    // The tape carries the substrate on; the rotating barrier stands.
     for (int r = 1; r < table.GetNumRows(); ++r) EXPECT_GE(table.GetData(4, r), table.GetData(4, r - 1)) << r;
     EXPECT_GT(table.GetData(4, table.GetNumRows() - 1), table.GetData(4, 0));
+    for (int r = 0; r < table.GetNumRows(); ++r) EXPECT_EQ(table.GetData(3, r), 0) << r;
+    // So say the instrument's state reports: the tape moved its length, the barrier not.
+    EXPECT_TRUE(Application->ProcessMessagesUntil([] { return DeviceState.tapePos == 4000; }, ConditionWaitMs));
+    EXPECT_EQ(DeviceState.rotBarrierPos, 0u);
     EXPECT_TRUE(window->btnGo->GetVisible());
     EXPECT_EQ((*window->StatusLines)[1], "Completed!");
     UseDataSetManager.Release(loaded);

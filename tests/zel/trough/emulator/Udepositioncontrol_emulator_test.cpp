@@ -5,6 +5,8 @@
 // graphs and writes the data set to its file. A second run lets the compound run out
 // against the maximum barrier step and goes on after the operator's two answers.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "zel/core/EmulatorProgramFixture.h"
 #include "kvc/KvChart.h"
@@ -36,17 +38,7 @@ protected:
     // the barriers keep decides where the compound runs out.
     void Open(int WarningDeltaSquare = 15)
     {
-        // A run that waits for the operator is no silent device: the watchdog stays out.
-        ASSERT_NO_FATAL_FAILURE(StartLinked({}, "DeviceType=ZEL\n",
-                                            "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n"
-                                            "[DepositionControl]\nWarningDeltaSquare=" +
-                                                std::to_string(WarningDeltaSquare) + "\n" + DemoTroughSettings()));
-        ExpSetup = CreateForm<TFExpSetup>(nullptr);
-        FExpSetup = ExpSetup;
-        FDepFB = CreateForm<TFDepFB>(nullptr);
-        CreateForm<TFMsg>(nullptr);
-        Window = CreateForm<TFDepositionCtrl>(nullptr);
-        FDepPosInfo = CreateForm<TFDepPosInfo>(nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenFresh(WarningDeltaSquare));
         Window->cbbDepositionType->SetItemIndex(1);
         Window->cbbDepositionTypeClick(nullptr);
         Window->SENumCycles->SetValue(1);
@@ -60,6 +52,24 @@ protected:
         Window->SEWaitWhenDown->SetValue(2);
         Window->CBIsotermControl->SetChecked(true);
         Window->chkRec->SetChecked(true);
+    }
+    // The program on the settings the start script writes into a fresh zel.ini.
+    void OpenFresh(int WarningDeltaSquare = 15, const std::vector<std::string>& EmulatorOptions = {})
+    {
+        std::string settings = DemoTroughSettings();
+        const std::string section = "[DepositionControl]\n";
+        const std::size_t at = settings.find(section);
+        ASSERT_NE(at, std::string::npos);
+        settings.insert(at + section.size(), "WarningDeltaSquare=" + std::to_string(WarningDeltaSquare) + "\n");
+        // A run that waits for the operator is no silent device: the watchdog stays out.
+        ASSERT_NO_FATAL_FAILURE(StartLinked(EmulatorOptions, "DeviceType=ZEL\n",
+                                            "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" + settings));
+        ExpSetup = CreateForm<TFExpSetup>(nullptr);
+        FExpSetup = ExpSetup;
+        FDepFB = CreateForm<TFDepFB>(nullptr);
+        CreateForm<TFMsg>(nullptr);
+        Window = CreateForm<TFDepositionCtrl>(nullptr);
+        FDepPosInfo = CreateForm<TFDepPosInfo>(nullptr);
     }
     bool WaitIdle()
     {
@@ -90,9 +100,10 @@ TEST_F(TLinkedDeposition, OneCycleOfYDepositionEndsByItselfWithEveryRowSaved)
     ASSERT_NE(isothermGraph, nullptr);
 
     // Both strokes announced from 0; the run ends by itself after the second one's end.
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Window->StrokeIndex == 1; }, ConditionWaitMs));
-    EXPECT_EQ((*Window->StatusLines)[1], "Stroke: 2");
+    // (The second stroke's status line lasts as long as the stroke, which a busy machine
+    // can pass over in one go: the stroke index it leaves behind is what is checked.)
     ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Window->StrokeIndex, 1);
     Application->ProcessMessages();
     ASSERT_FALSE(Dialogs.Requests.empty());
     EXPECT_EQ(Dialogs.Requests.back().Text, "Process completed!");
@@ -147,10 +158,76 @@ TEST_F(TLinkedDeposition, OneCycleOfYDepositionEndsByItselfWithEveryRowSaved)
     UseDataSetManager.Release(loaded);
 }
 
+TEST_F(TLinkedDeposition, AFreshStartReadsATransferRatioNearOneForEveryType)
+{
+    // The substrate area and the stroke are the start script's; the operator picks the
+    // type and types the pressure, the speeds and the waits. A perfect transfer covers the
+    // emulator's plate once per layer: R/Z reads 1 whether every stroke lays a layer (Y)
+    // or every other one (X going down, Z going up). An emulator with a plate of another
+    // width takes that width times the stroke as its area.
+    struct TCase {
+        int Type;
+        double Layers;        // after one cycle
+        const char* WidthMm;  // the emulator's option, or none
+        double PlateArea;     // typed over the start script's, or 0
+    };
+    const TCase cases[] = {{1, 2, nullptr, 0}, {0, 1, nullptr, 0}, {2, 1, nullptr, 0}, {1, 2, "10", 300}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Type);
+        SCOPED_TRACE(c.WidthMm ? c.WidthMm : "25");
+        std::vector<std::string> options;
+        if (c.WidthMm) options = {"--substrate-width", c.WidthMm};
+        ASSERT_NO_FATAL_FAILURE(OpenFresh(15, options));
+        EXPECT_EQ(Window->SEPlateArea->GetValue(), 750);
+        EXPECT_EQ(Window->SEUpperLimit->GetValue(), 50);
+        EXPECT_EQ(Window->SELowerLimit->GetValue(), 20);
+        if (c.PlateArea > 0) Window->SEPlateArea->SetValue(c.PlateArea);
+        const double takenPerLayer = 2 * Window->SEPlateArea->GetValue() / 100;  // cm²
+        Window->cbbDepositionType->SetItemIndex(c.Type);
+        Window->cbbDepositionTypeClick(nullptr);
+        Window->SEPressure->SetValue(30);
+        Window->SEBarrierSpeed->SetValue(Window->SEBarrierSpeed->GetMaxValue());
+        Window->SESpeedUp->SetValue(Window->SESpeedUp->GetMaxValue());
+        Window->SESpeedDown->SetValue(Window->SESpeedDown->GetMaxValue());
+        Window->SEWaitWhenUp->SetValue(1);
+        Window->SEWaitWhenDown->SetValue(1);
+        Window->BBGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkDeposition);
+        const std::string fileName = Window->DataSet->GetFileName();
+        ASSERT_TRUE(WaitIdle());
+        Application->ProcessMessages();
+
+        ISXDataSet* loaded = LoadDataSet(fileName);
+        ASSERT_NE(loaded, nullptr);
+        TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
+        ASSERT_TRUE(deposition.Valid);
+        const int rows = deposition.GetNumRows();
+        ASSERT_GT(rows, 20);
+        // The film the plate took is the trough area given up at the held pressure.
+        EXPECT_NEAR(deposition.GetData(2, rows - 1), takenPerLayer * c.Layers, 0.1 * takenPerLayer * c.Layers);
+        EXPECT_NEAR(deposition.GetData(8, rows - 1), c.Layers, 0.02);
+        EXPECT_NEAR(deposition.GetData(7, rows - 1), c.Layers, 0.2 * c.Layers);
+        EXPECT_GE(deposition.GetData(9, rows - 1), 0.8);
+        EXPECT_LE(deposition.GetData(9, rows - 1), 1.2);
+        // The transfer counts from the first stroke's start: once the substrate is under
+        // way, every row reads 1 within what the barriers' chase of the pressure leaves.
+        EXPECT_EQ(deposition.GetData(8, 0), 0);
+        for (int r = 0; r < rows; ++r)
+            if (deposition.GetData(8, r) > 0.1) {
+                EXPECT_NEAR(deposition.GetData(9, r), 1, 0.05) << r;
+            }
+        UseDataSetManager.Release(loaded);
+        TearDown();
+        Dialogs.Requests.clear();
+    }
+}
+
 TEST_F(TLinkedDeposition, ConsumedCompoundReturnsTheBarriersAndTheRunGoesOn)
 {
-    // 47 cm² of reserve: the first stroke's film is there, the second runs out of it.
-    Open(47);
+    // At 35 mN/m the film covers 81 cm² and each stroke takes 15 cm² of it. 36 cm² of
+    // reserve above the least area of 22.5 cm²: the first stroke's film is there, the
+    // second runs out of it.
+    Open(36);
     Dialogs.Answer(mrYes);
     Window->BBGo->Click();
     const std::string fileName = Window->DataSet->GetFileName();
@@ -176,7 +253,7 @@ TEST_F(TLinkedDeposition, ConsumedCompoundReturnsTheBarriersAndTheRunGoesOn)
     const int rows = deposition.GetNumRows();
     ASSERT_GT(rows, kept + 10);
     // The barriers never closed beyond the step the reserve allows.
-    const double leastArea = CalibrateParam.surface.PositionToArea(MaxBarrierStep(47), MaxBarrierStep(47));
+    const double leastArea = CalibrateParam.surface.PositionToArea(MaxBarrierStep(36), MaxBarrierStep(36));
     for (int r = 0; r < rows; ++r) EXPECT_GT(deposition.GetData(1, r), leastArea - 0.01) << r;
     // The transfer goes on from where it stood.
     EXPECT_NEAR(deposition.GetData(7, kept), deposition.GetData(7, kept - 1), 0.05);

@@ -1,6 +1,8 @@
 // End to end: START in the isotherm window goes through the real link module to the
 // instrument emulator, which runs one stroke and reports its points; the run's table is
 // filled from those reports and the data set is written to its file.
+#include <algorithm>
+
 #include "zel/core/EmulatorProgramFixture.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/experiment/Sxproperty.h"
@@ -12,32 +14,43 @@
 
 namespace {
 
-using TLinkedIsotherm = TEmulatorProgramFixture;
+class TLinkedIsotherm : public TEmulatorProgramFixture {
+protected:
+    // Runs one stroke of the isotherm window, from the open trough to the barriers' end,
+    // on the program started with Settings; gives the saved set's file name.
+    void RunOneStroke(const std::string& Settings, std::string& FileName)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartLinked({}, "DeviceType=ZEL\n", Settings));
+        FExpSetup = CreateForm<TFExpSetup>(nullptr);
+        auto* window = CreateForm<TFIsothermCtrl>(nullptr);
+        window->cbbRecOptions->SetItemIndex(1);  // from start to stop: one stroke
+        window->IsothermParamChanged(nullptr);
+        window->BBGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkIsotherm);
+        ASSERT_NE(window->DataSet, nullptr);
+        FileName = window->DataSet->GetFileName();
 
-// The demonstration trough with an isotherm to 40 mN/m.
-std::string IsothermSettings()
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+        Application->ProcessMessages();
+        ASSERT_FALSE(Dialogs.Requests.empty());
+        EXPECT_EQ(Dialogs.Requests.back().Text, "Process completed!");
+        EXPECT_EQ(window->DataSet, nullptr);
+    }
+};
+
+// The demonstration trough with an isotherm to 40 mN/m at Rate mm/min, a point every Step
+// mm.
+std::string IsothermSettings(const char* Rate = "200", const char* Step = "2")
 {
     return TEmulatorProgramFixture::DemoTroughSettings() +
-           "[IsothermControl]\nRecOptions=0\nTargetOptions=0\nPressure=40\nRate=200\nProcBarrierStep=2\n";
+           "[IsothermControl]\nRecOptions=0\nTargetOptions=0\nPressure=40\nRate=" + Rate + "\nProcBarrierStep=" + Step +
+           "\n";
 }
 
 TEST_F(TLinkedIsotherm, OneStrokeFromTheEmulatorBecomesASavedTable)
 {
-    ASSERT_NO_FATAL_FAILURE(StartLinked({}, "DeviceType=ZEL\n", IsothermSettings()));
-    FExpSetup = CreateForm<TFExpSetup>(nullptr);
-    auto* window = CreateForm<TFIsothermCtrl>(nullptr);
-    window->cbbRecOptions->SetItemIndex(1);  // from start to stop: one stroke
-    window->IsothermParamChanged(nullptr);
-    window->BBGo->Click();
-    ASSERT_EQ(Main->ProcessKind, pkIsotherm);
-    ASSERT_NE(window->DataSet, nullptr);
-    const std::string fileName = window->DataSet->GetFileName();
-
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
-    Application->ProcessMessages();
-    ASSERT_FALSE(Dialogs.Requests.empty());
-    EXPECT_EQ(Dialogs.Requests.back().Text, "Process completed!");
-    EXPECT_EQ(window->DataSet, nullptr);
+    std::string fileName;
+    ASSERT_NO_FATAL_FAILURE(RunOneStroke(IsothermSettings(), fileName));
 
     ISXDataSet* loaded = LoadDataSet(fileName);
     ASSERT_NE(loaded, nullptr);
@@ -46,10 +59,10 @@ TEST_F(TLinkedIsotherm, OneStrokeFromTheEmulatorBecomesASavedTable)
     const int rows = table.GetNumRows();
     ASSERT_GT(rows, 20);
     // The barriers close to the end: the area falls and the pressure rises row by row, in
-    // model time, until the film collapses below 0.2 nm² per molecule.
+    // model time, until the film collapses below 0.19 nm² per molecule.
     for (int r = 1; r < rows; ++r) {
         EXPECT_LE(table.GetData(1, r), table.GetData(1, r - 1)) << r;
-        if (table.GetData(3, r) > 0.2) {
+        if (table.GetData(3, r) > 0.19) {
             EXPECT_GE(table.GetData(4, r), table.GetData(4, r - 1) - 0.01) << r;
         }
         EXPECT_GE(table.GetData(5, r), table.GetData(5, r - 1)) << r;
@@ -59,6 +72,45 @@ TEST_F(TLinkedIsotherm, OneStrokeFromTheEmulatorBecomesASavedTable)
     EXPECT_NEAR(table.GetData(1, rows - 1), 22.5, 0.1);
     EXPECT_NEAR(table.GetData(5, rows - 1), 87, 1);
     EXPECT_GT(table.GetData(4, rows - 1), 44);
+    UseDataSetManager.Release(loaded);
+}
+
+TEST_F(TLinkedIsotherm, TheSavedIsothermIsStearicAcids)
+{
+    // A point every 0.2 mm: the steep branch has a point every 0.05 nm².
+    std::string fileName;
+    ASSERT_NO_FATAL_FAILURE(RunOneStroke(IsothermSettings("100", "0.2"), fileName));
+    ISXDataSet* loaded = LoadDataSet(fileName);
+    ASSERT_NE(loaded, nullptr);
+    TPTableData table(loaded->FindField(ZelTableCategory, "Isotherm"));
+    ASSERT_TRUE(table.Valid);
+    const int rows = table.GetNumRows();
+    // Stearic acid's isotherm as the program computes the area per molecule: the pressure
+    // lifts off the clean surface's between 0.24 and 0.26 nm², its condensed branch
+    // (between 30 and 50 mN/m) extrapolates to about 0.20 nm² at zero pressure, and the
+    // film collapses near 55 mN/m.
+    int liftOff = -1;
+    for (int r = 0; r < rows && liftOff < 0; ++r)
+        if (table.GetData(4, r) >= 0.1) liftOff = r;
+    ASSERT_GT(liftOff, 0);
+    EXPECT_GE(table.GetData(3, liftOff), 0.24);
+    EXPECT_LE(table.GetData(3, liftOff - 1), 0.26);
+    double n = 0, sa = 0, sp = 0, saa = 0, sap = 0, highest = 0;
+    for (int r = 0; r < rows; ++r) {
+        const double a = table.GetData(3, r), p = table.GetData(4, r);
+        highest = std::max(highest, p);
+        if (p < 30 || p > 50 || a < 0.19) continue;
+        n += 1;
+        sa += a;
+        sp += p;
+        saa += a * a;
+        sap += a * p;
+    }
+    ASSERT_GE(n, 10);
+    const double slope = (n * sap - sa * sp) / (n * saa - sa * sa);
+    const double atZero = (sa - sp / slope) / n;
+    EXPECT_NEAR(atZero, 0.20, 0.01);
+    EXPECT_NEAR(highest, 55, 1.5);
     UseDataSetManager.Release(loaded);
 }
 
