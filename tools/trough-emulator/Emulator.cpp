@@ -53,6 +53,7 @@ TTroughModel& TTroughEmulator::Model(std::int64_t NowUs)
         options.SpeedUp = O.SpeedUp;
         FModel = std::make_unique<TTroughModel>(options, NowUs);
         FModel->Send = [this](const std::string& Body) { SendBody(Body); };
+        FModel->Note = [this](const std::string& Line) { Log(Line); };
     }
     return *FModel;
 }

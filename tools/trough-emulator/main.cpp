@@ -1,7 +1,8 @@
 // trough-emulator: opens a pseudo-terminal, prints its device path as the first line of
 // its output, then plays the instrument on it: the demonstration trough's physical model,
 // in real time or faster (--speed-up). Report lines follow on standard output
-// ("frame <microseconds> <bytes>", "bad ...", "silent", "cut"). Lines on standard input
+// ("frame <microseconds> <bytes>", "bad ...", "silent", "cut", and "motion <drive> <start>
+// <end>" in model seconds when a drive's motion ends). Lines on standard input
 // steer it: "send <body>" sends a packet, "raw <bytes>" writes bytes as they are
 // ("<NN>" for a byte in hex), "cut" cuts the line, "quit" ends it; end of input ends it.
 #include <algorithm>
