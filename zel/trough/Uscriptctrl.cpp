@@ -159,8 +159,20 @@ const TFScriptCtrl::TNoticeHandling TFScriptCtrl::NoticeHandlings[] = {
      }},
 };
 
-TFScriptCtrl::TFScriptCtrl(TComponent* Owner) : TProcessWindow(Owner, TToolWindowKind::Script, pkScript, "Dipping", 4)
+namespace {
+
+TScriptPrognosisStatus& ProgramPrognosisRecord()
 {
+    static TScriptPrognosisStatus record{};
+    return record;
+}
+
+}  // namespace
+
+TFScriptCtrl::TFScriptCtrl(TComponent* Owner)
+    : TProcessWindow(Owner, TToolWindowKind::Script, pkScript, "Dipping", 4), PrognosisStatus(ProgramPrognosisRecord())
+{
+    PrognosisStatus = TScriptPrognosisStatus{};
     Name = "FScriptCtrl";
     SetCaption("Script Control");
     HandleNotice(hlnDeviceState, [this](LPARAM) { AddDataRow(); });

@@ -35,8 +35,10 @@ public:
     TOpenDialog OpenDialog;
     TSaveDialog SaveDialog;
 
-    // The predicted state, written by the link while a script with it attached runs.
-    TScriptPrognosisStatus PrognosisStatus{};
+    // The predicted state, written by the link while a script with it attached runs. The
+    // link's thread may still finish an aborted script's line after the window is gone
+    // (at exit), so the record lives for the whole program, not in the window.
+    TScriptPrognosisStatus& PrognosisStatus;
     // One copy of the record per step of the last dry run, the start state first.
     TScriptPrognosis PrognosisPoints;
     bool PrognosisRunning = false;

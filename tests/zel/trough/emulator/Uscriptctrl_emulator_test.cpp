@@ -4,6 +4,7 @@
 // long script's running line is shown at the same cost wherever it stands; and the turns
 // of the dipper rotator and the revolver are predicted as long as the emulator's drives
 // take for them.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -136,6 +137,40 @@ TEST_F(TLinkedScript, ALongScriptShowsEachRunningLineWithoutReadingTheTextAgain)
     // START takes the text for the dry run and for the run, and the end clears the
     // selection: a few readings of the whole text, not one per line shown.
     EXPECT_LE(Script->Memo->CharactersRead() - before, 4 * characters);
+}
+
+// How long START takes, through the window, the real link and the emulator, for a script
+// of 10,000 lines and for one without end; printed, not bounded (speed is the benches'
+// business), while the counts say the work done.
+TEST_F(TLinkedScript, StartOfALongAndOfAnEndlessScriptBenchmark)
+{
+    StartLinked();
+    std::vector<std::string> lines = {"DipperSpeed= 60", "Barrier1Speed= 60"};
+    const char* cycle[] = {"DipperMoveDown 1", "DipperMoveUp 1", "Pause 1", "Barrier1MoveLeft 0.5"};
+    for (std::size_t i = 0; lines.size() < 10000; ++i) lines.push_back(cycle[i % 4]);
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Script;
+        std::size_t Points;
+    };
+    const Case cases[] = {
+        {"10,000 lines", lines, 9998 + 1},
+        {"without end", {"REPEAT", "Pause 1", "ENDREPEAT"}, TFScriptCtrl::PrognosisStepLimit / 2 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetText(c.Script);
+        const auto begin = std::chrono::steady_clock::now();
+        Script->BBGo->Click();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        std::printf("START of a script %s: %.0f ms, %zu predicted points\n", c.Name, ms,
+                    Script->PrognosisPoints.size());
+        std::fflush(stdout);
+        ASSERT_EQ(Main->ProcessKind, pkScript);
+        EXPECT_EQ(Script->PrognosisPoints.size(), c.Points);
+        Script->BBStop->Click();
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+    }
 }
 
 // The seconds the emulator's turning drives (dipper rotator 7, revolver 8) spent in the
