@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -44,17 +45,24 @@ protected:
         Window = CreateForm<TFScriptCtrl>(nullptr);
         // The engine: a dry run predicts Steps, a real run only starts; both end when
         // the test (or the dry run itself) says so.
-        Link()->OnRunScript = [this](const TScriptStrings&) {
+        UseEngine([this] {
+            for (const TStep& step : Steps) {
+                Window->PrognosisStatus.time = step.Time;
+                Window->PrognosisStatus.dipperPos = step.Dipper;
+                SendMessage(Main->Handle(), WM_LINKNOTIFY, hlnScriptPrognosis, 0);
+            }
+        });
+    }
+    // An engine whose dry run does DryRun on its own thread and then ends.
+    void UseEngine(std::function<void()> DryRun)
+    {
+        Link()->OnRunScript = [this, DryRun](const TScriptStrings&) {
             ++Runs;
             const bool dryRun = LastExecuteLine() == "ExecuteCommand= 0";
-            Engine = std::async(std::launch::async, [this, dryRun] {
+            Engine = std::async(std::launch::async, [this, dryRun, DryRun] {
                 Link()->PostNotify(hlnScriptStarted, 0);
                 if (!dryRun) return;
-                for (const TStep& step : Steps) {
-                    Window->PrognosisStatus.time = step.Time;
-                    Window->PrognosisStatus.dipperPos = step.Dipper;
-                    SendMessage(Main->Handle(), WM_LINKNOTIFY, hlnScriptPrognosis, 0);
-                }
+                DryRun();
                 Link()->PostNotify(hlnScriptFinished, 0);
             });
         };
@@ -257,20 +265,13 @@ TEST_F(ScriptWindow, ADryRunWithoutEndIsCutAtTheBoundAndTheScriptThenRuns)
 {
     // The engine of an endless cycle: a predicted pause and a cycle question per pass,
     // for as long as the window answers the question with 1.
-    Link()->OnRunScript = [this](const TScriptStrings&) {
-        ++Runs;
-        const bool dryRun = LastExecuteLine() == "ExecuteCommand= 0";
-        Engine = std::async(std::launch::async, [this, dryRun] {
-            Link()->PostNotify(hlnScriptStarted, 0);
-            if (!dryRun) return;
-            for (;;) {
-                Window->PrognosisStatus.time += 1;
-                SendMessage(Main->Handle(), WM_LINKNOTIFY, hlnScriptPrognosis, 0);
-                if (SendMessage(Main->Handle(), WM_LINKNOTIFY, hlnRepeatContinue, 0) == 0) break;
-            }
-            Link()->PostNotify(hlnScriptFinished, 0);
-        });
-    };
+    UseEngine([this] {
+        for (;;) {
+            Window->PrognosisStatus.time += 1;
+            SendMessage(Main->Handle(), WM_LINKNOTIFY, hlnScriptPrognosis, 0);
+            if (SendMessage(Main->Handle(), WM_LINKNOTIFY, hlnRepeatContinue, 0) == 0) break;
+        }
+    });
     SetText({"REPEAT", "Pause 1", "ENDREPEAT"});
     Link()->ClearCalls();
     Window->BBGo->Click();
