@@ -15,27 +15,29 @@ struct TMoveRule {
     TField Field;
     int Sense;
     double TZelCommandSet::*Speed;
-    // Seconds per unit of the speed's time: the drives' speeds are per minute, as the
-    // program's calibration converts them; a rotation speed has no time unit of its own.
-    double SecondsPerSpeedUnit;
 };
 
-constexpr double PerMinute = 60, Unscaled = 1;
+// Every speed is per minute, as the program's calibration converts it: a move of the
+// barriers, the dipper or the doser in mm (ml) per minute, a turn in degrees per minute.
+constexpr double SecondsPerMinute = 60;
 
 const TMoveRule MoveRules[] = {
-    {TPrognosisEffect::Barrier1Plus, TField::Barrier1, 1, &TZelCommandSet::PrognosisBarrier1Speed, PerMinute},
-    {TPrognosisEffect::Barrier1Minus, TField::Barrier1, -1, &TZelCommandSet::PrognosisBarrier1Speed, PerMinute},
-    {TPrognosisEffect::Barrier2Plus, TField::Barrier2, 1, &TZelCommandSet::PrognosisBarrier2Speed, PerMinute},
-    {TPrognosisEffect::Barrier2Minus, TField::Barrier2, -1, &TZelCommandSet::PrognosisBarrier2Speed, PerMinute},
-    {TPrognosisEffect::DipperPlus, TField::Dipper, 1, &TZelCommandSet::PrognosisDipperSpeed, PerMinute},
-    {TPrognosisEffect::DipperMinus, TField::Dipper, -1, &TZelCommandSet::PrognosisDipperSpeed, PerMinute},
-    {TPrognosisEffect::DoserPlus, TField::Doser, 1, &TZelCommandSet::PrognosisDoserSpeed, PerMinute},
-    {TPrognosisEffect::DoserMinus, TField::Doser, -1, &TZelCommandSet::PrognosisDoserSpeed, PerMinute},
-    {TPrognosisEffect::RotatorPlus, TField::Rotator, 1, &TZelCommandSet::PrognosisRotationSpeed, Unscaled},
-    {TPrognosisEffect::RotatorMinus, TField::Rotator, -1, &TZelCommandSet::PrognosisRotationSpeed, Unscaled},
-    {TPrognosisEffect::RevolverPlus, TField::Revolver, 1, &TZelCommandSet::PrognosisRotationSpeed, Unscaled},
-    {TPrognosisEffect::RevolverMinus, TField::Revolver, -1, &TZelCommandSet::PrognosisRotationSpeed, Unscaled},
+    {TPrognosisEffect::Barrier1Plus, TField::Barrier1, 1, &TZelCommandSet::PrognosisBarrier1Speed},
+    {TPrognosisEffect::Barrier1Minus, TField::Barrier1, -1, &TZelCommandSet::PrognosisBarrier1Speed},
+    {TPrognosisEffect::Barrier2Plus, TField::Barrier2, 1, &TZelCommandSet::PrognosisBarrier2Speed},
+    {TPrognosisEffect::Barrier2Minus, TField::Barrier2, -1, &TZelCommandSet::PrognosisBarrier2Speed},
+    {TPrognosisEffect::DipperPlus, TField::Dipper, 1, &TZelCommandSet::PrognosisDipperSpeed},
+    {TPrognosisEffect::DipperMinus, TField::Dipper, -1, &TZelCommandSet::PrognosisDipperSpeed},
+    {TPrognosisEffect::DoserPlus, TField::Doser, 1, &TZelCommandSet::PrognosisDoserSpeed},
+    {TPrognosisEffect::DoserMinus, TField::Doser, -1, &TZelCommandSet::PrognosisDoserSpeed},
+    {TPrognosisEffect::RotatorPlus, TField::Rotator, 1, &TZelCommandSet::PrognosisRotationSpeed},
+    {TPrognosisEffect::RotatorMinus, TField::Rotator, -1, &TZelCommandSet::PrognosisRotationSpeed},
+    {TPrognosisEffect::RevolverPlus, TField::Revolver, 1, &TZelCommandSet::PrognosisRotationSpeed},
+    {TPrognosisEffect::RevolverMinus, TField::Revolver, -1, &TZelCommandSet::PrognosisRotationSpeed},
 };
+
+// Seconds of a travel at a per-minute speed; time passes whichever way a drive goes.
+double TravelSeconds(double Travel, double Speed) { return SecondsPerMinute * std::fabs(Travel / Speed); }
 
 double& FieldOf(TScriptPrognosisStatus& Record, TField Field)
 {
@@ -64,6 +66,12 @@ TScriptPrognosis::TScriptPrognosis(TZelComPacketSenderThread& Thread, TZelComman
 {
 }
 
+double TScriptPrognosis::TurnSeconds(double Degrees) const
+{
+    const double Speed = FSet.PrognosisRotationSpeed;
+    return Speed == 0 ? 0 : TravelSeconds(Degrees, Speed);
+}
+
 void TScriptPrognosis::Step(TPrognosisEffect Effect, double First, double Second)
 {
     TCustomComPacketSenderThread& Base = FThread;
@@ -74,14 +82,12 @@ void TScriptPrognosis::Step(TPrognosisEffect Effect, double First, double Second
     case TPrognosisEffect::Delay:
         Record.time += First;
         break;
-    case TPrognosisEffect::Cell: {
-        const double Speed = FSet.PrognosisRotationSpeed;
-        if (Speed == 0) return;
+    case TPrognosisEffect::Cell:
+        if (FSet.PrognosisRotationSpeed == 0) return;
         Record.dipperRotatorAngle = First;
         Record.revolverAngle = Second;
-        Record.time += Second / Speed + First / Speed;
+        Record.time += TurnSeconds(Second) + TurnSeconds(First);
         break;
-    }
     case TPrognosisEffect::None:
         return;
     default: {
@@ -93,8 +99,7 @@ void TScriptPrognosis::Step(TPrognosisEffect Effect, double First, double Second
         // A speed of 0 (not set, or set by a direct line) leaves the move unpredicted.
         if (Speed == 0) return;
         FieldOf(Record, Rule->Field) += Rule->Sense * First;
-        // Time passes whichever way a move goes.
-        Record.time += Rule->SecondsPerSpeedUnit * std::fabs(First / Speed);
+        Record.time += TravelSeconds(First, Speed);
         break;
     }
     }

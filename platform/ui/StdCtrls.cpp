@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -483,8 +485,10 @@ void TMemo::ApplyCaption()
 
 TStringList TMemo::GetLines() const
 {
+    const QString text = As<QPlainTextEdit>(this)->toPlainText();
+    FCharactersRead += static_cast<std::uint64_t>(text.size());
     TStringList lines;
-    lines.SetText(FromQ(As<QPlainTextEdit>(this)->toPlainText()));
+    lines.SetText(FromQ(text));
     return lines;
 }
 
@@ -526,19 +530,27 @@ int MemoToEditor(const QString& Text, int Position)
     return static_cast<int>(Text.size());
 }
 
+// The editor's whole text, counted as read: the selection calls convert through it.
+QString ReadText(const QPlainTextEdit* Memo, std::uint64_t& Read)
+{
+    QString text = Memo->toPlainText();
+    Read += static_cast<std::uint64_t>(text.size());
+    return text;
+}
+
 }  // namespace
 
 int TMemo::GetSelStart() const
 {
     const auto* memo = As<QPlainTextEdit>(this);
-    return EditorToMemo(memo->toPlainText(), memo->textCursor().selectionStart());
+    return EditorToMemo(ReadText(memo, FCharactersRead), memo->textCursor().selectionStart());
 }
 
 int TMemo::GetSelLength() const
 {
     const auto* memo = As<QPlainTextEdit>(this);
     const QTextCursor cursor = memo->textCursor();
-    const QString text = memo->toPlainText();
+    const QString text = ReadText(memo, FCharactersRead);
     return EditorToMemo(text, cursor.selectionEnd()) - EditorToMemo(text, cursor.selectionStart());
 }
 
@@ -546,14 +558,30 @@ void TMemo::SetSelStart(int Value)
 {
     auto* memo = As<QPlainTextEdit>(this);
     QTextCursor cursor = memo->textCursor();
-    cursor.setPosition(MemoToEditor(memo->toPlainText(), std::max(0, Value)));
+    cursor.setPosition(MemoToEditor(ReadText(memo, FCharactersRead), std::max(0, Value)));
     memo->setTextCursor(cursor);
+}
+
+bool TMemo::SelectLine(int Index)
+{
+    auto* memo = As<QPlainTextEdit>(this);
+    const QTextDocument* document = memo->document();
+    const QTextBlock line = document->findBlockByNumber(Index);
+    if (Index < 0 || !line.isValid()) return false;
+    // The line's end belongs to it; the last line has none.
+    const int start = line.position();
+    const int end = std::min(start + line.length(), document->characterCount() - 1);
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    memo->setTextCursor(cursor);
+    return true;
 }
 
 void TMemo::SetSelLength(int Value)
 {
     auto* memo = As<QPlainTextEdit>(this);
-    const QString text = memo->toPlainText();
+    const QString text = ReadText(memo, FCharactersRead);
     QTextCursor cursor = memo->textCursor();
     const int start = cursor.selectionStart();
     const int end = MemoToEditor(text, EditorToMemo(text, start) + std::max(0, Value));

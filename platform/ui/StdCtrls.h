@@ -1,6 +1,7 @@
 // Standard controls: label, buttons (push, bitmap, latching speed buttons), check and
 // radio boxes, combo box, edit, memo, group box, panel and progress bar.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 #include "platform/ui/Controls.h"
@@ -181,6 +182,13 @@ public:
     void SetSelStart(int Value);
     int GetSelLength() const;
     void SetSelLength(int Value);
+    // Selects line Index (0-based) with its line end; the editor finds the line through
+    // its own line table, so the cost does not grow with the line's place in the text.
+    // False, selecting nothing, when there is no such line.
+    bool SelectLine(int Index);
+    // Characters of the text the memo went through to answer its callers (copies and
+    // position conversions): the work its calls cost.
+    std::uint64_t CharactersRead() const { return FCharactersRead; }
     TNotifyEvent OnChange;
 
 protected:
@@ -188,6 +196,7 @@ protected:
 
 private:
     bool FUpdating = false;
+    mutable std::uint64_t FCharactersRead = 0;
 };
 
 class TGroupBox : public TWinControl {

@@ -54,6 +54,7 @@ TTroughModel& TTroughEmulator::Model(std::int64_t NowUs)
         options.SubstrateWidthMm = O.SubstrateWidthMm;
         FModel = std::make_unique<TTroughModel>(options, NowUs);
         FModel->Send = [this](const std::string& Body) { SendBody(Body); };
+        FModel->Note = [this](const std::string& Line) { Log(Line); };
     }
     return *FModel;
 }

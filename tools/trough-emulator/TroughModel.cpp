@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -101,7 +102,10 @@ void TTroughModel::SetParameter(int Group, int Item, std::uint32_t Value)
     // A speed of 0 stops a moving drive where it is; its end is reported as a stop's.
     auto set = [&](int Drive) {
         FDrives[Drive].StepsPerSecond = Value;
-        if (Value == 0) FDrives[Drive].Active = false;
+        if (Value == 0 && FDrives[Drive].Active) {
+            FDrives[Drive].Active = false;
+            FDrives[Drive].EndedAt = FModelSeconds;
+        }
     };
     if (const auto found = speeds.find(Group << 8 | Item); found != speeds.end()) set(found->second);
     if (Group == 0x0C && Item == 0x00) {
@@ -121,8 +125,10 @@ void TTroughModel::StartDrive(int Drive, double Target, double StepsPerSecond, b
     TDrive_& d = FDrives[Drive];
     d.Target = std::clamp(Target, TravelLow(Drive), TravelHigh(Drive));
     if (StepsPerSecond >= 0) d.StepsPerSecond = StepsPerSecond;
+    if (!d.Active) d.StartedAt = FModelSeconds;
     // A drive at speed 0 stands: a move it is given ends where it starts.
     d.Active = d.StepsPerSecond > 0;
+    if (!d.Active) d.EndedAt = FModelSeconds;
     d.Reported = Quiet;
 }
 
@@ -158,6 +164,7 @@ void TTroughModel::Turn(int Drive, int Item, std::uint32_t Steps, std::int64_t N
         // A stop ends the turn where it is; its end is reported at once.
         FDrives[Drive].Active = false;
         FDrives[Drive].Reported = false;
+        FDrives[Drive].EndedAt = FModelSeconds;
     } else
         StartDrive(Drive, FDrives[Drive].Position + (Item == 0x02 ? -steps : steps), PresentSpeed, false);
 }
@@ -169,6 +176,8 @@ void TTroughModel::Integrate(double Seconds)
         const double reach = d.StepsPerSecond * Seconds;
         const double left = d.Target - d.Position;
         if (std::fabs(left) <= reach) {
+            // Within the slice, at the moment the drive arrived.
+            d.EndedAt = FModelSeconds + (d.StepsPerSecond > 0 ? std::fabs(left) / d.StepsPerSecond : 0);
             d.Position = d.Target;
             d.Active = false;
         } else {
@@ -294,6 +303,7 @@ std::int64_t TTroughModel::Advance(std::int64_t NowUs)
         const std::int64_t slice = std::min<std::int64_t>(longest, NowUs - FLastUs);
         const double before = FDrives[Dipper].Position;
         Integrate(slice * 1e-6 * O.SpeedUp);
+        FModelSeconds += slice * 1e-6 * O.SpeedUp;
         FLastUs += slice;
         // The substrate takes film on both faces as it passes through the surface in the
         // direction that deposits; that film is gone from the trough, so the pressure falls
@@ -315,6 +325,11 @@ std::int64_t TTroughModel::Advance(std::int64_t NowUs)
         if (!d.Active && !d.Reported) {
             d.Reported = true;
             if (i == Spindle) continue;
+            if (Note) {
+                char line[96];
+                std::snprintf(line, sizeof line, "motion %d %.6f %.6f", i, d.StartedAt, d.EndedAt);
+                Note(line);
+            }
             if (i == DipperRotator || i == Revolver) {
                 // The turning drives tell where both stand, then that the turn ended.
                 Send("IINR " + Hex8(static_cast<std::uint32_t>(std::lround(FDrives[DipperRotator].Position))) + " " +

@@ -70,6 +70,9 @@ public:
 
     // Where the model's reports go (bodies of info and message packets).
     std::function<void(const std::string& Body)> Send;
+    // Lines for whoever watches the model: "motion <drive> <start> <end>" when a drive's
+    // motion ends, its start and its end in model seconds since the model was made.
+    std::function<void(const std::string& Line)> Note;
 
     // A setting of the parameter groups as the instrument stores them.
     void SetParameter(int Group, int Item, std::uint32_t Value);
@@ -105,6 +108,8 @@ private:
         double StepsPerSecond = 400;
         bool Active = false;
         bool Reported = true;  // its end was reported, or is not to be
+        double StartedAt = 0;  // model seconds
+        double EndedAt = 0;
     };
     enum class TProcess { None, Isotherm, Deposition, ToPressure, Accessory };
     // Where a deposition stands.
@@ -156,6 +161,7 @@ private:
 
     TTroughModelOptions O;
     std::int64_t FLastUs;
+    double FModelSeconds = 0;  // since the model was made
     double FSpreadMolecules;
     double FMolecules;
     TDrive_ FDrives[DriveCount];

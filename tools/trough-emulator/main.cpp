@@ -2,7 +2,8 @@
 // its output, then plays the instrument on it: the demonstration trough's physical model,
 // in real time or faster (--speed-up), with a substrate plate of a width of choice
 // (--substrate-width). Report lines follow on standard output
-// ("frame <microseconds> <bytes>", "bad ...", "silent", "cut", and with --log-reports
+// ("frame <microseconds> <bytes>", "bad ...", "silent", "cut", "motion <drive> <start> <end>"
+// in model seconds when a drive's motion ends, and with --log-reports
 // "report <microseconds> <body>" for what it sends). Lines on standard input
 // steer it: "send <body>" sends a packet, "raw <bytes>" writes bytes as they are
 // ("<NN>" for a byte in hex), "cut" cuts the line, "quit" ends it; end of input ends it.

@@ -920,7 +920,8 @@ const struct {
          return static_cast<double>(Clb().dipperRotator.GetRingPos(ring));
      }},
     {hlnConvCellToRevolver, [](double V) { return static_cast<double>(Clb().revolver.CellAngle(DoubleToInt32(V))); }},
-    {hlnConvRotationSpeed, [](double) { return 63500.0; }},
+    // Degrees per minute; both turning drives take the one speed, in the revolver's unit.
+    {hlnConvRotationSpeed, [](double V) { return Clb().revolver.SpeedToCode(V); }},
     {hlnConvDoserDistance, [](double V) { return Clb().doser.ShToHwDelta(V); }},
     {hlnConvTapeSpeed, [](double V) { return Clb().tape.SpeedToCode(V); }},
     {hlnConvDoserSpeed, [](double V) { return Clb().doser.SpeedToCode(V); }},

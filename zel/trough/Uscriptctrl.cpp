@@ -32,6 +32,8 @@ namespace {
 
 const char* const ScriptFilter = "ZEL Device Script (*.zds)|*.zds|Any file (*.*)|*.*";
 constexpr const char* ScriptExtension = "zds";
+// How often the dry run's progress bar is drawn anew.
+constexpr std::uint32_t ProgressBarRedrawMs = 50;
 // Light green of the band that shows how far the running script has come.
 constexpr TColor ProgressBandColour = 0xC0DCC0;
 
@@ -87,7 +89,12 @@ const TFScriptCtrl::TNoticeHandling TFScriptCtrl::NoticeHandlings[] = {
          w.ShowCurrentLine(static_cast<int>(Payload));
          return 0;
      }},
-    {hlnRepeatContinue, true, [](TFScriptCtrl&, LPARAM) -> LRESULT { return 1; }},
+    {hlnRepeatContinue, true,
+     [](TFScriptCtrl& w, LPARAM) -> LRESULT {
+         // A dry run's cycles pass until the prognosis is cut; the run's go on.
+         if (!w.PrognosisRunning) return 1;
+         return w.CountPrognosisStep() ? 1 : 0;
+     }},
     {hlnScriptLabel, false,
      [](TFScriptCtrl& w, LPARAM Payload) -> LRESULT {
          w.SetStatusLine(2, NoticeText(Payload));
@@ -139,13 +146,11 @@ const TFScriptCtrl::TNoticeHandling TFScriptCtrl::NoticeHandlings[] = {
     {hlnScriptPrognosis, true,
      [](TFScriptCtrl& w, LPARAM) -> LRESULT {
          if (w.PrognosisRunning) {
+             if (!w.CountPrognosisStep()) return 0;
              // The link waits for this answer before it goes on, so the record still
              // holds the step that sent the notice.
              w.PrognosisPoints.push_back(w.PrognosisStatus);
-             if (FProgress) {
-                 TProgressBar* bar = FProgress->ProgressBar;
-                 bar->SetPosition(bar->GetPosition() >= bar->GetMax() ? 0 : bar->GetPosition() + 1);
-             }
+             w.StepProgressBar();
          } else {
              w.UpdateProgress();
              w.CHTimeGraph->Display();
@@ -154,8 +159,20 @@ const TFScriptCtrl::TNoticeHandling TFScriptCtrl::NoticeHandlings[] = {
      }},
 };
 
-TFScriptCtrl::TFScriptCtrl(TComponent* Owner) : TProcessWindow(Owner, TToolWindowKind::Script, pkScript, "Dipping", 4)
+namespace {
+
+TScriptPrognosisStatus& ProgramPrognosisRecord()
 {
+    static TScriptPrognosisStatus record{};
+    return record;
+}
+
+}  // namespace
+
+TFScriptCtrl::TFScriptCtrl(TComponent* Owner)
+    : TProcessWindow(Owner, TToolWindowKind::Script, pkScript, "Dipping", 4), PrognosisStatus(ProgramPrognosisRecord())
+{
+    PrognosisStatus = TScriptPrognosisStatus{};
     Name = "FScriptCtrl";
     SetCaption("Script Control");
     HandleNotice(hlnDeviceState, [this](LPARAM) { AddDataRow(); });
@@ -203,7 +220,7 @@ void TFScriptCtrl::BuildControls()
         axis->SetVisible(true);
         SetUpChartAxis(axis);
     }
-    CHTimeGraph->LeftAxis()->Title()->SetText("Dipper position, nm");
+    CHTimeGraph->LeftAxis()->Title()->SetText("Dipper position, mm");
     CHTimeGraph->LeftAxis()->Title()->SetAngle(90);
     CHTimeGraph->BottomAxis()->Title()->SetText("Time, s");
     CHTimeGraph->BottomAxis()->SetGridVisible(true);
@@ -282,6 +299,22 @@ void TFScriptCtrl::ResetPrognosisStatus()
     PrognosisStatus.barrier1Pos = PresentBarrierPosition();
 }
 
+bool TFScriptCtrl::CountPrognosisStep()
+{
+    if (PrognosisCut) return false;
+    if (++FPrognosisSteps <= PrognosisStepLimit) return true;
+    // A script that repeats without end (or nearly so) is predicted as far as the bound
+    // and run as written: the link leaves the dry run at the line it is on.
+    PrognosisCut = true;
+    if (HlProvider.Link) HlProvider.Link->AbortScript();
+    return false;
+}
+
+std::string TFScriptCtrl::PrognosisCutText()
+{
+    return Res("Prognosis cut at") + " " + std::to_string(PrognosisStepLimit) + " " + Res("steps");
+}
+
 void TFScriptCtrl::StartScript()
 {
     const TStringList lines = Memo->GetLines();
@@ -300,6 +333,7 @@ void TFScriptCtrl::StartScript()
     if (FStartCancelled) {
         CloseTable();
         ReleaseDataSet();
+        if (RunningProcess() == pkNone) EnableRun(true);
         return;
     }
 
@@ -322,6 +356,8 @@ void TFScriptCtrl::StartScript()
         if (OpenTable("Dipping")) BindGraph("Time (t)", "Length of a way of immersing (l)", nullptr);
     }
     for (int i = 1; i <= 3; ++i) (*StatusLines)[i].clear();
+    // For the whole run the operator reads why no end and no progress are shown.
+    if (PrognosisCut) (*StatusLines)[0] = Res("Started") + ". " + PrognosisCutText();
     SetStatusLine(1, "");
 
     if (HlProvider.Link) HlProvider.Link->AbortScript();
@@ -352,7 +388,11 @@ bool TFScriptCtrl::CalcPrognosis()
     StrokeCount = 0;
     ResetPrognosisStatus();
     PrognosisPoints.assign(1, PrognosisStatus);
+    FPrognosisSteps = 0;
+    PrognosisCut = false;
     PrognosisRunning = true;
+    // Stop stands in START's place for as long as anything runs.
+    EnableRun(false);
     HlProvider.SetCalcScriptPrognosis(&PrognosisStatus);
     HlProvider.SetExecuteCommand(false);
     const TScriptStrings script = lines.Lines();
@@ -381,13 +421,31 @@ void TFScriptCtrl::PrognosisFinished()
     if (FProgress) FProgress->Hide();
     ShowPrognosis();
     TotalTime = PrognosisPoints.empty() ? 0 : DoubleToInt32(std::trunc(PrognosisPoints.back().time));
+    // START goes on to the run, which keeps Stop shown; a dry run of its own is over.
+    if (!FWaiting && RunningProcess() == pkNone) EnableRun(true);
+}
+
+void TFScriptCtrl::StepProgressBar()
+{
+    if (!FProgress) return;
+    // The bar steps once per predicted point and starts over when full; it is drawn
+    // anew at a pace the eye can follow, since each drawing costs far more than a step.
+    TProgressBar* bar = FProgress->ProgressBar;
+    const int span = bar->GetMax() + 1;
+    const std::uint32_t now = GetTickCount();
+    if (span <= 0 || static_cast<std::uint32_t>(now - FBarDrawnTick) < ProgressBarRedrawMs) return;
+    FBarDrawnTick = now;
+    bar->SetPosition(static_cast<int>(PrognosisPoints.size() % static_cast<std::size_t>(span)));
 }
 
 void TFScriptCtrl::ShowPrognosis()
 {
     TKvLineSeries* series = CHTimeGraph->LineSeries()->GetItem(0);
+    // The chart is drawn once for the whole course, not once per point.
+    series->SetAutoUpdate(false);
     series->Clear();
     for (const TScriptPrognosisStatus& point : PrognosisPoints) series->AddXY(point.time, point.dipperPos);
+    series->SetAutoUpdate(true);
     CHTimeGraph->Display();
 }
 
@@ -475,19 +533,16 @@ LRESULT TFScriptCtrl::LinkNotify(WPARAM Code, LPARAM Payload)
 
 void TFScriptCtrl::ShowCurrentLine(int Index)
 {
-    const TStringList lines = Memo->GetLines();
-    if (Index < 0 || Index >= lines.Count()) return;
-    // Each line end counts as two characters.
-    int start = 0;
-    for (int i = 0; i < Index; ++i) start += static_cast<int>(lines[i].size()) + 2;
-    Memo->SetSelStart(start);
-    Memo->SetSelLength(static_cast<int>(lines[Index].size()) + 2);
+    // A notice comes for every line the link runs: finding the line must not cost more
+    // for a late line of a long script than for the first.
+    Memo->SelectLine(Index);
 }
 
 void TFScriptCtrl::UpdateProgress()
 {
-    // A script predicted to take no time shows no progress.
-    Progress = TotalTime != 0 ? PrognosisStatus.time * 100 / TotalTime : 0;
+    // A script predicted to take no time, or whose end was not predicted, shows no
+    // progress.
+    Progress = TotalTime != 0 && !PrognosisCut ? PrognosisStatus.time * 100 / TotalTime : 0;
 }
 
 void TFScriptCtrl::DrawProgressBand(TCanvas* Canvas, const TRect& Rect)
@@ -529,7 +584,7 @@ void TFScriptCtrl::AddDataRow()
     UpdateProgress();
     char text[160];
     std::snprintf(text, sizeof text, "%s %.0f%%", Res("Dipping").c_str(), Progress);
-    (*StatusLines)[0] = text;
+    (*StatusLines)[0] = PrognosisCut ? Res("Dipping") + ". " + PrognosisCutText() : text;
     SetStatusLine(1, ElapsedTimeText(seconds));
 }
 

@@ -35,11 +35,18 @@ public:
     TOpenDialog OpenDialog;
     TSaveDialog SaveDialog;
 
-    // The predicted state, written by the link while a script with it attached runs.
-    TScriptPrognosisStatus PrognosisStatus{};
+    // The predicted state, written by the link while a script with it attached runs. The
+    // link's thread may still finish an aborted script's line after the window is gone
+    // (at exit), so the record lives for the whole program, not in the window.
+    TScriptPrognosisStatus& PrognosisStatus;
     // One copy of the record per step of the last dry run, the start state first.
     TScriptPrognosis PrognosisPoints;
     bool PrognosisRunning = false;
+    // A dry run ends after this many steps (predicted points and cycle passes), so a
+    // script that repeats without end is predicted only that far; its run is not bounded.
+    static constexpr int PrognosisStepLimit = 10000;
+    // The last dry run was cut at the bound: its end and duration are unknown.
+    bool PrognosisCut = false;
     bool RecordData = false;
     bool RecordingOn = false;
     double PlateArea = 1.0;
@@ -89,7 +96,11 @@ private:
     void BuildControls();
     void StartScript();
     bool CalcPrognosis();
+    // One step of a dry run; false once the bound is passed (the dry run is then ended).
+    bool CountPrognosisStep();
+    static std::string PrognosisCutText();
     void PrognosisFinished();
+    void StepProgressBar();
     void UpdateProgress();
     void ShowCurrentLine(int Index);
     // The end of a run or a dry run, told to the operator as End says.
@@ -101,6 +112,8 @@ private:
     void ShowPrognosis();
 
     bool FTextChanged = false;
+    int FPrognosisSteps = 0;
+    std::uint32_t FBarDrawnTick = 0;
     bool FWaiting = false;
     bool FRunning = false;
     // Set by a Stop while START waits for its dry run: START then ends there.

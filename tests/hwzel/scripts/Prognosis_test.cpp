@@ -46,19 +46,19 @@ TEST_F(Prognosis, DryRunPredictsEveryStepAndSendsOnlyTheRotationSpeed)
                "Pause 30", "RotationSpeed= 0.5", "RotateRevolverCW 3", "MoveDipperToCell 2", "DoserMoveUp 1", "Delay 5",
                "Barrier2MoveLeft 4", "DipperStop"});
     ASSERT_TRUE(WaitFinished(ConditionWaitMs));
-    // Worked by hand in seconds: a drive's speed is per minute, so a move takes 60 x travel
-    // over speed (the doser at its default speed 1, barrier 2 without a speed left out);
-    // the pause and the delay add their seconds; a rotation and the cell move, whose speed
-    // has no time unit, add the angle or both cell values over the rotation speed.
+    // Worked by hand in seconds: every speed is per minute, so a move takes 60 x travel
+    // over speed (the doser at its default speed 1, barrier 2 without a speed left out)
+    // and a turn 60 x angle over the rotation speed in degrees per minute (the cell move
+    // turning by both its values); the pause and the delay add their seconds.
     const TStep Expected[] = {
-        {100, 0, 40, 300, 0, 0, 0},  // DipperMoveDown 10 at 2 mm/min
-        {108, 0, 40, 420, 0, 0, 0},  // Barrier1MoveLeft 8 at 4 mm/min
-        {106, 0, 40, 450, 0, 0, 0},  // Barrier1MoveRight 2 at 4 mm/min
-        {106, 0, 40, 480, 0, 0, 0},  // Pause 30
-        {106, 0, 40, 486, 0, 3, 0},  // RotateRevolverCW 3 at 0.5
-        {106, 0, 40, 494, 2, 2, 0},  // MoveDipperToCell 2: 2 / 0.5 + 2 / 0.5
-        {106, 0, 40, 554, 2, 2, 1},  // DoserMoveUp 1 at 1 ml/min
-        {106, 0, 40, 559, 2, 2, 1},  // Delay 5
+        {100, 0, 40, 300, 0, 0, 0},   // DipperMoveDown 10 at 2 mm/min
+        {108, 0, 40, 420, 0, 0, 0},   // Barrier1MoveLeft 8 at 4 mm/min
+        {106, 0, 40, 450, 0, 0, 0},   // Barrier1MoveRight 2 at 4 mm/min
+        {106, 0, 40, 480, 0, 0, 0},   // Pause 30
+        {106, 0, 40, 840, 0, 3, 0},   // RotateRevolverCW 3 at 0.5 degrees/min
+        {106, 0, 40, 1320, 2, 2, 0},  // MoveDipperToCell 2: 60 x 2 / 0.5, twice
+        {106, 0, 40, 1380, 2, 2, 1},  // DoserMoveUp 1 at 1 ml/min
+        {106, 0, 40, 1385, 2, 2, 1},  // Delay 5
     };
     ASSERT_EQ(Steps.size(), std::size(Expected));
     for (std::size_t i = 0; i < Steps.size(); ++i) {
@@ -100,14 +100,15 @@ TEST_F(Prognosis, DetachedRecordAndDirectLinesLeaveTheRecordAlone)
     Link->SendCommand("DipperMoveUp 00000010", nullptr, 0);
     RunScript({"DipperMoveUp 4", "RotateDipperCW 2"});
     ASSERT_TRUE(WaitFinished());
-    ASSERT_EQ(Steps.size(), 1u);  // only the rotation, at its default speed 1
-    ExpectRecord(Status, {100, 0, 50, 2, 2, 0, 0});
+    // Only the rotation, at the speed the turning drives start at: one turn a second.
+    ASSERT_EQ(Steps.size(), 1u);
+    ExpectRecord(Status, {100, 0, 50, 2.0 / 360, 2, 0, 0});
 
     Link->SendCommand("CalcScriptPrognosis= 0000000000000000", nullptr, 0);
     RunScript({"RotateDipperCW 2", "Pause 3"});
     ASSERT_TRUE(WaitFinished(ConditionWaitMs, 2));
     EXPECT_EQ(Steps.size(), 1u);
-    ExpectRecord(Status, {100, 0, 50, 2, 2, 0, 0});
+    ExpectRecord(Status, {100, 0, 50, 2.0 / 360, 2, 0, 0});
 }
 
 TEST_F(Prognosis, AnAddressInScriptTextIsRefused)

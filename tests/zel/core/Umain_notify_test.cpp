@@ -466,8 +466,9 @@ TEST_F(TNotifyRouting, ConversionQuestionsAreAnsweredThroughTheCalibration)
         {1011, 7, 3333},   // cell 7 on ring 2
         {1011, 99, 11},    // beyond the last ring: the lowest index
         {1012, 6.7, 60},   // cell 6 is the second of ring 2: 360 / 6 degrees
-        {1013, value, 63500},
-        {1013, -1e9, 63500},
+        // Degrees per minute through the revolver's unit; nothing turns below a standstill.
+        {1013, value, Cut(clb.revolver.SpeedToCode(value))},
+        {1013, -1e9, 0},
         {1014, value, 0},
         {1015, value, 0},
         {1016, value, Cut(clb.doser.ShToHwDelta(value))},

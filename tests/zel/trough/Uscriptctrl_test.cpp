@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <thread>
 
 #include "ProcessTestSupport.h"
 #include "kvc/KvChart.h"
 #include "platform/ui/TabVisibility.h"
+#include "platform/ui/Timers.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Uprogress.h"
 #include "zel/experiment/Sxproperty.h"
@@ -43,17 +45,24 @@ protected:
         Window = CreateForm<TFScriptCtrl>(nullptr);
         // The engine: a dry run predicts Steps, a real run only starts; both end when
         // the test (or the dry run itself) says so.
-        Link()->OnRunScript = [this](const TScriptStrings&) {
+        UseEngine([this] {
+            for (const TStep& step : Steps) {
+                Window->PrognosisStatus.time = step.Time;
+                Window->PrognosisStatus.dipperPos = step.Dipper;
+                SendMessage(Main->Handle(), WM_LINKNOTIFY, hlnScriptPrognosis, 0);
+            }
+        });
+    }
+    // An engine whose dry run does DryRun on its own thread and then ends.
+    void UseEngine(std::function<void()> DryRun)
+    {
+        Link()->OnRunScript = [this, DryRun](const TScriptStrings&) {
             ++Runs;
             const bool dryRun = LastExecuteLine() == "ExecuteCommand= 0";
-            Engine = std::async(std::launch::async, [this, dryRun] {
+            Engine = std::async(std::launch::async, [this, dryRun, DryRun] {
                 Link()->PostNotify(hlnScriptStarted, 0);
                 if (!dryRun) return;
-                for (const TStep& step : Steps) {
-                    Window->PrognosisStatus.time = step.Time;
-                    Window->PrognosisStatus.dipperPos = step.Dipper;
-                    SendMessage(Main->Handle(), WM_LINKNOTIFY, hlnScriptPrognosis, 0);
-                }
+                DryRun();
                 Link()->PostNotify(hlnScriptFinished, 0);
             });
         };
@@ -223,6 +232,108 @@ TEST_F(ScriptWindow, RunningLineIsSelected)
     FinishRun();
     EXPECT_EQ(Window->Memo->GetSelLength(), 0);
     EXPECT_FALSE(Window->Memo->GetReadOnly());
+}
+
+TEST_F(ScriptWindow, ShowingTheRunningLineCostsTheSameForTheLastLineOfALongScriptAsForTheFirst)
+{
+    TStringList list;
+    int lastStart = 0;
+    for (int i = 1; i <= 8000; ++i) {
+        list.Add("TITLE step " + std::to_string(i));
+        // Each line end counts as two characters.
+        if (i < 8000) lastStart += static_cast<int>(list[i - 1].size()) + 2;
+    }
+    Window->SetScript(&list);
+    Window->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkScript);
+    // The characters of the text the memo went through to show a line.
+    auto cost = [&](int Line) {
+        const std::uint64_t before = Window->Memo->CharactersRead();
+        Link()->PostNotify(hlnScriptLine, Line);
+        Application->ProcessMessages();
+        return Window->Memo->CharactersRead() - before;
+    };
+    const std::uint64_t first = cost(0);
+    EXPECT_EQ(cost(4000), first);
+    EXPECT_EQ(cost(7999), first);
+    EXPECT_EQ(Window->Memo->GetSelStart(), lastStart);
+    EXPECT_EQ(Window->Memo->GetSelLength(), static_cast<int>(list[7999].size()));
+    FinishRun();
+}
+
+TEST_F(ScriptWindow, ADryRunWithoutEndIsCutAtTheBoundAndTheScriptThenRuns)
+{
+    // The engine of an endless cycle: a predicted pause and a cycle question per pass,
+    // for as long as the window answers the question with 1.
+    UseEngine([this] {
+        for (;;) {
+            Window->PrognosisStatus.time += 1;
+            SendMessage(Main->Handle(), WM_LINKNOTIFY, hlnScriptPrognosis, 0);
+            if (SendMessage(Main->Handle(), WM_LINKNOTIFY, hlnRepeatContinue, 0) == 0) break;
+        }
+    });
+    SetText({"REPEAT", "Pause 1", "ENDREPEAT"});
+    Link()->ClearCalls();
+    Window->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkScript);
+    EXPECT_TRUE(Window->PrognosisCut);
+    // Points and passes count alike: the start state and one point for each pass but the
+    // one that reached the bound.
+    const int bound = TFScriptCtrl::PrognosisStepLimit;
+    EXPECT_EQ(Window->PrognosisPoints.size(), static_cast<std::size_t>(bound / 2 + 1));
+    EXPECT_EQ(Window->TotalTime, bound / 2);
+    // The dry run was ended at the bound, then the script was handed over as written.
+    const std::vector<std::string> trace = Trace();
+    const std::vector<std::string> expectedEnd = {"CalcScriptPrognosis= 0000000000000000",
+                                                  "ExecuteCommand= 1",
+                                                  "abort",
+                                                  AddressLine(&Window->PrognosisStatus),
+                                                  "ExecuteCommand= 1",
+                                                  "KeyboardBlock= 00000001",
+                                                  "run 3"};
+    ASSERT_GE(trace.size(), expectedEnd.size() + 1);
+    EXPECT_EQ(trace[trace.size() - expectedEnd.size() - 1], "abort");
+    EXPECT_EQ(std::vector<std::string>(trace.end() - static_cast<std::ptrdiff_t>(expectedEnd.size()), trace.end()),
+              expectedEnd);
+    EXPECT_TRUE(Window->BBStop->GetVisible());
+    EXPECT_FALSE(Window->BBGo->GetVisible());
+    EXPECT_EQ(Status(0), "Started. Prognosis cut at " + std::to_string(bound) + " steps");
+    // The run's steps make up no progress toward an end that was not predicted.
+    Window->PrognosisStatus.time = bound;
+    Link()->PostNotify(hlnScriptPrognosis, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(Window->Progress, 0);
+    Window->BBStop->Click();
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+    EXPECT_TRUE(Window->BBGo->GetVisible());
+}
+
+TEST_F(ScriptWindow, StopStandsInStartsPlaceWhileStartWaitsForItsDryRunAndEndsTheStart)
+{
+    // A dry run that never ends by itself, as one of a script without end would.
+    Link()->OnRunScript = [this](const TScriptStrings&) {
+        ++Runs;
+        Link()->PostNotify(hlnScriptStarted, 0);
+    };
+    SetText({"REPEAT", "Pause 1", "ENDREPEAT"});
+    bool stopShown = false;
+    TTimer operatorStop;
+    operatorStop.SetInterval(1);
+    operatorStop.OnTimer = [&](TObject*) {
+        if (!Window->PrognosisRunning) return;
+        operatorStop.SetEnabled(false);
+        stopShown = Window->BBStop->GetVisible() && !Window->BBGo->GetVisible();
+        Window->BBStop->Click();
+    };
+    operatorStop.SetEnabled(true);
+    Window->BBGo->Click();
+    EXPECT_TRUE(stopShown);
+    EXPECT_FALSE(Window->PrognosisRunning);
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+    EXPECT_EQ(Runs, 1);
+    EXPECT_FALSE(Window->Busy());
+    EXPECT_TRUE(Window->BBGo->GetVisible());
+    EXPECT_EQ(Window->DataSet, nullptr);
 }
 
 TEST_F(ScriptWindow, RecordsTheDippingTableAndSavesItWhenTheOperatorStops)

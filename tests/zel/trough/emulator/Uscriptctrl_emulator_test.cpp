@@ -1,0 +1,231 @@
+// End to end: scripts in the script window, predicted by a dry run of the real link module
+// and run on the instrument emulator. A script that repeats without end, or nearly so, is
+// predicted only as far as the bound and then runs, with Stop shown, until Stop ends it; a
+// long script's running line is shown at the same cost wherever it stands; and the turns
+// of the dipper rotator and the revolver are predicted as long as the emulator's drives
+// take for them.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "zel/core/EmulatorProgramFixture.h"
+#include "platform/ui/TabVisibility.h"
+#include "zel/core/Uprogress.h"
+#include "zel/experiment/Uexpsetup.h"
+#include "zel/trough/Uscriptctrl.h"
+
+namespace {
+
+class TLinkedScript : public TEmulatorProgramFixture {
+protected:
+    // The demonstration trough with its turning drives: 400 steps a turn, speed codes in
+    // steps per second, as the emulator turns them.
+    void StartLinked()
+    {
+        std::string ini = DemoTroughSettings();
+        std::string turning;
+        for (const char* drive : {"revolver", "dipperRotator"})
+            for (const char* pair : {"Fclk=1", "FclkDivide=1", "uSteps=1", "numStepsPerOborot=400", "gear=1", "old=0"})
+                turning += std::string(drive) + "." + pair + "\n";
+        const std::string section = "[CalibrateParam]\n";
+        ini.insert(ini.find(section) + section.size(), turning);
+        ASSERT_NO_FATAL_FAILURE(TEmulatorProgramFixture::StartLinked({"--info-ms", "50"}, "DeviceType=ZEL\n", ini));
+        FExpSetup = CreateForm<TFExpSetup>(nullptr);
+        CreateForm<TFProgress>(nullptr);
+        Script = CreateForm<TFScriptCtrl>(nullptr);
+    }
+    void SetText(const std::vector<std::string>& Lines)
+    {
+        TStringList list;
+        for (const std::string& line : Lines) list.Add(line);
+        Script->SetScript(&list);
+    }
+    // START, and the wait until the run has ended by itself.
+    void RunToEnd()
+    {
+        Script->BBGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkScript);
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Script->Busy(); }, ConditionWaitMs));
+    }
+    bool StopShown() const { return Script->BBStop->GetVisible() && !Script->BBGo->GetVisible(); }
+
+    TFScriptCtrl* Script = nullptr;
+};
+
+TEST_F(TLinkedScript, EndlessAndVeryLongCyclesArePredictedToTheBoundThenRunUntilStop)
+{
+    StartLinked();
+    const std::size_t Bound = TFScriptCtrl::PrognosisStepLimit;
+    const std::vector<std::vector<std::string>> scripts = {
+        // A pause per pass: one predicted point and one cycle question each.
+        {"REPEAT", "Pause 1", "ENDREPEAT"},
+        // A count far beyond any run, with dipper moves that go out on the real run.
+        {"REPEAT 100000000", "DipperSpeed= 60", "DipperMoveUp 0.5", "DipperMoveDown 0.5", "ENDREPEAT"},
+        // Nested endless cycles that predict nothing at all: only their passes count.
+        {"REPEAT", "REPEAT", "TITLE spin", "ENDREPEAT", "ENDREPEAT"},
+    };
+    for (const std::vector<std::string>& script : scripts) {
+        SCOPED_TRACE(script[0] + " / " + script[1]);
+        SetText(script);
+        Script->BBGo->Click();
+        // START came back from the dry run and the script runs.
+        ASSERT_EQ(Main->ProcessKind, pkScript);
+        EXPECT_TRUE(Script->PrognosisCut);
+        EXPECT_LE(Script->PrognosisPoints.size(), Bound + 1);
+        const std::size_t predicted = Script->PrognosisPoints.size();
+        EXPECT_TRUE(StopShown());
+        EXPECT_NE((*Script->StatusLines)[0].find("Prognosis cut at " + std::to_string(Bound) + " steps"),
+                  std::string::npos)
+            << (*Script->StatusLines)[0];
+        // The real run goes through its lines: the running line is shown.
+        ASSERT_TRUE(
+            Application->ProcessMessagesUntil([&] { return Script->Memo->GetSelLength() > 0; }, ConditionWaitMs));
+        EXPECT_TRUE(StopShown());
+        // No end was predicted, so no progress is made up.
+        EXPECT_EQ(Script->Progress, 0);
+        Script->BBStop->Click();
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+        EXPECT_FALSE(Script->Busy());
+        EXPECT_TRUE(Script->BBGo->GetVisible());
+        EXPECT_EQ(Script->PrognosisPoints.size(), predicted);
+    }
+    // Stop ended the link's runner as well: the next script runs at once and completes.
+    SetText({"Info done"});
+    ASSERT_NO_FATAL_FAILURE(RunToEnd());
+    EXPECT_FALSE(Script->PrognosisCut);
+    EXPECT_EQ((*Script->StatusLines)[0], "Completed!");
+}
+
+TEST_F(TLinkedScript, StopIsShownWhileTheTimeGraphPagePredicts)
+{
+    StartLinked();
+    SetText({"REPEAT", "Pause 1", "ENDREPEAT"});
+    Script->PC->SetActivePage(Script->TSTimeGraph);
+    ASSERT_TRUE(Script->PrognosisRunning);
+    EXPECT_TRUE(StopShown());
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Script->PrognosisRunning; }, ConditionWaitMs));
+    EXPECT_TRUE(Script->PrognosisCut);
+    EXPECT_LE(Script->PrognosisPoints.size(), static_cast<std::size_t>(TFScriptCtrl::PrognosisStepLimit) + 1);
+    EXPECT_TRUE(Script->BBGo->GetVisible());
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+
+    // Stop during such a dry run ends it, and START comes back.
+    SetText({"REPEAT", "Pause 1", "ENDREPEAT", "Info changed"});
+    Script->PC->SetActivePage(Script->TSScript);
+    Script->PC->SetActivePage(Script->TSTimeGraph);
+    ASSERT_TRUE(Script->PrognosisRunning);
+    Script->BBStop->Click();
+    EXPECT_FALSE(Script->PrognosisRunning);
+    EXPECT_TRUE(Script->BBGo->GetVisible());
+}
+
+TEST_F(TLinkedScript, ALongScriptShowsEachRunningLineWithoutReadingTheTextAgain)
+{
+    StartLinked();
+    std::vector<std::string> lines;
+    std::size_t characters = 0;
+    for (int i = 1; i <= 8000; ++i) {
+        lines.push_back("TITLE step " + std::to_string(i));
+        characters += lines.back().size() + 1;
+    }
+    SetText(lines);
+    const std::uint64_t before = Script->Memo->CharactersRead();
+    ASSERT_NO_FATAL_FAILURE(RunToEnd());
+    EXPECT_EQ((*Script->StatusLines)[0], "Completed!");
+    // START takes the text for the dry run and for the run, and the end clears the
+    // selection: a few readings of the whole text, not one per line shown.
+    EXPECT_LE(Script->Memo->CharactersRead() - before, 4 * characters);
+}
+
+// How long START takes, through the window, the real link and the emulator, for a script
+// of 10,000 lines and for one without end; printed, not bounded (speed is the benches'
+// business), while the counts say the work done.
+TEST_F(TLinkedScript, StartOfALongAndOfAnEndlessScriptBenchmark)
+{
+    StartLinked();
+    std::vector<std::string> lines = {"DipperSpeed= 60", "Barrier1Speed= 60"};
+    const char* cycle[] = {"DipperMoveDown 1", "DipperMoveUp 1", "Pause 1", "Barrier1MoveLeft 0.5"};
+    for (std::size_t i = 0; lines.size() < 10000; ++i) lines.push_back(cycle[i % 4]);
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Script;
+        std::size_t Points;
+    };
+    const Case cases[] = {
+        {"10,000 lines", lines, 9998 + 1},
+        {"without end", {"REPEAT", "Pause 1", "ENDREPEAT"}, TFScriptCtrl::PrognosisStepLimit / 2 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetText(c.Script);
+        const auto begin = std::chrono::steady_clock::now();
+        Script->BBGo->Click();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        std::printf("START of a script %s: %.0f ms, %zu predicted points\n", c.Name, ms,
+                    Script->PrognosisPoints.size());
+        std::fflush(stdout);
+        ASSERT_EQ(Main->ProcessKind, pkScript);
+        EXPECT_EQ(Script->PrognosisPoints.size(), c.Points);
+        Script->BBStop->Click();
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+    }
+}
+
+// The seconds the emulator's turning drives (dipper rotator 7, revolver 8) spent in the
+// motions its report lines name, from the line First on, in model time.
+double TurningSeconds(const std::vector<std::string>& Lines, std::size_t First, int& Motions)
+{
+    double seconds = 0;
+    Motions = 0;
+    for (std::size_t i = First; i < Lines.size(); ++i) {
+        std::istringstream line(Lines[i]);
+        std::string word;
+        int drive = -1;
+        double start = 0, end = 0;
+        if (!(line >> word >> drive >> start >> end) || word != "motion") continue;
+        if (drive != 7 && drive != 8) continue;
+        seconds += end - start;
+        ++Motions;
+    }
+    return seconds;
+}
+
+TEST_F(TLinkedScript, DryRunOfTurnsAgreesWithTheTurnsTheEmulatorMakes)
+{
+    StartLinked();
+    struct Case {
+        std::vector<std::string> Script;
+        double PauseSeconds;
+        int Turns;
+        int RevolverSteps;  // where the revolver stands after the run, from the start
+    };
+    // In this order: the first runs at the speed the turning drives start at, before any
+    // script sets one; the second sets 2160 degrees per minute (40 steps a second).
+    const Case cases[] = {
+        {{"RotateRevolverCW 90", "RotateDipperCW 90", "Pause 1"}, 1, 2, 100},
+        {{"RotationSpeed= 2160", "RotateRevolverCW 90", "RotateDipperCCW 45", "RotateRevolverCCW 27", "Pause 1"},
+         1,
+         3,
+         100 + 100 - 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Script[0]);
+        SetText(c.Script);
+        const std::size_t first = Emulator->Lines().size();
+        ASSERT_NO_FATAL_FAILURE(RunToEnd());
+        ASSERT_FALSE(Script->PrognosisPoints.empty());
+        const double predicted = Script->PrognosisPoints.back().time;
+        int motions = 0;
+        const double real = TurningSeconds(Emulator->Lines(), first, motions) + c.PauseSeconds;
+        EXPECT_EQ(motions, c.Turns);
+        EXPECT_NEAR(predicted, real, 0.1 * real) << "predicted " << predicted << " s, the emulator took " << real;
+        // The turns were made as commanded: the device's own report of the revolver.
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [&] { return static_cast<std::int32_t>(DeviceState.revolverPos) == c.RevolverSteps; }, ConditionWaitMs))
+            << static_cast<std::int32_t>(DeviceState.revolverPos);
+    }
+}
+
+}  // namespace
