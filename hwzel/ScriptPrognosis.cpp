@@ -77,9 +77,13 @@ void TScriptPrognosis::Step(TPrognosisEffect Effect, double First, double Second
     case TPrognosisEffect::Cell: {
         const double Speed = FSet.PrognosisRotationSpeed;
         if (Speed == 0) return;
+        // First and Second are the angles of the two targets the program answered (the
+        // cell contract, hwzel.h): each platform turns from its predicted angle to its
+        // target, one after the other, at the rotation speed in degrees per minute.
+        const double Degrees = std::fabs(First - Record.dipperRotatorAngle) + std::fabs(Second - Record.revolverAngle);
         Record.dipperRotatorAngle = First;
         Record.revolverAngle = Second;
-        Record.time += Second / Speed + First / Speed;
+        Record.time += PerMinute * Degrees / Speed;
         break;
     }
     case TPrognosisEffect::None:

@@ -36,7 +36,9 @@ public:
     double PrognosisBarrier2Speed = 0;
     double PrognosisDipperSpeed = 0;
     double PrognosisDoserSpeed = 1.0;
-    double PrognosisRotationSpeed = 1.0;
+    // Degrees per minute; until a script sets it, the speed the turning drives start at:
+    // one turn per second.
+    double PrognosisRotationSpeed = 21600;
 
     // A script statement without a packet of its own (Pause, Info, ...): the line, the
     // 1-based position of the word and the word's entry. Set before the thread runs.

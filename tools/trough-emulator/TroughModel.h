@@ -11,6 +11,10 @@
 // - barriers and dipper: 400 steps per mm, position 0 = barriers fully open / dipper at
 //   its lowest; a barrier travels 0 to 58000 steps, the dipper 0 to 40000; barrier 1
 //   closes with "move left", barrier 2 with "move right";
+// - the dipper rotator and the revolver: 400 steps per turn, counted up clockwise and
+//   down (below 0) counter-clockwise without end; they turn at 400 steps per second until
+//   the rotation speed is set; revolver position 0 brings the first cell of every ring
+//   under the dipper, so a cell at some angle on its ring stands there at that angle;
 // - speed codes are steps per second; a code of 0 leaves a drive at its present speed;
 // - the film is 7.5 cm wide, 240 cm² with both barriers open;
 // - the balances weigh the pull of the surface on their plates: 11296 counts on a clean
@@ -36,6 +40,7 @@ public:
     static constexpr double OpenAreaCm2 = 240;
     static constexpr double BarrierTravelSteps = 58000;
     static constexpr double DipperTravelSteps = 40000;
+    static constexpr double TurnStepsPerRevolution = 400;
     static constexpr double CleanSurfaceCounts = 11296;
     static constexpr double CountsPerMilliNewton = 100;
     // The drives in the order of the instrument's motion codes (three per drive), then the

@@ -88,7 +88,7 @@ TEST_F(CommandSetState, ScriptTextCannotChooseThePrognosisAddress)
 TEST_F(CommandSetState, SpeedSettersStoreThePrognosisSpeeds)
 {
     EXPECT_DOUBLE_EQ(Set().PrognosisDoserSpeed, 1.0);
-    EXPECT_DOUBLE_EQ(Set().PrognosisRotationSpeed, 1.0);
+    EXPECT_DOUBLE_EQ(Set().PrognosisRotationSpeed, 21600);
     Run({"DipperSpeed= 2", "Barrier1Speed= 3", "Barrier2Speed= 4", "DoserSpeed= 5", "RotationSpeed= 6"});
     EXPECT_DOUBLE_EQ(Set().PrognosisDipperSpeed, 2);
     EXPECT_DOUBLE_EQ(Set().PrognosisBarrier1Speed, 3);

@@ -48,17 +48,19 @@ TEST_F(Prognosis, DryRunPredictsEveryStepAndSendsOnlyTheRotationSpeed)
     ASSERT_TRUE(WaitFinished(ConditionWaitMs));
     // Worked by hand in seconds: a drive's speed is per minute, so a move takes 60 x travel
     // over speed (the doser at its default speed 1, barrier 2 without a speed left out);
-    // the pause and the delay add their seconds; a rotation and the cell move, whose speed
-    // has no time unit, add the angle or both cell values over the rotation speed.
+    // the pause and the delay add their seconds; a rotation, whose speed has no time unit,
+    // adds the angle over the rotation speed; the cell move turns both platforms from
+    // their predicted angles to the targets' angles (20 steps each: 18 degrees) at the
+    // rotation speed in degrees per minute.
     const TStep Expected[] = {
-        {100, 0, 40, 300, 0, 0, 0},  // DipperMoveDown 10 at 2 mm/min
-        {108, 0, 40, 420, 0, 0, 0},  // Barrier1MoveLeft 8 at 4 mm/min
-        {106, 0, 40, 450, 0, 0, 0},  // Barrier1MoveRight 2 at 4 mm/min
-        {106, 0, 40, 480, 0, 0, 0},  // Pause 30
-        {106, 0, 40, 486, 0, 3, 0},  // RotateRevolverCW 3 at 0.5
-        {106, 0, 40, 494, 2, 2, 0},  // MoveDipperToCell 2: 2 / 0.5 + 2 / 0.5
-        {106, 0, 40, 554, 2, 2, 1},  // DoserMoveUp 1 at 1 ml/min
-        {106, 0, 40, 559, 2, 2, 1},  // Delay 5
+        {100, 0, 40, 300, 0, 0, 0},     // DipperMoveDown 10 at 2 mm/min
+        {108, 0, 40, 420, 0, 0, 0},     // Barrier1MoveLeft 8 at 4 mm/min
+        {106, 0, 40, 450, 0, 0, 0},     // Barrier1MoveRight 2 at 4 mm/min
+        {106, 0, 40, 480, 0, 0, 0},     // Pause 30
+        {106, 0, 40, 486, 0, 3, 0},     // RotateRevolverCW 3 at 0.5
+        {106, 0, 40, 4446, 18, 18, 0},  // MoveDipperToCell 2: 60 x (18 + 15) / 0.5
+        {106, 0, 40, 4506, 18, 18, 1},  // DoserMoveUp 1 at 1 ml/min
+        {106, 0, 40, 4511, 18, 18, 1},  // Delay 5
     };
     ASSERT_EQ(Steps.size(), std::size(Expected));
     for (std::size_t i = 0; i < Steps.size(); ++i) {
@@ -100,14 +102,14 @@ TEST_F(Prognosis, DetachedRecordAndDirectLinesLeaveTheRecordAlone)
     Link->SendCommand("DipperMoveUp 00000010", nullptr, 0);
     RunScript({"DipperMoveUp 4", "RotateDipperCW 2"});
     ASSERT_TRUE(WaitFinished());
-    ASSERT_EQ(Steps.size(), 1u);  // only the rotation, at its default speed 1
-    ExpectRecord(Status, {100, 0, 50, 2, 2, 0, 0});
+    ASSERT_EQ(Steps.size(), 1u);  // only the rotation, at its default speed
+    ExpectRecord(Status, {100, 0, 50, 2.0 / 21600, 2, 0, 0});
 
     Link->SendCommand("CalcScriptPrognosis= 0000000000000000", nullptr, 0);
     RunScript({"RotateDipperCW 2", "Pause 3"});
     ASSERT_TRUE(WaitFinished(ConditionWaitMs, 2));
     EXPECT_EQ(Steps.size(), 1u);
-    ExpectRecord(Status, {100, 0, 50, 2, 2, 0, 0});
+    ExpectRecord(Status, {100, 0, 50, 2.0 / 21600, 2, 0, 0});
 }
 
 TEST_F(Prognosis, AnAddressInScriptTextIsRefused)
