@@ -1,11 +1,8 @@
 #include "zel/core/Ustatus.h"
 
-#include <cmath>
-
 #include "platform/base/FloatFormat.h"
 #include "platform/ui/ControlBuilder.h"
 #include "zel/core/Calibrateparam.h"
-#include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
 
