@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "DemoSettings.h"
 #include "zel/core/EmulatorProgramFixture.h"
 #include "tools/trough-emulator/TroughModel.h"
 #include "zel/core/Calibrateparam.h"
@@ -37,29 +38,6 @@ std::string WithKeys(std::string Ini, const std::string& Section, const std::str
 }
 
 std::string WithRings(const std::string& Ini) { return WithKeys(Ini, "CalibrateParam", RingKeys); }
-
-// The settings the start script writes for a fresh demonstration trough, without the
-// sections the fixture writes itself.
-std::string StartScriptSettings()
-{
-    TTempDir dir;
-    const std::string ini = dir.File("zel.ini");
-    const std::string command =
-        "bash -c 'source \"" + SourceDir() + "tools/demo-settings.sh\" && zel_demo_settings \"" + ini + "\" /dev/null'";
-    if (std::system(command.c_str()) != 0) return {};
-    std::string kept, section;
-    std::string text = ReadFileText(ini);
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(from, end - from);
-        from = end + 1;
-        if (!line.empty() && line[0] == '[') section = line;
-        if (section != "[Common]" && section != "[PortSettings]") kept += line + "\n";
-    }
-    return kept;
-}
 
 // Degrees within one turn of a revolver count as the emulator's revolver turns it.
 double EmulatorRevolverDegrees(std::uint32_t Count)
@@ -202,9 +180,9 @@ protected:
 // revolver's steps for degrees, would start the run from another cell.
 TEST_F(TLinkedLbl, RunStartsFromTheCellTheStatusBarShows)
 {
-    ASSERT_NO_FATAL_FAILURE(
-        StartLinked(WithRings(DemoTroughSettings()) + "[ManualControl]\nLblDipperUpLimit=20000\nDipperSpeed=1000\n",
-                    {"--info-ms", "50", "--speed-up", "20"}));
+    ASSERT_NO_FATAL_FAILURE(StartLinked(
+        WithKeys(WithRings(DemoTroughSettings()), "ManualControl", "LblDipperUpLimit=20000\nDipperSpeed=1000\n"),
+        {"--info-ms", "50", "--speed-up", "20"}));
     ASSERT_NO_FATAL_FAILURE(MakeWindows());
     HlProvider.MoveDipperToCell(14);
     ASSERT_TRUE(TurnedTo(300, 167));
@@ -232,9 +210,9 @@ TEST_F(TLinkedLbl, RunStartsFromTheCellTheStatusBarShows)
 // upper level, so the turns are a good part of the run.
 TEST_F(TLinkedLbl, DryRunOfCellMovesForetellsTheRealRun)
 {
-    ASSERT_NO_FATAL_FAILURE(
-        StartLinked(WithRings(DemoTroughSettings()) + "[ManualControl]\nLblDipperUpLimit=20000\nDipperSpeed=1000\n",
-                    {"--info-ms", "50", "--speed-up", "1"}));
+    ASSERT_NO_FATAL_FAILURE(StartLinked(
+        WithKeys(WithRings(DemoTroughSettings()), "ManualControl", "LblDipperUpLimit=20000\nDipperSpeed=1000\n"),
+        {"--info-ms", "50", "--speed-up", "1"}));
     ASSERT_NO_FATAL_FAILURE(MakeWindows());
     // Cell 2 at 45 degrees on ring 1, cell 15 at 180 on ring 2; 2 mm strokes from 50 mm.
     TwoActions(2, 15, "50", "48");
@@ -273,9 +251,10 @@ TEST_F(TLinkedLbl, DryRunOfCellMovesForetellsTheRealRun)
 // run goes up there before it turns and ends there.
 TEST_F(TLinkedLbl, DemonstrationSettingsParkAtTheDippersTop)
 {
-    const std::string demo = StartScriptSettings();
-    ASSERT_FALSE(demo.empty());
-    ASSERT_NO_FATAL_FAILURE(StartLinked(WithKeys(WithRings(demo), "ManualControl", "DipperSpeed=1000\n")));
+    const std::string parkLevel = DemoSettings()["ManualControl"]["LblDipperUpLimit"];
+    ASSERT_FALSE(parkLevel.empty());
+    ASSERT_NO_FATAL_FAILURE(StartLinked(WithKeys(WithRings(DemoTroughSettings()), "ManualControl",
+                                                 "LblDipperUpLimit=" + parkLevel + "\nDipperSpeed=1000\n")));
     ASSERT_NO_FATAL_FAILURE(MakeWindows());
     TLinearMotion& dipper = CalibrateParam.dipper;
     const double top = TTroughModel::DipperTravelSteps / TTroughModel::StepsPerMm;
