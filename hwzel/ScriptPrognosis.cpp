@@ -82,11 +82,15 @@ void TScriptPrognosis::Step(TPrognosisEffect Effect, double First, double Second
     case TPrognosisEffect::Delay:
         Record.time += First;
         break;
-    case TPrognosisEffect::Cell:
+    case TPrognosisEffect::Cell: {
         if (FSet.PrognosisRotationSpeed == 0) return;
+        // First and Second are the angles of the two targets the program answered (the
+        // cell contract, hwzel.h): each platform turns from its predicted angle to its
+        // target, one after the other, at the rotation speed.
+        const double Degrees = std::fabs(First - Record.dipperRotatorAngle) + std::fabs(Second - Record.revolverAngle);
         Record.dipperRotatorAngle = First;
         Record.revolverAngle = Second;
-        Record.time += TurnSeconds(Second) + TurnSeconds(First);
+        Record.time += TurnSeconds(Degrees);
         break;
     case TPrognosisEffect::None:
         return;

@@ -16,7 +16,8 @@ public:
     TScriptPrognosis(TZelComPacketSenderThread& Thread, TZelCommandSet& Set);
 
     // One word's effect: the travel or angle of a move (signed as written), the cell
-    // values of a cell move (rotator, revolver), or the seconds of a pause or delay.
+    // target angles of a cell move (rotator, revolver, in degrees), or the seconds of a
+    // pause or delay.
     // Does nothing outside a script line or while no record is attached.
     void Step(TPrognosisEffect Effect, double First, double Second = 0);
 

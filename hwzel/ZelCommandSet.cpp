@@ -238,11 +238,13 @@ bool TZelCommandSet::MoveToCell(const TZelWord& Word, const std::string& Line, i
     const TConversionRequest Request = [this](std::uint32_t Code, double* Value) {
         return static_cast<std::int32_t>(View::Send(FThread, Code, reinterpret_cast<LPARAM>(Value)));
     };
-    // The cell number is converted by the program in direct lines as well as in scripts.
-    double RotatorCell = 0, RevolverCell = 0;
+    // The cell number is converted by the program in direct lines as well as in scripts:
+    // each answer is a drive's target position in steps, and the program leaves the
+    // target's angle in the value (the cell contract, hwzel.h).
+    double RotatorAngle = 0, RevolverAngle = 0;
     std::int32_t RotatorTarget = 0, RevolverTarget = 0;
-    if (!ConvertValue(Text, hlnConvCellToRotator, RotatorCell, RotatorTarget, Request) ||
-        !ConvertValue(Text, hlnConvCellToRevolver, RevolverCell, RevolverTarget, Request)) {
+    if (!ConvertValue(Text, hlnConvCellToRotator, RotatorAngle, RotatorTarget, Request) ||
+        !ConvertValue(Text, hlnConvCellToRevolver, RevolverAngle, RevolverTarget, Request)) {
         PostDecodeError();
         return false;
     }
@@ -264,7 +266,7 @@ bool TZelCommandSet::MoveToCell(const TZelWord& Word, const std::string& Line, i
             Confirmed = SendTurn(ZelPacket::GroupRevolver, Turn.Direction, Turn.Steps);
         }
     }
-    PrognosisStep(Word.Prognosis, RotatorCell, RevolverCell);
+    PrognosisStep(Word.Prognosis, RotatorAngle, RevolverAngle);
     return Confirmed;
 }
 

@@ -109,6 +109,18 @@ enum THlNotifyCode : std::uint32_t {
     hlnConvPressure = 1008,
     hlnConvDipperRotatorAngle = 1009,
     hlnConvRevolverAngle = 1010,
+    // A cell's position, one contract for the program and the link. Cells are numbered
+    // from 1 across the rings; cell N stands at its angle on its ring, the first cell of
+    // every ring at the revolver's zero. 1011 answers the dipper rotator's stored device
+    // position over the cell's ring, 1012 the revolver's device position (steps, the
+    // revolver unit's position of the cell's angle) that brings the cell under the
+    // dipper; both leave in the double the platform's angle, in degrees, of the position
+    // they answered. The link turns each drive by the answer less the position the
+    // instrument reported (a signed step count), so the cell ends under the dipper, and a
+    // dry run counts the seconds of those turns from the angles. Whoever reads the
+    // revolver's position back (status bar, status window, layer-by-layer start cell)
+    // takes the reported count as signed, within one turn, through TRevolver's
+    // CellAtPosition, so it names the cell the move was for.
     hlnConvCellToRotator = 1011,
     hlnConvCellToRevolver = 1012,
     hlnConvRotationSpeed = 1013,

@@ -55,6 +55,9 @@ zel_demo_settings() {
     surface.length=7.5 surface.squareMin=22.5 surface.squareMax=240; do
     zel_set_key "$ini" CalibrateParam "${pair%%=*}" "${pair#*=}"
   done
+  # The dipper counts upward from its lowest point: the layer-by-layer runs park the
+  # substrate at the top of its travel, clear of every cell, while the revolver turns.
+  zel_set_key "$ini" ManualControl LblDipperUpLimit 40000
   for pair in "CompoundName=Stearic acid" Aliquot=0.02 CompositionCount=1 "SolName0=Stearic acid" \
     M_ind0=284.48 m_par0=0.001; do
     zel_set_key "$ini" ExpSetupForm "${pair%%=*}" "${pair#*=}"

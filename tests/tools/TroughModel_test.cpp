@@ -136,6 +136,44 @@ TEST(TroughModel, DrivesTravelAtTheirSpeedsAndReportTheirEndOnce)
     EXPECT_NEAR(stopped, 20000 - 800, 1);
 }
 
+// The turning drives of the layer-by-layer accessory: 400 steps a turn at 400 steps per
+// second until the rotation speed is set, counted both ways without end (below 0 as a
+// signed count); each turn's end tells where both drives stand.
+TEST(TroughModel, TurningDrivesCountTheirStepsBothWaysAndTellWhereBothStand)
+{
+    TModelRun r;
+    auto positions = [&r]() -> std::vector<std::uint32_t> {
+        for (auto s = r.Sent.rbegin(); s != r.Sent.rend(); ++s)
+            if (s->rfind("IINR ", 0) == 0) return Fields(*s);
+        return {};
+    };
+    r.Model.Turn(TTroughModel::Revolver, 0x01, 300, r.Now);  // three quarters of a turn
+    r.AdvanceMs(500);
+    EXPECT_NEAR(r.Model.Position(TTroughModel::Revolver), 200, 1);
+    EXPECT_EQ(r.Count("M0B"), 0);
+    r.AdvanceMs(300);
+    EXPECT_DOUBLE_EQ(r.Model.Position(TTroughModel::Revolver), 0.75 * TTroughModel::TurnStepsPerRevolution);
+    EXPECT_EQ(r.Count("M0B"), 1);
+    EXPECT_EQ(positions(), (std::vector<std::uint32_t>{0, 300, 0, r.Model.BalanceCounts(), 0x304}));
+
+    r.Model.Turn(TTroughModel::Revolver, 0x02, 400, r.Now);  // a whole turn back, past 0
+    r.Model.Turn(TTroughModel::DipperRotator, 0x01, 100, r.Now);
+    r.AdvanceMs(1100);
+    EXPECT_EQ(r.Count("M0A"), 1);
+    EXPECT_EQ(r.Count("M0B"), 2);
+    ASSERT_EQ(positions().size(), 5u);
+    EXPECT_EQ(static_cast<std::int32_t>(positions()[0]), 100);
+    EXPECT_EQ(static_cast<std::int32_t>(positions()[1]), -100);
+
+    r.Model.SetParameter(0x0C, 0x00, 100);  // the rotation speed: 100 steps per second
+    r.Model.Turn(TTroughModel::Revolver, 0x01, 100, r.Now);
+    r.AdvanceMs(900);
+    EXPECT_EQ(r.Count("M0B"), 2);
+    r.AdvanceMs(200);
+    EXPECT_EQ(r.Count("M0B"), 3);
+    EXPECT_EQ(static_cast<std::int32_t>(positions()[1]), 0);
+}
+
 TEST(TroughModel, IsothermRunThroughTheEmulatorDrawsTheCurveAndEndsWithTheLastPoint)
 {
     TEmulatorOptions options;

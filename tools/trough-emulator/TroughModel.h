@@ -12,6 +12,10 @@
 // - barriers and dipper: 400 steps per mm, position 0 = barriers fully open / dipper at
 //   its lowest; a barrier travels 0 to 58000 steps, the dipper 0 to 40000; barrier 1
 //   closes with "move left", barrier 2 with "move right";
+// - the dipper rotator and the revolver: 400 steps per turn, counted up clockwise and
+//   down (below 0) counter-clockwise without end; they turn at 400 steps per second until
+//   the rotation speed is set; revolver position 0 brings the first cell of every ring
+//   under the dipper, so a cell at some angle on its ring stands there at that angle;
 // - speed codes are steps per second; a code of 0 stands the drive still (a moving drive
 //   stops), a speed never sent leaves a drive at its present speed;
 // - the film is 7.5 cm wide, 240 cm² with both barriers open;
@@ -42,6 +46,7 @@ public:
     static constexpr double OpenAreaCm2 = 240;
     static constexpr double BarrierTravelSteps = 58000;
     static constexpr double DipperTravelSteps = 40000;
+    static constexpr double TurnStepsPerRevolution = 400;
     static constexpr double CleanSurfaceCounts = 11296;
     static constexpr double CountsPerMilliNewton = 100;
     // The monolayer (Å² per molecule, mN/m): it lifts off the clean surface's pressure at

@@ -1,6 +1,7 @@
 #include "Clb_revolver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include "Clbmath.h"
 
@@ -64,6 +65,24 @@ int TRevolver::AngleToCell(int Ring, int Position)
     const double position = static_cast<std::uint32_t>(Position);
     const std::int32_t place = DoubleToInt32(position / cellAngle[Ring - 1] + 1 + 0.5);
     return std::min(place, countCells[Ring - 1]);
+}
+
+double TRevolver::CellPosition(int Cell) { return std::round(TRevolver::ShToHw(CellAngle(Cell))); }
+
+double TRevolver::PositionAngle(std::int32_t Position)
+{
+    const double degrees = std::fmod(TRevolver::HwToSh(Position), 360.0);
+    return degrees < 0 ? degrees + 360 : degrees;
+}
+
+int TRevolver::CellAtPosition(int Ring, std::int32_t Position)
+{
+    if (Ring < 1 || Ring > countRings || countCells[Ring - 1] < 1) return 0;
+    const int cells = countCells[Ring - 1];
+    const int place = static_cast<int>(std::lround(PositionAngle(Position) / cellAngle[Ring - 1])) % cells;
+    int before = 0;
+    for (int ring = 1; ring < Ring; ++ring) before += countCells[ring - 1];
+    return before + place + 1;
 }
 
 // ---- TDipperRotator ----

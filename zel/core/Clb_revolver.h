@@ -3,6 +3,7 @@
 // platform) swings the dipper over the Langmuir-Blodgett trough or over one ring. Both are
 // gears whose physical unit is the degree.
 #pragma once
+#include <cstdint>
 #include "Clb_motor.h"
 
 // A gear in degrees: one output revolution is 360 degrees; the physical range is always
@@ -46,6 +47,19 @@ public:
     // not exist.
     int AngleToCell(int Ring, int Position);
     int GetTotalCells() const { return totalCells; }
+
+    // Where a cell stands, in the terms the program and the link share (hwzel.h, next to
+    // the cell conversions): the revolver's device position, in steps, that brings the
+    // cell under the dipper; the first cell of every ring at the revolver's zero.
+    double CellPosition(int Cell);
+    // The platform's angle of a device position (a signed step count, as the link keeps
+    // it) within one turn: 0 up to 360 degrees.
+    double PositionAngle(std::int32_t Position);
+    // The cell, numbered as MoveDipperToCell numbers it, standing nearest to the dipper
+    // when the dipper rotator is over Ring and the revolver at device Position; a turn
+    // past the last cell comes round to the first. 0 over the Langmuir-Blodgett trough
+    // or a ring that holds no cells.
+    int CellAtPosition(int Ring, std::int32_t Position);
 
 protected:
     int countRings = 0;

@@ -919,7 +919,7 @@ const struct {
          const int ring = Clb().revolver.CellToRing(DoubleToInt32(V), &cellInRing);
          return static_cast<double>(Clb().dipperRotator.GetRingPos(ring));
      }},
-    {hlnConvCellToRevolver, [](double V) { return static_cast<double>(Clb().revolver.CellAngle(DoubleToInt32(V))); }},
+    {hlnConvCellToRevolver, [](double V) { return Clb().revolver.CellPosition(DoubleToInt32(V)); }},
     // Degrees per minute; both turning drives take the one speed, in the revolver's unit.
     {hlnConvRotationSpeed, [](double V) { return Clb().revolver.SpeedToCode(V); }},
     {hlnConvDoserDistance, [](double V) { return Clb().doser.ShToHwDelta(V); }},
@@ -935,6 +935,15 @@ const struct {
 };
 
 bool IsConversion(WPARAM Code) { return Code >= hlnConvFBSensetivity && Code <= hlnConvPumpSpeed; }
+
+// The cell conversions also tell the link the angle of the position they answer, for the
+// seconds a dry run counts for the turn (hwzel.h).
+double CellTargetAngle(WPARAM Code, std::int32_t Position)
+{
+    if (Code == hlnConvCellToRotator) return Clb().dipperRotator.HwToSh(Position);
+    return Clb().revolver.HwToSh(Position);
+}
+
 bool IsScriptNotice(WPARAM Code) { return Code >= 100 && Code <= 199; }
 
 }  // namespace
@@ -996,10 +1005,14 @@ std::int32_t TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
         break;
     }
     if (IsConversion(Code)) {
-        const double* value = reinterpret_cast<const double*>(Payload);
+        auto* value = reinterpret_cast<double*>(Payload);
         if (!value) return 0;
-        for (const auto& conversion : Conversions)
-            if (conversion.Code == Code) return DoubleToInt32(conversion.Convert(*value));
+        for (const auto& conversion : Conversions) {
+            if (conversion.Code != Code) continue;
+            const std::int32_t answer = DoubleToInt32(conversion.Convert(*value));
+            if (Code == hlnConvCellToRotator || Code == hlnConvCellToRevolver) *value = CellTargetAngle(Code, answer);
+            return answer;
+        }
         return 0;
     }
     const bool routed = NoticeDispatcher().Dispatch(Code, Payload, ProcessKind);
@@ -1090,7 +1103,7 @@ std::vector<std::string> DeviceStateReadings(const TDeviceState& State)
     texts.push_back(StatusReading("DPos: %.1f mm", clb.dipper.HwToSh(State.dipperPos)));
     if (DeviceType != dtTrough) {
         texts.push_back(StatusReading("DRot: %.0f", clb.dipperRotator.HwToSh(State.dipperRotatorPos)));
-        texts.push_back(StatusReading("Rev: %.0f", clb.revolver.HwToSh(State.revolverPos)));
+        texts.push_back(StatusReading("Rev: %.0f", RevolverAngleOfState(State)));
         const int cell = CellOfState(State);
         texts.push_back(cell < 0 ? std::string("Cell: Unk") : "Cell: " + std::to_string(cell));
     }

@@ -1,11 +1,8 @@
 #include "zel/core/Ustatus.h"
 
-#include <cmath>
-
 #include "platform/base/FloatFormat.h"
 #include "platform/ui/ControlBuilder.h"
 #include "zel/core/Calibrateparam.h"
-#include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
 
@@ -22,11 +19,12 @@ int CellOfState(const TDeviceState& State)
 {
     const int ring = CalibrateParam.dipperRotator.FindRing(static_cast<std::int32_t>(State.dipperRotatorPos));
     if (ring < 0) return -1;
-    // The revolver turns by relative moves only, so its count may stand for several
-    // turns: the cell is found from the angle within one turn.
-    double degrees = std::fmod(CalibrateParam.revolver.HwToSh(State.revolverPos), 360.0);
-    if (degrees < 0) degrees += 360.0;
-    return CalibrateParam.revolver.AngleToCell(ring, DoubleToInt32(degrees));
+    return CalibrateParam.revolver.CellAtPosition(ring, static_cast<std::int32_t>(State.revolverPos));
+}
+
+double RevolverAngleOfState(const TDeviceState& State)
+{
+    return CalibrateParam.revolver.PositionAngle(static_cast<std::int32_t>(State.revolverPos));
 }
 
 namespace {
@@ -98,7 +96,7 @@ void TFStatus::RefreshIndicators()
     lines.Add("DPos: " + FixedText(clb.dipper.HwToSh(state.dipperPos), 1));
     if (DeviceType != dtTrough) {
         lines.Add("DRot: " + FixedText(clb.dipperRotator.HwToSh(state.dipperRotatorPos), 1));
-        lines.Add("Rev: " + FixedText(clb.revolver.HwToSh(state.revolverPos), 1));
+        lines.Add("Rev: " + FixedText(RevolverAngleOfState(state), 1));
         lines.Add("Cell: " + std::to_string(CellOfState(state)));
     }
     mmoStatus->SetLines(lines);

@@ -11,9 +11,12 @@
 std::string PressureText(std::uint32_t Balance);
 // A value in fixed notation with the given decimals (10 significant digits).
 std::string FixedText(double Value, int Decimals);
-// The revolver cell under the dipper: -1 when the dipper rotator stands at no stored
-// position, 0 over the trough or a ring that does not exist.
+// The revolver cell under the dipper, numbered as MoveDipperToCell numbers it: -1 when
+// the dipper rotator stands at no stored position, 0 over the trough or a ring that does
+// not exist. Every reading of the cell goes through here (hwzel.h, the cell contract).
 int CellOfState(const TDeviceState& State);
+// The revolver's angle within one turn, in degrees.
+double RevolverAngleOfState(const TDeviceState& State);
 
 class TFStatus : public TToolWindow, public IReadingsWindow {
 public:

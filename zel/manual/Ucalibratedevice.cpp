@@ -434,8 +434,10 @@ void TFCalibrateDevice::RefreshIndicators()
     TDipperRotator& rotator = c.dipperRotator;
     txtSensorADC->SetCaption(IntText(double(s.balance) - AdcMiddle));
     txtDriveStep->SetCaption(IntText(s.barrier1Pos));
-    txtVesselSteps->SetCaption(IntText(s.revolverPos));
-    txtVesselDegrees->SetCaption(FixedText(c.revolver.HwToSh(s.revolverPos), 1));
+    // The revolver's count is signed (a turn back past its zero goes below 0), and its
+    // angle is the one the status bar and the cell readings use.
+    txtVesselSteps->SetCaption(IntText(static_cast<std::int32_t>(s.revolverPos)));
+    txtVesselDegrees->SetCaption(FixedText(RevolverAngleOfState(s), 1));
     txtDipperRotatorSteps->SetCaption(IntText(s.dipperRotatorPos));
     txtDipperRotatorDegrees->SetCaption(FixedText(rotator.HwToSh(s.dipperRotatorPos), 1));
     txtRingPosLB->SetCaption(std::to_string(rotator.GetRingPos(0)));

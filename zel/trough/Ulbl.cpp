@@ -17,6 +17,7 @@
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Common.h"
 #include "zel/core/Instrument.h"
+#include "zel/core/Ustatus.h"
 #include "zel/manual/Umanualcontrol.h"
 #include "zel/trough/Scripttext.h"
 #include "zel/trough/Uscriptctrl.h"
@@ -737,8 +738,8 @@ void TFLbl::btnRunClick(TObject*)
         start.ParkLevel = c.dipper.HwToSh(FManualCtrl->LblDipperUpLimit);
         start.ManualSpeed = c.dipper.CodeToSpeed(FManualCtrl->DipperSpeedCode);
     }
-    const int ring = c.dipperRotator.FindRing(static_cast<int>(DeviceState.dipperRotatorPos));
-    if (ring >= 0) start.Cell = c.revolver.AngleToCell(ring, static_cast<int>(DeviceState.revolverPos));
+    // The cell the status bar shows, so a run starting there writes no needless turn.
+    start.Cell = CellOfState(DeviceState);
     TStringList lines;
     for (const std::string& line : MakeLblScript(ElementaryActions, ActionSets, Processes, start)) lines.Add(line);
     FScriptCtrl->SetScript(&lines);

@@ -297,6 +297,11 @@ void TFScriptCtrl::ResetPrognosisStatus()
     PrognosisStatus.time = 0;
     PrognosisStatus.dipperPos = PresentDipperPosition();
     PrognosisStatus.barrier1Pos = PresentBarrierPosition();
+    // A cell move is predicted as the turns from where both platforms stand now, in the
+    // angles the link's cell targets are given in.
+    PrognosisStatus.dipperRotatorAngle =
+        Clb().dipperRotator.HwToSh(static_cast<std::int32_t>(DeviceState.dipperRotatorPos));
+    PrognosisStatus.revolverAngle = Clb().revolver.HwToSh(static_cast<std::int32_t>(DeviceState.revolverPos));
 }
 
 bool TFScriptCtrl::CountPrognosisStep()

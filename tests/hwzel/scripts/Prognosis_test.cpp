@@ -48,17 +48,18 @@ TEST_F(Prognosis, DryRunPredictsEveryStepAndSendsOnlyTheRotationSpeed)
     ASSERT_TRUE(WaitFinished(ConditionWaitMs));
     // Worked by hand in seconds: every speed is per minute, so a move takes 60 x travel
     // over speed (the doser at its default speed 1, barrier 2 without a speed left out)
-    // and a turn 60 x angle over the rotation speed in degrees per minute (the cell move
-    // turning by both its values); the pause and the delay add their seconds.
+    // and a turn 60 x angle over the rotation speed in degrees per minute; the cell move
+    // turns both platforms from their predicted angles to the targets' angles (20 steps
+    // each: 18 degrees); the pause and the delay add their seconds.
     const TStep Expected[] = {
-        {100, 0, 40, 300, 0, 0, 0},   // DipperMoveDown 10 at 2 mm/min
-        {108, 0, 40, 420, 0, 0, 0},   // Barrier1MoveLeft 8 at 4 mm/min
-        {106, 0, 40, 450, 0, 0, 0},   // Barrier1MoveRight 2 at 4 mm/min
-        {106, 0, 40, 480, 0, 0, 0},   // Pause 30
-        {106, 0, 40, 840, 0, 3, 0},   // RotateRevolverCW 3 at 0.5 degrees/min
-        {106, 0, 40, 1320, 2, 2, 0},  // MoveDipperToCell 2: 60 x 2 / 0.5, twice
-        {106, 0, 40, 1380, 2, 2, 1},  // DoserMoveUp 1 at 1 ml/min
-        {106, 0, 40, 1385, 2, 2, 1},  // Delay 5
+        {100, 0, 40, 300, 0, 0, 0},     // DipperMoveDown 10 at 2 mm/min
+        {108, 0, 40, 420, 0, 0, 0},     // Barrier1MoveLeft 8 at 4 mm/min
+        {106, 0, 40, 450, 0, 0, 0},     // Barrier1MoveRight 2 at 4 mm/min
+        {106, 0, 40, 480, 0, 0, 0},     // Pause 30
+        {106, 0, 40, 840, 0, 3, 0},     // RotateRevolverCW 3 at 0.5 degrees/min
+        {106, 0, 40, 4800, 18, 18, 0},  // MoveDipperToCell 2: 60 x (18 + 15) / 0.5
+        {106, 0, 40, 4860, 18, 18, 1},  // DoserMoveUp 1 at 1 ml/min
+        {106, 0, 40, 4865, 18, 18, 1},  // Delay 5
     };
     ASSERT_EQ(Steps.size(), std::size(Expected));
     for (std::size_t i = 0; i < Steps.size(); ++i) {

@@ -96,9 +96,14 @@ private:
         const void* P = reinterpret_cast<const void*>(Payload);
         const std::string C = std::to_string(Code);
         if (Code >= 1000) {
-            const double Value = *static_cast<const double*>(P);
-            Questions.push_back(C + " " + Number(Value));
-            return static_cast<LRESULT>(Value * 10);
+            auto* Value = static_cast<double*>(const_cast<void*>(P));
+            Questions.push_back(C + " " + Number(*Value));
+            const auto Answer = static_cast<LRESULT>(*Value * 10);
+            // As the program does, a cell's target leaves its angle in the value: here
+            // 400 steps a turn, 0.9 degrees a step.
+            if (Code == hlnConvCellToRotator || Code == hlnConvCellToRevolver)
+                *Value = 0.9 * static_cast<double>(Answer);
+            return Answer;
         }
         switch (Code) {
         case hlnErrorText:

@@ -2,6 +2,8 @@
 // settings files written to disk.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include "TestSupport.h"
 #include "zel/core/ClbTestSupport.h"
@@ -69,6 +71,78 @@ TEST(Revolver, CellAnglesAndNearestCells)
                                {2, 90, 3}, {3, 0, 0},  {0, 0, 0},  {-1, 0, 0}, {1, -1, 12}};
     for (const Nearest& n : nearest)
         EXPECT_EQ(revolver.AngleToCell(n.ring, n.position), n.place) << n.ring << " " << n.position;
+}
+
+// A cell's position and its reading back, on several ring layouts and platforms: the
+// position brings the cell's angle under the dipper, and the cell read at that position,
+// or after whole turns either way, or a few steps off, is the same cell.
+TEST(Revolver, EveryCellIsReadBackAtItsPositionWithinAnyTurn)
+{
+    struct Layout {
+        const char* keys;
+        int ring;       // the ring the cells below lie on
+        int firstCell;  // its first cell's number
+        int cells;
+        double stepsPerTurn;
+        double zero;  // steps
+    };
+    const Layout layouts[] = {
+        {"r.countRings=1\nr.ring1.countCells=8\n", 1, 1, 8, 400, 0},
+        {"r.countRings=2\nr.ring1.countCells=12\nr.ring2.countCells=8\n", 1, 1, 12, 400, 0},
+        {"r.countRings=2\nr.ring1.countCells=12\nr.ring2.countCells=8\n", 2, 13, 8, 400, 0},
+        // Seven cells do not fall on whole degrees; a gear of 1/3 and a zero offset.
+        {"r.countRings=1\nr.ring1.countCells=7\nr.gear=0,3333333333333\nr.zeroHw=-250\n", 1, 1, 7, 1200, -250},
+    };
+    for (const Layout& l : layouts) {
+        TRevolver revolver;
+        LoadUnit(revolver, "r", l.keys);
+        for (int cell = l.firstCell; cell < l.firstCell + l.cells; ++cell) {
+            SCOPED_TRACE(std::string(l.keys) + " cell " + std::to_string(cell));
+            const double position = revolver.CellPosition(cell);
+            const double angle = 360.0 * (cell - l.firstCell) / l.cells;
+            // Within a step of the cell's angle (the angle of a cell is whole degrees).
+            EXPECT_NEAR(position, l.zero + angle / 360 * l.stepsPerTurn, l.stepsPerTurn / 360 + 1);
+            EXPECT_DOUBLE_EQ(position, std::round(position));
+            const auto steps = static_cast<std::int32_t>(position);
+            const auto turn = static_cast<std::int32_t>(l.stepsPerTurn);
+            for (std::int32_t at : {steps, steps + turn, steps - 2 * turn, steps + 3, steps - 3})
+                EXPECT_EQ(revolver.CellAtPosition(l.ring, at), cell) << at;
+            EXPECT_NEAR(revolver.PositionAngle(steps - turn), revolver.PositionAngle(steps), 1e-9);
+        }
+    }
+}
+
+TEST(Revolver, PositionReadingsStayWithinOneTurn)
+{
+    TRevolver revolver;
+    LoadUnit(revolver, "r", "r.countRings=2\nr.ring1.countCells=8\nr.ring2.countCells=4\n");
+    struct Case {
+        std::int32_t position;
+        double degrees;
+        int cellOnRing1, cellOnRing2;
+    };
+    const Case cases[] = {
+        {300, 270, 7, 12},   // cell 7 of 8 stands at 270 degrees
+        {90, 81, 3, 10},     // 90 steps are 81 degrees: nearer 90 than 45
+        {-3, 357.3, 1, 9},   // a little back past the zero: the first cell, not the last
+        {-100, 270, 7, 12},  // a quarter turn back
+        {1300, 90, 3, 10},   // three turns and a quarter on
+        {445, 40.5, 2, 9},   // one turn and 45 steps: between cells 1 and 2, nearer 2
+        {0, 0, 1, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        EXPECT_NEAR(revolver.PositionAngle(c.position), c.degrees, 1e-9);
+        EXPECT_EQ(revolver.CellAtPosition(1, c.position), c.cellOnRing1);
+        EXPECT_EQ(revolver.CellAtPosition(2, c.position), c.cellOnRing2);
+        // Over the trough, or a ring that is not there, no cell.
+        EXPECT_EQ(revolver.CellAtPosition(0, c.position), 0);
+        EXPECT_EQ(revolver.CellAtPosition(3, c.position), 0);
+    }
+    TRevolver empty;
+    LoadUnit(empty, "r", "r.countRings=1\nr.ring1.countCells=0\n");
+    EXPECT_EQ(empty.CellAtPosition(1, 100), 0);
+    EXPECT_EQ(empty.CellPosition(1), 0);
 }
 
 TEST(Revolver, RingCountIsHeldToTenAndEmptyRingsHaveAngleOne)

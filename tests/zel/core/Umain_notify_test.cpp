@@ -465,7 +465,7 @@ TEST_F(TNotifyRouting, ConversionQuestionsAreAnsweredThroughTheCalibration)
         {1011, 3.9, 222},  // cell 3 lies on ring 1
         {1011, 7, 3333},   // cell 7 on ring 2
         {1011, 99, 11},    // beyond the last ring: the lowest index
-        {1012, 6.7, 60},   // cell 6 is the second of ring 2: 360 / 6 degrees
+        {1012, 6.7, 13},   // cell 6 is the second of ring 2, at 60 degrees: 13.3 steps geared 5
         // Degrees per minute through the revolver's unit; nothing turns below a standstill.
         {1013, value, Cut(clb.revolver.SpeedToCode(value))},
         {1013, -1e9, 0},
@@ -509,6 +509,16 @@ TEST_F(TNotifyRouting, ConversionQuestionsAreAnsweredThroughTheCalibration)
     }
     // A question without its value is answered 0, never read through a null address.
     EXPECT_EQ(Link()->SendNotify(1004, 0), 0);
+    // A cell's answers leave the platforms' angles of the positions answered in the value:
+    // 13 revolver steps are 58.5 degrees, the rotator's 3333 steps geared 3 are 8999.1.
+    for (const auto& [code, degrees] : {std::pair<WPARAM, double>{1012, 58.5}, {1011, 8999.1}}) {
+        double cell = 6;
+        std::future<LRESULT> answer = Link()->SendNotifyFromThread(code, reinterpret_cast<LPARAM>(&cell));
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, ConditionWaitMs));
+        answer.get();
+        EXPECT_NEAR(cell, degrees, 1e-9) << code;
+    }
 }
 
 TEST_F(TNotifyRouting, DeviceStateIsCopiedAndTheStatusRefreshIsThrottled)

@@ -1,0 +1,281 @@
+// End to end: a cell move goes from the program's conversion through the real link module
+// to the instrument emulator's revolver, and what the revolver then reports is read back
+// as the same cell by the status bar, the status window and the layer-by-layer window; a
+// layer-by-layer run's dry run foretells the real run's time, cell moves included; and
+// the demonstration settings park the substrate at the dipper's top.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "DemoSettings.h"
+#include "zel/core/EmulatorProgramFixture.h"
+#include "tools/trough-emulator/TroughModel.h"
+#include "zel/core/Calibrateparam.h"
+#include "zel/core/Hlprovider.h"
+#include "zel/core/Ustatus.h"
+#include "zel/manual/Umanualcontrol.h"
+#include "zel/trough/Ulbl.h"
+#include "zel/trough/Uscriptctrl.h"
+
+namespace {
+
+// A ring of 8 cells (1 to 8) and one of 12 (9 to 20); the dipper rotator stands over the
+// trough at 0, over ring 1 at 100 steps and over ring 2 at 300.
+constexpr const char* RingKeys =
+    "revolver.countRings=2\nrevolver.ring1.countCells=8\nrevolver.ring2.countCells=12\n"
+    "dipperRotator.countRings=2\ndipperRotator.ring0.ringPos=0\n"
+    "dipperRotator.ring1.ringPos=100\ndipperRotator.ring2.ringPos=300\n";
+
+// Lines added at the top of a section of a settings text (the section is added when it
+// is not there).
+std::string WithKeys(std::string Ini, const std::string& Section, const std::string& Lines)
+{
+    const std::string header = "[" + Section + "]\n";
+    const std::size_t at = Ini.find(header);
+    if (at == std::string::npos) return Ini + header + Lines;
+    return Ini.insert(at + header.size(), Lines);
+}
+
+std::string WithRings(const std::string& Ini) { return WithKeys(Ini, "CalibrateParam", RingKeys); }
+
+// Degrees within one turn of a revolver count as the emulator's revolver turns it.
+double EmulatorRevolverDegrees(std::uint32_t Count)
+{
+    const double degrees =
+        std::fmod(static_cast<std::int32_t>(Count) * 360.0 / TTroughModel::TurnStepsPerRevolution, 360.0);
+    return degrees < 0 ? degrees + 360 : degrees;
+}
+
+class TLinkedCells : public TEmulatorProgramFixture {
+protected:
+    void StartLinked(const std::string& Ini, const std::vector<std::string>& Options = {"--info-ms", "50"})
+    {
+        ASSERT_NO_FATAL_FAILURE(TEmulatorProgramFixture::StartLinked(Options, "DeviceType=LBL\n", Ini));
+        ASSERT_NE(HlProvider.Link, nullptr);
+        AppSettings.UpdateStatusInterval = 0;
+    }
+    std::string Panel(int Index) const { return Main->StatusBar->Panels(Index)->GetText(); }
+    // Waits until both turning drives report the positions wanted (the instrument tells
+    // where both stand when a turn ends).
+    bool TurnedTo(std::int32_t Rotator, std::int32_t Revolver)
+    {
+        return Application->ProcessMessagesUntil(
+            [&] {
+                return static_cast<std::int32_t>(DeviceState.dipperRotatorPos) == Rotator &&
+                       static_cast<std::int32_t>(DeviceState.revolverPos) == Revolver;
+            },
+            ConditionWaitMs);
+    }
+    // The payloads the emulator received, with the microseconds it received them at.
+    std::vector<std::pair<std::int64_t, std::string>> Payloads() const
+    {
+        std::vector<std::pair<std::int64_t, std::string>> payloads;
+        for (const auto& frame : Emulator->Frames()) {
+            const std::size_t end = frame.Bytes.find('$');
+            if (frame.Bytes.size() > 4 && end != std::string::npos)
+                payloads.emplace_back(frame.Us, frame.Bytes.substr(4, end - 4));
+        }
+        return payloads;
+    }
+    static void FillAction(TStringGrid* Grid, int Row, const std::vector<std::string>& Cells)
+    {
+        if (Grid->GetRowCount() <= Row) Grid->SetRowCount(Row + 1);
+        for (std::size_t c = 0; c < Cells.size(); ++c) Grid->SetCells(static_cast<int>(c) + 1, Row, Cells[c]);
+    }
+    static void FillProcess(TStringGrid* Grid, const std::vector<std::string>& References)
+    {
+        Grid->SetRowCount(static_cast<int>(References.size()) + 1);
+        for (std::size_t r = 0; r < References.size(); ++r) Grid->SetCells(1, static_cast<int>(r) + 1, References[r]);
+    }
+};
+
+TEST_F(TLinkedCells, EachCellEndsUnderTheDipperAtItsAngleAndIsReadBackAsItself)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLinked(WithRings(DemoTroughSettings())));
+    auto* status = CreateForm<TFStatus>(nullptr);
+    struct Case {
+        std::int32_t before;  // steps the revolver turns first (clockwise up), or 0
+        int cell;
+        std::int32_t rotator;  // steps
+        double degrees;        // where the cell stands on its ring
+    };
+    const Case cases[] = {
+        {0, 7, 100, 270},  // cell 7 of 8
+        {0, 3, 100, 90},
+        {0, 8, 100, 315},
+        {0, 14, 300, 150},  // the sixth of 12 on ring 2
+        {0, 9, 300, 0},     // the first of ring 2 stands at the revolver's zero
+        // From two turns on, and from behind the zero: the turn starts where the revolver
+        // stands and still ends at the cell.
+        {800, 20, 300, 330},
+        {-1000, 2, 100, 45},
+        {-200, 1, 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("cell " + std::to_string(c.cell));
+        if (c.before != 0) {
+            const auto rotator = static_cast<std::int32_t>(DeviceState.dipperRotatorPos);
+            const auto revolver = static_cast<std::int32_t>(DeviceState.revolverPos);
+            char line[64];
+            std::snprintf(line, sizeof line, "%s %08X", c.before > 0 ? "RotateRevolverCW" : "RotateRevolverCCW",
+                          static_cast<unsigned>(std::abs(c.before)));
+            HlProvider.Link->SendCommand(line, nullptr, 0);
+            ASSERT_TRUE(TurnedTo(rotator, revolver + c.before));
+        }
+        const auto steps = static_cast<std::int32_t>(CalibrateParam.revolver.CellPosition(c.cell));
+        HlProvider.MoveDipperToCell(c.cell);
+        ASSERT_TRUE(TurnedTo(c.rotator, steps)) << "rotator " << static_cast<std::int32_t>(DeviceState.dipperRotatorPos)
+                                                << ", revolver " << static_cast<std::int32_t>(DeviceState.revolverPos);
+        // What the emulator's revolver did: the cell's angle, to the step.
+        EXPECT_NEAR(EmulatorRevolverDegrees(DeviceState.revolverPos), c.degrees,
+                    360.0 / TTroughModel::TurnStepsPerRevolution);
+        Main->UpdateStatus();
+        EXPECT_EQ(Panel(3), "Rev: " + std::to_string(static_cast<int>(std::lround(c.degrees))));
+        EXPECT_EQ(Panel(4), "Cell: " + std::to_string(c.cell));
+        status->RefreshIndicators();
+        const auto lines = status->mmoStatus->GetLines();
+        ASSERT_GE(lines.Count(), 4);
+        EXPECT_EQ(lines[3], "Cell: " + std::to_string(c.cell));
+    }
+}
+
+// A layer-by-layer program of two elementary actions, one in each of the cells given.
+class TLinkedLbl : public TLinkedCells {
+protected:
+    void MakeWindows()
+    {
+        // Where the emulator's dipper starts, 50 mm, is known before a run starts from it.
+        ASSERT_TRUE(Application->ProcessMessagesUntil([] { return DeviceState.dipperPos == 20000; }, ConditionWaitMs));
+        CreateForm<TFManualCtrl>(nullptr);
+        Script = CreateForm<TFScriptCtrl>(nullptr);
+        Lbl = CreateForm<TFLbl>(nullptr);
+    }
+    // Each action dips from Upper to Lower mm and back at 60 mm/min, without pauses.
+    void TwoActions(int FirstCell, int SecondCell, const char* Upper, const char* Lower)
+    {
+        for (int row : {1, 2})
+            FillAction(
+                Lbl->sgrLbl, row,
+                {"dip", std::to_string(row == 1 ? FirstCell : SecondCell), "60", Lower, "0", "60", Upper, "0", "0"});
+    }
+    std::vector<std::string> CellMoves() const
+    {
+        std::vector<std::string> moves;
+        const TStringList lines = Script->Memo->GetLines();
+        for (const std::string& line : lines.Lines())
+            if (line.rfind("MoveDipperToCell", 0) == 0) moves.push_back(line);
+        return moves;
+    }
+    bool RunEnded()
+    {
+        return Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, 120000);
+    }
+
+    TFScriptCtrl* Script = nullptr;
+    TFLbl* Lbl = nullptr;
+};
+
+// Cell 14 is the sixth of its ring: a reading that took the place in the ring, or the
+// revolver's steps for degrees, would start the run from another cell.
+TEST_F(TLinkedLbl, RunStartsFromTheCellTheStatusBarShows)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLinked(
+        WithKeys(WithRings(DemoTroughSettings()), "ManualControl", "LblDipperUpLimit=20000\nDipperSpeed=1000\n"),
+        {"--info-ms", "50", "--speed-up", "20"}));
+    ASSERT_NO_FATAL_FAILURE(MakeWindows());
+    HlProvider.MoveDipperToCell(14);
+    ASSERT_TRUE(TurnedTo(300, 167));
+    Main->UpdateStatus();
+    ASSERT_EQ(Panel(4), "Cell: 14");
+
+    TwoActions(6, 14, "49.5", "49");
+    FillProcess(Lbl->sgrProc, {"LBL-2", "LBL-1"});
+    Lbl->btnRun->Click();
+    ASSERT_EQ(Main->ProcessKind, pkScript);
+    // Already over cell 14: the only turn is the one to cell 6.
+    EXPECT_EQ(CellMoves(), std::vector<std::string>{"MoveDipperToCell 6"});
+    ASSERT_TRUE(RunEnded());
+    // The run ended over cell 6, at 225 degrees on ring 1, and reads so.
+    ASSERT_TRUE(TurnedTo(100, 250));
+    EXPECT_NEAR(EmulatorRevolverDegrees(DeviceState.revolverPos), 225, 1e-9);
+    Main->UpdateStatus();
+    EXPECT_EQ(Panel(4), "Cell: 6");
+}
+
+// The dry run of a run that swings the dipper between a cell of each ring against the run
+// itself, in the emulator's model time at the speed the README starts it with: a move of
+// the dipper or a turn lasts from the packet that starts it to the next packet, which the
+// link sends only once the instrument reported its end. The dipper parks at the actions'
+// upper level, so the turns are a good part of the run.
+TEST_F(TLinkedLbl, DryRunOfCellMovesForetellsTheRealRun)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLinked(
+        WithKeys(WithRings(DemoTroughSettings()), "ManualControl", "LblDipperUpLimit=20000\nDipperSpeed=1000\n"),
+        {"--info-ms", "50", "--speed-up", "1"}));
+    ASSERT_NO_FATAL_FAILURE(MakeWindows());
+    // Cell 2 at 45 degrees on ring 1, cell 15 at 180 on ring 2; 2 mm strokes from 50 mm.
+    TwoActions(2, 15, "50", "48");
+    FillProcess(Lbl->sgrProc, {"LBL-1", "LBL-2", "LBL-1", "LBL-2"});
+    const std::size_t before = Payloads().size();
+    Lbl->btnRun->Click();
+    ASSERT_EQ(Main->ProcessKind, pkScript);
+    ASSERT_EQ(CellMoves().size(), 4u);
+    ASSERT_FALSE(Script->PrognosisPoints.empty());
+    const double predicted = Script->PrognosisPoints.back().time;
+    ASSERT_TRUE(RunEnded());
+    ASSERT_TRUE(TurnedTo(300, 200));
+    // The keyboard's release follows the run's last move.
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [&] { return !Payloads().empty() && Payloads().back().second == "01 0A 00000000"; }, ConditionWaitMs));
+
+    const auto payloads = Payloads();
+    double seconds = 0;
+    int motions = 0, turns = 0;
+    for (std::size_t i = before; i + 1 < payloads.size(); ++i) {
+        const std::string& p = payloads[i].second;
+        const bool turn = p.rfind("0A 0", 0) == 0 || p.rfind("0B 0", 0) == 0;
+        if (!turn && p.rfind("03 07", 0) != 0 && p.rfind("03 08", 0) != 0) continue;
+        seconds += static_cast<double>(payloads[i + 1].first - payloads[i].first) * 1e-6;
+        ++motions;
+        turns += turn;
+    }
+    // Four cell moves, each turning both drives.
+    EXPECT_EQ(turns, 8);
+    EXPECT_GT(motions, turns);
+    EXPECT_NEAR(predicted, seconds, 0.1 * seconds) << motions << " motions";
+    std::printf("predicted %.3f s, measured %.3f s\n", predicted, seconds);
+}
+
+// The start script's settings park the substrate at the top of the dipper's travel: the
+// run goes up there before it turns and ends there.
+TEST_F(TLinkedLbl, DemonstrationSettingsParkAtTheDippersTop)
+{
+    const std::string parkLevel = DemoSettings()["ManualControl"]["LblDipperUpLimit"];
+    ASSERT_FALSE(parkLevel.empty());
+    ASSERT_NO_FATAL_FAILURE(StartLinked(WithKeys(WithRings(DemoTroughSettings()), "ManualControl",
+                                                 "LblDipperUpLimit=" + parkLevel + "\nDipperSpeed=1000\n")));
+    ASSERT_NO_FATAL_FAILURE(MakeWindows());
+    TLinearMotion& dipper = CalibrateParam.dipper;
+    const double top = TTroughModel::DipperTravelSteps / TTroughModel::StepsPerMm;
+    EXPECT_DOUBLE_EQ(dipper.HwToSh(FManualCtrl->LblDipperUpLimit), top);
+    EXPECT_DOUBLE_EQ(dipper.HwToSh(dipper.GetHwMax()), top);
+
+    FillAction(Lbl->sgrLbl, 1, {"dip", "3", "60", "40", "0", "60", "60", "0", "0"});
+    FillProcess(Lbl->sgrProc, {"LBL-1"});
+    Lbl->btnRun->Click();
+    ASSERT_EQ(Main->ProcessKind, pkScript);
+    const std::vector<std::string> lines = Script->Memo->GetLines().Lines();
+    // From the 50 mm the emulator's dipper starts at, up to the top before the turn.
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[2], "DipperMoveUp 50.00");
+    EXPECT_EQ(lines[4], "MoveDipperToCell 3");
+    ASSERT_TRUE(RunEnded());
+    ASSERT_TRUE(TurnedTo(100, 100));
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [] { return DeviceState.dipperPos == static_cast<std::uint32_t>(TTroughModel::DipperTravelSteps); },
+        ConditionWaitMs))
+        << DeviceState.dipperPos;
+}
+
+}  // namespace
