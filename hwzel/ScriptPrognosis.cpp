@@ -92,6 +92,7 @@ void TScriptPrognosis::Step(TPrognosisEffect Effect, double First, double Second
         Record.revolverAngle = Second;
         Record.time += TurnSeconds(Degrees);
         break;
+    }
     case TPrognosisEffect::None:
         return;
     default: {
