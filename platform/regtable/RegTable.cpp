@@ -129,8 +129,7 @@ std::string StoredKey(const TRegRecord& R)
 
 bool SameStored(const TRegRecord& A, const TRegRecord& B) { return StoredKey(A) == StoredKey(B); }
 
-// One entry of the register whatever its texts say: the file and the date the set was
-// entered with.
+// One entry of the register whatever its texts say: the file and the date of its set.
 bool SameEntry(const TRegRecord& A, const TRegRecord& B) { return A.FileName == B.FileName && A.Date == B.Date; }
 
 // The stored fields that differ between From and To, copied into Into.
@@ -431,15 +430,19 @@ std::vector<int> TRegTable::Merge(const std::vector<TRegRecord>& Theirs)
         }
         --G->second;
         // An entry the other program edited comes with its edits and stays loaded here;
-        // one it deleted goes.
-        for (std::size_t j = 0; j < Added.size(); ++j) {
-            if (Taken[j] || !SameEntry(*Added[j], FRecords[i])) continue;
-            Taken[j] = true;
-            TRegRecord Edited = *Added[j];
-            Edited.SXDataSet = FRecords[i].SXDataSet;
-            Result.push_back({std::move(Edited), static_cast<int>(i)});
-            break;
-        }
+        // one it deleted goes. A renamed entry keeps its date.
+        const auto Find = [&](auto&& Same) {
+            for (std::size_t j = 0; j < Added.size(); ++j)
+                if (!Taken[j] && Same(*Added[j], FRecords[i])) return j;
+            return Added.size();
+        };
+        std::size_t j = Find(SameEntry);
+        if (j == Added.size()) j = Find([](const TRegRecord& A, const TRegRecord& B) { return A.Date == B.Date; });
+        if (j == Added.size()) continue;
+        Taken[j] = true;
+        TRegRecord Edited = *Added[j];
+        Edited.SXDataSet = FRecords[i].SXDataSet;
+        Result.push_back({std::move(Edited), static_cast<int>(i)});
     }
     for (std::size_t j = 0; j < Added.size(); ++j) {
         if (Taken[j]) continue;

@@ -301,6 +301,27 @@ TEST(RegTable, TwoProgramsOnOneFileKeepEachOthersChanges)
     EXPECT_EQ(Users(Second), (std::vector<std::string>{"dan"}));
 }
 
+// A set file the other program renamed is the same entry: its record takes the new name
+// and stays loaded here.
+TEST(RegTable, ARecordTheOtherProgramRenamedStaysLoadedHere)
+{
+    TTempDir Dir;
+    const std::string File = Dir.File("exp.d");
+    TRegTable First, Second;
+    ASSERT_TRUE(First.Open(File));
+    ASSERT_TRUE(Second.Open(File));
+    First.Append(MakeRecord("a.mps", 1, "amy"));
+    Second.Append(MakeRecord("b.mps", 2, "bob"));
+    TRegRecord Renamed = Second.Record(0);
+    Renamed.FileName = "/data/moved.mps";
+    Second.Update(0, Renamed);
+    First.Append(MakeRecord("c.mps", 3, "cid"));
+    ASSERT_EQ(First.Count(), 3);
+    EXPECT_EQ(First.Record(0).FileName, "/data/moved.mps");
+    EXPECT_EQ(First.Record(0).SXDataSet, 7);
+    EXPECT_EQ(First.Record(1).SXDataSet, 0);
+}
+
 // A change that could not be written stays this program's to write, also when the other
 // program writes meanwhile.
 TEST(RegTable, AChangeNotYetWrittenSurvivesTheOtherProgramsWrite)
