@@ -245,15 +245,23 @@ std::vector<std::string> UsersInFile(const std::string& File)
     return Users(Reader);
 }
 
-// Two programs on one folder keep one register: each change takes in first what the
-// other wrote since, so neither writes over a record, an edit or a deletion of the other.
-TEST(RegTable, TwoProgramsOnOneFileKeepEachOthersChanges)
-{
+// Two programs on one folder, each with the register open.
+class TRegTwoPrograms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(First.Open(File));
+        ASSERT_TRUE(Second.Open(File));
+    }
     TTempDir Dir;
     const std::string File = Dir.File("exp.d");
     TRegTable First, Second;
-    ASSERT_TRUE(First.Open(File));
-    ASSERT_TRUE(Second.Open(File));
+};
+
+// Two programs on one folder keep one register: each change takes in first what the
+// other wrote since, so neither writes over a record, an edit or a deletion of the other.
+TEST_F(TRegTwoPrograms, KeepEachOthersChanges)
+{
     First.Append(MakeRecord("a.mps", 1, "amy"));
     // The second opened the register before a.mps was entered.
     Second.Append(MakeRecord("b.mps", 2, "bob"));
@@ -303,13 +311,8 @@ TEST(RegTable, TwoProgramsOnOneFileKeepEachOthersChanges)
 
 // A set file the other program renamed is the same entry: its record takes the new name
 // and stays loaded here.
-TEST(RegTable, ARecordTheOtherProgramRenamedStaysLoadedHere)
+TEST_F(TRegTwoPrograms, ARecordTheOtherRenamedStaysLoadedHere)
 {
-    TTempDir Dir;
-    const std::string File = Dir.File("exp.d");
-    TRegTable First, Second;
-    ASSERT_TRUE(First.Open(File));
-    ASSERT_TRUE(Second.Open(File));
     First.Append(MakeRecord("a.mps", 1, "amy"));
     Second.Append(MakeRecord("b.mps", 2, "bob"));
     TRegRecord Renamed = Second.Record(0);
@@ -324,13 +327,10 @@ TEST(RegTable, ARecordTheOtherProgramRenamedStaysLoadedHere)
 
 // A change that could not be written stays this program's to write, also when the other
 // program writes meanwhile.
-TEST(RegTable, AChangeNotYetWrittenSurvivesTheOtherProgramsWrite)
+TEST_F(TRegTwoPrograms, AChangeNotYetWrittenSurvivesTheOthersWrite)
 {
-    TTempDir Dir;
-    const std::string File = Dir.File("exp.d");
-    TRegTable Table, Other;
-    ASSERT_TRUE(Table.Open(File));
-    ASSERT_TRUE(Other.Open(File));
+    TRegTable& Table = First;
+    TRegTable& Other = Second;
     Table.WriteFile = [](const std::string&, const std::string&, std::string& Why) {
         Why = "disk full";
         return false;
