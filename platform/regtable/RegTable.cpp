@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <numeric>
 #include <tuple>
+#include <unordered_map>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
-#include <cerrno>
-#include <cstring>
 
 #include "platform/base/FileDates.h"
 #include "platform/base/Strings.h"
@@ -96,6 +99,50 @@ bool WriteWhole(const std::string& FileName, const std::string& Contents, std::s
 
 std::string Folded(const std::string& Text) { return LowerCase(Text); }
 
+// A record's body in the file; the run-local id is its last eight bytes.
+std::string EncodeBody(const TRegRecord& R)
+{
+    std::string Body;
+    PutText(Body, R.FileName, RegMaxTextSize);
+    PutText(Body, R.User, RegNameSize);
+    PutText(Body, R.Compound, RegNameSize);
+    PutText(Body, R.Substance, RegNameSize);
+    PutText(Body, R.Subphase, RegNameSize);
+    PutText(Body, R.Temperature, RegTemperatureSize);
+    PutText(Body, R.StrTables, RegMaxTextSize);
+    PutInt(Body, static_cast<std::uint16_t>(R.Date.Year), 2);
+    for (int Part : {R.Date.Month, R.Date.Day, R.Date.Hour, R.Date.Minute, R.Date.Second})
+        PutInt(Body, static_cast<std::uint8_t>(Part), 1);
+    PutInt(Body, static_cast<std::uint16_t>(R.Date.Millisecond), 2);
+    PutInt(Body, static_cast<std::uint64_t>(R.SXDataSet), 8);
+    return Body;
+}
+
+// What the file keeps of a record, as the file keeps it, without the run-local id: two
+// programs tell their records apart by this.
+std::string StoredKey(const TRegRecord& R)
+{
+    std::string Body = EncodeBody(R);
+    Body.resize(Body.size() - 8);
+    return Body;
+}
+
+bool SameStored(const TRegRecord& A, const TRegRecord& B) { return StoredKey(A) == StoredKey(B); }
+
+// One entry of the register whatever its texts say: the file and the date of its set.
+bool SameEntry(const TRegRecord& A, const TRegRecord& B) { return A.FileName == B.FileName && A.Date == B.Date; }
+
+// The stored fields that differ between From and To, copied into Into.
+void TakeChanges(TRegRecord& Into, const TRegRecord& From, const TRegRecord& To)
+{
+    if (From.FileName != To.FileName) Into.FileName = To.FileName;
+    if (!(From.Date == To.Date)) Into.Date = To.Date;
+    for (TRegField Field :
+         {TRegField::User, TRegField::Compound, TRegField::Substance, TRegField::Subphase, TRegField::Temperature})
+        if (From.Text(Field) != To.Text(Field)) Into.Text(Field) = To.Text(Field);
+    if (From.StrTables != To.StrTables) Into.StrTables = To.StrTables;
+}
+
 bool Before(const TRegRecord& A, const TRegRecord& B, TRegField Field)
 {
     if (Field == TRegField::Date) return A.Date < B.Date;
@@ -167,19 +214,7 @@ std::string TRegTable::Encode(const std::vector<TRegRecord>& Records)
     PutInt(Out, FormatVersion, 2);
     PutInt(Out, Records.size(), 4);
     for (const TRegRecord& R : Records) {
-        std::string Body;
-        PutText(Body, R.FileName, RegMaxTextSize);
-        PutText(Body, R.User, RegNameSize);
-        PutText(Body, R.Compound, RegNameSize);
-        PutText(Body, R.Substance, RegNameSize);
-        PutText(Body, R.Subphase, RegNameSize);
-        PutText(Body, R.Temperature, RegTemperatureSize);
-        PutText(Body, R.StrTables, RegMaxTextSize);
-        PutInt(Body, static_cast<std::uint16_t>(R.Date.Year), 2);
-        for (int Part : {R.Date.Month, R.Date.Day, R.Date.Hour, R.Date.Minute, R.Date.Second})
-            PutInt(Body, static_cast<std::uint8_t>(Part), 1);
-        PutInt(Body, static_cast<std::uint16_t>(R.Date.Millisecond), 2);
-        PutInt(Body, static_cast<std::uint64_t>(R.SXDataSet), 8);
+        const std::string Body = EncodeBody(R);
         PutInt(Out, Body.size(), 4);
         Out += Body;
     }
@@ -254,40 +289,35 @@ bool TRegTable::Decode(const std::string& Bytes, std::vector<TRegRecord>& Record
     return true;
 }
 
-bool TRegTable::Open(const std::string& FileName)
+TRegTable::~TRegTable()
 {
-    FFileName = FileName;
-    FError.clear();
-    FWriteFailed = false;
-    FRecords.clear();
-    FActive = true;
-    if (!IsExistingFile(FileName)) return true;
+    if (FLockFile >= 0) ::close(FLockFile);
+}
+
+TRegTable::TRead TRegTable::ReadFile(std::vector<TRegRecord>& Records)
+{
+    if (!IsExistingFile(FFileName)) return TRead::Missing;
     std::string Bytes;
-    if (std::FILE* File = std::fopen(FileName.c_str(), "rb")) {
+    if (std::FILE* File = std::fopen(FFileName.c_str(), "rb")) {
         char Buffer[65536];
         std::size_t Got;
         while ((Got = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Bytes.append(Buffer, Got);
         const bool ReadError = std::ferror(File) != 0;
         std::fclose(File);
         if (ReadError) {
-            FError = "The register file " + FileName + " cannot be read";
-            FActive = false;
-            return false;
+            FError = "The register file " + FFileName + " cannot be read";
+            return TRead::Unreadable;
         }
     } else {
-        FError = "The register file " + FileName + " cannot be opened";
-        FActive = false;
-        return false;
+        FError = "The register file " + FFileName + " cannot be opened";
+        return TRead::Unreadable;
     }
     std::string Why;
-    if (Decode(Bytes, FRecords, Why)) {
-        SortBy(FSortField);
-        return true;
-    }
-    const std::string Aside = FileName + ".damaged";
+    if (Decode(Bytes, Records, Why)) return TRead::Read;
+    const std::string Aside = FFileName + ".damaged";
     std::remove(Aside.c_str());
-    const bool Moved = std::rename(FileName.c_str(), Aside.c_str()) == 0;
-    FError = "The register file " + FileName + " is damaged: " + Why + ". ";
+    const bool Moved = std::rename(FFileName.c_str(), Aside.c_str()) == 0;
+    FError = "The register file " + FFileName + " is damaged: " + Why + ". ";
     if (Moved) {
         FError += "It was kept as " + Aside + " and the register starts empty.";
     } else {
@@ -295,13 +325,140 @@ bool TRegTable::Open(const std::string& FileName)
         FError += "It could not be moved aside, so the register is not used.";
         FActive = false;
     }
-    return false;
+    return TRead::Damaged;
+}
+
+bool TRegTable::Open(const std::string& FileName)
+{
+    if (FLockFile >= 0) {
+        ::close(FLockFile);
+        FLockFile = -1;
+    }
+    FFileName = FileName;
+    FError.clear();
+    FWriteFailed = false;
+    FRecords.clear();
+    FBase.clear();
+    FActive = true;
+    // Under the lock: a damaged file is moved aside only while no other program can put
+    // a good one in its place.
+    Lock();
+    std::vector<TRegRecord> Records;
+    const TRead Read = ReadFile(Records);
+    Unlock();
+    if (Read == TRead::Unreadable) FActive = false;
+    if (Read == TRead::Unreadable || Read == TRead::Damaged) return false;
+    FRecords = Records;
+    FBase = std::move(Records);
+    SortBy(FSortField);
+    return true;
 }
 
 void TRegTable::Close()
 {
     FRecords.clear();
+    FBase.clear();
     FActive = false;
+}
+
+bool TRegTable::Lock()
+{
+    const std::lock_guard<std::mutex> Hold(FLockTurn);
+    if (FLockHolds++ > 0) return false;
+    if (!FActive || FFileName.empty()) return true;
+    if (FLockFile < 0) FLockFile = ::open((FFileName + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A folder where no lock file can be made cannot take the register either; the write
+    // tells why.
+    if (FLockFile >= 0)
+        while (::flock(FLockFile, LOCK_EX) != 0 && errno == EINTR) {}
+    return true;
+}
+
+void TRegTable::Unlock()
+{
+    const std::lock_guard<std::mutex> Hold(FLockTurn);
+    if (--FLockHolds == 0 && FLockFile >= 0) ::flock(FLockFile, LOCK_UN);
+}
+
+std::vector<int> TRegTable::BeginChange()
+{
+    std::vector<int> Map(FRecords.size());
+    std::iota(Map.begin(), Map.end(), 0);
+    // While a write of this program holds the lock, no other program can have written
+    // since, and this program's records are newer than the file.
+    if (!Lock() || !FActive || FFileName.empty()) return Map;
+    std::vector<TRegRecord> Theirs;
+    // A file gone or unreadable tells nothing of the other program: this program's
+    // records stand.
+    if (ReadFile(Theirs) != TRead::Read) return Map;
+    Map = Merge(Theirs);
+    FBase = std::move(Theirs);
+    return Map;
+}
+
+std::vector<int> TRegTable::Merge(const std::vector<TRegRecord>& Theirs)
+{
+    std::vector<int> Map(FRecords.size());
+    std::iota(Map.begin(), Map.end(), 0);
+    // Records of the file that the base lacks the other program added (or edited into
+    // what they are); base records the file lacks it deleted (or edited). Records
+    // stored alike are alike, whichever of them is meant.
+    std::unordered_map<std::string, int> Gone;
+    for (const TRegRecord& B : FBase) ++Gone[StoredKey(B)];
+    std::vector<const TRegRecord*> Added;
+    for (const TRegRecord& T : Theirs) {
+        int& Left = Gone[StoredKey(T)];
+        if (Left > 0)
+            --Left;
+        else
+            Added.push_back(&T);
+    }
+    const bool AnyGone = std::any_of(Gone.begin(), Gone.end(), [](const auto& G) { return G.second > 0; });
+    if (Added.empty() && !AnyGone) return Map;
+
+    struct TPlaced {
+        TRegRecord Record;
+        int From;  // index among this program's records, -1 for one the other added
+    };
+    std::vector<TPlaced> Result;
+    std::vector<bool> Taken(Added.size(), false);
+    for (std::size_t i = 0; i < FRecords.size(); ++i) {
+        const auto G = Gone.find(StoredKey(FRecords[i]));
+        if (G == Gone.end() || G->second == 0) {
+            Result.push_back({FRecords[i], static_cast<int>(i)});
+            continue;
+        }
+        --G->second;
+        // An entry the other program edited comes with its edits and stays loaded here;
+        // one it deleted goes. A renamed entry keeps its date.
+        const auto Find = [&](auto&& Same) {
+            for (std::size_t j = 0; j < Added.size(); ++j)
+                if (!Taken[j] && Same(*Added[j], FRecords[i])) return j;
+            return Added.size();
+        };
+        std::size_t j = Find(SameEntry);
+        if (j == Added.size()) j = Find([](const TRegRecord& A, const TRegRecord& B) { return A.Date == B.Date; });
+        if (j == Added.size()) continue;
+        Taken[j] = true;
+        TRegRecord Edited = *Added[j];
+        Edited.SXDataSet = FRecords[i].SXDataSet;
+        Result.push_back({std::move(Edited), static_cast<int>(i)});
+    }
+    for (std::size_t j = 0; j < Added.size(); ++j) {
+        if (Taken[j]) continue;
+        TRegRecord New = *Added[j];
+        New.SXDataSet = 0;  // its set, if any, is the other program's
+        Result.push_back({std::move(New), -1});
+    }
+    std::stable_sort(Result.begin(), Result.end(),
+                     [this](const TPlaced& A, const TPlaced& B) { return Before(A.Record, B.Record, FSortField); });
+    std::fill(Map.begin(), Map.end(), -1);
+    FRecords.clear();
+    for (TPlaced& P : Result) {
+        if (P.From >= 0) Map[static_cast<std::size_t>(P.From)] = static_cast<int>(FRecords.size());
+        FRecords.push_back(std::move(P.Record));
+    }
+    return Map;
 }
 
 int TRegTable::Place(std::size_t Index)
@@ -318,13 +475,41 @@ int TRegTable::Place(std::size_t Index)
     return static_cast<int>(At - FRecords.begin());
 }
 
+void TRegTable::EndWithoutWrite() { Unlock(); }
+
 void TRegTable::Write()
 {
-    if (!FActive || FFileName.empty()) return;
-    std::string Why;
+    if (!FActive || FFileName.empty()) {
+        Unlock();
+        return;
+    }
     const bool FailedBefore = FWriteFailed;
     const std::string Image = Encode(FRecords);
-    FWriteFailed = !(WriteFile ? WriteFile(FFileName, Image, Why) : WriteWhole(FFileName, Image, Why));
+    const std::uint64_t Mine = ++FIssued;
+    bool Written = false;
+    std::string Why;
+    auto Work = [this, &Image, &Written, &Why, Mine, Records = FRecords]() mutable {
+        {
+            const std::lock_guard<std::mutex> Turn(FWriteTurn);
+            if (FWritten > Mine) {
+                Written = true;  // a newer image is on the disk already
+            } else {
+                Written = WriteFile ? WriteFile(FFileName, Image, Why) : WriteWhole(FFileName, Image, Why);
+                if (Written) {
+                    FWritten = Mine;
+                    FBase = std::move(Records);
+                }
+            }
+        }
+        // The image is on the disk: the other program may read it now, whatever else
+        // this program's window is still busy with.
+        Unlock();
+    };
+    if (Aside)
+        Aside(Work);
+    else
+        Work();
+    FWriteFailed = !Written;
     if (!FWriteFailed) return;
     FError = "The register file " + FFileName + " cannot be written: " + Why;
     if (!FailedBefore && OnWriteFailed) OnWriteFailed(FError);
@@ -332,6 +517,7 @@ void TRegTable::Write()
 
 int TRegTable::Append(const TRegRecord& Record)
 {
+    BeginChange();
     FRecords.push_back(Record);
     const int Index = Place(FRecords.size() - 1);
     Write();
@@ -341,8 +527,30 @@ int TRegTable::Append(const TRegRecord& Record)
 int TRegTable::Update(int Index, const TRegRecord& Record)
 {
     if (Index < 0 || Index >= Count()) return -1;
-    FRecords[static_cast<std::size_t>(Index)] = Record;
-    const int NewIndex = Place(static_cast<std::size_t>(Index));
+    const TRegRecord Was = FRecords[static_cast<std::size_t>(Index)];
+    const int At = BeginChange()[static_cast<std::size_t>(Index)];
+    std::size_t Where = 0;
+    if (At >= 0) {
+        TRegRecord& Now = FRecords[static_cast<std::size_t>(At)];
+        if (SameStored(Now, Was)) {
+            Now = Record;
+        } else {
+            // The other program edited it too: its edits stay where this update leaves a
+            // field as it was.
+            TakeChanges(Now, Was, Record);
+            Now.SXDataSet = Record.SXDataSet;
+        }
+        Where = static_cast<std::size_t>(At);
+    } else if (!SameStored(Was, Record) || Record.Loaded()) {
+        // Deleted by the other program, but this program has just written into it or
+        // holds its set: it comes back rather than lose what this program wrote.
+        FRecords.push_back(Record);
+        Where = FRecords.size() - 1;
+    } else {
+        EndWithoutWrite();
+        return -1;
+    }
+    const int NewIndex = Place(Where);
     Write();
     return NewIndex;
 }
@@ -350,13 +558,25 @@ int TRegTable::Update(int Index, const TRegRecord& Record)
 void TRegTable::Delete(int Index)
 {
     if (Index < 0 || Index >= Count()) return;
-    FRecords.erase(FRecords.begin() + Index);
+    const int At = BeginChange()[static_cast<std::size_t>(Index)];
+    if (At < 0) {
+        EndWithoutWrite();  // the other program deleted it already
+        return;
+    }
+    FRecords.erase(FRecords.begin() + At);
     Write();
 }
 
 void TRegTable::Clear()
 {
-    FRecords.clear();
+    const std::vector<int> Map = BeginChange();
+    std::vector<bool> Known(FRecords.size(), false);
+    for (int At : Map)
+        if (At >= 0) Known[static_cast<std::size_t>(At)] = true;
+    std::vector<TRegRecord> Kept;
+    for (std::size_t i = 0; i < FRecords.size(); ++i)
+        if (!Known[i]) Kept.push_back(std::move(FRecords[i]));
+    FRecords = std::move(Kept);
     Write();
 }
 

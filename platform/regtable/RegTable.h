@@ -3,6 +3,14 @@
 // in the order of one field (the date unless the operator chose another), texts compared
 // without regard to case.
 //
+// Two programs may keep one register (one program folder, the program started twice).
+// Each change takes the register's lock (a file beside it, its name plus ".lock"), reads
+// the file again and first takes in what the other program changed since this one last
+// read or wrote it: its new records, its edits and its deletions. Then it makes its own
+// change and writes the result before the lock is let go, so neither program writes over
+// a record of the other. The loaded-set ids are this run's own: a record the other
+// program brought in is not loaded here.
+//
 // File format (all integers little-endian):
 //   offset 0   8 bytes   magic "ZELREG\r\n"
 //   offset 8   uint16    format version (1)
@@ -19,6 +27,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,6 +70,11 @@ constexpr std::size_t RegMaxTextSize = 65535;
 
 class TRegTable {
 public:
+    TRegTable() = default;
+    TRegTable(const TRegTable&) = delete;
+    TRegTable& operator=(const TRegTable&) = delete;
+    virtual ~TRegTable();
+
     // Reads the file. A missing file opens an empty register. A damaged file opens an
     // empty register too, but first moves the damaged file aside (same name plus
     // ".damaged") so that the next write cannot destroy what may still be recovered;
@@ -76,10 +90,16 @@ public:
 
     // Each change writes the file and keeps the order; the answers give the record's
     // index after the change. A failed write keeps the change in memory and the previous
-    // file on disk, and reports through WriteFailed()/Error().
+    // file on disk, and reports through WriteFailed()/Error(); the next change writes it
+    // again. What another program changed in the file since this one last read or wrote
+    // it comes in first, so indexes of other records may move.
     int Append(const TRegRecord& Record);
+    // A record the other program changed keeps its changes in the fields this update
+    // leaves as they were. A record the other program deleted comes back when this update
+    // changes a stored field or holds a set; otherwise it stays deleted and the answer is -1.
     int Update(int Index, const TRegRecord& Record);
     void Delete(int Index);
+    // Deletes the records this program knew; records the other program added since stay.
     void Clear();
 
     // Orders the register by the field from now on.
@@ -90,11 +110,15 @@ public:
     // Told Error() when a write fails after the previous one worked, so the owner can
     // show it once rather than at every change while the disk stays full.
     std::function<void(const std::string& Error)> OnWriteFailed;
-    // How the image of the register reaches the disk; by default written whole beside
-    // the register and renamed over it, on the calling thread. An owner may put the
-    // waiting elsewhere, but the file must be replaced whole and in the order of the
-    // changes. False with a reason when the image did not reach the disk.
+    // How the image of the register reaches the disk: by default written whole beside the
+    // register and renamed over it. False with a reason when the image did not reach the
+    // disk. It runs inside the work that Aside is given.
     std::function<bool(const std::string& FileName, const std::string& Image, std::string& Error)> WriteFile;
+    // Where a write waits: by default the work runs on the calling thread. An owner may
+    // run it on a worker while its window goes on; a change made meanwhile writes its own,
+    // newer image, and an image older than one already written is dropped, so the file
+    // always ends as the newest change left it. The lock is let go by the work itself.
+    std::function<void(const std::function<void()>& Work)> Aside;
 
     // The byte image of a register and its reading (false and a message when damaged).
     static std::string Encode(const std::vector<TRegRecord>& Records);
@@ -102,11 +126,40 @@ public:
 
 private:
     int Place(std::size_t Index);
+    // Takes the register's lock for a change; when no write of this program holds it
+    // already, reads the file and merges the other program's changes. The answer gives
+    // the index after the merge of each record before it (-1: the other deleted it).
+    std::vector<int> BeginChange();
+    // Ends a change: writes the image (the lock goes once it is on the disk), or, when
+    // nothing changed, lets the lock go at once.
     void Write();
+    void EndWithoutWrite();
+    std::vector<int> Merge(const std::vector<TRegRecord>& Theirs);
+    // True when this call took the lock; false when a change of this program held it
+    // already.
+    bool Lock();
+    void Unlock();
+    // Reads the register file. Unreadable and Damaged set FError; a damaged file is moved
+    // aside when it can be, and the register stops when it cannot.
+    enum class TRead { Read, Missing, Unreadable, Damaged };
+    TRead ReadFile(std::vector<TRegRecord>& Records);
+
     std::string FFileName;
     std::string FError;
     std::vector<TRegRecord> FRecords;
     TRegField FSortField = TRegField::Date;
     bool FActive = false;
     bool FWriteFailed = false;
+
+    // The records as the file held them after this program last read or wrote it: what
+    // differs in the file from these, another program changed.
+    std::vector<TRegRecord> FBase;
+    // Changes whose lock is held: the lock goes when the last of them has written.
+    std::mutex FLockTurn;
+    int FLockHolds = 0;
+    int FLockFile = -1;
+    // The order of the images: an image older than one already written is dropped.
+    std::mutex FWriteTurn;
+    std::uint64_t FIssued = 0;
+    std::uint64_t FWritten = 0;
 };

@@ -464,7 +464,7 @@ TEST_F(ScriptOnLineFixture, LateAcknowledgementOfAnAbandonedAttemptIsNeverTakenF
     EXPECT_STREQ(Version, "1.0");
     EXPECT_STREQ(Name, "Trough Emulator");
     Link.SendCommand("DriveAllStop", nullptr, 0);
-    ASSERT_TRUE(Emulator->WaitForFrames(6, 5000));
+    ASSERT_TRUE(Emulator->WaitForFrames(6, ConditionWaitMs));
     Application->ProcessMessagesUntil([] { return false; }, 700);
     // Every packet went out twice, none more often.
     const std::vector<std::string> Frames = FrameTexts();

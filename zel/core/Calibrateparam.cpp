@@ -1,5 +1,12 @@
 #include "Calibrateparam.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
 #include "platform/ui/ShutdownRoutines.h"
 
 TCalibrateParam CalibrateParam;
@@ -9,6 +16,26 @@ namespace {
 // The global calibration is destroyed with the program's other statics, after the
 // platform is gone; it saves itself while the application object goes instead.
 void SaveGlobalCalibrationAtShutdown() { CalibrateParam.SaveAtExit(); }
+
+// A settings file of this process that holds nothing but what the units write into it,
+// so that their texts can be read back exactly as they would stand in the settings file.
+// Memory-backed where the system has such a folder: it is written key by key.
+std::string ScratchFileName()
+{
+    struct stat info {};
+    const std::string folder =
+        ::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && ::access("/dev/shm", W_OK) == 0
+            ? std::string("/dev/shm")
+            : std::filesystem::temp_directory_path().string();
+    return folder + "/zel-calibration-" + std::to_string(::getpid()) + ".ini";
+}
+
+std::optional<double> StoredNumber(const std::string& Text)
+{
+    if (const std::optional<double> value = ParseIniFloat(Text); value && std::isfinite(*value)) return value;
+    if (const std::optional<int> value = ParseIniInteger(Text)) return *value;
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -60,15 +87,56 @@ void TCalibrateParam::LoadFromFile()
     ReadClbInteger(&ini, section, "InputFlowMinInterval", InputFlowMinInterval);
     ReadClbInteger(&ini, section, "InputFlowInterval", InputFlowInterval);
     ReadClbFloat(&ini, section, "FBSensetivityK", FBSensetivityK);
+    savedTexts.clear();
+    for (auto& [key, text] : KeyTexts()) savedTexts[key] = std::move(text);
     exitSavePending = true;
     if (this == &CalibrateParam) AddShutdownRoutine(SaveGlobalCalibrationAtShutdown);
 }
 
-void TCalibrateParam::SaveToFile() { TClbModule::Save(fileName); }
+void TCalibrateParam::SaveToFile() { SaveChanges(); }
 
 void TCalibrateParam::SaveAtExit()
 {
     if (!exitSavePending) return;
     exitSavePending = false;
-    if (!fileName.empty()) TClbModule::Save(fileName);
+    if (!fileName.empty()) SaveChanges();
+}
+
+std::vector<std::pair<std::string, std::string>> TCalibrateParam::KeyTexts()
+{
+    const std::string scratch = ScratchFileName();
+    std::remove(scratch.c_str());
+    TClbModule::Save(scratch);
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const std::string& line : TIniFile(scratch).ReadSectionValues(section)) {
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos) texts.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    std::remove(scratch.c_str());
+    return texts;
+}
+
+void TCalibrateParam::SaveChanges()
+{
+    const std::vector<std::pair<std::string, std::string>> texts = KeyTexts();
+    // Nothing could be rendered (no scratch folder): every unit is written as it is.
+    if (texts.empty()) {
+        TClbModule::Save(fileName);
+        return;
+    }
+    TIniFile ini(fileName);
+    for (const auto& [key, text] : texts) {
+        const auto saved = savedTexts.find(key);
+        if (saved != savedTexts.end() && saved->second == text) {
+            // Not changed here. A number the file holds that differs from this program's
+            // is another program's calibration and stays; a key the file lacks or cannot
+            // read, or the same value written otherwise, is written as this program has it.
+            const std::string stored = ini.ReadString(section, key, "");
+            const std::optional<double> theirs = StoredNumber(stored);
+            if (stored == text || (theirs && theirs != StoredNumber(text))) continue;
+        }
+        ini.WriteString(section, key, text);
+    }
+    savedTexts.clear();
+    for (const auto& [key, text] : texts) savedTexts[key] = text;
 }

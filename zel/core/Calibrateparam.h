@@ -2,7 +2,10 @@
 // instrument, kept in section "CalibrateParam" of the settings file, and its global
 // instance CalibrateParam through which every window converts values.
 #pragma once
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 #include "Clb_motor.h"
 #include "Clb_revolver.h"
 #include "Clb_surface.h"
@@ -17,10 +20,13 @@ public:
 
     // Loads every unit and the three extra settings from fileName.
     void LoadFromFile();
-    // Writes every unit to fileName ("Store calibrate").
+    // Writes the calibration to fileName ("Store calibrate"). Another program on the same
+    // folder may have stored its own calibration meanwhile: only what this program
+    // changed since it loaded or last saved is written, and keys the file lacks or
+    // cannot read; every other key keeps what the file holds.
     void SaveToFile();
-    // The save at exit: once, and only after a load, so that a run that never read the
-    // calibration cannot write defaults over it.
+    // The save at exit, written as SaveToFile writes: once, and only after a load, so that
+    // a run that never read the calibration cannot write defaults over it.
     void SaveAtExit();
 
     std::string fileName;
@@ -50,7 +56,13 @@ public:
     TPeristalticPump perilstaticPump;
 
 private:
+    // Every key the units write, with its text, in the order they write them.
+    std::vector<std::pair<std::string, std::string>> KeyTexts();
+    void SaveChanges();
+
     bool exitSavePending = false;
+    // The units' key texts as this program last read or wrote them.
+    std::map<std::string, std::string> savedTexts;
 };
 
 extern TCalibrateParam CalibrateParam;

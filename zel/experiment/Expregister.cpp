@@ -1,9 +1,7 @@
 #include "zel/experiment/Expregister.h"
 
-#include <atomic>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -93,30 +91,9 @@ TRegDate RegDateNow()
 
 }  // namespace
 
-bool WriteFileAside(const std::string& FileName, const std::string& Image, std::string& Error,
-                    const TFileImageWriter& Write)
-{
-    static std::mutex Turn;
-    static std::map<std::string, std::uint64_t> Written;
-    static std::atomic<std::uint64_t> Issued{0};
-    const std::uint64_t Mine = ++Issued;
-    bool Ok = false;
-    std::string Why;
-    RunAside([&] {
-        const std::lock_guard<std::mutex> Lock(Turn);
-        std::uint64_t& Last = Written[FileName];
-        Ok = Last > Mine || (Write ? Write(FileName, Image, Why) : WriteFileAtomically(FileName, Image, &Why));
-        if (Ok && Last < Mine) Last = Mine;
-    });
-    if (!Ok) Error = Why;
-    return Ok;
-}
-
 TExpRegister::TExpRegister()
 {
-    WriteFile = [](const std::string& FileName, const std::string& Image, std::string& Error) {
-        return WriteFileAside(FileName, Image, Error);
-    };
+    Aside = [](const std::function<void()>& Work) { RunAside(Work); };
 }
 
 std::string TExpRegister::CellText(const TRegRecord& Record, int Column)

@@ -29,20 +29,11 @@ inline constexpr TRegColumn RegColumns[] = {
 };
 inline constexpr int RegColumnCount = static_cast<int>(std::size(RegColumns));
 
-// Writes the image of a file on a worker through Write (by default whole beside the
-// file and renamed over it) while the window thread keeps handling events, the operator's
-// input excepted. A change handled meanwhile writes its own, newer image: the writes of
-// one file take turns, and an image older than one already written is dropped, so the
-// file always ends as the newest change left it. Off the window thread it simply writes.
-using TFileImageWriter = std::function<bool(const std::string& FileName, const std::string& Image, std::string& Error)>;
-bool WriteFileAside(const std::string& FileName, const std::string& Image, std::string& Error,
-                    const TFileImageWriter& Write = {});
-
 class TExpRegister : public TRegTable {
 public:
     // The register file is written on a worker while the window thread goes on with
     // whatever else comes (the operator's input waits), so a slow disk never holds a
-    // running process's window.
+    // running process's window; a change handled meanwhile writes its own, newer image.
     TExpRegister();
 
     // The text of the record in the grid column (0 for the first).

@@ -140,7 +140,7 @@ TEST_F(Monitor, SendWritesTheTypedLineAsItIs)
             for (const std::string& L : Lines) Bad += L.find("byte outside a frame") != std::string::npos;
             return Bad >= 3;
         },
-        3000));
+        ConditionWaitMs));
     EXPECT_TRUE(Emulator.Frames().empty());
 
     Link->Disconnect();

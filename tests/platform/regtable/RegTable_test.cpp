@@ -238,4 +238,110 @@ TEST(RegTable, AFailedWriteIsToldOnceUntilAWriteWorksAgain)
     EXPECT_EQ(Told.size(), 1u);
 }
 
+std::vector<std::string> UsersInFile(const std::string& File)
+{
+    TRegTable Reader;
+    EXPECT_TRUE(Reader.Open(File)) << Reader.Error();
+    return Users(Reader);
+}
+
+// Two programs on one folder, each with the register open.
+class TRegTwoPrograms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(First.Open(File));
+        ASSERT_TRUE(Second.Open(File));
+    }
+    TTempDir Dir;
+    const std::string File = Dir.File("exp.d");
+    TRegTable First, Second;
+};
+
+// Two programs on one folder keep one register: each change takes in first what the
+// other wrote since, so neither writes over a record, an edit or a deletion of the other.
+TEST_F(TRegTwoPrograms, KeepEachOthersChanges)
+{
+    First.Append(MakeRecord("a.mps", 1, "amy"));
+    // The second opened the register before a.mps was entered.
+    Second.Append(MakeRecord("b.mps", 2, "bob"));
+    EXPECT_EQ(UsersInFile(File), (std::vector<std::string>{"amy", "bob"}));
+    EXPECT_EQ(Users(Second), (std::vector<std::string>{"amy", "bob"}));
+    // A set is loaded in the program that holds it: the record the other entered is not
+    // loaded here, the program's own record keeps its id.
+    EXPECT_EQ(Second.Record(0).SXDataSet, 0);
+    EXPECT_EQ(Second.Record(1).SXDataSet, 7);
+
+    // Both edit b.mps, each another field: both edits stay. The first learns of b.mps only
+    // with its next change, as a program does.
+    First.Append(MakeRecord("c.mps", 3, "cid"));
+    ASSERT_EQ(Users(First), (std::vector<std::string>{"amy", "bob", "cid"}));
+    TRegRecord Edit = First.Record(1);
+    Edit.Compound = "Behenic acid";
+    EXPECT_EQ(First.Update(1, Edit), 1);
+    Edit = Second.Record(1);
+    Edit.User = "bert";
+    EXPECT_EQ(Second.Update(1, Edit), 1);
+    EXPECT_EQ(UsersInFile(File), (std::vector<std::string>{"amy", "bert", "cid"}));
+    TRegTable Reader;
+    ASSERT_TRUE(Reader.Open(File));
+    EXPECT_EQ(Reader.Record(1).Compound, "Behenic acid");
+
+    // The second deletes c.mps. The first, which still shows it, only unloads it: it stays
+    // deleted. The first deletes a.mps while the second writes a user into it: the record
+    // comes back with what the second wrote.
+    ASSERT_EQ(Users(Second), (std::vector<std::string>{"amy", "bert", "cid"}));
+    Second.Delete(2);
+    TRegRecord Unloaded = First.Record(2);
+    Unloaded.SXDataSet = 0;
+    EXPECT_EQ(First.Update(2, Unloaded), -1);
+    EXPECT_EQ(Users(First), (std::vector<std::string>{"amy", "bert"}));
+    First.Delete(0);
+    Edit = Second.Record(0);
+    Edit.User = "ann";
+    Second.Update(0, Edit);
+    EXPECT_EQ(UsersInFile(File), (std::vector<std::string>{"ann", "bert"}));
+
+    // Clearing the table deletes what the program showed, not what the other entered since.
+    First.Append(MakeRecord("d.mps", 4, "dan"));
+    Second.Clear();
+    EXPECT_EQ(UsersInFile(File), (std::vector<std::string>{"dan"}));
+    EXPECT_EQ(Users(Second), (std::vector<std::string>{"dan"}));
+}
+
+// A set file the other program renamed is the same entry: its record takes the new name
+// and stays loaded here.
+TEST_F(TRegTwoPrograms, ARecordTheOtherRenamedStaysLoadedHere)
+{
+    First.Append(MakeRecord("a.mps", 1, "amy"));
+    Second.Append(MakeRecord("b.mps", 2, "bob"));
+    TRegRecord Renamed = Second.Record(0);
+    Renamed.FileName = "/data/moved.mps";
+    Second.Update(0, Renamed);
+    First.Append(MakeRecord("c.mps", 3, "cid"));
+    ASSERT_EQ(First.Count(), 3);
+    EXPECT_EQ(First.Record(0).FileName, "/data/moved.mps");
+    EXPECT_EQ(First.Record(0).SXDataSet, 7);
+    EXPECT_EQ(First.Record(1).SXDataSet, 0);
+}
+
+// A change that could not be written stays this program's to write, also when the other
+// program writes meanwhile.
+TEST_F(TRegTwoPrograms, AChangeNotYetWrittenSurvivesTheOthersWrite)
+{
+    TRegTable& Table = First;
+    TRegTable& Other = Second;
+    Table.WriteFile = [](const std::string&, const std::string&, std::string& Why) {
+        Why = "disk full";
+        return false;
+    };
+    Table.Append(MakeRecord("a.mps", 1, "amy"));
+    ASSERT_TRUE(Table.WriteFailed());
+    Other.Append(MakeRecord("b.mps", 2, "bob"));
+    Table.WriteFile = nullptr;
+    Table.Append(MakeRecord("c.mps", 3, "cid"));
+    EXPECT_FALSE(Table.WriteFailed()) << Table.Error();
+    EXPECT_EQ(UsersInFile(File), (std::vector<std::string>{"amy", "bob", "cid"}));
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
+#include "SecondProgram.h"
 #include "TestSupport.h"
 #include "platform/ui/Application.h"
 #include "zel/core/Calibrateparam.h"
@@ -249,4 +251,82 @@ TEST(CalibrateParamDeathTest, GlobalSavesWhileTheApplicationObjectGoes)
     EXPECT_EQ(TIniFile(file).ReadString("CalibrateParam", "barrier1.zeroHw", ""), "77");
     EXPECT_EQ(TIniFile(file).ReadSection("CalibrateParam").size(), 79u);
     std::remove(file.c_str());
+}
+
+// The program on the folder named by ZEL_PROGRAM_FOLDER, as the test of two programs
+// starts it: its calibration is read at start as the main window reads it; "balance
+// VALUE" sets the main balance's upper tension, "zero STEPS" barrier 1's zero, "store"
+// is "Store calibrate". Its end is the program's end, with the save at exit.
+TEST(CalibrateParamProgram, DISABLED_OnTheFolder)
+{
+    const char* Folder = std::getenv("ZEL_PROGRAM_FOLDER");
+    if (!Folder) GTEST_SKIP() << "started by the test of two programs only";
+    CalibrateParam.fileName = std::string(Folder) + "zel.ini";
+    CalibrateParam.LoadFromFile();
+    std::string Line;
+    while (NextCommand(Line)) {
+        std::istringstream In(Line);
+        std::string Word;
+        double Value = 0;
+        In >> Word >> Value;
+        if (Word == "balance") CalibrateParam.ballance.SetShMax(Value);
+        if (Word == "zero") CalibrateParam.barrier1.SetZeroHw(Value);
+        if (Word == "store") CalibrateParam.SaveToFile();
+        AnswerCommand(std::to_string(CalibrateParam.ballance.GetShMax()));
+    }
+}
+
+// The lab runs the program twice on one program folder. What one stores is not written
+// over by the other, which only writes what it changed itself, also at its end.
+TEST(CalibrateParam, TwoProgramsOnOneFolderKeepEachOthersCalibration)
+{
+    TTempDir dir;
+    const std::string file = dir.File("zel.ini");
+    WriteFileText(file, "[CalibrateParam]\nballance.shMax=72\nbarrier1.zeroHw=100\ntape.zeroHw=7\n");
+    const std::vector<std::pair<std::string, std::string>> folder = {{"ZEL_PROGRAM_FOLDER", dir.Path()}};
+    TSecondProgram first("CalibrateParamProgram.DISABLED_OnTheFolder", folder);
+    TSecondProgram second("CalibrateParamProgram.DISABLED_OnTheFolder", folder);
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(second.Started());
+    std::string shown;
+    // Both have read the calibration before either changes it.
+    ASSERT_TRUE(first.Run("read", &shown));
+    EXPECT_EQ(std::stod(shown), 72);
+    ASSERT_TRUE(second.Run("read", &shown));
+    EXPECT_EQ(std::stod(shown), 72);
+    // The first stores a balance calibration and ends.
+    ASSERT_TRUE(first.Run("balance 80"));
+    ASSERT_TRUE(first.Run("store"));
+    EXPECT_EQ(TIniFile(file).ReadString("CalibrateParam", "ballance.shMax", ""), "80");
+    EXPECT_EQ(first.End(), 0);
+    // The second, running since before, changes only barrier 1's zero and ends later.
+    ASSERT_TRUE(second.Run("zero 250"));
+    EXPECT_EQ(second.End(), 0);
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("CalibrateParam", "ballance.shMax", ""), "80");
+    EXPECT_EQ(ini.ReadString("CalibrateParam", "barrier1.zeroHw", ""), "250");
+    EXPECT_EQ(ini.ReadString("CalibrateParam", "tape.zeroHw", ""), "7");
+    // What neither program had in the file is there after the first run, as always.
+    EXPECT_EQ(ini.ReadSection("CalibrateParam").size(), 79u);
+}
+
+// A run that changed nothing writes nothing over what the file holds; a key it cannot read
+// is written as the run has it.
+TEST(CalibrateParam, ExitSaveWritesWhatChangedAndWhatTheFileLacks)
+{
+    TTempDir dir;
+    const std::string file = dir.File("zel.ini");
+    auto param = LoadedFrom(file);
+    param->SaveToFile();
+    // Another program stores its calibration meanwhile, and a key is damaged by hand.
+    TIniFile other(file);
+    other.WriteString("CalibrateParam", "ballance.shMax", "80");
+    other.WriteString("CalibrateParam", "dipper.zeroHw", "x");
+    param->barrier2.SetZeroHw(33);
+    param.reset();
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("CalibrateParam", "ballance.shMax", ""), "80");
+    EXPECT_EQ(ini.ReadString("CalibrateParam", "barrier2.zeroHw", ""), "33");
+    EXPECT_EQ(ini.ReadString("CalibrateParam", "dipper.zeroHw", ""), "0");
+    EXPECT_EQ(ini.ReadString("CalibrateParam", "barrier2.hwMin", ""), "0");
 }

@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "platform/tabrix/SXDataSet.h"
 #include "platform/base/Strings.h"
+#include "SecondProgram.h"
 #include "TestSupport.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Timers.h"
@@ -144,14 +147,17 @@ TEST(ExpRegister, TheRegisterFileIsWrittenAsideAndEndsAsTheNewestChangeLeftIt)
 {
     TTempDir Dir;
     const std::string File = Dir.File("exp.d");
+    TExpRegister Register;
+    ASSERT_TRUE(Register.Open(File));
     // The first write waits until a handler on the window thread opens the gate: that
     // handler can run only while the write is under way.
     std::mutex Lock;
     std::condition_variable Changed;
-    bool Started = false, Open = false, Waited = false, OnWindowThread = true;
-    const TFileImageWriter Gated = [&](const std::string& Name, const std::string& Image, std::string& Error) {
-        {
-            std::unique_lock<std::mutex> Hold(Lock);
+    bool Started = false, Open = false, Waited = false, OnWindowThread = true, Gate = true;
+    Register.WriteFile = [&](const std::string& Name, const std::string& Image, std::string& Error) {
+        std::unique_lock<std::mutex> Hold(Lock);
+        if (Gate) {
+            Gate = false;
             Started = true;
             Changed.notify_all();
             Waited = Changed.wait_for(Hold, std::chrono::milliseconds(ConditionWaitMs), [&] { return Open; });
@@ -159,38 +165,122 @@ TEST(ExpRegister, TheRegisterFileIsWrittenAsideAndEndsAsTheNewestChangeLeftIt)
         }
         return WriteFileAtomically(Name, Image, &Error);
     };
+    TRegRecord Newer = SampleRecord();
+    Newer.FileName = "/data/runs/newer.mps";
     TTimer Handler;
-    bool NewerWritten = false;
-    std::string NewerError;
     Handler.SetInterval(1);
     Handler.OnTimer = [&](TObject*) {
         Handler.SetEnabled(false);
         {
-            // The first write is under way before the newer one comes.
+            // The first write is under way before the newer change comes.
             std::unique_lock<std::mutex> Hold(Lock);
             Changed.wait_for(Hold, std::chrono::milliseconds(ConditionWaitMs), [&] { return Started; });
             Open = true;
         }
         Changed.notify_all();
         // A change handled meanwhile writes its newer image.
-        NewerWritten = WriteFileAside(File, "newer", NewerError);
+        Register.Append(Newer);
     };
     Handler.SetEnabled(true);
-    std::string Error;
-    EXPECT_TRUE(WriteFileAside(File, "older", Error, Gated)) << Error;
+    Register.Append(SampleRecord());
     EXPECT_TRUE(Waited);
     EXPECT_FALSE(OnWindowThread);
-    EXPECT_TRUE(NewerWritten) << NewerError;
-    EXPECT_EQ(ReadFileText(File), "newer");
+    EXPECT_FALSE(Register.WriteFailed()) << Register.Error();
+    TRegTable Written;
+    ASSERT_TRUE(Written.Open(File));
+    ASSERT_EQ(Written.Count(), 2);
+    EXPECT_EQ(Written.Record(0).DataName(), "zel0612011230.mps");
+    EXPECT_EQ(Written.Record(1).DataName(), "newer.mps");
 
     // A failure comes back with its reason, the file kept.
-    const TFileImageWriter Refusing = [](const std::string&, const std::string&, std::string& Why) {
+    const std::string Before = ReadFileText(File);
+    Register.WriteFile = [](const std::string&, const std::string&, std::string& Why) {
         Why = "disk full";
         return false;
     };
-    EXPECT_FALSE(WriteFileAside(File, "lost", Error, Refusing));
-    EXPECT_EQ(Error, "disk full");
-    EXPECT_EQ(ReadFileText(File), "newer");
+    std::vector<std::string> Told;
+    Register.OnWriteFailed = [&](const std::string& Error) { Told.push_back(Error); };
+    Register.Delete(0);
+    EXPECT_TRUE(Register.WriteFailed());
+    ASSERT_EQ(Told.size(), 1u);
+    EXPECT_NE(Told[0].find("disk full"), std::string::npos) << Told[0];
+    EXPECT_EQ(ReadFileText(File), Before);
+}
+
+// The register of a program on the folder named by ZEL_PROGRAM_FOLDER, as the test of two
+// programs starts it: "enter NAME DAY" enters a set, "user NAME TEXT" and "compound NAME
+// TEXT" edit its record, "delete NAME" deletes it; each answer lists the register as this
+// program shows it.
+TEST(ExpRegisterProgram, DISABLED_OnTheFolder)
+{
+    const char* Folder = std::getenv("ZEL_PROGRAM_FOLDER");
+    if (!Folder) GTEST_SKIP() << "started by the test of two programs only";
+    TExpRegister Register;
+    ASSERT_TRUE(Register.Open(std::string(Folder) + "exp.d")) << Register.Error();
+    std::string Line;
+    while (NextCommand(Line)) {
+        std::istringstream In(Line);
+        std::string Word, Name, Text;
+        In >> Word >> Name;
+        std::getline(In >> std::ws, Text);
+        const int Index = Register.FindByDataName(Name);
+        if (Word == "enter") {
+            TRegRecord R = SampleRecord();
+            R.FileName = Folder + Name;
+            R.Date.Day = std::stoi(Text);
+            Register.Append(R);
+        } else if (Index >= 0 && (Word == "user" || Word == "compound")) {
+            TRegRecord R = Register.Record(Index);
+            (Word == "user" ? R.User : R.Compound) = Text;
+            Register.Update(Index, R);
+        } else if (Index >= 0 && Word == "delete") {
+            Register.Delete(Index);
+        }
+        std::string Shown;
+        for (int i = 0; i < Register.Count(); ++i)
+            Shown += Register.Record(i).DataName() + ":" + Register.Record(i).User + " ";
+        AnswerCommand(Register.WriteFailed() ? Register.Error() : Shown);
+    }
+}
+
+// The lab starts the program twice on one program folder: each enters its runs and edits
+// records, and the register file ends with everything both wrote.
+TEST(ExpRegister, TwoProgramsOnOneFolderLoseNoRecord)
+{
+    TTempDir Dir;
+    const std::vector<std::pair<std::string, std::string>> Folder = {{"ZEL_PROGRAM_FOLDER", Dir.Path()}};
+    TSecondProgram First("ExpRegisterProgram.DISABLED_OnTheFolder", Folder);
+    TSecondProgram Second("ExpRegisterProgram.DISABLED_OnTheFolder", Folder);
+    ASSERT_TRUE(First.Started());
+    ASSERT_TRUE(Second.Started());
+    std::string Shown;
+    // Both run before either enters a set.
+    ASSERT_TRUE(First.Run("list", &Shown));
+    EXPECT_EQ(Shown, "");
+    ASSERT_TRUE(Second.Run("list", &Shown));
+    EXPECT_EQ(Shown, "");
+    ASSERT_TRUE(First.Run("enter run1.mps 1", &Shown));
+    EXPECT_EQ(Shown, "run1.mps:Ann ");
+    ASSERT_TRUE(Second.Run("enter run2.mps 2", &Shown));
+    EXPECT_EQ(Shown, "run1.mps:Ann run2.mps:Ann ");
+    // Each edits the other's record.
+    ASSERT_TRUE(First.Run("enter run3.mps 3", &Shown));
+    EXPECT_EQ(Shown, "run1.mps:Ann run2.mps:Ann run3.mps:Ann ");
+    ASSERT_TRUE(First.Run("compound run2.mps Behenic acid", &Shown));
+    ASSERT_TRUE(Second.Run("user run2.mps Bob", &Shown));
+    EXPECT_EQ(Shown, "run1.mps:Ann run2.mps:Bob run3.mps:Ann ");
+    ASSERT_TRUE(Second.Run("delete run1.mps", &Shown));
+    EXPECT_EQ(Shown, "run2.mps:Bob run3.mps:Ann ");
+    EXPECT_EQ(First.End(), 0);
+    EXPECT_EQ(Second.End(), 0);
+
+    TRegTable Register;
+    ASSERT_TRUE(Register.Open(Dir.File("exp.d"))) << Register.Error();
+    ASSERT_EQ(Register.Count(), 2);
+    EXPECT_EQ(Register.Record(0).DataName(), "run2.mps");
+    EXPECT_EQ(Register.Record(0).User, "Bob");
+    EXPECT_EQ(Register.Record(0).Compound, "Behenic acid");
+    EXPECT_EQ(Register.Record(1).DataName(), "run3.mps");
 }
 
 }  // namespace

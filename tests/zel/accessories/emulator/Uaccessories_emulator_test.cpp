@@ -43,7 +43,7 @@ protected:
         const std::string fileName = Window->DataSet->GetFileName();
         Graph = Window->Graph;
         EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
-        Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, 2000);
+        Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs);
         Application->ProcessMessages();
         EXPECT_EQ(Window->DataSet, nullptr);
         return LoadDataSet(fileName);
@@ -198,7 +198,7 @@ TEST_F(TLinkedAccessories, ARollRunEndedByTheLimitSwitchIsSavedAndReported)
     window->edSpeedApproach->SetValue(window->edSpeedApproach->GetMaxValue());
     ISXDataSet* loaded = Run(window, pkRollDeposition);
     ASSERT_NE(loaded, nullptr);
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Dialogs.Requests.size() >= 2; }, 2000));
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Dialogs.Requests.size() >= 2; }, ConditionWaitMs));
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Limit switch activated. Process Roll Deposition was stoped",
                                                  "Process completed!"}));
     EXPECT_TRUE(window->btnGo->GetVisible());

@@ -5,6 +5,7 @@
 // graphs and writes the data set to its file. A second run lets the compound run out
 // against the maximum barrier step and goes on after the operator's two answers.
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "kvc/KvChart.h"
 #include "kvc/KvChartLineSeries.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/Notices.h"
 #include "zel/core/Umsg.h"
 #include "zel/experiment/Graphmanager.h"
 #include "zel/experiment/Sxproperty.h"
@@ -90,6 +92,13 @@ TEST_F(TLinkedDeposition, OneCycleOfYDepositionEndsByItselfWithEveryRowSaved)
     Open();
     // The graph hears of rows less often than they come.
     AppSettings.UpdateReceivedDataInterval = 1000;
+    // What the status line says as each stroke begins, taken as the window handles the
+    // stroke notice: on a busy machine the run may end before the test looks again.
+    auto announced = std::make_shared<std::vector<std::string>>();
+    NoticeDispatcher().Register(Window, hlnDepositionStroke, [window = Window, announced](LPARAM Payload) {
+        window->ProcessStarted(NoticeNumber(Payload));
+        announced->push_back((*window->StatusLines)[1]);
+    });
     Window->BBGo->Click();
     ASSERT_EQ(Main->ProcessKind, pkDeposition);
     ASSERT_NE(Window->DataSet, nullptr);
@@ -100,9 +109,8 @@ TEST_F(TLinkedDeposition, OneCycleOfYDepositionEndsByItselfWithEveryRowSaved)
     ASSERT_NE(isothermGraph, nullptr);
 
     // Both strokes announced from 0; the run ends by itself after the second one's end.
-    // (The second stroke's status line lasts as long as the stroke, which a busy machine
-    // can pass over in one go: the stroke index it leaves behind is what is checked.)
     ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(*announced, (std::vector<std::string>{"Stroke: 1", "Stroke: 2"}));
     EXPECT_EQ(Window->StrokeIndex, 1);
     Application->ProcessMessages();
     ASSERT_FALSE(Dialogs.Requests.empty());

@@ -91,8 +91,8 @@ TEST_F(TLinkedDipping, RunFromTheWindowIsPredictedRunRecordedAndCompleted)
     ASSERT_NE(Script->DataSet, nullptr);
     const std::string fileName = Script->DataSet->GetFileName();
 
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, 30000));
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Count("Process completed!") == 1; }, 5000));
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Count("Process completed!") == 1; }, ConditionWaitMs));
     EXPECT_EQ(Script->DataSet, nullptr);
     EXPECT_EQ((*Script->StatusLines)[0], "Completed!");
     EXPECT_GT(SavedRows(fileName), 0);
@@ -105,13 +105,16 @@ TEST_F(TLinkedDipping, RunFromTheWindowIsPredictedRunRecordedAndCompleted)
 TEST_F(TLinkedDipping, StopInTheDippingWindowAbortsStopsTheDrivesAndSaves)
 {
     StartLinked();
-    Dipping->SEWaitWhenDown->SetValue(60);
+    // A pause the test cannot miss on a busy machine (twelve seconds at the emulator's
+    // speed); Stop ends it anyway.
+    Dipping->SEWaitWhenDown->SetValue(600);
     Dipping->BBGo->Click();
     ASSERT_EQ(Main->ProcessKind, pkScript);
     const std::string fileName = Script->DataSet->GetFileName();
     // The pause at the lower limit counts down in status line 3.
     ASSERT_TRUE(Application->ProcessMessagesUntil(
-        [&] { return (*Script->StatusLines)[3].rfind("Pause", 0) == 0 && Script->Table->GetNumRows() > 0; }, 30000));
+        [&] { return (*Script->StatusLines)[3].rfind("Pause", 0) == 0 && Script->Table->GetNumRows() > 0; },
+        ConditionWaitMs));
     Dipping->BBStop->Click();
     EXPECT_EQ(Main->ProcessKind, pkNone);
     EXPECT_TRUE(Dipping->BBGo->GetVisible());
@@ -121,7 +124,7 @@ TEST_F(TLinkedDipping, StopInTheDippingWindowAbortsStopsTheDrivesAndSaves)
             return std::find(p.begin(), p.end(), "03 00 00000000") != p.end() &&
                    std::find(p.begin(), p.end(), "01 0A 00000000") != p.end();
         },
-        10000))
+        ConditionWaitMs))
         << ::testing::PrintToString(Payloads());
     EXPECT_GT(SavedRows(fileName), 0);
     // The aborted script's end notice ends nothing a second time.
