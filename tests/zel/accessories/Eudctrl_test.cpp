@@ -1,6 +1,6 @@
 // The EUD window on real widgets beside the real main window: the eleven START lines and
-// the start word (never the cycles), the data set and empty graph of a run, START given
-// back only by another window's end of the process (any Stop ends it), the settings with either decimal
+// the start word (never the cycles), the data set and empty graph of a run, its end by
+// its own Stop or any other window's, the settings with either decimal
 // separator, the shared placement section pulled back on screen, the language and the
 // device types it serves.
 #include "zel/accessories/Eudctrl.h"
@@ -8,6 +8,11 @@
 #include <algorithm>
 
 #include "AccessoryTestSupport.h"
+#include "zel/accessories/Ucylindermembranedepositionctrl.h"
+#include "zel/accessories/Udiskdepositionctrl.h"
+#include "zel/accessories/Ufilmpreparation.h"
+#include "zel/accessories/Urolldepositionctrl.h"
+#include "zel/accessories/Utapedepositionctrl.h"
 #include "zel/accessories/Utdarctrl.h"
 #include "zel/trough/Udepositioncontrol.h"
 #include "zel/trough/Udippingcontrol.h"
@@ -99,87 +104,102 @@ TEST_F(Eud, StartSendsTheElevenSettersAndTheStartWordButNeverTheCycles)
     EXPECT_EQ(Window->StatusLines->Lines(), (std::vector<std::string>{"EUD", "", "", ""}));
 }
 
-TEST_F(Eud, StartComesBackOnlyWhenAnotherWindowEndsTheProcess)
+TEST_F(Eud, ItsOwnStopEndsTheRunWithItsSetSavedAndOneBox)
 {
     Open();
     auto* tdar = CreateForm<TFTDARCtrl>(nullptr);
     Window->btnGo->Click();
-    ISXDataSet* first = Window->DataSet;
+    const std::string fileName = Window->DataSet->GetFileName();
     ASSERT_EQ(Main->ProcessKind, pkEUD);
     // The instrument's notices of other processes leave the EUD run alone.
     Notify(hlnTdarStarted);
+    Notify(hlnTdarFinished);
     EXPECT_EQ(Main->ProcessKind, pkEUD);
     EXPECT_FALSE(Window->btnGo->GetVisible());
+    EXPECT_TRUE(Dialogs.Requests.empty());
 
-    // Another window's Stop ends the process for the program and gives START back.
     Link()->ClearCalls();
-    tdar->btnStop->Click();
+    Window->btnStop->Click();
     EXPECT_EQ(Link()->Lines(), std::vector<std::string>{"ProcessStop"});
     EXPECT_EQ(Main->ProcessKind, pkNone);
     EXPECT_TRUE(Window->btnGo->GetVisible());
     EXPECT_TRUE(Window->btnGo->GetEnabled());
-    EXPECT_EQ(Window->DataSet, first);
-
-    // The next START lets go of the previous run's set; a finished notice elsewhere
-    // gives START back too.
-    Window->btnGo->Click();
-    EXPECT_NE(Window->DataSet, nullptr);
-    EXPECT_NE(Window->DataSet, first);
-    UseDataSetManager.Collect();
-    EXPECT_FALSE(UseDataSetManager.IsKnown(first));
-    EXPECT_TRUE(UseDataSetManager.IsKnown(Window->DataSet));
-    Notify(hlnTdarFinished);
-    EXPECT_EQ(Main->ProcessKind, pkNone);
-    EXPECT_TRUE(Window->btnGo->GetVisible());
+    EXPECT_TRUE(tdar->btnGo->GetVisible());
+    EXPECT_EQ(Window->DataSet, nullptr);
+    EXPECT_TRUE(FileExists(fileName));
+    EXPECT_EQ((*Window->StatusLines)[1], "Stopped!");
+    Application->ProcessMessages();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Process stopped before its end."});
+    // A second Stop, with nothing running, does nothing.
+    Link()->ClearCalls();
+    Window->btnStop->Click();
+    EXPECT_TRUE(Link()->Lines().empty());
 }
 
-TEST_F(Eud, EveryTroughWindowsStopEndsTheRunAndLeavesThePanelNamingNoProcess)
+// While EUD runs every window shows Stop where START was, and each of those Stops ends
+// the run: the stop word goes out, the EUD run ends with its one box, the panel names no
+// process and every window offers START again.
+TEST_F(Eud, EveryWindowsStopEndsTheRunAndLeavesThePanelNamingNoProcess)
 {
     Open();
     auto* isotherm = CreateForm<TFIsothermCtrl>(nullptr);
     auto* deposition = CreateForm<TFDepositionCtrl>(nullptr);
     auto* script = CreateForm<TFScriptCtrl>(nullptr);
     auto* dipping = CreateForm<TFDippingCtrl>(nullptr);
+    auto* roll = CreateForm<TFRollDepositionCtrl>(nullptr);
+    auto* tape = CreateForm<TFTapeDepositionCtrl>(nullptr);
+    auto* disk = CreateForm<TFDiskDepositionCtrl>(nullptr);
+    auto* cylinder = CreateForm<TFCylinderMembraneDepositionCtrl>(nullptr);
+    auto* tdar = CreateForm<TFTDARCtrl>(nullptr);
+    auto* film = CreateForm<TFFilmPreparation>(nullptr);
     const auto panel = [&] {
         Main->UpdateResponseTick();
         Main->UpdateProcessTimerTimer(nullptr);
         return Main->StatusBar->Panels(5)->GetText();
+    };
+    const std::vector<std::pair<const char*, TControl*>> starts = {
+        {"isotherm", isotherm->BBGo}, {"deposition", deposition->BBGo},
+        {"script", script->BBGo},     {"dipping", dipping->BBGo},
+        {"roll", roll->btnGo},        {"tape", tape->btnGo},
+        {"disk", disk->btnGo},        {"cylinder", cylinder->btnGo},
+        {"tdar", tdar->btnGo},        {"film", film->btnGo},
+        {"EUD", Window->btnGo},
     };
     struct TCase {
         const char* Name;
         TControl* Stop;
         std::vector<std::string> Lines;
     };
+    // The script's Stop also stops the drives and frees the instrument's keys.
+    const std::vector<std::string> scriptLines = {"DriveAllStop", "KeyboardBlock= 00000000", "ProcessStop"};
     const TCase cases[] = {
-        {"isotherm", isotherm->BBStop, {"ProcessStop"}},
-        {"deposition", deposition->BBStop, {"ProcessStop"}},
-        // The script's abort stops the instrument's process; its Stop also stops the drives
-        // and frees the instrument's keys.
-        {"script", script->BBStop, {"DriveAllStop", "KeyboardBlock= 00000000"}},
-        {"dipping", dipping->BBStop, {"DriveAllStop", "KeyboardBlock= 00000000"}},
+        {"isotherm", isotherm->BBStop, {"ProcessStop"}}, {"deposition", deposition->BBStop, {"ProcessStop"}},
+        {"script", script->BBStop, scriptLines},         {"dipping", dipping->BBStop, scriptLines},
+        {"roll", roll->btnStop, {"ProcessStop"}},        {"tape", tape->btnStop, {"ProcessStop"}},
+        {"disk", disk->btnStop, {"ProcessStop"}},        {"cylinder", cylinder->btnStop, {"ProcessStop"}},
+        {"tdar", tdar->btnStop, {"ProcessStop"}},        {"film", film->btnStop, {"ProcessStop"}},
+        {"EUD", Window->btnStop, {"ProcessStop"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        Dialogs.Requests.clear();
         Window->btnGo->Click();
         ASSERT_EQ(Main->ProcessKind, pkEUD);
         EXPECT_EQ(panel(), "Process: EUD; ");
         // Every START gives way to Stop while the EUD process runs.
-        ASSERT_FALSE(isotherm->BBGo->GetVisible());
-        ASSERT_FALSE(deposition->BBGo->GetVisible());
-        ASSERT_FALSE(script->BBGo->GetVisible());
-        ASSERT_FALSE(dipping->BBGo->GetVisible());
+        for (const auto& [name, start] : starts) EXPECT_FALSE(start->GetVisible()) << name;
         Link()->ClearCalls();
         c.Stop->Click();
         EXPECT_EQ(Link()->Lines(), c.Lines);
         EXPECT_EQ(Main->ProcessKind, pkNone);
-        EXPECT_TRUE(Window->btnGo->GetVisible());
-        EXPECT_TRUE(Window->btnGo->GetEnabled());
-        EXPECT_TRUE(isotherm->BBGo->GetVisible());
-        EXPECT_TRUE(deposition->BBGo->GetVisible());
-        EXPECT_TRUE(script->BBGo->GetVisible());
-        EXPECT_TRUE(dipping->BBGo->GetVisible());
+        for (const auto& [name, start] : starts) {
+            EXPECT_TRUE(start->GetVisible()) << name;
+            EXPECT_TRUE(start->GetEnabled()) << name;
+        }
         EXPECT_EQ(panel(), "Process: None");
+        EXPECT_EQ((*Window->StatusLines)[1], "Stopped!");
         Application->ProcessMessages();
+        EXPECT_EQ(Shown(), std::vector<std::string>{"Process stopped before its end."});
     }
 }
 
