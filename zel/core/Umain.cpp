@@ -1035,7 +1035,7 @@ void TFMain::EndRunsOnLostLine()
     if (ProcessKind == pkNone) return;
     for (const TWindowPattern& kind : WindowPatterns())
         if (auto* window = FindRole<IProcessWindow>(kind.Kind)) window->LinkLost();
-    // A process without a run of its own in a window (film preparation) ends here.
+    // A process whose run no window holds ends here.
     if (ProcessKind == pkNone) return;
     SetProcess(pkNone);
     PostShowMessage(LostLineFailureText, mtError);

@@ -81,6 +81,45 @@ protected:
         for (const TDialogRequest& r : Dialogs.Requests) texts.push_back(r.Text);
         return texts;
     }
+    // The process panel of the status bar as the main window shows it now.
+    std::string Panel()
+    {
+        Main->UpdateResponseTick();
+        Main->UpdateProcessTimerTimer(nullptr);
+        return Main->StatusBar->Panels(5)->GetText();
+    }
+    // Every window that runs a process, with its START and the Stop under it.
+    struct TProcessButtons {
+        const char* Name;
+        TControl* Start;
+        TControl* Stop;
+    };
+    std::vector<TProcessButtons> OpenEveryProcessWindow()
+    {
+        auto* isotherm = CreateForm<TFIsothermCtrl>(nullptr);
+        auto* deposition = CreateForm<TFDepositionCtrl>(nullptr);
+        auto* script = CreateForm<TFScriptCtrl>(nullptr);
+        auto* dipping = CreateForm<TFDippingCtrl>(nullptr);
+        std::vector<TProcessButtons> windows = {
+            {"isotherm", isotherm->BBGo, isotherm->BBStop},
+            {"deposition", deposition->BBGo, deposition->BBStop},
+            {"script", script->BBGo, script->BBStop},
+            {"dipping", dipping->BBGo, dipping->BBStop},
+        };
+        const auto accessory = [&](const char* Name, TAccessoryWindow* Window) {
+            windows.push_back({Name, Window->btnGo, Window->btnStop});
+        };
+        accessory("roll", CreateForm<TFRollDepositionCtrl>(nullptr));
+        accessory("tape", CreateForm<TFTapeDepositionCtrl>(nullptr));
+        accessory("disk", CreateForm<TFDiskDepositionCtrl>(nullptr));
+        accessory("cylinder", CreateForm<TFCylinderMembraneDepositionCtrl>(nullptr));
+        accessory("tdar", CreateForm<TFTDARCtrl>(nullptr));
+        auto* film = CreateForm<TFFilmPreparation>(nullptr);
+        auto* eud = CreateForm<TFEudCtrl>(nullptr);
+        windows.push_back({"film", film->btnGo, film->btnStop});
+        windows.push_back({"EUD", eud->btnGo, eud->btnStop});
+        return windows;
+    }
     TFGraph* Graph = nullptr;
 };
 
@@ -169,11 +208,7 @@ TEST_F(TLinkedAccessories, ADiskRunStoppedFromTheDepositionWindowEndsOnceAsStopp
     Connect({});
     auto* disk = CreateForm<TFDiskDepositionCtrl>(nullptr);
     auto* deposition = CreateForm<TFDepositionCtrl>(nullptr);
-    bool finished = false;
-    const THookId hook = Main->AttachHook({nullptr, [&](TMessage& M) {
-                                               if (M.Msg == WM_LINKNOTIFY && M.WParam == hlnDiskFinished)
-                                                   finished = true;
-                                           }});
+    TNoticeCount finished(Main, hlnDiskFinished);
     disk->btnGo->Click();
     ASSERT_EQ(Main->ProcessKind, pkDiskDeposition);
     const std::string fileName = disk->DataSet->GetFileName();
@@ -183,8 +218,7 @@ TEST_F(TLinkedAccessories, ADiskRunStoppedFromTheDepositionWindowEndsOnceAsStopp
     deposition->BBStop->Click();
     EXPECT_EQ(Main->ProcessKind, pkNone);
     EXPECT_TRUE(Received("06 00"));
-    EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return finished; }, ConditionWaitMs));
-    Main->DetachHook(hook);
+    EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return finished.Count > 0; }, ConditionWaitMs));
     Application->ProcessMessages();
     EXPECT_EQ(Texts(), std::vector<std::string>{"Process stopped before its end."});
     EXPECT_EQ((*disk->StatusLines)[1], "Stopped!");
@@ -200,41 +234,23 @@ TEST_F(TLinkedAccessories, ADiskRunStoppedFromTheDepositionWindowEndsOnceAsStopp
 }
 
 // During EUD every window shows Stop where START was, and each Stop ends the run on the
-// instrument: the stop word reaches it, the EUD run ends with one box, and every window
-// offers START again.
+// instrument: the stop word reaches it, the EUD run ends with one box, the process panel
+// names no process and every window offers START again.
 TEST_F(TLinkedAccessories, DuringEudTheStopOfEveryWindowEndsTheRun)
 {
     Connect({});
-    auto* eud = CreateForm<TFEudCtrl>(nullptr);
-    auto* isotherm = CreateForm<TFIsothermCtrl>(nullptr);
-    auto* deposition = CreateForm<TFDepositionCtrl>(nullptr);
-    auto* script = CreateForm<TFScriptCtrl>(nullptr);
-    auto* dipping = CreateForm<TFDippingCtrl>(nullptr);
-    auto* roll = CreateForm<TFRollDepositionCtrl>(nullptr);
-    auto* tape = CreateForm<TFTapeDepositionCtrl>(nullptr);
-    auto* disk = CreateForm<TFDiskDepositionCtrl>(nullptr);
-    auto* cylinder = CreateForm<TFCylinderMembraneDepositionCtrl>(nullptr);
-    auto* tdar = CreateForm<TFTDARCtrl>(nullptr);
-    auto* film = CreateForm<TFFilmPreparation>(nullptr);
-    const std::vector<std::pair<const char*, TControl*>> windows = {
-        {"isotherm", isotherm->BBStop}, {"deposition", deposition->BBStop},
-        {"script", script->BBStop},     {"dipping", dipping->BBStop},
-        {"roll", roll->btnStop},        {"tape", tape->btnStop},
-        {"disk", disk->btnStop},        {"cylinder", cylinder->btnStop},
-        {"tdar", tdar->btnStop},        {"film", film->btnStop},
-        {"EUD", eud->btnStop},
-    };
-    const std::vector<TControl*> starts = {isotherm->BBGo, deposition->BBGo, script->BBGo, dipping->BBGo,
-                                           roll->btnGo,    tape->btnGo,      disk->btnGo,  cylinder->btnGo,
-                                           tdar->btnGo,    film->btnGo,      eud->btnGo};
-    for (const auto& [name, stop] : windows) {
-        SCOPED_TRACE(name);
+    const std::vector<TProcessButtons> windows = OpenEveryProcessWindow();
+    auto* eud = FindRole<TFEudCtrl>(TToolWindowKind::Eud);
+    ASSERT_NE(eud, nullptr);
+    for (const TProcessButtons& window : windows) {
+        SCOPED_TRACE(window.Name);
         Dialogs.Requests.clear();
         const std::size_t linesBefore = Emulator->Lines().size();
         eud->btnGo->Click();
         ASSERT_EQ(Main->ProcessKind, pkEUD);
-        for (TControl* start : starts) EXPECT_FALSE(start->GetVisible());
-        stop->Click();
+        EXPECT_EQ(Panel(), "Process: EUD; ");
+        for (const TProcessButtons& w : windows) EXPECT_FALSE(w.Start->GetVisible()) << w.Name;
+        window.Stop->Click();
         EXPECT_EQ(Main->ProcessKind, pkNone);
         // The stop word reaches the instrument after this run's start word.
         EXPECT_TRUE(Emulator->WaitFor(
@@ -248,7 +264,8 @@ TEST_F(TLinkedAccessories, DuringEudTheStopOfEveryWindowEndsTheRun)
                 return false;
             },
             ConditionWaitMs));
-        for (TControl* start : starts) EXPECT_TRUE(start->GetVisible());
+        for (const TProcessButtons& w : windows) EXPECT_TRUE(w.Start->GetVisible()) << w.Name;
+        EXPECT_EQ(Panel(), "Process: None");
         Application->ProcessMessages();
         EXPECT_EQ(Texts(), std::vector<std::string>{"Process stopped before its end."});
         EXPECT_EQ((*eud->StatusLines)[1], "Stopped!");
@@ -261,32 +278,24 @@ TEST_F(TLinkedAccessories, DuringEudTheStopOfEveryWindowEndsTheRun)
 TEST_F(TLinkedAccessories, AFilmPreparationEndsOnTheInstrumentsReportAndEveryWindowShowsStart)
 {
     Connect({});
-    auto* window = CreateForm<TFFilmPreparation>(nullptr);
-    auto* isotherm = CreateForm<TFIsothermCtrl>(nullptr);
-    auto* roll = CreateForm<TFRollDepositionCtrl>(nullptr);
-    auto* disk = CreateForm<TFDiskDepositionCtrl>(nullptr);
-    auto* eud = CreateForm<TFEudCtrl>(nullptr);
-    const auto panel = [&] {
-        Main->UpdateResponseTick();
-        Main->UpdateProcessTimerTimer(nullptr);
-        return Main->StatusBar->Panels(5)->GetText();
-    };
+    const std::vector<TProcessButtons> windows = OpenEveryProcessWindow();
+    auto* film = FindRole<TFFilmPreparation>(TToolWindowKind::FilmPreparation);
+    ASSERT_NE(film, nullptr);
     // The barriers close to the largest area the window allows, at full speed.
-    window->edSquare->SetValue(window->edSquare->GetMaxValue());
-    window->edClosingBarrierSpeed->SetValue(window->edClosingBarrierSpeed->GetMaxValue());
-    window->btnGo->Click();
+    film->edSquare->SetValue(film->edSquare->GetMaxValue());
+    film->edClosingBarrierSpeed->SetValue(film->edClosingBarrierSpeed->GetMaxValue());
+    film->btnGo->Click();
     ASSERT_EQ(Main->ProcessKind, pkFilmPreparation);
-    EXPECT_EQ(panel(), "Process: Film preparation; ");
-    for (TControl* start : {window->btnGo, isotherm->BBGo, roll->btnGo, disk->btnGo, eud->btnGo})
-        EXPECT_FALSE(start->GetVisible());
+    EXPECT_EQ(Panel(), "Process: Film preparation; ");
+    for (const TProcessButtons& w : windows) EXPECT_FALSE(w.Start->GetVisible()) << w.Name;
     ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
     ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
     Application->ProcessMessages();
     EXPECT_EQ(Texts(), std::vector<std::string>{"Process completed!"});
-    EXPECT_EQ(panel(), "Process: None");
-    for (TControl* start : {window->btnGo, isotherm->BBGo, roll->btnGo, disk->btnGo, eud->btnGo}) {
-        EXPECT_TRUE(start->GetVisible());
-        EXPECT_TRUE(start->GetEnabled());
+    EXPECT_EQ(Panel(), "Process: None");
+    for (const TProcessButtons& w : windows) {
+        EXPECT_TRUE(w.Start->GetVisible()) << w.Name;
+        EXPECT_TRUE(w.Start->GetEnabled()) << w.Name;
     }
 }
 

@@ -85,14 +85,11 @@ TEST_F(TLinkedManual, AfterAProcessAManualMoveRunsAtTheShownSpeed)
     ASSERT_NO_FATAL_FAILURE(
         StartLinked({"--info-ms", "50", "--speed-up", "5"}, "DeviceType=ZEL\n", DemoTroughSettings()));
     AppSettings.UpdateStatusInterval = 50;
-    int reports = 0;
-    const THookId hook = Main->AttachHook({nullptr, [&](TMessage& M) {
-                                               if (M.Msg == WM_LINKNOTIFY && M.WParam == hlnDeviceState) ++reports;
-                                           }});
+    TNoticeCount reports(Main, hlnDeviceState);
     // Waits for fresh state reports, so that DeviceState shows drives that have stopped.
     const auto settle = [&] {
-        const int from = reports;
-        return WaitFor([&] { return reports >= from + 3; });
+        const int from = reports.Count;
+        return WaitFor([&] { return reports.Count >= from + 3; });
     };
     // Film preparation is to open both barriers to an area a little above where they
     // stand, at a third of the manual window's speed.
@@ -125,7 +122,6 @@ TEST_F(TLinkedManual, AfterAProcessAManualMoveRunsAtTheShownSpeed)
     window->btnStopBarriers->Click();
     ASSERT_TRUE(settle());
     const std::uint32_t to = DeviceState.barrier1Pos;
-    Main->DetachHook(hook);
     ASSERT_GT(to, 0u) << "barrier 1 reached the end of its travel before the stop";
 
     // When the instrument received Barrier1MoveRight and Barrier1Stop.

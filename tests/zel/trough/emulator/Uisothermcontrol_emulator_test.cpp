@@ -136,16 +136,11 @@ TEST_F(TLinkedIsotherm, EachEndGivesItsOwnWordsInOneBoxAndItsRowsReloadFromTheRe
         if (c.Stop) {
             ASSERT_TRUE(Application->ProcessMessagesUntil(
                 [&] { return window->Table && window->Table->GetNumRows() >= 5; }, ConditionWaitMs));
-            bool halted = false;
-            const THookId hook = Main->AttachHook({nullptr, [&](TMessage& M) {
-                                                       if (M.Msg == WM_LINKNOTIFY && M.WParam == hlnDrivesStopped)
-                                                           halted = true;
-                                                   }});
+            TNoticeCount halted(Main, hlnDrivesStopped);
             window->BBStop->Click();
             EXPECT_EQ(Main->ProcessKind, pkNone);
             // The instrument's report that its process stopped comes after, and adds nothing.
-            EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return halted; }, ConditionWaitMs));
-            Main->DetachHook(hook);
+            EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return halted.Count > 0; }, ConditionWaitMs));
         }
         ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
         ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Count(c.Box) == 1; }, ConditionWaitMs));
