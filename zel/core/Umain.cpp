@@ -1172,9 +1172,10 @@ void TFMain::SetProcess(TProcessKind Kind)
     if (idle && ended != pkNone) {
         for (const TWindowPattern& kind : WindowPatterns())
             if (auto* window = FindRole<IProcessWindow>(kind.Kind)) window->ProcessEnded(ended);
-        // The process left the drives at its own speeds.
-        for (const TWindowPattern& kind : WindowPatterns())
-            if (auto* window = FindRole<IManualSpeeds>(kind.Kind)) window->SendShownSpeeds();
+        // The process left the drives at its own speeds; a line that is down takes nothing.
+        if (HlProvider.Link && HlProvider.Link->IsConnected())
+            for (const TWindowPattern& kind : WindowPatterns())
+                if (auto* window = FindRole<IManualSpeeds>(kind.Kind)) window->SendShownSpeeds();
     }
     const bool simulate = !idle && Simulate;
     SimulateTimer->SetEnabled(simulate);

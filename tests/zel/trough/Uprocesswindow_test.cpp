@@ -5,10 +5,15 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+
 #include "ProcessTestSupport.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/StdCtrls.h"
 #include "zel/experiment/Sxproperty.h"
+#include "zel/manual/Umanualcontrol.h"
+#include "zel/manual/Umanualcontrol2.h"
+#include "zel/manual/Upumpcontrol.h"
 
 namespace {
 
@@ -454,6 +459,51 @@ TEST_F(ProcessWindow, StartAsksASilentInstrumentOnceAndShowsTheWaitCursorMeanwhi
     EXPECT_EQ(waiting, std::vector<bool>(4, true));
     EXPECT_FALSE(WaitCursorShown());
     Link()->OnSendCommand = nullptr;
+}
+
+// A process runs the drives at its own speeds: when it ends, however it ends, every manual
+// window sends the speeds it shows again, so that its next move runs at them.
+TEST_F(ProcessWindow, TheEndOfAProcessGivesTheDrivesEveryManualWindowsShownSpeeds)
+{
+    ASSERT_TRUE(HlProvider.Link->IsConnected());
+    auto* manual = CreateForm<TFManualCtrl>(nullptr);
+    auto* accessories = CreateForm<TFManualCtrl2>(nullptr);
+    auto* pump = CreateForm<TFPumpCtrl>(nullptr);
+    manual->SetBarrier1Speed(101);
+    manual->SetBarrier2Speed(102);
+    manual->SetDipperSpeed(103);
+    accessories->SetDoserSpeed(104);
+    accessories->SetRotBarrierSpeed(105);
+    accessories->SetTapeSpeed(106);
+    const std::vector<std::string> shown = {
+        "Barrier1Speed= " + Hex8(101),
+        "Barrier2Speed= " + Hex8(102),
+        "DipperSpeed= " + Hex8(103),
+        "DoserSpeed= " + Hex8(104),
+        "RotBarrierSpeed= " + Hex8(105),
+        "TapeSpeed= " + Hex8(106),
+        "PeristalticPumpSpeed= " + Hex8(pump->sldrPumpSpeed->GetPos()),
+    };
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "finished");
+        ASSERT_TRUE(Probe->Start());
+        // While the process runs nothing is sent in its place.
+        Link()->ClearCalls();
+        Probe->ProcessStarted(0);
+        EXPECT_TRUE(Link()->Lines().empty());
+        if (stopped)
+            Probe->StopRun();
+        else
+            Probe->ProcessFinished(0);
+        const std::vector<std::string> lines = Link()->Lines();
+        for (const std::string& line : shown)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+        // The instrument's process is stopped before the speeds go out.
+        if (stopped) {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.front(), "ProcessStop");
+        }
+    }
 }
 
 }  // namespace
