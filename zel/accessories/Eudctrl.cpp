@@ -47,7 +47,11 @@ TFEudCtrl::TFEudCtrl(TComponent* Owner) : TProcessWindow(Owner, TToolWindowKind:
     SetSpinRange(edTapeLimit, 0, 100, 0);
 
     btnGo = form.StartButton(this);
+    btnStop = MakeControl<TButton>(this, this, "btnStop", "Stop", btnGo->GetLeft(), btnGo->GetTop(), btnGo->GetWidth(),
+                                   btnGo->GetHeight());
+    btnGo->BringToFront();
     btnGo->OnClick = [this](TObject* Sender) { btnGoClick(Sender); };
+    btnStop->OnClick = [this](TObject* Sender) { btnStopClick(Sender); };
     FEudCtrl = this;
 }
 
@@ -85,7 +89,7 @@ std::vector<TCaptionTarget> TFEudCtrl::CaptionTargets()
     for (TControl* control : std::initializer_list<TControl*>{
              grpGeneral, lblNumCycles, grpPressure, lblPrePressure, lblOperatingPressure, grpDoser, chkUsingDoser,
              lblDoserSpeed, lblDoserLimit, grpBarrier, lblBarrierStartPos, lblBarrierSpeed, lblBarrierLimit, grpTape,
-             lblTapeDirection, lblTapeSpeed, lblTapeLimit, btnGo})
+             lblTapeDirection, lblTapeSpeed, lblTapeLimit, btnGo, btnStop})
         targets.push_back(CaptionOf(control));
     return targets;
 }
@@ -125,7 +129,11 @@ void TFEudCtrl::UpdateDoserLimits() { CopyDoserLimits(edDoserSpeed); }
 void TFEudCtrl::btnGoClick(TObject*)
 {
     EnableRun(false);
-    if (!PrepareRun(GetResString("EUD", "EUD"))) return;
+    // A run that cannot start leaves START offered again.
+    if (!PrepareRun(GetResString("EUD", "EUD"))) {
+        EnableRun(true);
+        return;
+    }
     TCalibrateParam& c = CalibrateParam;
     THlProvider& p = HlProvider;
     const auto counts = [](double Value) { return DoubleToInt32(Value); };
@@ -143,3 +151,5 @@ void TFEudCtrl::btnGoClick(TObject*)
     p.StartEUD();
     SetProcess(pkEUD);
 }
+
+void TFEudCtrl::btnStopClick(TObject*) { StopRun(); }

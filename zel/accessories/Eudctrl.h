@@ -1,8 +1,8 @@
 // TFEudCtrl: the EUD process, run by the instrument with the main balance, the syringe
 // doser, barrier 1 and the tape. The instrument reports nothing of it: START makes a data
 // set with the experiment record and an empty graph, sends the parameters and marks the
-// process as running; the window has no Stop, and its START comes back when another
-// window's Stop or finished notice ends the process.
+// process as running. The run ends only by a Stop, its own (under START) or another
+// window's; the set is saved then.
 #pragma once
 #include "zel/accessories/Uaccessorywindow.h"
 
@@ -28,9 +28,11 @@ public:
     TLabel *lblTapeDirection, *lblTapeSpeed, *lblTapeLimit;
     TComboBox* cbbTapeDirection;
     TRxSpinEdit *edTapeSpeed, *edTapeLimit;
-    TButton* btnGo;
+    // START lies in front of Stop: hiding START uncovers Stop.
+    TButton *btnGo, *btnStop;
 
     void btnGoClick(TObject* Sender);
+    void btnStopClick(TObject* Sender);
     void EnableRun(bool Enable) override;
     void UpdateDoserLimits() override;
     void GetParametersText(std::string& Text) override { Text.clear(); }

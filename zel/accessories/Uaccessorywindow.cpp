@@ -383,23 +383,19 @@ void TAccessoryWindow::btnGoClick(TObject*)
 {
     if (!CheckParameters()) return;
     if (FProcessInfo.LocksOnStart) EnableRun(false);
-    if (!PrepareRun(GetResString(FProcessInfo.GraphTitle, FProcessInfo.GraphTitle))) return;
+    // A run that cannot start leaves the window as it found it, START offered again.
+    if (!PrepareRun(GetResString(FProcessInfo.GraphTitle, FProcessInfo.GraphTitle))) {
+        EnableRun(true);
+        return;
+    }
     SendParameters();
     // The kind is set once every command is on its way.
     SetProcess(FProcessInfo.Process);
 }
 
-void TAccessoryWindow::btnStopClick(TObject*)
-{
-    // Locked by its own START or by another window's run: a Stop to act on.
-    if (FProcessInfo.LocksOnStart && btnGo->GetEnabled()) return;
-    HlProvider.ProcessStop();
-    SetProcess(pkNone);
-    // After the kind, which clears the process panel: the panel then says what happened.
-    if (FProcessInfo.LocksOnStart) SetProcessText("cancelled");
-    EnableRun(true);
-    HideLamps();
-}
+// Whichever window started the process, the pattern's Stop ends it; the run's end is told
+// in its box and status lines, and the process panel names no process after it.
+void TAccessoryWindow::btnStopClick(TObject*) { StopRun(); }
 
 void TAccessoryWindow::ProcessStarted(int)
 {
@@ -441,11 +437,7 @@ void TAccessoryWindow::HideLamps()
     for (const TStatusLamp& lamp : FLamps) lamp.Lamp->Hide();
 }
 
-void TAccessoryWindow::ProcessFinished(int)
-{
-    CloseRun();
-    FinishRun();
-}
+void TAccessoryWindow::ProcessFinished(int) { FinishRun(); }
 
 void TAccessoryWindow::CloseRun()
 {

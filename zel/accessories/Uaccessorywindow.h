@@ -105,7 +105,7 @@ struct TAccessoryProcess {
     const char* ParametersHeading;  // first line of the parameters text
     const char* TableName;
     std::unique_ptr<TPTableData> (*CreateTable)(ISXDataSet* DataSet, const std::string& Name);
-    bool LocksOnStart;  // START locks the window first; Stop acts only while START is locked
+    bool LocksOnStart;  // START locks the window first; the run's end unlocks it
     THlNotifyCode Started, Finished;
 };
 

@@ -17,7 +17,8 @@ constexpr double FillableShare = 0.8;
 
 }  // namespace
 
-TFFilmPreparation::TFFilmPreparation(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::FilmPreparation)
+TFFilmPreparation::TFFilmPreparation(TComponent* Owner)
+    : TProcessWindow(Owner, TToolWindowKind::FilmPreparation, pkFilmPreparation, "Film preparation", 2)
 {
     SetUpForm(this, "FFilmPreparation", "Film Preparation", fsStayOnTop, bsToolWindow);
     HandleNotice(hlnFilmPrepStarted, [this](LPARAM P) { ProcessStarted(NoticeNumber(P)); });
@@ -102,7 +103,7 @@ void TFFilmPreparation::cbbPumpTypeChange(TObject*) { UpdatePumpRanges(); }
 
 std::vector<TCaptionTarget> TFFilmPreparation::CaptionTargets()
 {
-    std::vector<TCaptionTarget> targets = TToolWindow::CaptionTargets();
+    std::vector<TCaptionTarget> targets = TProcessWindow::CaptionTargets();
     for (TControl* control : std::initializer_list<TControl*>{grpGeneral, lblSquare, lblPressure, grpBarrierSpeed,
                                                               lblOpenningBarrierSpeed, lblClosingBarrierSpeed, grpPump})
         targets.push_back(CaptionOf(control));
@@ -169,14 +170,13 @@ void TFFilmPreparation::btnGoClick(TObject*)
     p.SetFpInjectionVolumeStep(DoubleToInt32(pump.ShToHwDelta(edInjectorStep->GetValue())));
     p.SetFpPumpSpeed(DoubleToInt32(pump.SpeedToCode(edRate->GetValue())));
     p.StartFilmPreparation();
+    // The process panel names the run while it lasts.
+    SetStatusLine(1, "");
+    BeginRun();
     // The process kind hides START here and in every process window, which shows Stop.
     SetProcess(pkFilmPreparation);
 }
 
-// Only the instrument's process is stopped: START hidden means a process runs.
-void TFFilmPreparation::btnStopClick(TObject*)
-{
-    if (btnGo->GetVisible()) return;
-    HlProvider.ProcessStop();
-    SetProcess(pkNone);
-}
+void TFFilmPreparation::btnStopClick(TObject*) { StopRun(); }
+
+void TFFilmPreparation::ProcessFinished(int) { FinishRun(); }

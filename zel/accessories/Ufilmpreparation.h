@@ -1,15 +1,16 @@
 // TFFilmPreparation: film preparation. The instrument spreads the substance over a chosen
 // area of the trough with the syringe doser or the peristaltic pump, in steps of a volume
 // with a wait between them, and moves the barriers at their opening and closing speeds.
-// The window sends the parameters and the start word and offers Stop; it records nothing,
-// and the instrument's notices of the process change nothing in the program.
+// The window sends the parameters and the start word and offers Stop; it records nothing.
+// The run is named in the process panel while it lasts and ends on the instrument's
+// finished report (completed) or on a Stop, as every process window's run does.
 #pragma once
 #include "zel/accessories/Uaccessorywindow.h"
 
 struct TFilmPrepPoint;
 class TMotor;
 
-class TFFilmPreparation : public TToolWindow, public IProcessWindow {
+class TFFilmPreparation : public TProcessWindow {
 public:
     explicit TFFilmPreparation(TComponent* Owner);
     ~TFFilmPreparation() override;
@@ -34,15 +35,19 @@ public:
     void btnStopClick(TObject* Sender);
 
     void ProcessStarted(int) override {}
-    void ProcessFinished(int) override {}
+    // The instrument has prepared the film: the run is complete.
+    void ProcessFinished(int) override;
     void AddDataRow(const TFilmPrepPoint*) {}
     TControl* StartButton() const override { return btnGo; }
+    void GetParametersText(std::string& Text) override { Text.clear(); }
 
 protected:
     void PrepareWindow() override;
     std::vector<TCaptionTarget> CaptionTargets() override;
     void LoadValues() override;
     void SaveValues() override;
+    // The run keeps no data.
+    std::unique_ptr<TPTableData> CreateTable(const std::string&) override { return nullptr; }
 
 private:
     // The doser for the first pump type, the peristaltic pump otherwise.

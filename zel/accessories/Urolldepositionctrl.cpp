@@ -42,8 +42,8 @@ TFRollDepositionCtrl::TFRollDepositionCtrl(TComponent* Owner)
     : TFeedbackDepositionWindow(Owner, RollProcess, RollWords, "grpRollDepositionParams")
 {
     HandleNotice(hlnRollPoint, [this](LPARAM P) { AddDataRow(NoticeRecord<TRollPoint>(P)); });
-    // The limit switch ends the run as its finished notice does.
-    HandleNotice(hlnRollLimitSwitch, [this](LPARAM P) { ProcessFinished(NoticeNumber(P)); });
+    // The limit switch ends the run before its end; the main window's notice says so.
+    HandleNotice(hlnRollLimitSwitch, [this](LPARAM) { EndOwnRun(TRunEnd::LimitSwitch); });
     BuildStartStop(BelowParameters() + grpRotbar->GetHeight() + 8);
     FRollDepositionCtrl = this;
 }

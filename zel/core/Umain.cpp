@@ -983,7 +983,9 @@ void TFMain::WMShowMessage(TMessage& Message)
 {
     const char* text = reinterpret_cast<const char*>(Message.WParam);
     const auto type = static_cast<TMsgDlgType>(Message.LParam);
-    MessageDlg(text ? text : "", type >= mtWarning && type <= mtConfirmation ? type : mtInformation, mbOK);
+    // The posted text is the language file's key; a text it does not list is shown as it is.
+    MessageDlg(text ? GetResString(text, text) : "", type >= mtWarning && type <= mtConfirmation ? type : mtInformation,
+               mbOK);
 }
 
 std::int32_t TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
@@ -1047,7 +1049,7 @@ void TFMain::EndRunsOnLostLine()
     if (ProcessKind == pkNone) return;
     for (const TWindowPattern& kind : WindowPatterns())
         if (auto* window = FindRole<IProcessWindow>(kind.Kind)) window->LinkLost();
-    // A process without a run of its own in a window (film preparation) ends here.
+    // A process whose run no window holds ends here.
     if (ProcessKind == pkNone) return;
     SetProcess(pkNone);
     PostShowMessage(LostLineFailureText, mtError);
@@ -1181,9 +1183,14 @@ void TFMain::SetProcess(TProcessKind Kind)
         ProcessNamesChanged = true;
     }
     for (const TWindowPattern& kind : WindowPatterns()) FollowProcess(kind, idle);
-    if (idle && ended != pkNone)
+    if (idle && ended != pkNone) {
         for (const TWindowPattern& kind : WindowPatterns())
             if (auto* window = FindRole<IProcessWindow>(kind.Kind)) window->ProcessEnded(ended);
+        // The process left the drives at its own speeds; a line that is down takes nothing.
+        if (HlProvider.Link && HlProvider.Link->IsConnected())
+            for (const TWindowPattern& kind : WindowPatterns())
+                if (auto* window = FindRole<IManualSpeeds>(kind.Kind)) window->SendShownSpeeds();
+    }
     const bool simulate = !idle && Simulate;
     SimulateTimer->SetEnabled(simulate);
     if (simulate) Simulation->Start(Kind);

@@ -28,6 +28,17 @@ protected:
     ~IProcessWindow() = default;
 };
 
+// A manual window whose speed fields are the speeds its moves run at. A process sets the
+// drives' speeds its own way, so when one ends the window sends its shown speeds again:
+// the next manual move runs at the speed the window shows.
+class IManualSpeeds {
+public:
+    virtual void SendShownSpeeds() = 0;
+
+protected:
+    ~IManualSpeeds() = default;
+};
+
 // A window that shows the device's readings and refreshes them with each device state.
 class IReadingsWindow {
 public:

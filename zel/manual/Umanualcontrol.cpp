@@ -596,3 +596,10 @@ void TFManualCtrl::FinishCreate()
     for (const TSpeedDrive& drive : {Barrier1Drive(), Barrier2Drive(), DipperDrive()}) TrackBarChanged(drive);
     for (const TSpeedDrive& drive : {Barrier1Drive(), Barrier2Drive(), DipperDrive()}) SetTrackBarSteps(drive);
 }
+
+void TFManualCtrl::SendShownSpeeds()
+{
+    SetBarrier1Speed(Barrier1SpeedCode);
+    SetBarrier2Speed(Barrier2SpeedCode);
+    SetDipperSpeed(DipperSpeedCode);
+}

@@ -12,8 +12,10 @@
 
 class TMotor;
 
-class TFManualCtrl : public TToolWindow, public IReadingsWindow {
+class TFManualCtrl : public TToolWindow, public IReadingsWindow, public IManualSpeeds {
 public:
+    // Gives the drives the speeds the window shows (after a process set its own).
+    void SendShownSpeeds() override;
     explicit TFManualCtrl(TComponent* Owner);
     ~TFManualCtrl() override;
 

@@ -681,3 +681,10 @@ void TFManualCtrl2::ShowRotation(bool Revolver, bool Clockwise)
     else
         (Clockwise ? btnRotateDipperClockwise : btnRotateDipperAntiClockwise)->SetDown(true);
 }
+
+void TFManualCtrl2::SendShownSpeeds()
+{
+    SetDoserSpeed(DoserSpeedCode);
+    SetRotBarrierSpeed(RotBarrierSpeedCode);
+    SetTapeSpeed(TapeSpeedCode);
+}

@@ -31,8 +31,10 @@ protected:
     ~TDoserLimitsFollower() = default;
 };
 
-class TFManualCtrl2 : public TToolWindow, public IReadingsWindow {
+class TFManualCtrl2 : public TToolWindow, public IReadingsWindow, public IManualSpeeds {
 public:
+    // Gives the drives the speeds the window shows (after a process set its own).
+    void SendShownSpeeds() override;
     explicit TFManualCtrl2(TComponent* Owner);
     ~TFManualCtrl2() override;
 

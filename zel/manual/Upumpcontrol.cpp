@@ -442,3 +442,5 @@ void TFPumpCtrl::ReleaseDoserMoveButtons()
     btnDoserUp->SetDown(false);
     btnDoserDown->SetDown(false);
 }
+
+void TFPumpCtrl::SendShownSpeeds() { HlProvider.SetPeristalticPumpSpeed(sldrPumpSpeed->GetPos()); }

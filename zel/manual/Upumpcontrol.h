@@ -10,8 +10,14 @@
 #include "zel/core/Windowroles.h"
 #include "zel/manual/Umanualcontrol2.h"
 
-class TFPumpCtrl : public TToolWindow, public TDoserLimitsFollower, public IReadingsWindow, public IDoserMirror {
+class TFPumpCtrl : public TToolWindow,
+                   public TDoserLimitsFollower,
+                   public IReadingsWindow,
+                   public IDoserMirror,
+                   public IManualSpeeds {
 public:
+    // Gives the drives the speeds the window shows (after a process set its own).
+    void SendShownSpeeds() override;
     explicit TFPumpCtrl(TComponent* Owner);
     ~TFPumpCtrl() override;
 

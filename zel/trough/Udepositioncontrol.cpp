@@ -375,6 +375,7 @@ void TFDepositionCtrl::BBGoClick(TObject*)
         return;
     }
     if (!MakeGraphs()) return;
+    BeginRun();
     Continuing = false;
     for (int line = 1; line <= 3; ++line) (*StatusLines)[line] = "";
     SetProcessList(StatusLines.get());
@@ -452,11 +453,13 @@ void TFDepositionCtrl::SendParameters()
     HlProvider.StartDeposition();
 }
 
-void TFDepositionCtrl::BBStopClick(TObject*)
+void TFDepositionCtrl::BBStopClick(TObject*) { StopRun(); }
+
+void TFDepositionCtrl::EndShort(TRunEnd End)
 {
-    if (BBGo->GetVisible()) return;
-    Continuing = false;
-    StopRun();
+    // The instrument's run is stopped where it waits; the run ends with its own words.
+    HlProvider.ProcessStop();
+    EndOwnRun(End);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -692,7 +695,6 @@ void TFDepositionCtrl::ProcessFinished(int Stroke)
     // The stroke types report every finished stroke; HP and Manual end at the first report.
     const bool strokes = type == dtpX || type == dtpY || type == dtpZ;
     if (strokes && static_cast<std::uint16_t>(Stroke) < NumStrokes - 1) return;
-    CloseRun();
     FinishRun();
 }
 
@@ -723,10 +725,9 @@ void TFDepositionCtrl::CloseRun()
 void TFDepositionCtrl::SubstanceOver(int Value)
 {
     if (!NoticeIsOurs(false)) return;
+    // The instrument has no substance to go on with: the run ends, its box says why.
     if (Value != 0) {
-        BBStopClick(nullptr);
-        MessageDlg(Translated("No substance. Please, add the substance\nand start process again."), mtInformation,
-                   mbOK);
+        EndShort(TRunEnd::ContinuationFailed);
         return;
     }
     Continuing = true;
@@ -735,7 +736,7 @@ void TFDepositionCtrl::SubstanceOver(int Value)
     // The box kept messages flowing: the run may have ended meanwhile.
     if (!NoticeIsOurs(false)) return;
     if (answer != mrYes) {
-        BBStopClick(nullptr);
+        EndShort(TRunEnd::CompoundConsumed);
         return;
     }
     TrimForContinuation();
@@ -782,10 +783,11 @@ void TFDepositionCtrl::MsgButtonClick(TObject* Sender)
     FMsg->Hide();
     FMsg->btnOk->OnClick = nullptr;
     FMsg->btnCancel->OnClick = nullptr;
+    // Declining to go on once the barriers are back ends the run as consumed.
     if (ok)
         HlProvider.ContinueDeposition();
     else
-        BBStopClick(nullptr);
+        EndShort(TRunEnd::CompoundConsumed);
 }
 
 // ---------------------------------------------------------------------------------------

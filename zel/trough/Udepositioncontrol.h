@@ -139,6 +139,8 @@ private:
     void ShowPointStatus(const TDepositionPoint& Point, double Seconds);
     // Both tables closed, a confirmation box still open put away, the position window hidden.
     void CloseRun() override;
+    // Ends the run before its programme: the instrument's run stopped, the end's words.
+    void EndShort(TRunEnd End);
     // The first deposition and pressure-control rows not yet announced.
     std::uint32_t FDepositionFirstNew = 0;
     std::uint32_t FPressureFirstNew = 0;

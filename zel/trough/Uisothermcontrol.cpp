@@ -316,6 +316,13 @@ void TFIsothermCtrl::BBGoClick(TObject*)
     RecOption = GetRecOption();
     if (!CheckDataInterval()) return;
     if (!PrepareRun(GetResString("Isotherm", "Isotherm"))) return;
+    FPointSeen = false;
+    FTargetMissed = false;
+    FTarget = GetTargetOption();
+    FTargetValue = (FTarget == targetPressure ? SEPressure
+                    : FTarget == targetArea   ? SETroughArea
+                                              : SEBarrierPosition)
+                       ->GetValue();
     SetProcess(pkIsotherm);
     SendParameters();
 }
@@ -373,17 +380,14 @@ void TFIsothermCtrl::SendParameters()
     HlProvider.StartIsotherm();
 }
 
-void TFIsothermCtrl::BBStopClick(TObject*)
-{
-    if (BBGo->GetVisible()) return;
-    StopRun();
-}
+void TFIsothermCtrl::BBStopClick(TObject*) { StopRun(); }
 
 void TFIsothermCtrl::ProcessStarted(int Index)
 {
     if (!NoticeIsOurs(false)) return;
     const auto stroke = static_cast<std::uint16_t>(Index);
     const bool wayBack = stroke % 2 == 1;
+    FPointSeen = false;
     const int cycle = stroke / 2 + 1;
     char text[200];
     std::snprintf(text, sizeof text, "%s: %d", GetResString("Cycle", "Cycle").c_str(), cycle);
@@ -401,10 +405,15 @@ void TFIsothermCtrl::ProcessStarted(int Index)
 
 void TFIsothermCtrl::AddDataRow(const TIsothermPoint* Point)
 {
-    if (!Table || !Point) return;
+    if (!Point) return;
     TCalibrateParam& c = CalibrateParam;
     const std::uint32_t sum = Point->barrier1Pos + Point->barrier2Pos;
     const double area = c.surface.PositionToArea(Point->barrier1Pos, Point->barrier2Pos);
+    FPointSeen = true;
+    FLastPressure = c.ballance.HwToSP(Point->balance, true);
+    FLastArea = area;
+    FLastPosition = c.barrier1.HwToSh(sum);
+    if (!Table) return;
     const int rows = Table->GetNumRows();
     const double change = rows > 0 ? Table->GetData(colTA, rows - 1) - area : 0;
     const double perMolecule = RowAreaPerMolecule(area);
@@ -418,11 +427,33 @@ void TFIsothermCtrl::AddDataRow(const TIsothermPoint* Point)
 
 void TFIsothermCtrl::ProcessFinished(int Index)
 {
-    if (!NoticeIsOurs(true)) return;
+    if (!NoticeIsOurs(false)) return;
     CloseTable();
+    // A forward stroke to a target ends where the barriers stopped: at the target, or at
+    // the end of their travel when the film could not give it.
+    const bool forward = static_cast<std::uint16_t>(Index) % 2 == 0;
+    if (RecOption == recStartToTarget && forward && !StrokeMetTarget()) FTargetMissed = true;
     // "From Start to Target" runs every stroke; the other options end at the first end.
     if (Index < static_cast<int>(StrokeCount) - 1 && RecOption == recStartToTarget) return;
-    FinishRun();
+    EndOwnRun(FTargetMissed ? TRunEnd::TargetNotReached : TRunEnd::Completed);
+}
+
+bool TFIsothermCtrl::StrokeMetTarget() const
+{
+    if (!FPointSeen) return true;
+    // A reading within a tenth of the target's unit counts as the target.
+    constexpr double Tolerance = 0.1;
+    switch (FTarget) {
+    case targetPressure:
+        // Compression raises the pressure: a film that collapsed below it never met it.
+        return FLastPressure >= FTargetValue - Tolerance;
+    case targetArea:
+        return std::fabs(FLastArea - FTargetValue) <= Tolerance;
+    case targetPosition:
+        return std::fabs(FLastPosition - FTargetValue) <= Tolerance;
+    default:
+        return true;
+    }
 }
 
 void TFIsothermCtrl::GetParametersText(std::string& Text)

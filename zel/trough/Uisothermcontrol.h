@@ -87,6 +87,16 @@ private:
     // The data interval check: false when the operator declines the enlarged step.
     bool CheckDataInterval();
     void SendParameters();
+    // Whether the stroke that just ended stood at its target where the barriers stopped.
+    bool StrokeMetTarget() const;
+
+    // Where the last point of the run stood (taken whether or not it is recorded).
+    bool FPointSeen = false;
+    double FLastPressure = 0, FLastArea = 0, FLastPosition = 0;
+    // The run's target, taken at START, and whether a forward stroke ended short of it.
+    int FTarget = 0;
+    double FTargetValue = 0;
+    bool FTargetMissed = false;
 };
 
 extern TFIsothermCtrl* FIsothermCtrl;

@@ -152,6 +152,7 @@ bool TProcessWindow::PrepareRun(const std::string& ProcessTitle, const std::stri
     }
     SetStatusLine(1, "");
     SetStatusLine(2, "");
+    BeginRun();
     return true;
 }
 
@@ -285,38 +286,86 @@ void TProcessWindow::AnnouncePendingRows(bool Immediately)
     AnnounceRows(*Table, CheckGraph() ? Graph : nullptr, first, static_cast<std::uint32_t>(rows - 1), Immediately);
 }
 
+const TProcessWindow::TRunEndWords& TProcessWindow::RunEndWords(TRunEnd End)
+{
+    static const struct {
+        TRunEnd End;
+        TRunEndWords Words;
+    } Ends[] = {
+        {TRunEnd::Completed, {"Completed!", "Process completed!", mtInformation, "Completed"}},
+        {TRunEnd::Stopped, {"Stopped!", "Process stopped before its end.", mtInformation, "Stopped"}},
+        {TRunEnd::TargetNotReached,
+         {"Target not reached!", "Process ended: the barriers reached the end of their travel before the target.",
+          mtWarning, "Target not reached"}},
+        {TRunEnd::CompoundConsumed,
+         {"Compound consumed!", "Process ended: the compound is consumed and the run was not continued.", mtWarning,
+          "Compound consumed"}},
+        // The instrument had no substance to go on with after the compound ran out.
+        {TRunEnd::ContinuationFailed,
+         {"Not continued!", "No substance. Please, add the substance\nand start process again.", mtWarning,
+          "Not continued"}},
+        // The main window's notice of the limit switch is the run's box.
+        {TRunEnd::LimitSwitch, {"Limit switch!", nullptr, mtWarning, "Limit switch"}},
+        {TRunEnd::LinkLost, {"Failed!", LostLineFailureText, mtError, "Failed"}},
+    };
+    for (const auto& end : Ends)
+        if (end.End == End) return end.Words;
+    return Ends[0].Words;
+}
+
 void TProcessWindow::LinkLost()
 {
     // A run whose set is already gone (its table could not be made) still ends.
-    if (!NoticeIsOurs(false)) return;
-    CloseRun();
-    EndRun(TRunEnd::LinkLost);
+    EndOwnRun(TRunEnd::LinkLost);
 }
 
-void TProcessWindow::StopRun()
+void TProcessWindow::EndOwnRun(TRunEnd End)
 {
-    HlProvider.ProcessStop();
+    if (!FRunUnderWay) return;
     CloseRun();
-    FinishRun();
+    EndRun(End);
+}
+
+bool TProcessWindow::StopRun()
+{
+    const bool anyProcess = RunningProcess() != pkNone;
+    if (!anyProcess && !FRunUnderWay) return false;
+    HlProvider.ProcessStop();
+    // The window whose process it was hears of the end through ProcessEnded, this one too.
+    if (anyProcess) SetProcess(pkNone);
+    EndOwnRun(TRunEnd::Stopped);
+    return true;
+}
+
+void TProcessWindow::ProcessEnded(TProcessKind Kind)
+{
+    if (Kind == FProcess) EndOwnRun(TRunEnd::Stopped);
 }
 
 void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
 {
+    FRunUnderWay = false;
     AnnouncePendingRows(true);
+    const TRunEndWords& words = RunEndWords(End);
+    if (DataSet) {
+        TSXPropertyStr kept(DataSet, PropRunEnd);
+        kept.SetText(words.Kept);
+        // The register shows the run's description: it says how the run ended too.
+        TSXPropertyStr description(DataSet, PropExperimentInfoStr);
+        if (description.GetData()) description.SetText(description.AsString() + "Run end: " + words.Kept + "\r\n");
+    }
     const bool saved = SaveAndReleaseDataSet();
-    if (OwnsProcess) SetProcess(pkNone);
+    if (OwnsProcess && RunningProcess() == FProcess) SetProcess(pkNone);
     // Only a run whose data reached the disk is reported as completed.
-    const char* status = End == TRunEnd::LinkLost    ? "Failed!"
-                         : !saved                    ? "Data not saved!"
-                         : End == TRunEnd::Completed ? "Completed!"
-                                                     : "";
+    const char* status = End == TRunEnd::LinkLost ? words.Status : !saved ? "Data not saved!" : words.Status;
     // The window keeps how its run ended; the process panel, which names running
     // processes only, is not told.
-    (*StatusLines)[StatusLine] = *status ? GetResString(status, status) : std::string();
+    (*StatusLines)[StatusLine] = GetResString(status, status);
     // The line after the status (the elapsed time) means nothing once the run is over.
     if (StatusLine + 1 < StatusLines->Count()) (*StatusLines)[StatusLine + 1].clear();
-    if (End == TRunEnd::LinkLost && OwnsProcess) PostShowMessage(LostLineFailureText, mtError);
-    if (saved && End == TRunEnd::Completed && OwnsProcess) PostShowMessage("Process completed!", mtInformation);
+    if (!OwnsProcess || !words.Box) return;
+    // A set that could not be saved has had its box; a lost line is told all the same.
+    if (saved || End == TRunEnd::LinkLost) PostShowMessage(words.Box, words.BoxType);
 }
 
 bool TProcessWindow::SaveAndReleaseDataSet()

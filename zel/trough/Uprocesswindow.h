@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 #include "platform/tabrix/SXDataSet.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/RxSpin.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/base/Strings.h"
@@ -21,6 +22,10 @@
 #include "zel/core/Windowroles.h"
 
 class TFGraph;
+
+// Property of a run's data set: the word of how the run ended ("Completed", "Stopped",
+// ...). Sets written before it existed have none and load as before.
+inline constexpr const char* PropRunEnd = "ZelRunEnd";
 
 // The text of a list's chosen item; empty when none is chosen.
 std::string SelectedText(const TComboBox* Combo);
@@ -116,19 +121,49 @@ protected:
     // Tells the graph and (when the window says so) the register of the open table's rows
     // not yet announced.
     void AnnouncePendingRows(bool Immediately);
-    // How a run ended: completed, stopped before it completed, or cut off by the lost link.
-    enum class TRunEnd { Completed, Stopped, LinkLost };
+    // How a run ended. Only a run that reached the end of its programme is completed; each
+    // other end has its own words, so a run cut short is never reported as a success.
+    enum class TRunEnd {
+        Completed,
+        Stopped,             // the operator's Stop, in whichever window
+        TargetNotReached,    // the barriers' travel ended before the target
+        CompoundConsumed,    // the compound ran out and the run was not continued
+        ContinuationFailed,  // the instrument could not go on after the compound ran out
+        LimitSwitch,         // the instrument's limit switch, which the main window reports
+        LinkLost,
+    };
+    // The words of an end: the status line, the box (null when another notice already
+    // says it) and the word kept in the data set.
+    struct TRunEndWords {
+        const char* Status;
+        const char* Box;
+        TMsgDlgType BoxType;
+        const char* Kept;
+    };
+    static const TRunEndWords& RunEndWords(TRunEnd End);
+    // The run of this window begins: from now until its end the window answers for it.
+    void BeginRun() { FRunUnderWay = true; }
+    // Whether a run of this window is under way (from START until its one end).
+    bool RunUnderWay() const { return FRunUnderWay; }
+    // The end of this window's run, once: the window's own part (CloseRun), then EndRun.
+    // Nothing happens when no run of the window is under way, so a late finished notice
+    // or a second Stop never reports a second end.
+    void EndOwnRun(TRunEnd End);
     // The end of the run: the set saved and let go, idle again, "Process completed!".
-    void FinishRun() { EndRun(TRunEnd::Completed); }
-    // Stop: the instrument's process is stopped, whichever window started it, and the
-    // run of this window ends at once as its finished step ends it; the kind goes back to
-    // none even when another window's process was running.
-    void StopRun();
-    // The end of a run shared by every process window: the set saved under its name and
-    // let go, the window's process idle again, the status line StatusLine set and the
-    // operator told how it ended. A save that fails is shown with the file and the reason
-    // and the keeper saves the set once it can; only a completed run whose data reached
-    // the disk is reported as "Process completed!".
+    void FinishRun() { EndOwnRun(TRunEnd::Completed); }
+    // Stop, the one rule of every process window's Stop: while any process runs, whichever
+    // window started it, the instrument's process is stopped and the kind goes back to
+    // none; the window whose run it was ends it as stopped (ProcessEnded), with its one box.
+    // False when no process ran and the window had no run: then nothing was done.
+    bool StopRun();
+    // The kind went back to none: a run of this window that held the kind ends as stopped.
+    void ProcessEnded(TProcessKind Kind) override;
+    // The end of a run shared by every process window: the set saved under its name, with
+    // the word of how the run ended, and let go, the window's process idle again, the
+    // status line StatusLine set and the operator told how it ended, in one box. A save
+    // that fails is shown with the file and the reason (that is the run's box then) and
+    // the keeper saves the set once it can; only a completed run whose data reached the
+    // disk is reported as "Process completed!".
     // The process goes idle and the run's message is shown only when the run held it
     // (OwnsProcess).
     void EndRun(TRunEnd End, int StatusLine = 1, bool OwnsProcess = true);
@@ -151,4 +186,5 @@ protected:
 
 private:
     TProcessKind FProcess;
+    bool FRunUnderWay = false;
 };

@@ -456,10 +456,11 @@ void TFScriptCtrl::ShowPrognosis()
 
 void TFScriptCtrl::BBStopClick(TObject* Sender)
 {
-    StopScript(Sender != nullptr, TRunEnd::Completed);
-    // The operator's Stop also ends a process another window started: its stop went out
-    // with the abort.
-    if (Sender && RunningProcess() != pkNone) SetProcess(pkNone);
+    // The operator's Stop ends the run before its end; the window's own Stop from code
+    // follows the script's end.
+    StopScript(Sender != nullptr, Sender ? TRunEnd::Stopped : TRunEnd::Completed);
+    // The operator's Stop also ends a process another window started, as every Stop does.
+    if (Sender) StopRun();
 }
 
 void TFScriptCtrl::StopScript(bool Abort, TRunEnd End)
@@ -472,7 +473,8 @@ void TFScriptCtrl::StopScript(bool Abort, TRunEnd End)
         Progress = 0;
         CHTimeGraph->Display();
     }
-    const bool ranScript = RunningProcess() == pkScript;
+    // Another window's Stop has set the kind to none already: the run was still this one's.
+    const bool ranScript = FRunning || RunningProcess() == pkScript;
     FRunning = false;
     Memo->SetReadOnly(false);
     Memo->SetSelLength(0);

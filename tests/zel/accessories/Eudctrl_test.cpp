@@ -1,6 +1,6 @@
 // The EUD window on real widgets beside the real main window: the eleven START lines and
-// the start word (never the cycles), the data set and empty graph of a run, START given
-// back only by another window's end of the process (any Stop ends it), the settings with either decimal
+// the start word (never the cycles), the data set and empty graph of a run, its end by
+// its own Stop or any other window's, the settings with either decimal
 // separator, the shared placement section pulled back on screen, the language and the
 // device types it serves.
 #include "zel/accessories/Eudctrl.h"
@@ -99,38 +99,36 @@ TEST_F(Eud, StartSendsTheElevenSettersAndTheStartWordButNeverTheCycles)
     EXPECT_EQ(Window->StatusLines->Lines(), (std::vector<std::string>{"EUD", "", "", ""}));
 }
 
-TEST_F(Eud, StartComesBackOnlyWhenAnotherWindowEndsTheProcess)
+TEST_F(Eud, ItsOwnStopEndsTheRunWithItsSetSavedAndOneBox)
 {
     Open();
     auto* tdar = CreateForm<TFTDARCtrl>(nullptr);
     Window->btnGo->Click();
-    ISXDataSet* first = Window->DataSet;
+    const std::string fileName = Window->DataSet->GetFileName();
     ASSERT_EQ(Main->ProcessKind, pkEUD);
     // The instrument's notices of other processes leave the EUD run alone.
     Notify(hlnTdarStarted);
+    Notify(hlnTdarFinished);
     EXPECT_EQ(Main->ProcessKind, pkEUD);
     EXPECT_FALSE(Window->btnGo->GetVisible());
+    EXPECT_TRUE(Dialogs.Requests.empty());
 
-    // Another window's Stop ends the process for the program and gives START back.
     Link()->ClearCalls();
-    tdar->btnStop->Click();
+    Window->btnStop->Click();
     EXPECT_EQ(Link()->Lines(), std::vector<std::string>{"ProcessStop"});
     EXPECT_EQ(Main->ProcessKind, pkNone);
     EXPECT_TRUE(Window->btnGo->GetVisible());
     EXPECT_TRUE(Window->btnGo->GetEnabled());
-    EXPECT_EQ(Window->DataSet, first);
-
-    // The next START lets go of the previous run's set; a finished notice elsewhere
-    // gives START back too.
-    Window->btnGo->Click();
-    EXPECT_NE(Window->DataSet, nullptr);
-    EXPECT_NE(Window->DataSet, first);
-    UseDataSetManager.Collect();
-    EXPECT_FALSE(UseDataSetManager.IsKnown(first));
-    EXPECT_TRUE(UseDataSetManager.IsKnown(Window->DataSet));
-    Notify(hlnTdarFinished);
-    EXPECT_EQ(Main->ProcessKind, pkNone);
-    EXPECT_TRUE(Window->btnGo->GetVisible());
+    EXPECT_TRUE(tdar->btnGo->GetVisible());
+    EXPECT_EQ(Window->DataSet, nullptr);
+    EXPECT_TRUE(FileExists(fileName));
+    EXPECT_EQ((*Window->StatusLines)[1], "Stopped!");
+    Application->ProcessMessages();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Process stopped before its end."});
+    // A second Stop, with nothing running, does nothing.
+    Link()->ClearCalls();
+    Window->btnStop->Click();
+    EXPECT_TRUE(Link()->Lines().empty());
 }
 
 TEST_F(Eud, EveryTroughWindowsStopEndsTheRunAndLeavesThePanelNamingNoProcess)
@@ -153,10 +151,9 @@ TEST_F(Eud, EveryTroughWindowsStopEndsTheRunAndLeavesThePanelNamingNoProcess)
     const TCase cases[] = {
         {"isotherm", isotherm->BBStop, {"ProcessStop"}},
         {"deposition", deposition->BBStop, {"ProcessStop"}},
-        // The script's abort stops the instrument's process; its Stop also stops the drives
-        // and frees the instrument's keys.
-        {"script", script->BBStop, {"DriveAllStop", "KeyboardBlock= 00000000"}},
-        {"dipping", dipping->BBStop, {"DriveAllStop", "KeyboardBlock= 00000000"}},
+        // The script's Stop also stops the drives and frees the instrument's keys.
+        {"script", script->BBStop, {"DriveAllStop", "KeyboardBlock= 00000000", "ProcessStop"}},
+        {"dipping", dipping->BBStop, {"DriveAllStop", "KeyboardBlock= 00000000", "ProcessStop"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -180,6 +177,7 @@ TEST_F(Eud, EveryTroughWindowsStopEndsTheRunAndLeavesThePanelNamingNoProcess)
         EXPECT_TRUE(dipping->BBGo->GetVisible());
         EXPECT_EQ(panel(), "Process: None");
         Application->ProcessMessages();
+        EXPECT_EQ(Shown().back(), "Process stopped before its end.");
     }
 }
 
@@ -232,7 +230,7 @@ TEST_F(Eud, CaptionsFromTheLanguageFileAndHiddenForTheLayerByLayerDevice)
     WriteFileText(Dir.File("Language/english.lng"),
                   "[EudControl]\n0=EUD-Fenster\n1=Allgemein\n2=Zyklen\n3=Druck\n4=Vordruck\n5=\n6=Dosierer\n"
                   "7=Dosierer benutzen\n8=a\n9=b\n10=Barriere\n11=c\n12=d\n13=e\n14=Band\n15=Richtung\n16=f\n"
-                  "17=g\n18=LOS\n");
+                  "17=g\n18=LOS\n19=Halt\n");
     Open();
     EXPECT_EQ(Window->GetCaption(), "EUD-Fenster");
     EXPECT_EQ(Window->lblNumCycles->GetCaption(), "Zyklen");
@@ -241,6 +239,7 @@ TEST_F(Eud, CaptionsFromTheLanguageFileAndHiddenForTheLayerByLayerDevice)
     EXPECT_EQ(Window->grpTape->GetCaption(), "Band");
     EXPECT_EQ(Window->lblTapeDirection->GetCaption(), "Richtung");
     EXPECT_EQ(Window->btnGo->GetCaption(), "LOS");
+    EXPECT_EQ(Window->btnStop->GetCaption(), "Halt");
     TProcessFixture::TearDown();
 
     Open({}, "DeviceType=LBL\n");

@@ -182,24 +182,28 @@ TEST_F(AccessoryRun, NoticesOutsideTheWindowsRunChangeNothingAndAFinishWithoutAR
     EXPECT_EQ(Roll->Table->GetNumRows(), 0);
     EXPECT_FALSE(Roll->shpRotbarIndicator->GetVisible());
 
-    // A finished notice of a window without a run still ends whatever runs.
+    // A finished notice of a window without a run belongs to no run: it ends nothing and
+    // says nothing; that window's Stop ends whatever runs.
     TProcessFixture::TearDown();
     StartAccessories();
     auto* disk = CreateForm<TFDiskDepositionCtrl>(nullptr);
     Main->SetProcess(pkTapeDeposition);
     EXPECT_FALSE(disk->btnGo->GetEnabled());
     Notify(hlnDiskFinished);
+    EXPECT_EQ(Main->ProcessKind, pkTapeDeposition);
+    Link()->ClearCalls();
+    disk->btnStop->Click();
+    EXPECT_EQ(Link()->Lines(), std::vector<std::string>{"ProcessStop"});
     EXPECT_EQ(Main->ProcessKind, pkNone);
     EXPECT_TRUE(disk->btnGo->GetVisible());
     EXPECT_TRUE(disk->btnGo->GetEnabled());
     EXPECT_TRUE(disk->edDoserSpeed->GetEnabled());
     Application->ProcessMessages();
     // (The first program's end closed its help viewers.)
-    ASSERT_FALSE(Shown().empty());
-    EXPECT_EQ(Shown().back(), "Process completed!");
+    for (const std::string& text : Shown()) EXPECT_EQ(text.find("Process"), std::string::npos) << text;
 }
 
-TEST_F(AccessoryRun, AStartAfterAStoppedRunClosesItsTableAndSavesItsSetFirst)
+TEST_F(AccessoryRun, StopEndsTheRunAtOnceWithItsRowsSavedAndALateFinishAddsNothing)
 {
     Open();
     Roll->btnGo->Click();
@@ -207,19 +211,19 @@ TEST_F(AccessoryRun, AStartAfterAStoppedRunClosesItsTableAndSavesItsSetFirst)
     const std::string firstFile = first->GetFileName();
     Notify(hlnRollStarted);
     RollPoint(2800, 1000, 1, 2);
-    Roll->btnStop->Click();  // no finished notice follows
-    EXPECT_EQ(Roll->DataSet, first);
-    EXPECT_FALSE(FileExists(firstFile));
+    Roll->btnStop->Click();
+    EXPECT_EQ(Roll->DataSet, nullptr);
+    EXPECT_EQ(Roll->Table, nullptr);
+    EXPECT_EQ((*Roll->StatusLines)[1], "Stopped!");
+    EXPECT_EQ(RowsIn(firstFile, "RollDeposition"), 1);
+    // The instrument's finished report of the stopped run comes after.
+    Notify(hlnRollFinished);
+    Application->ProcessMessages();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Process stopped before its end."});
     Advance(2000);
     Roll->btnGo->Click();
-    EXPECT_NE(Roll->DataSet, first);
+    EXPECT_NE(Roll->DataSet, nullptr);
     EXPECT_EQ(Roll->Table, nullptr);
-    ISXDataSet* loaded = LoadDataSet(firstFile);
-    ASSERT_NE(loaded, nullptr);
-    TPTableData table(loaded->FindField(ZelTableCategory, "RollDeposition"));
-    ASSERT_TRUE(table.Valid);
-    EXPECT_EQ(table.GetNumRows(), 1);
-    UseDataSetManager.Release(loaded);
 }
 
 TEST_F(AccessoryRun, ALostLinkEndsTheRunAsFailedWithItsSetSavedStartOfferedAndLampsOut)

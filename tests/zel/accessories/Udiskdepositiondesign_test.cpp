@@ -158,7 +158,7 @@ TEST_F(DiskDesign, AnyRunLocksTheWindowAndItsStopThenEndsThatRun)
     w->btnStop->Click();
     EXPECT_EQ(Link()->Lines(), std::vector<std::string>{"ProcessStop"});
     EXPECT_EQ(Main->ProcessKind, pkNone);
-    EXPECT_EQ(Main->ProcessNames->Lines(), std::vector<std::string>{"cancelled"});
+    EXPECT_TRUE(Main->ProcessNames->Lines().empty());
     EXPECT_TRUE(w->edSpeed->GetEnabled());
 }
 

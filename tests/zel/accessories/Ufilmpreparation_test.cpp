@@ -112,27 +112,49 @@ TEST_F(Film, AreaIsHeldWithinFourFifthsOfTheTroughSpan)
     EXPECT_EQ(Window->edSquare->AsInteger(), 20);
 }
 
-TEST_F(Film, NoticesChangeNothingAndStopActsOnlyWhileAProcessRuns)
+// The run is named in the process panel while it lasts and ends on the instrument's
+// finished report with one box; Stop acts only while a process runs, whichever window
+// started it.
+TEST_F(Film, TheRunIsNamedWhileItLastsAndEndsOnTheInstrumentsReport)
 {
     Open();
+    const auto panel = [&] {
+        Main->UpdateResponseTick();
+        Main->UpdateProcessTimerTimer(nullptr);
+        return Main->StatusBar->Panels(5)->GetText();
+    };
     Window->btnStopClick(nullptr);
     EXPECT_TRUE(Link()->Lines().empty());
 
     Window->btnGo->Click();
+    EXPECT_EQ(panel(), "Process: Film preparation; ");
     Link()->ClearCalls();
     Notify(hlnFilmPrepStarted);
     Point(hlnFilmPrepPoint, TFilmPrepPoint{1, 2, 3, 4, 5, 6, 7});
-    Notify(hlnFilmPrepFinished);
     Application->ProcessMessages();
     EXPECT_EQ(Main->ProcessKind, pkFilmPreparation);
     EXPECT_FALSE(Window->btnGo->GetVisible());
     EXPECT_TRUE(Dialogs.Requests.empty());
+    Notify(hlnFilmPrepFinished);
+    Application->ProcessMessages();
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+    EXPECT_TRUE(Window->btnGo->GetVisible());
+    EXPECT_EQ(panel(), "Process: None");
+    EXPECT_EQ(Window->StatusLines->Lines(), (std::vector<std::string>{"Film preparation", "Completed!"}));
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Process completed!"});
     EXPECT_TRUE(Link()->Lines().empty());
 
+    // Stopped: one box of its own; the instrument's report of the stopped run adds none.
+    Dialogs.Requests.clear();
+    Window->btnGo->Click();
+    Link()->ClearCalls();
     Window->btnStop->Click();
     EXPECT_EQ(Link()->Lines(), std::vector<std::string>{"ProcessStop"});
     EXPECT_EQ(Main->ProcessKind, pkNone);
     EXPECT_TRUE(Window->btnGo->GetVisible());
+    Notify(hlnFilmPrepFinished);
+    Application->ProcessMessages();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Process stopped before its end."});
 
     // Another window's run hides START here too, and Stop ends it.
     auto* tdar = CreateForm<TFTDARCtrl>(nullptr);

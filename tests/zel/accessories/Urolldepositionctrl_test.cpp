@@ -104,43 +104,45 @@ TEST_F(Roll, FeedbackAndApproachSpeedsReachTheInstrumentOnlyDuringTheRollRun)
     EXPECT_EQ(Link()->Lines(), std::vector<std::string>{"RdFeedbackSpeed= " + code(Window->edSpeedFeedback)});
 }
 
-TEST_F(Roll, StopActsOnlyOnItsOwnRunAndAnotherWindowsStopGivesTheWindowBack)
+TEST_F(Roll, StopEndsAnyRunAndAnotherWindowsStopGivesTheWindowBack)
 {
     Open();
     // Idle: Stop does nothing.
     Window->btnStopClick(nullptr);
     EXPECT_TRUE(Link()->Lines().empty());
 
-    // Another window's run shows Stop here, which then does nothing.
+    // Another window's run shows Stop here, which ends it as every Stop does.
     Main->SetProcess(pkDiskDeposition);
     EXPECT_FALSE(Window->btnGo->GetVisible());
     Window->btnStop->Click();
-    EXPECT_TRUE(Link()->Lines().empty());
-    EXPECT_EQ(Main->ProcessKind, pkDiskDeposition);
-    Main->SetProcess(pkNone);
+    EXPECT_EQ(Link()->Lines(), std::vector<std::string>{"ProcessStop"});
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+    EXPECT_TRUE(Window->btnGo->GetVisible());
 
     Window->btnGo->Click();
     ISXDataSet* set = Window->DataSet;
+    const std::string fileName = set->GetFileName();
     Notify(hlnRollStarted);
     TRollPoint point{};
     point.status = 2;
     Point(hlnRollPoint, point);
     EXPECT_TRUE(Window->shpRotbarIndicator->GetVisible());
     Link()->ClearCalls();
+    Dialogs.Requests.clear();
     Window->btnStop->Click();
     EXPECT_EQ(Link()->Lines(), std::vector<std::string>{"ProcessStop"});
     EXPECT_EQ(Main->ProcessKind, pkNone);
-    EXPECT_EQ(Main->ProcessNames->Lines(), std::vector<std::string>{"cancelled"});
+    EXPECT_TRUE(Main->ProcessNames->Lines().empty());
     EXPECT_TRUE(Window->btnGo->GetVisible());
     EXPECT_TRUE(Window->edSpeed->GetEnabled());
     EXPECT_FALSE(Window->shpRotbarIndicator->GetVisible());
-    // The table and the set wait for the finished notice, which saves them.
-    EXPECT_EQ(Window->DataSet, set);
-    ASSERT_NE(Window->Table, nullptr);
-    const std::string fileName = set->GetFileName();
-    Notify(hlnRollFinished);
+    // The run ends at once, its rows saved; the finished report that follows adds nothing.
     EXPECT_EQ(Window->DataSet, nullptr);
-    EXPECT_TRUE(FileExists(fileName));
+    EXPECT_EQ(Window->Table, nullptr);
+    EXPECT_EQ(RowsIn(fileName, "RollDeposition"), 1);
+    Notify(hlnRollFinished);
+    Application->ProcessMessages();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Process stopped before its end."});
 
     // A roll run ended by the tape window's Stop leaves no locked roll window behind.
     auto* tape = CreateForm<TFTapeDepositionCtrl>(nullptr);
@@ -154,7 +156,8 @@ TEST_F(Roll, StopActsOnlyOnItsOwnRunAndAnotherWindowsStopGivesTheWindowBack)
     EXPECT_TRUE(Window->cbbDirection->GetEnabled());
 }
 
-TEST_F(Roll, LimitSwitchEndsTheRunSavesAndTellsTheOperatorAfterTheWindowIsIdle)
+// The limit switch ends the run before its end: its notice is the run's one box.
+TEST_F(Roll, LimitSwitchEndsTheRunSavesAndTellsTheOperatorOnceAfterTheWindowIsIdle)
 {
     Open();
     Window->btnGo->Click();
@@ -170,12 +173,12 @@ TEST_F(Roll, LimitSwitchEndsTheRunSavesAndTellsTheOperatorAfterTheWindowIsIdle)
     EXPECT_TRUE(idleAtMessage);
     EXPECT_EQ(Main->ProcessKind, pkNone);
     EXPECT_TRUE(FileExists(fileName));
-    ASSERT_FALSE(Dialogs.Requests.empty());
+    EXPECT_EQ((*Window->StatusLines)[1], "Limit switch!");
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
     const TDialogRequest& box = Dialogs.Requests.front();
     EXPECT_EQ(box.Kind, TDialogKind::MessageBox);
     EXPECT_EQ(box.Text, "Limit switch activated. Process Roll Deposition was stoped");
     EXPECT_EQ(box.Flags, static_cast<unsigned>(MB_OK | MB_ICONINFORMATION));
-    EXPECT_EQ(Shown().back(), "Process completed!");
 }
 
 TEST_F(Roll, LeavingThePressureTiesTheRangeAndEnterDoesItAtOnce)

@@ -194,8 +194,8 @@ TEST_F(Tape, LampsFollowTheStatusBitsAndAnUnguardedStopEndsAnyRun)
     EXPECT_EQ(Link()->Lines(), std::vector<std::string>{"ProcessStop"});
     EXPECT_FALSE(Window->shpTapeIndicator->GetVisible());
     EXPECT_TRUE(Window->btnGo->GetVisible());
-    // No "cancelled" from the tape window.
-    EXPECT_NE(Main->ProcessNames->Lines(), std::vector<std::string>{"cancelled"});
+    // The process panel names no process after a Stop.
+    EXPECT_TRUE(Main->ProcessNames->Lines().empty());
 
     // Stop while the roll window's process runs stops that process too.
     auto* roll = CreateForm<TFRollDepositionCtrl>(nullptr);

@@ -210,8 +210,6 @@ TEST_F(Tdar, ARunRoutedThroughTheMainWindowFillsTheFiveColumnTableAndEndsWithASa
     }
     EXPECT_NE(c.tape.HwToSh(250), c.rotatingBarrier.HwToSh(250));
 
-    // The finish is acted on during another process too, and ends that process.
-    Main->SetProcess(pkDiskDeposition);
     Notify(hlnTdarFinished);
     Application->ProcessMessages();
     EXPECT_EQ(Main->ProcessKind, pkNone);
@@ -231,25 +229,27 @@ TEST_F(Tdar, ARunRoutedThroughTheMainWindowFillsTheFiveColumnTableAndEndsWithASa
     UseDataSetManager.Release(loaded);
 }
 
-TEST_F(Tdar, StopActsWhileStartIsLockedAndAlsoEndsAnotherWindowsProcess)
+TEST_F(Tdar, StopEndsItsOwnRunAtOnceAndAlsoEndsAnotherWindowsProcess)
 {
     Open();
     Window->btnStopClick(nullptr);
     EXPECT_TRUE(Link()->Lines().empty());
 
     Window->btnGo->Click();
-    ISXDataSet* set = Window->DataSet;
+    const std::string fileName = Window->DataSet->GetFileName();
     Notify(hlnTdarStarted);
     Link()->ClearCalls();
     Window->btnStop->Click();
     EXPECT_EQ(Link()->Lines(), std::vector<std::string>{"ProcessStop"});
-    EXPECT_EQ(Main->ProcessNames->Lines(), std::vector<std::string>{"cancelled"});
+    EXPECT_TRUE(Main->ProcessNames->Lines().empty());
     EXPECT_EQ(Main->ProcessKind, pkNone);
     EXPECT_TRUE(Window->btnGo->GetVisible());
     EXPECT_TRUE(Window->btnGo->GetEnabled());
-    // The table and the set wait for the finished notice or the next START.
-    EXPECT_EQ(Window->DataSet, set);
-    EXPECT_NE(Window->Table, nullptr);
+    // The run ends at once: the table closed and the set saved.
+    EXPECT_EQ(Window->DataSet, nullptr);
+    EXPECT_EQ(Window->Table, nullptr);
+    EXPECT_TRUE(FileExists(fileName));
+    EXPECT_EQ((*Window->StatusLines)[1], "Stopped!");
 
     auto* disk = CreateForm<TFDiskDepositionCtrl>(nullptr);
     disk->btnGo->Click();

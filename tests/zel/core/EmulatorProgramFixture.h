@@ -12,6 +12,26 @@
 #include "zel/core/MainWindowFixture.h"
 #include "zel/experiment/Usedatasetmanager.h"
 
+// Counts the link's notices of one code that reach the main window, from its making
+// until it goes: a test waits on the count for a report it cannot see otherwise.
+class TNoticeCount {
+public:
+    TNoticeCount(TFMain* Main, THlNotifyCode Code) : FMain(Main)
+    {
+        FHook = Main->AttachHook({nullptr, [this, Code](TMessage& M) {
+                                      if (M.Msg == WM_LINKNOTIFY && M.WParam == static_cast<WPARAM>(Code)) ++Count;
+                                  }});
+    }
+    ~TNoticeCount() { FMain->DetachHook(FHook); }
+    TNoticeCount(const TNoticeCount&) = delete;
+    TNoticeCount& operator=(const TNoticeCount&) = delete;
+    int Count = 0;
+
+private:
+    TFMain* FMain;
+    THookId FHook = 0;
+};
+
 class TEmulatorProgramFixture : public TMainWindowFixture {
 public:
     // The demonstration trough the start script describes and the emulator models: 400

@@ -486,7 +486,7 @@ TEST_F(Deposition, StatusLinesShowStrokeTimePhaseAndPause)
         EXPECT_EQ(Window->StatusLines->Lines(),
                   (std::vector<std::string>{"Deposition", "Stroke: 1", "Time: 01:01:01", c.Line3}));
         Window->BBStop->Click();
-        EXPECT_EQ(Window->StatusLines->Lines(), (std::vector<std::string>{"Deposition", "Completed!", "", ""}));
+        EXPECT_EQ(Window->StatusLines->Lines(), (std::vector<std::string>{"Deposition", "Stopped!", "", ""}));
     }
     EXPECT_FALSE(FDepPosInfo->GetVisible());
 }
@@ -651,7 +651,9 @@ TEST_F(Deposition, ConsumedCompoundTrimsTheTableAndContinuesAfterTwoContinues)
     }
 }
 
-TEST_F(Deposition, NoCancelClosingAndMissingCompoundStopTheRun)
+// Each way of not going on after the compound ran out ends the run with its own words in
+// one box after the question, never "Process completed!".
+TEST_F(Deposition, NoCancelClosingAndMissingCompoundEndTheRunWithTheirOwnWords)
 {
     enum How { AnswerNo, Cancel, CloseBox, NoCompound };
     for (How how : {AnswerNo, Cancel, CloseBox, NoCompound}) {
@@ -675,10 +677,16 @@ TEST_F(Deposition, NoCancelClosingAndMissingCompoundStopTheRun)
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "ProcessStop");
         EXPECT_TRUE(FileExists(fileName));
-        const std::string first = how == NoCompound
-                                      ? "No substance. Please, add the substance\nand start process again."
-                                      : "Compound is consumed.\nReturn barrier to start position?";
-        EXPECT_EQ(Shown(), (std::vector<std::string>{first, "Process completed!"}));
+        if (how == NoCompound) {
+            EXPECT_EQ(Shown(),
+                      std::vector<std::string>{"No substance. Please, add the substance\nand start process again."});
+            EXPECT_EQ((*Window->StatusLines)[1], "Not continued!");
+        } else {
+            EXPECT_EQ(Shown(), (std::vector<std::string>{
+                                   "Compound is consumed.\nReturn barrier to start position?",
+                                   "Process ended: the compound is consumed and the run was not continued."}));
+            EXPECT_EQ((*Window->StatusLines)[1], "Compound consumed!");
+        }
         TProcessFixture::TearDown();
         Window = nullptr;
     }

@@ -372,7 +372,8 @@ TEST_F(Isotherm, StopEndsTheRunAtOnceOnlyWhileItRuns)
     EXPECT_EQ(Window->DataSet, nullptr);
     EXPECT_TRUE(FileExists(fileName));
     Application->ProcessMessages();
-    EXPECT_EQ(Shown(), std::vector<std::string>{"Process completed!"});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Process stopped before its end."});
+    EXPECT_EQ((*Window->StatusLines)[1], "Stopped!");
 }
 
 TEST_F(Isotherm, PointsAreRecordedOnlyWhileTheIsothermRuns)
@@ -387,9 +388,12 @@ TEST_F(Isotherm, PointsAreRecordedOnlyWhileTheIsothermRuns)
     EXPECT_NE(Window->DataSet, nullptr);
     EXPECT_EQ(Main->ProcessKind, pkIsotherm);
     Notify(hlnIsothermCycle, 2);
+    ASSERT_NE(Window->Table, nullptr);
+    // The kind set to none by whichever window ends this run: its table is closed.
     Main->SetProcess(pkNone);
     Point(20, 30, 2800, 2);
-    EXPECT_EQ(Window->Table->GetNumRows(), 0);
+    EXPECT_EQ(Window->Table, nullptr);
+    EXPECT_EQ(Window->DataSet, nullptr);
 }
 
 TEST_F(Isotherm, EnablementFollowsTheOptions)

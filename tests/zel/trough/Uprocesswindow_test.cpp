@@ -5,18 +5,24 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+
 #include "ProcessTestSupport.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/StdCtrls.h"
 #include "zel/experiment/Sxproperty.h"
+#include "zel/manual/Umanualcontrol.h"
+#include "zel/manual/Umanualcontrol2.h"
+#include "zel/manual/Upumpcontrol.h"
 
 namespace {
 
 // A process window with two columns per table; what the window's Part would add.
 class TProbeProcess : public TProcessWindow {
 public:
-    explicit TProbeProcess(TComponent* Owner)
-        : TProcessWindow(Owner, TToolWindowKind::Deposition, pkDeposition, "Probe", 4)
+    explicit TProbeProcess(TComponent* Owner, TToolWindowKind Kind = TToolWindowKind::Deposition,
+                           TProcessKind Process = pkDeposition)
+        : TProcessWindow(Owner, Kind, Process, "Probe", 4), FProcessKind(Process)
     {
         BBGo = new TButton(this);
         BBGo->SetParent(this);
@@ -28,7 +34,7 @@ public:
     bool Start()
     {
         if (!PrepareRun("Probe")) return false;
-        if (FMain) FMain->SetProcess(pkDeposition);
+        if (FMain) FMain->SetProcess(FProcessKind);
         return true;
     }
     void ProcessStarted(int Index) override
@@ -46,6 +52,10 @@ public:
     }
     void GetParametersText(std::string& Text) override { Text = "Probe parameters\r\n"; }
     TControl* StartButton() const override { return BBGo; }
+    // The window's run ends the way its own notices or checks decide.
+    void End(TRunEnd How) { EndOwnRun(How); }
+    using TProcessWindow::StopRun;
+    using TProcessWindow::TRunEnd;
 
 protected:
     std::unique_ptr<TPTableData> CreateTable(const std::string& Name) override
@@ -54,6 +64,7 @@ protected:
         return CreateRunTable(DataSet, Name, {{"X value", "X", "mm"}, {"Y value", "Y", "s"}}, 0, 1);
     }
     bool EntersRegister() const override { return SaveData; }
+    TProcessKind FProcessKind;
 };
 
 class ProcessWindow : public TProcessFixture {
@@ -255,11 +266,95 @@ TEST_F(ProcessWindow, NoticesOfAnotherWindowsRunAreNotOurs)
     EXPECT_EQ(Main->ProcessKind, pkIsotherm);
     Application->ProcessMessages();
     EXPECT_TRUE(Dialogs.Requests.empty());
-    // With no process running a late finished notice still ends idle and says so.
+    // With no process running a late finished notice belongs to no run: it says nothing.
     Main->SetProcess(pkNone);
     Probe->ProcessFinished(0);
     Application->ProcessMessages();
-    EXPECT_EQ(Shown(), std::vector<std::string>{"Process completed!"});
+    EXPECT_TRUE(Dialogs.Requests.empty());
+}
+
+// Each way a run can end: its own words in the status line and in exactly one box (the
+// limit switch's box is the main window's notice), the rows saved with the word of the
+// end, and a later finished notice or Stop adds nothing.
+TEST_F(ProcessWindow, EachEndHasItsOwnWordsInOneBoxAndIsKeptWithTheRows)
+{
+    using E = TProbeProcess::TRunEnd;
+    const struct {
+        E End;
+        const char* Status;
+        const char* Box;  // null: no box of the run's own
+        TMsgDlgType Type;
+        const char* Kept;
+    } cases[] = {
+        {E::Completed, "Completed!", "Process completed!", mtInformation, "Completed"},
+        {E::Stopped, "Stopped!", "Process stopped before its end.", mtInformation, "Stopped"},
+        {E::TargetNotReached, "Target not reached!",
+         "Process ended: the barriers reached the end of their travel before the target.", mtWarning,
+         "Target not reached"},
+        {E::CompoundConsumed, "Compound consumed!",
+         "Process ended: the compound is consumed and the run was not continued.", mtWarning, "Compound consumed"},
+        {E::ContinuationFailed, "Not continued!", "No substance. Please, add the substance\nand start process again.",
+         mtWarning, "Not continued"},
+        {E::LimitSwitch, "Limit switch!", nullptr, mtWarning, "Limit switch"},
+        {E::LinkLost, "Failed!", "Process failed: the connection to the device was lost.", mtError, "Failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kept);
+        Dialogs.Requests.clear();
+        ASSERT_TRUE(Probe->Start());
+        Probe->ProcessStarted(0);
+        Probe->Row(1.f, 2.f, 0.5);
+        Probe->Row(3.f, 4.f, 1.0);
+        const std::string fileName = Probe->DataSet->GetFileName();
+        Probe->End(c.End);
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+        EXPECT_TRUE(Probe->BBGo->GetVisible());
+        EXPECT_EQ((*Probe->StatusLines)[1], c.Status);
+        // Once ended, the run ends no more: not by its finished notice, not by Stop.
+        Probe->ProcessFinished(0);
+        Probe->StopRun();
+        Probe->End(E::Completed);
+        Application->ProcessMessages();
+        if (c.Box) {
+            ASSERT_EQ(Shown(), std::vector<std::string>{c.Box});
+            EXPECT_EQ(Dialogs.Requests[0].Type, c.Type);
+        } else {
+            EXPECT_TRUE(Shown().empty());
+        }
+        EXPECT_EQ((*Probe->StatusLines)[1], c.Status);
+        ISXDataSet* loaded = LoadDataSet(fileName);
+        ASSERT_NE(loaded, nullptr);
+        TPTableData table(loaded->FindField(ZelTableCategory, "Run 0"));
+        ASSERT_TRUE(table.Valid);
+        EXPECT_EQ(table.GetNumRows(), 2);
+        EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), c.Kept);
+        const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
+        EXPECT_NE(description.find(std::string("Run end: ") + c.Kept + "\r\n"), std::string::npos) << description;
+        UseDataSetManager.Release(loaded);
+    }
+}
+
+// Stop in a window that ran nothing ends the process of the window that holds it: that
+// window's run ends as stopped, with one box, whichever Stop was pressed.
+TEST_F(ProcessWindow, AnotherWindowsStopEndsTheRunOfTheWindowThatHoldsIt)
+{
+    auto* other = CreateForm<TProbeProcess>(nullptr, TToolWindowKind::Isotherm, pkIsotherm);
+    ASSERT_TRUE(Probe->Start());
+    Probe->ProcessStarted(0);
+    Probe->Row(1.f, 2.f, 0.5);
+    const std::string fileName = Probe->DataSet->GetFileName();
+    EXPECT_TRUE(other->StopRun());
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+    EXPECT_EQ(Probe->DataSet, nullptr);
+    EXPECT_EQ((*Probe->StatusLines)[1], "Stopped!");
+    EXPECT_EQ((*other->StatusLines)[1], "");
+    Probe->ProcessFinished(0);
+    Application->ProcessMessages();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Process stopped before its end."});
+    EXPECT_EQ(RowsIn(fileName, "Run 0"), 1);
+    // With nothing running, Stop does nothing.
+    EXPECT_FALSE(other->StopRun());
+    FreeForm(other);
 }
 // Limits how large a file this process may write, as a full disk would, while it lives.
 class TFileSizeLimit {
@@ -314,9 +409,9 @@ TEST_F(ProcessWindow, AHeldSetOfARunThatEndedWithoutItsFinishedNoticeIsSaved)
     const std::string fileName = Probe->DataSet->GetFileName();
     ASSERT_NE(LastGraph(), nullptr);
     // The window goes away in the middle of its run; its graph stays open.
-    Main->SetProcess(pkNone);
     FreeForm(Probe);
     Probe = nullptr;
+    Main->SetProcess(pkNone);
     EXPECT_FALSE(FileExists(fileName));
     UseDataSetManager.Collect();
     EXPECT_EQ(RowsIn(fileName, "Run 0"), 2);
@@ -364,6 +459,51 @@ TEST_F(ProcessWindow, StartAsksASilentInstrumentOnceAndShowsTheWaitCursorMeanwhi
     EXPECT_EQ(waiting, std::vector<bool>(4, true));
     EXPECT_FALSE(WaitCursorShown());
     Link()->OnSendCommand = nullptr;
+}
+
+// A process runs the drives at its own speeds: when it ends, however it ends, every manual
+// window sends the speeds it shows again, so that its next move runs at them.
+TEST_F(ProcessWindow, TheEndOfAProcessGivesTheDrivesEveryManualWindowsShownSpeeds)
+{
+    ASSERT_TRUE(HlProvider.Link->IsConnected());
+    auto* manual = CreateForm<TFManualCtrl>(nullptr);
+    auto* accessories = CreateForm<TFManualCtrl2>(nullptr);
+    auto* pump = CreateForm<TFPumpCtrl>(nullptr);
+    manual->SetBarrier1Speed(101);
+    manual->SetBarrier2Speed(102);
+    manual->SetDipperSpeed(103);
+    accessories->SetDoserSpeed(104);
+    accessories->SetRotBarrierSpeed(105);
+    accessories->SetTapeSpeed(106);
+    const std::vector<std::string> shown = {
+        "Barrier1Speed= " + Hex8(101),
+        "Barrier2Speed= " + Hex8(102),
+        "DipperSpeed= " + Hex8(103),
+        "DoserSpeed= " + Hex8(104),
+        "RotBarrierSpeed= " + Hex8(105),
+        "TapeSpeed= " + Hex8(106),
+        "PeristalticPumpSpeed= " + Hex8(pump->sldrPumpSpeed->GetPos()),
+    };
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "finished");
+        ASSERT_TRUE(Probe->Start());
+        // While the process runs nothing is sent in its place.
+        Link()->ClearCalls();
+        Probe->ProcessStarted(0);
+        EXPECT_TRUE(Link()->Lines().empty());
+        if (stopped)
+            Probe->StopRun();
+        else
+            Probe->ProcessFinished(0);
+        const std::vector<std::string> lines = Link()->Lines();
+        for (const std::string& line : shown)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+        // The instrument's process is stopped before the speeds go out.
+        if (stopped) {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.front(), "ProcessStop");
+        }
+    }
 }
 
 }  // namespace

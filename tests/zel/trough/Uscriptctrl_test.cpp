@@ -398,9 +398,9 @@ TEST_F(ScriptWindow, RecordsTheDippingTableAndSavesItWhenTheOperatorStops)
     EXPECT_EQ(Main->ProcessKind, pkNone);
     EXPECT_EQ(Main->ScriptWindow, nullptr);
     EXPECT_EQ(Window->DataSet, nullptr);
-    EXPECT_EQ(Status(0), "Completed!");
+    EXPECT_EQ(Status(0), "Stopped!");
     Application->ProcessMessages();
-    EXPECT_EQ(Shown().back(), "Process completed!");
+    EXPECT_EQ(Shown().back(), "Process stopped before its end.");
     ISXDataSet* saved = LoadDataSet(fileName);
     ASSERT_NE(saved, nullptr);
     TPTableData loaded(saved->FindField(ZelTableCategory, "Dipping"));
@@ -411,7 +411,8 @@ TEST_F(ScriptWindow, RecordsTheDippingTableAndSavesItWhenTheOperatorStops)
     Link()->PostNotify(hlnScriptFinished, 0);
     Application->ProcessMessages();
     const std::vector<std::string> shown = Shown();
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Process completed!"), 1);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Process stopped before its end."), 1);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Process completed!"), 0);
 }
 
 TEST_F(ScriptWindow, ALostLinkAbortsTheScriptAndEndsItsRunAsFailedWithTheTableSaved)
@@ -459,7 +460,7 @@ TEST_F(ScriptWindow, AnotherWindowsStopEndsTheScriptsRunWithItsTableSaved)
     EXPECT_EQ(RowsIn(fileName, "Dipping"), 1);
     // The end notice of the stopped script ends nothing more.
     FinishRun();
-    EXPECT_EQ(Shown(), std::vector<std::string>{"Process completed!"});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Process stopped before its end."});
 }
 
 TEST_F(ScriptWindow, WithoutAScriptEngineStartEndsAtOnce)

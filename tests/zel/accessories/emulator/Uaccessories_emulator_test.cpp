@@ -2,17 +2,18 @@
 // link module to the instrument emulator, which runs the process on the demonstration
 // trough in model time and reports its start, points and end; each run ends with a saved
 // set, a graph and "Process completed!". A roll run whose barrier cannot reach its
-// pressure ends at the limit switch. The EUD and film preparation
-// windows start their processes on the same line: the instrument's reports of a film
-// change nothing until Stop.
+// pressure ends at the limit switch, told once. A Stop in any window ends the running
+// process once; film preparation ends on the instrument's report.
 #include "zel/core/EmulatorProgramFixture.h"
 #include <algorithm>
 #include <cmath>
 #include "zel/core/EmulatorReports.h"
 #include "zel/accessories/Eudctrl.h"
+#include "zel/accessories/Ucylindermembranedepositionctrl.h"
 #include "zel/accessories/Udiskdepositionctrl.h"
 #include "zel/accessories/Ufilmpreparation.h"
 #include "zel/accessories/Urolldepositionctrl.h"
+#include "zel/accessories/Utapedepositionctrl.h"
 #include "zel/accessories/Utdarctrl.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/experiment/Graphmanager.h"
@@ -21,6 +22,10 @@
 #include "zel/experiment/Ugraph.h"
 #include "zel/experiment/Usedatasetmanager.h"
 #include "zel/manual/Umanualcontrol.h"
+#include "zel/trough/Udepositioncontrol.h"
+#include "zel/trough/Udippingcontrol.h"
+#include "zel/trough/Uisothermcontrol.h"
+#include "zel/trough/Uscriptctrl.h"
 
 namespace {
 
@@ -102,6 +107,45 @@ protected:
                        Reports;
             },
             ConditionWaitMs);
+    }
+    // The process panel of the status bar as the main window shows it now.
+    std::string Panel()
+    {
+        Main->UpdateResponseTick();
+        Main->UpdateProcessTimerTimer(nullptr);
+        return Main->StatusBar->Panels(5)->GetText();
+    }
+    // Every window that runs a process, with its START and the Stop under it.
+    struct TProcessButtons {
+        const char* Name;
+        TControl* Start;
+        TControl* Stop;
+    };
+    std::vector<TProcessButtons> OpenEveryProcessWindow()
+    {
+        auto* isotherm = CreateForm<TFIsothermCtrl>(nullptr);
+        auto* deposition = CreateForm<TFDepositionCtrl>(nullptr);
+        auto* script = CreateForm<TFScriptCtrl>(nullptr);
+        auto* dipping = CreateForm<TFDippingCtrl>(nullptr);
+        std::vector<TProcessButtons> windows = {
+            {"isotherm", isotherm->BBGo, isotherm->BBStop},
+            {"deposition", deposition->BBGo, deposition->BBStop},
+            {"script", script->BBGo, script->BBStop},
+            {"dipping", dipping->BBGo, dipping->BBStop},
+        };
+        const auto accessory = [&](const char* Name, TAccessoryWindow* Window) {
+            windows.push_back({Name, Window->btnGo, Window->btnStop});
+        };
+        accessory("roll", CreateForm<TFRollDepositionCtrl>(nullptr));
+        accessory("tape", CreateForm<TFTapeDepositionCtrl>(nullptr));
+        accessory("disk", CreateForm<TFDiskDepositionCtrl>(nullptr));
+        accessory("cylinder", CreateForm<TFCylinderMembraneDepositionCtrl>(nullptr));
+        accessory("tdar", CreateForm<TFTDARCtrl>(nullptr));
+        auto* film = CreateForm<TFFilmPreparation>(nullptr);
+        auto* eud = CreateForm<TFEudCtrl>(nullptr);
+        windows.push_back({"film", film->btnGo, film->btnStop});
+        windows.push_back({"EUD", eud->btnGo, eud->btnStop});
+        return windows;
     }
     TFGraph* Graph = nullptr;
 };
@@ -201,6 +245,10 @@ TEST_F(TLinkedAccessories, ARollRunEndedByTheLimitSwitchIsSavedAndReported)
     ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Dialogs.Requests.size() >= 2; }, ConditionWaitMs));
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Limit switch activated. Process Roll Deposition was stoped",
                                                  "Process completed!"}));
+    // The limit switch's notice is the run's one box.
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Limit switch activated. Process Roll Deposition was stoped"});
+    EXPECT_EQ((*window->StatusLines)[1], "Limit switch!");
+    EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), "Limit switch");
     EXPECT_TRUE(window->btnGo->GetVisible());
     UseDataSetManager.Release(loaded);
 }
@@ -254,46 +302,103 @@ TEST_F(TLinkedAccessories, ATapeAndRinseRunEndsWithASavedSetOfFiveColumns)
     UseDataSetManager.Release(loaded);
 }
 
-TEST_F(TLinkedAccessories, AnEudStartReachesTheInstrumentAndTheRunWaitsForAnotherWindow)
+// The disk run stopped from the deposition window, which ran nothing: the stop word goes
+// out, the disk run ends as stopped with its rows saved, and the instrument's finished
+// report that follows opens no second box.
+TEST_F(TLinkedAccessories, ADiskRunStoppedFromTheDepositionWindowEndsOnceAsStopped)
 {
     Connect({});
-    auto* window = CreateForm<TFEudCtrl>(nullptr);
-    window->btnGo->Click();
-    EXPECT_EQ(Main->ProcessKind, pkEUD);
-    // The start word (process 0B) reaches the instrument, the link stays connected, and
-    // nothing reports back.
-    EXPECT_TRUE(Received("06 0B"));
+    auto* disk = CreateForm<TFDiskDepositionCtrl>(nullptr);
+    auto* deposition = CreateForm<TFDepositionCtrl>(nullptr);
+    TNoticeCount finished(Main, hlnDiskFinished);
+    disk->btnGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkDiskDeposition);
+    const std::string fileName = disk->DataSet->GetFileName();
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return disk->Table && disk->Table->GetNumRows() >= 3; },
+                                                  ConditionWaitMs));
+    ASSERT_FALSE(deposition->BBGo->GetVisible());
+    deposition->BBStop->Click();
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+    EXPECT_TRUE(Received("06 00"));
+    EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return finished.Count > 0; }, ConditionWaitMs));
     Application->ProcessMessages();
-    EXPECT_TRUE(HlProvider.Link->IsConnected());
-    EXPECT_TRUE(Texts().empty());
-    EXPECT_EQ(Main->ProcessKind, pkEUD);
-    EXPECT_FALSE(window->btnGo->GetVisible());
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Process stopped before its end."});
+    EXPECT_EQ((*disk->StatusLines)[1], "Stopped!");
+    EXPECT_TRUE(disk->btnGo->GetVisible());
+    EXPECT_TRUE(deposition->BBGo->GetVisible());
+    ISXDataSet* loaded = LoadDataSet(fileName);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), "Stopped");
+    TPTableData table(loaded->FindField(ZelTableCategory, "DiskDeposition"));
+    ASSERT_TRUE(table.Valid);
+    EXPECT_GE(table.GetNumRows(), 3);
+    UseDataSetManager.Release(loaded);
 }
 
-TEST_F(TLinkedAccessories, AFilmPreparationRunsOnTheInstrumentUntilStop)
+// During EUD every window shows Stop where START was, and each Stop ends the run on the
+// instrument: the stop word reaches it, the EUD run ends with one box, the process panel
+// names no process and every window offers START again.
+TEST_F(TLinkedAccessories, DuringEudTheStopOfEveryWindowEndsTheRun)
 {
     Connect({});
-    auto* window = CreateForm<TFFilmPreparation>(nullptr);
-    // The barriers close to 230 cm² at full speed.
-    window->edSquare->SetValue(230);
-    window->edClosingBarrierSpeed->SetValue(window->edClosingBarrierSpeed->GetMaxValue());
-    bool finished = false;
-    const THookId hook = Main->AttachHook({nullptr, [&](TMessage& M) {
-                                               if (M.Msg == WM_LINKNOTIFY && M.WParam == hlnFilmPrepFinished)
-                                                   finished = true;
-                                           }});
-    window->btnGo->Click();
-    EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return finished; }, ConditionWaitMs));
-    Main->DetachHook(hook);
+    const std::vector<TProcessButtons> windows = OpenEveryProcessWindow();
+    auto* eud = FindRole<TFEudCtrl>(TToolWindowKind::Eud);
+    ASSERT_NE(eud, nullptr);
+    for (const TProcessButtons& window : windows) {
+        SCOPED_TRACE(window.Name);
+        Dialogs.Requests.clear();
+        const std::size_t linesBefore = Emulator->Lines().size();
+        eud->btnGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkEUD);
+        EXPECT_EQ(Panel(), "Process: EUD; ");
+        for (const TProcessButtons& w : windows) EXPECT_FALSE(w.Start->GetVisible()) << w.Name;
+        window.Stop->Click();
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+        // The stop word reaches the instrument after this run's start word.
+        EXPECT_TRUE(Emulator->WaitFor(
+            [&](const std::vector<std::string>& Lines) {
+                bool started = false;
+                for (std::size_t i = linesBefore; i < Lines.size(); ++i) {
+                    if (Lines[i].rfind("frame ", 0) != 0) continue;
+                    if (Lines[i].find(" 06 0B$") != std::string::npos) started = true;
+                    if (started && Lines[i].find(" 06 00$") != std::string::npos) return true;
+                }
+                return false;
+            },
+            ConditionWaitMs));
+        for (const TProcessButtons& w : windows) EXPECT_TRUE(w.Start->GetVisible()) << w.Name;
+        EXPECT_EQ(Panel(), "Process: None");
+        Application->ProcessMessages();
+        EXPECT_EQ(Texts(), std::vector<std::string>{"Process stopped before its end."});
+        EXPECT_EQ((*eud->StatusLines)[1], "Stopped!");
+        EXPECT_TRUE(HlProvider.Link->IsConnected());
+    }
+}
+
+// Film preparation ends on the instrument's report: the run is named while it lasts, one
+// "Process completed!", and every window shows START again.
+TEST_F(TLinkedAccessories, AFilmPreparationEndsOnTheInstrumentsReportAndEveryWindowShowsStart)
+{
+    Connect({});
+    const std::vector<TProcessButtons> windows = OpenEveryProcessWindow();
+    auto* film = FindRole<TFFilmPreparation>(TToolWindowKind::FilmPreparation);
+    ASSERT_NE(film, nullptr);
+    // The barriers close to the largest area the window allows, at full speed.
+    film->edSquare->SetValue(film->edSquare->GetMaxValue());
+    film->edClosingBarrierSpeed->SetValue(film->edClosingBarrierSpeed->GetMaxValue());
+    film->btnGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkFilmPreparation);
+    EXPECT_EQ(Panel(), "Process: Film preparation; ");
+    for (const TProcessButtons& w : windows) EXPECT_FALSE(w.Start->GetVisible()) << w.Name;
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
     Application->ProcessMessages();
-    // The instrument's end of the film changes nothing in the program.
-    EXPECT_EQ(Main->ProcessKind, pkFilmPreparation);
-    EXPECT_FALSE(window->btnGo->GetVisible());
-    EXPECT_TRUE(Texts().empty());
-    window->btnStop->Click();
-    EXPECT_EQ(Main->ProcessKind, pkNone);
-    EXPECT_TRUE(window->btnGo->GetVisible());
-    EXPECT_TRUE(Received("06 00"));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Process completed!"});
+    EXPECT_EQ(Panel(), "Process: None");
+    for (const TProcessButtons& w : windows) {
+        EXPECT_TRUE(w.Start->GetVisible()) << w.Name;
+        EXPECT_TRUE(w.Start->GetEnabled()) << w.Name;
+    }
 }
 
 // Film preparation's peristaltic pump injects its volume at the rate typed in ml/min.

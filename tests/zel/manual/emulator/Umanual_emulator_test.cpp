@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include "zel/accessories/Ufilmpreparation.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/EmulatorReports.h"
 #include "zel/manual/Ucalibratedevice.h"
@@ -107,6 +108,78 @@ TEST_F(TLinkedManual, ThePumpRunsAtTheTypedMillilitresPerMinute)
     }));
     window->btnPumpStop->Click();
     EXPECT_NEAR(std::fabs(pump.HwToShDelta(run.StepsPerSecond * 60)), 10, 0.02);
+}
+
+// Film preparation moves the barriers at its own speed, a third of the manual window's;
+// once it has ended, the manual window's Open moves barrier 1 at the speed the window
+// shows. The speed is measured in the instrument's model time: the travel between the
+// move and the stop, over the time between the two commands as the instrument received
+// them.
+TEST_F(TLinkedManual, AfterAProcessAManualMoveRunsAtTheShownSpeed)
+{
+    constexpr double SpeedUp = 5;
+    ASSERT_NO_FATAL_FAILURE(
+        StartLinked({"--info-ms", "50", "--speed-up", "5"}, "DeviceType=ZEL\n", DemoTroughSettings()));
+    AppSettings.UpdateStatusInterval = 50;
+    TNoticeCount reports(Main, hlnDeviceState);
+    // Waits for fresh state reports, so that DeviceState shows drives that have stopped.
+    const auto settle = [&] {
+        const int from = reports.Count;
+        return WaitFor([&] { return reports.Count >= from + 3; });
+    };
+    // Film preparation is to open both barriers to an area a little above where they
+    // stand, at a third of the manual window's speed.
+    auto* film = CreateForm<TFFilmPreparation>(nullptr);
+    film->edSquare->SetValue(film->edSquare->GetMaxValue());
+    const double target = CalibrateParam.surface.AreaToPosition(film->edSquare->AsInteger());
+    TFManualCtrl* window = Manual();
+    window->btnCloseBarriers->Click();
+    ASSERT_TRUE(
+        WaitFor([&] { return DeviceState.barrier1Pos > target + 1000 && DeviceState.barrier2Pos > target + 1000; }));
+    window->btnStopBarriers->Click();
+    // The operator's speed for the next moves: 200 steps per second.
+    window->SetBarrier1Speed(200);
+    window->SetBarrier2Speed(200);
+    const double shown = window->edTrBar1Speed->GetValueFloat();
+    film->edOpenningBarrierSpeed->SetValue(shown / 3);
+    film->edClosingBarrierSpeed->SetValue(shown / 3);
+    film->btnGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkFilmPreparation);
+    ASSERT_TRUE(WaitFor([&] { return Main->ProcessKind == pkNone; }))
+        << DeviceState.barrier1Pos << " " << DeviceState.barrier2Pos << " to " << target;
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(window->edTrBar1Speed->GetValueFloat(), shown);
+    const std::uint32_t from = DeviceState.barrier1Pos;
+    ASSERT_NEAR(from, target, 2);
+
+    const std::size_t linesBefore = Emulator->Lines().size();
+    window->btnOpenBarriers->Click();
+    ASSERT_TRUE(WaitFor([&] { return DeviceState.barrier1Pos + 1500 < from; }));
+    window->btnStopBarriers->Click();
+    ASSERT_TRUE(settle());
+    const std::uint32_t to = DeviceState.barrier1Pos;
+    ASSERT_GT(to, 0u) << "barrier 1 reached the end of its travel before the stop";
+
+    // When the instrument received Barrier1MoveRight and Barrier1Stop.
+    std::int64_t moveUs = -1, stopUs = -1;
+    const std::vector<std::string> lines = Emulator->Lines();
+    for (std::size_t i = linesBefore; i < lines.size(); ++i) {
+        if (lines[i].rfind("frame ", 0) != 0) continue;
+        const std::int64_t us = std::stoll(lines[i].substr(6));
+        if (moveUs < 0 && lines[i].find(" 03 02 ") != std::string::npos) moveUs = us;
+        if (moveUs >= 0 && stopUs < 0 && lines[i].find(" 03 03 ") != std::string::npos) stopUs = us;
+    }
+    ASSERT_GE(moveUs, 0);
+    ASSERT_GT(stopUs, moveUs) << [&] {
+        std::string all;
+        for (std::size_t i = linesBefore; i < lines.size(); ++i) all += lines[i] + "\n";
+        return all;
+    }();
+    const double modelSeconds = (stopUs - moveUs) * 1e-6 * SpeedUp;
+    const double stepsPerSecond = (static_cast<double>(from) - to) / modelSeconds;
+    const double shownStepsPerSecond = CalibrateParam.barrier1.SpeedToCode(shown);
+    EXPECT_NEAR(stepsPerSecond, shownStepsPerSecond, shownStepsPerSecond * 0.03)
+        << "shown " << shown << ", film preparation's " << shown / 3;
 }
 
 }  // namespace

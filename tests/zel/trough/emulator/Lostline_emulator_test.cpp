@@ -160,8 +160,12 @@ protected:
         // The run's clock stops: no elapsed time, and the panel names no process.
         EXPECT_EQ((*Window->StatusLines)[StatusLine + 1], "");
         EXPECT_EQ(Main->StatusBar->Panels(5)->GetText(), "Process: None");
-        // The set was written, with every row the run had.
+        // The set was written, with every row the run had, and the word of how it ended.
         EXPECT_GE(SavedRows(FileName), std::max(RowsBefore, 0));
+        if (ISXDataSet* saved = LoadDataSet(FileName)) {
+            EXPECT_EQ(TSXPropertyStr(saved, PropRunEnd).AsString(), "Failed");
+            UseDataSetManager.Release(saved);
+        }
     }
 
     std::string PortPath;

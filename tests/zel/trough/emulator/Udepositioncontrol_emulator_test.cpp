@@ -269,4 +269,38 @@ TEST_F(TLinkedDeposition, ConsumedCompoundReturnsTheBarriersAndTheRunGoesOn)
     UseDataSetManager.Release(loaded);
 }
 
+// The compound runs out and the operator does not go on: the run ends as consumed, in one
+// box after the question and never as completed, and its rows reload from the register.
+TEST_F(TLinkedDeposition, ConsumedCompoundNotContinuedEndsTheRunWithItsOwnWords)
+{
+    Open(47);
+    Dialogs.Answer(mrNo);
+    Window->BBGo->Click();
+    const std::string fileName = Window->DataSet->GetFileName();
+    TFGraph* depositionGraph = Window->DepGraph;
+    ASSERT_TRUE(WaitIdle());
+    const char* consumed = "Process ended: the compound is consumed and the run was not continued.";
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Count(consumed) == 1; }, ConditionWaitMs));
+    Application->ProcessMessages();
+    std::vector<std::string> texts;
+    for (const TDialogRequest& r : Dialogs.Requests) texts.push_back(r.Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Compound is consumed.\nReturn barrier to start position?", consumed}));
+    EXPECT_EQ((*Window->StatusLines)[1], "Compound consumed!");
+    EXPECT_TRUE(Window->BBGo->GetVisible());
+
+    // The register lists the run.
+    ASSERT_EQ(ExpSetup->ExpTable.Count(), 1);
+    EXPECT_EQ(ExpSetup->ExpTable.Record(0).FileName, fileName);
+    ISXDataSet* loaded = LoadDataSet(ExpSetup->ExpTable.Record(0).FileName);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), "Compound consumed");
+    TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
+    ASSERT_TRUE(deposition.Valid);
+    EXPECT_GT(deposition.GetNumRows(), 0);
+    ASSERT_TRUE(GraphManager.IsAlive(depositionGraph));
+    ASSERT_NE(depositionGraph->Table, nullptr);
+    EXPECT_EQ(deposition.GetNumRows(), TPTableData(depositionGraph->Table).GetNumRows());
+    UseDataSetManager.Release(loaded);
+}
+
 }  // namespace

@@ -127,9 +127,12 @@ TEST_F(TLinkedDipping, StopInTheDippingWindowAbortsStopsTheDrivesAndSaves)
         ConditionWaitMs))
         << ::testing::PrintToString(Payloads());
     EXPECT_GT(SavedRows(fileName), 0);
-    // The aborted script's end notice ends nothing a second time.
+    // The aborted script's end notice ends nothing a second time: the run's one box says
+    // it was stopped, never that it completed.
     Application->ProcessMessagesUntil([] { return false; }, 300);
-    EXPECT_EQ(Count("Process completed!"), 1);
+    EXPECT_EQ(Count("Process stopped before its end."), 1);
+    EXPECT_EQ(Count("Process completed!"), 0);
+    EXPECT_EQ((*Script->StatusLines)[0], "Stopped!");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "zel/experiment/Usedatasetmanager.h"
 #include "zel/trough/Uisothermcontrol.h"
 
+#include <functional>
+
 namespace {
 
 class TLinkedIsotherm : public TEmulatorProgramFixture {
@@ -146,6 +148,81 @@ TEST_F(TLinkedIsotherm, OnThePhysicalTroughTheGraphEndsWithTheTablesLastRow)
     const auto& last = series->Points().back();
     EXPECT_FLOAT_EQ(static_cast<float>(last.x), table.GetData(3, rows - 1));
     EXPECT_FLOAT_EQ(static_cast<float>(last.y), table.GetData(4, rows - 1));
+}
+
+// Each way an isotherm to a target ends against the instrument: the target met, a target
+// the film cannot give before the barriers reach the end of their travel (the film
+// collapses near 55 mN/m), and the operator's Stop. Each gives its own words in exactly
+// one box and the status line, and the rows reload from the register with that word.
+TEST_F(TLinkedIsotherm, EachEndGivesItsOwnWordsInOneBoxAndItsRowsReloadFromTheRegister)
+{
+    struct TCase {
+        const char* Name;
+        double Pressure;
+        bool Stop;
+        const char* Box;
+        const char* Status;
+        const char* Kept;
+    };
+    const TCase cases[] = {
+        {"target met", 40, false, "Process completed!", "Completed!", "Completed"},
+        {"target the travel cannot reach", 65, false,
+         "Process ended: the barriers reached the end of their travel before the target.", "Target not reached!",
+         "Target not reached"},
+        {"Stop", 40, true, "Process stopped before its end.", "Stopped!", "Stopped"},
+    };
+    const std::vector<std::string> ends = {
+        "Process completed!", "Process ended: the barriers reached the end of their travel before the target.",
+        "Process stopped before its end."};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NO_FATAL_FAILURE(StartLinked({}, "DeviceType=ZEL\n", IsothermSettings()));
+        auto* expSetup = CreateForm<TFExpSetup>(nullptr);
+        FExpSetup = expSetup;
+        auto* window = CreateForm<TFIsothermCtrl>(nullptr);
+        window->SEPressure->SetValue(c.Pressure);
+        window->chkRec->SetChecked(true);
+        window->BBGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkIsotherm);
+        const std::string fileName = window->DataSet->GetFileName();
+        TFGraph* graph = window->Graph;
+        if (c.Stop) {
+            ASSERT_TRUE(Application->ProcessMessagesUntil(
+                [&] { return window->Table && window->Table->GetNumRows() >= 5; }, ConditionWaitMs));
+            TNoticeCount halted(Main, hlnDrivesStopped);
+            window->BBStop->Click();
+            EXPECT_EQ(Main->ProcessKind, pkNone);
+            // The instrument's report that its process stopped comes after, and adds nothing.
+            EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return halted.Count > 0; }, ConditionWaitMs));
+        }
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Count(c.Box) == 1; }, ConditionWaitMs));
+        Application->ProcessMessages();
+        for (const std::string& end : ends) EXPECT_EQ(Count(end), end == c.Box ? 1 : 0) << end;
+        EXPECT_EQ((*window->StatusLines)[1], c.Status);
+        EXPECT_TRUE(window->BBGo->GetVisible());
+
+        // The register lists the run (beside the runs of the cases before).
+        int record = -1;
+        for (int i = 0; i < expSetup->ExpTable.Count(); ++i)
+            if (expSetup->ExpTable.Record(i).FileName == fileName) record = i;
+        ASSERT_GE(record, 0);
+        ISXDataSet* loaded = LoadDataSet(expSetup->ExpTable.Record(record).FileName);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), c.Kept);
+        TPTableData table(loaded->FindField(ZelTableCategory, "Isotherm"));
+        ASSERT_TRUE(table.Valid);
+        ASSERT_NE(graph->Table, nullptr);
+        EXPECT_GE(table.GetNumRows(), 5);
+        EXPECT_EQ(table.GetNumRows(), TPTableData(graph->Table).GetNumRows());
+        const float last = table.GetData(4, table.GetNumRows() - 1);
+        if (c.Pressure == 65 && !c.Stop) {
+            EXPECT_LT(last, 60);
+        }
+        UseDataSetManager.Release(loaded);
+        TEmulatorProgramFixture::TearDown();
+        Dialogs.Requests.clear();
+    }
 }
 
 }  // namespace
