@@ -479,9 +479,10 @@ TEST_F(ProcessWindow, TheEndOfAProcessGivesTheDrivesEveryManualWindowsShownSpeed
         "Barrier1Speed= " + Hex8(101),
         "Barrier2Speed= " + Hex8(102),
         "DipperSpeed= " + Hex8(103),
-        "DoserSpeed= " + Hex8(104),
-        "RotBarrierSpeed= " + Hex8(105),
-        "TapeSpeed= " + Hex8(106),
+        // The accessory window holds its codes within each drive's codes.
+        "DoserSpeed= " + Hex8(accessories->DoserSpeedCode),
+        "RotBarrierSpeed= " + Hex8(accessories->RotBarrierSpeedCode),
+        "TapeSpeed= " + Hex8(accessories->TapeSpeedCode),
         "PeristalticPumpSpeed= " + Hex8(pump->sldrPumpSpeed->GetPos()),
     };
     for (const bool stopped : {false, true}) {

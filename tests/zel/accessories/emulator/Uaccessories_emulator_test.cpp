@@ -242,9 +242,6 @@ TEST_F(TLinkedAccessories, ARollRunEndedByTheLimitSwitchIsSavedAndReported)
     window->edSpeedApproach->SetValue(window->edSpeedApproach->GetMaxValue());
     ISXDataSet* loaded = Run(window, pkRollDeposition);
     ASSERT_NE(loaded, nullptr);
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Dialogs.Requests.size() >= 2; }, ConditionWaitMs));
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Limit switch activated. Process Roll Deposition was stoped",
-                                                 "Process completed!"}));
     // The limit switch's notice is the run's one box.
     EXPECT_EQ(Texts(), std::vector<std::string>{"Limit switch activated. Process Roll Deposition was stoped"});
     EXPECT_EQ((*window->StatusLines)[1], "Limit switch!");

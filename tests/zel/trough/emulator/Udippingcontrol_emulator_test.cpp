@@ -96,10 +96,14 @@ TEST_F(TLinkedDipping, RunFromTheWindowIsPredictedRunRecordedAndCompleted)
     EXPECT_EQ(Script->DataSet, nullptr);
     EXPECT_EQ((*Script->StatusLines)[0], "Completed!");
     EXPECT_GT(SavedRows(fileName), 0);
-    // The keyboard was blocked for the run and released at its end.
-    const std::vector<std::string> payloads = Payloads();
-    EXPECT_NE(std::find(payloads.begin(), payloads.end(), "01 0A 00000001"), payloads.end());
-    EXPECT_EQ(payloads.back(), "01 0A 00000000");
+    // The keyboard was blocked for the run and released at its end (the release may reach
+    // the instrument after the run's end is handled here).
+    const auto released = [&] {
+        const std::vector<std::string> payloads = Payloads();
+        const auto blocked = std::find(payloads.rbegin(), payloads.rend(), "01 0A 00000001");
+        return blocked != payloads.rend() && std::find(payloads.rbegin(), blocked, "01 0A 00000000") != blocked;
+    };
+    EXPECT_TRUE(Application->ProcessMessagesUntil(released, ConditionWaitMs));
 }
 
 TEST_F(TLinkedDipping, StopInTheDippingWindowAbortsStopsTheDrivesAndSaves)
