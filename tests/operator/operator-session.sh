@@ -785,6 +785,12 @@ edges_clear() {
     fail "$2: something runs into the window's edge ($right colours along the right edge, $bottom along the bottom)"
   fi
 }
+# to_front ID: the window in front of every other, drawn.
+to_front() {
+  xdotool windowactivate --sync "$1" 2> /dev/null
+  xdotool windowraise "$1" 2> /dev/null
+  sleep 0.5
+}
 # close_window ID NAME: the operator closes the window by its frame (Alt+F4).
 close_window() {
   xdotool windowactivate --sync "$1" 2> /dev/null
@@ -798,6 +804,7 @@ if alive; then
   if [ -z "$isotherm" ]; then
     fail "every window: the isotherm window is not shown"
   else
+    to_front "$isotherm"
     unclipped "$isotherm" every-isotherm-floating
     edges_clear "$isotherm" every-isotherm-floating
     close_window "$isotherm" every-isotherm
@@ -840,7 +847,8 @@ if alive; then
       fail "every window: round $round: the first page did not float when its tab was dragged out"
       continue
     fi
-    sleep 0.5
+    # In front, so that no window left open by an earlier step covers what is looked at.
+    to_front "$floating"
     title="$(xdotool getwindowname "$floating" 2> /dev/null)"
     name="every-$(tr -c 'A-Za-z0-9\n' '-' <<< "$title")"
     unclipped "$floating" "$name-floating"
@@ -863,6 +871,7 @@ if alive; then
       fail "every window: View opened no \"$title\""
       continue
     fi
+    to_front "$id"
     unclipped "$id" "every-$name"
     close_window "$id" "every-$name"
     choose 1 "$(view "$name")" "every-$name-again"
