@@ -798,6 +798,10 @@ close_window() {
   wait_gone "$1" || fail "$2: the window did not close"
 }
 if alive; then
+  # The script window stays on top of the others: it goes first, as the operator would
+  # close it to see the windows under it.
+  script="$(wait_window 'Script Control' 1)"
+  [ -n "$script" ] && close_window "$script" every-script-first
   # The isotherm window floats (its settings say so): closed, it goes to the dock area.
   choose 1 "$(view isotherm-control)" every-isotherm
   isotherm="$(wait_window 'Isotherm' 5)"
