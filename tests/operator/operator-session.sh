@@ -798,10 +798,15 @@ close_window() {
   wait_gone "$1" || fail "$2: the window did not close"
 }
 if alive; then
-  # The script window stays on top of the others: it goes first, as the operator would
-  # close it to see the windows under it.
-  script="$(wait_window 'Script Control' 1)"
-  [ -n "$script" ] && close_window "$script" every-script-first
+  # The windows earlier steps left open (the script and calibration windows stay on top of
+  # the others) go first, as the operator would close them to see the windows under them;
+  # the status window, which cannot be closed, keeps its corner, and the isotherm window is
+  # looked at below.
+  for id in $(windows_now); do
+    [ "$id" = "$main_window" ] && continue
+    title="$(xdotool getwindowname "$id" 2> /dev/null)"
+    [ "$title" = Status ] || [ "$title" = Isotherm ] || close_window "$id" "every-first-$(tr -c 'A-Za-z0-9\n' '-' <<< "$title")"
+  done
   # The isotherm window floats (its settings say so): closed, it goes to the dock area.
   choose 1 "$(view isotherm-control)" every-isotherm
   isotherm="$(wait_window 'Isotherm' 5)"
