@@ -5,7 +5,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${ZEL_SKIP_SETUP:-}" != 1 ]; then bash "$root/tools/setup.sh"; fi
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_TESTS=OFF
-cmake --build "$root/build" -j "$(nproc)"
+# ZEL_JOBS: build jobs (one per core unless set), fewer on a shared machine.
+cmake --build "$root/build" -j "${ZEL_JOBS:-$(nproc)}"
 bin="$root/build/bin"
 # shellcheck source=demo-settings.sh
 source "$root/tools/demo-settings.sh"

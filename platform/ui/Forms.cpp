@@ -401,6 +401,14 @@ void TForm::SetHostDockSite(TDockSite* Site)
     // page gave it.
     if (released && !Sizeable() && FImpl->FloatingSize.isValid()) Widget()->resize(FImpl->FloatingSize);
     ApplyFrame();
+    // Its controls may have grown to their texts while it lay on a page, or its page may
+    // have been narrower than they need: floating, it holds all of them again. (A hidden
+    // window's inside follows its new size only when asked.)
+    if (released) {
+        AlignControls();
+        FitToTexts();
+        FitToControls();
+    }
 }
 
 QWidget* TForm::FramedWidget() const
@@ -770,15 +778,18 @@ void TForm::PlaceAtFirstShow()
         at = FreePlace(area, size, step, above);
     } else {
         // Windows of their own cascade, each title in sight; a window kept in the corner
-        // stays uncovered where there is room beside it.
-        std::vector<QRect> corners;
+        // and the main window's child windows (the graphs of a run) stay uncovered where
+        // there is room beside them.
+        std::vector<QRect> uncovered;
         for (TForm* other : AllForms()) {
             QWidget* otherFrame = other->FrameWidget();
-            if (other != this && other->Position == poCorner && other->GetVisible() && otherFrame &&
-                otherFrame->isWindow())
-                corners.push_back(otherFrame->frameGeometry());
+            if (other == this || !other->GetVisible() || !otherFrame) continue;
+            if (other->Position == poCorner && otherFrame->isWindow())
+                uncovered.push_back(otherFrame->frameGeometry());
+            else if (other->FImpl->ChildFrame && otherFrame->isVisible() && !otherFrame->isMinimized())
+                uncovered.emplace_back(otherFrame->mapToGlobal(QPoint(0, 0)), otherFrame->size());
         }
-        at = FreePlace(area, size, step, corners);
+        at = FreePlace(area, size, step, uncovered);
     }
     if (parent)
         FImpl->ChildFrame->move(parent->mapFromGlobal(at));

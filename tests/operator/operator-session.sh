@@ -754,6 +754,153 @@ else
   fi
 fi
 
+# Every window as the operator meets it: docked at the dock area's width and floating at
+# its own size, each shows its controls whole; each closed by the operator comes back
+# without a restart: a window of the dock area goes back to its page, the others open
+# again from the View menu.
+# tab_mids: the middle height of each tab in sight in the dock area's column of tabs, top to
+# bottom; "active Y" for the active one.
+tab_mids() {
+  snap
+  colours "$tab_column" 85 1 680 | awk '
+    function tab() { if ((c == "#E4E4E4" || c == "#FBFBFB") && n > 10) print (c == "#FBFBFB" ? "active " : "") start + int(n / 2) }
+    $3 != c { tab(); c = $3; start = $2; n = 0 }
+    { n++ }
+    END { tab() }'
+}
+# active_tab_last: the active tab is the last one, where a window that docks comes.
+active_tab_last() { tab_mids | tail -n 1 | grep -q '^active '; }
+# tabs_from_top: more tabs than the column holds scroll; its up arrow, below them, takes
+# it back to the first.
+tabs_from_top() {
+  local i
+  for i in $(seq 16); do xdotool mousemove 1266 757 click 1; done
+  sleep 0.3
+}
+windows_now() { xdotool search --onlyvisible --name '.' 2> /dev/null | sort; }
+# edges_clear ID NAME: nothing of the window is cut by its right or bottom edge: the last
+# two columns and rows of its pixels are of one colour (a control or a group's frame cut by
+# the edge would cross them).
+edges_clear() {
+  local w h right bottom
+  import -display "$DISPLAY" -window "$1" "$work/whole.png" 2> /dev/null || return 0
+  read -r w h < <(identify -format '%w %h\n' "$work/whole.png")
+  right="$(convert "$work/whole.png" -crop "2x$((h - 2))+$((w - 2))+0" +repage -unique-colors -format '%w' info: 2> /dev/null)"
+  bottom="$(convert "$work/whole.png" -crop "$((w - 2))x2+0+$((h - 2))" +repage -unique-colors -format '%w' info: 2> /dev/null)"
+  if [ "${right:-1}" != 1 ] || [ "${bottom:-1}" != 1 ]; then
+    cp "$work/whole.png" "$shots/cut-$2.png"
+    fail "$2: something runs into the window's edge ($right colours along the right edge, $bottom along the bottom)"
+  fi
+}
+# to_front ID: the window in front of every other, drawn.
+to_front() {
+  xdotool windowactivate --sync "$1" 2> /dev/null
+  xdotool windowraise "$1" 2> /dev/null
+  sleep 0.5
+}
+# close_window ID NAME: the operator closes the window by its frame (Alt+F4).
+close_window() {
+  xdotool windowactivate --sync "$1" 2> /dev/null
+  xdotool key alt+F4
+  wait_gone "$1" || fail "$2: the window did not close"
+}
+if alive; then
+  # The windows earlier steps left open (the script and calibration windows stay on top of
+  # the others) go first, as the operator would close them to see the windows under them;
+  # the status window, which cannot be closed, keeps its corner, and the isotherm window is
+  # looked at below.
+  for id in $(windows_now); do
+    [ "$id" = "$main_window" ] && continue
+    title="$(xdotool getwindowname "$id" 2> /dev/null)"
+    [ "$title" = Status ] || [ "$title" = Isotherm ] || close_window "$id" "every-first-$(tr -c 'A-Za-z0-9\n' '-' <<< "$title")"
+  done
+  # The isotherm window floats (its settings say so): closed, it goes to the dock area.
+  choose 1 "$(view isotherm-control)" every-isotherm
+  isotherm="$(wait_window 'Isotherm' 5)"
+  if [ -z "$isotherm" ]; then
+    fail "every window: the isotherm window is not shown"
+  else
+    to_front "$isotherm"
+    unclipped "$isotherm" every-isotherm-floating
+    edges_clear "$isotherm" every-isotherm-floating
+    close_window "$isotherm" every-isotherm
+    sleep 0.7
+    shot every-isotherm-closed
+    active_tab_last || fail "every window: the isotherm window, closed, did not go to a page of the dock area"
+  fi
+  # Each page of the dock area in turn: the first page is looked at docked, dragged out by
+  # its tab, looked at floating, and closed; it comes back as the last page, so the rounds
+  # go through every page until the first window comes round again.
+  looked=()
+  for round in $(seq 20); do
+    tabs_from_top
+    mapfile -t mids < <(tab_mids)
+    first="${mids[0]#active }"
+    if [ -z "$first" ]; then
+      fail "every window: round $round: the dock area shows no tab"
+      break
+    fi
+    xdotool mousemove "$tab_column" "$first" click 1
+    sleep 0.7
+    shot "every-page-$round-docked"
+    page_unclipped "every-page-$round"
+    before="$(windows_now)"
+    xdotool mousemove "$tab_column" "$first" mousedown 1
+    sleep 0.2
+    xdotool mousemove_relative -- -60 0
+    sleep 0.1
+    xdotool mousemove_relative -- -840 120
+    sleep 0.1
+    xdotool mouseup 1
+    floating=""
+    for _ in $(seq 30); do
+      floating="$(comm -13 <(echo "$before") <(windows_now) | head -n 1)"
+      [ -n "$floating" ] && break
+      sleep 0.2
+    done
+    shot "every-page-$round-floating"
+    if [ -z "$floating" ]; then
+      fail "every window: round $round: the first page did not float when its tab was dragged out"
+      continue
+    fi
+    # In front, so that no window left open by an earlier step covers what is looked at.
+    to_front "$floating"
+    title="$(xdotool getwindowname "$floating" 2> /dev/null)"
+    name="every-$(tr -c 'A-Za-z0-9\n' '-' <<< "$title")"
+    unclipped "$floating" "$name-floating"
+    edges_clear "$floating" "$name-floating"
+    close_window "$floating" "$name"
+    sleep 0.7
+    active_tab_last || fail "$name: closed, it did not go back to a page of the dock area"
+    alive || break
+    [ "${#looked[@]}" -gt 0 ] && [ "${looked[0]}" = "$title" ] && break
+    looked+=("$title")
+  done
+  echo "every window: looked at ${#looked[@]} windows of the dock area: ${looked[*]}"
+  [ "${#looked[@]}" -ge 13 ] || fail "every window: ${#looked[@]} windows of the dock area came round, not all thirteen"
+  # The windows of their own that the View menu opens: closed, the menu opens them again.
+  for entry in "calibrate|Calibrate Device" "script-control|Script Control"; do
+    name="${entry%%|*}" title="${entry#*|}"
+    choose 1 "$(view "$name")" "every-$name"
+    id="$(wait_window "$title" 10)"
+    if [ -z "$id" ]; then
+      fail "every window: View opened no \"$title\""
+      continue
+    fi
+    to_front "$id"
+    unclipped "$id" "every-$name"
+    close_window "$id" "every-$name"
+    choose 1 "$(view "$name")" "every-$name-again"
+    id="$(wait_window "$title" 10)"
+    shot "every-$name-again"
+    if [ -z "$id" ]; then
+      fail "every window: \"$title\", closed, did not come back through the View menu"
+    else
+      close_window "$id" "every-$name"
+    fi
+  done
+fi
+
 # File > Exit ends the process, whatever window is open, and writes the settings.
 choose 0 3 exit
 for _ in $(seq 200); do alive || break; sleep 0.1; done

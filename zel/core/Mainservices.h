@@ -14,6 +14,8 @@ TDockSite* MainDockArea();
 // Shows the dock panel while a window is dragged, and fits it to what is docked after.
 void ShowMainDockPanel();
 void UpdateMainDockPanel();
+// Brings forward the dock page of the docked window with this caption.
+void ActivateMainDockPage(const std::string& Caption);
 // Loads the language file and applies it to every window.
 void ChangeMainLanguage(const std::string& Path);
 // The window the link's script notices go to while a script or its dry run runs; without

@@ -218,7 +218,10 @@ const std::vector<TWindowPattern>& Patterns()
          .LanguageSection = "ExpSetup",
          .ViewAction = "AViewExperimentalSetup",
          .TranslatesOnLanguageChange = true},
-        {.Kind = K::DepPosInfo, .PlacementSection = "DepPosInfo", .PlacementOptions = Pos},
+        {.Kind = K::DepPosInfo,
+         .PlacementSection = "DepPosInfo",
+         .PlacementOptions = Pos,
+         .ShownAtStartOf = K::Deposition},
         // The script recorder takes one row from each device state report while a script
         // runs (not from state changes).
         {.Kind = K::Script,
@@ -370,6 +373,7 @@ TToolWindow::TToolWindow(TComponent* Owner, TToolWindowKind Kind) : TForm(Owner)
             FormUnDock(Sender, Client, NewTarget, Allow);
         };
     }
+    if (Pattern().Dockable) OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
     LiveWindows().push_back(this);
@@ -449,6 +453,19 @@ void TToolWindow::FormUnDock(TObject*, TControl*, TWinControl*, bool&)
 {
     UpdateMainDockPanel();
     FormPlacement->SetActive(true);
+}
+
+void TToolWindow::FormClose(TObject*, TCloseAction& Action)
+{
+    TDockSite* dockArea = MainDockArea();
+    if (!Floating() || !dockArea) return;
+    // Docked as LoadSettings docks it, and shown on its page.
+    Action = caNone;
+    ManualDock(dockArea, Pattern().FillPage);
+    FormPlacement->SetActive(false);
+    SetVisible(true);
+    UpdateMainDockPanel();
+    ActivateMainDockPage(GetCaption());
 }
 
 void TToolWindow::FormPlacementRestorePlacement(TObject*)

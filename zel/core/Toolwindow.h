@@ -7,6 +7,7 @@
 #pragma once
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 #include "hwzel/hwzel.h"
@@ -68,7 +69,9 @@ struct TWindowPattern {
     const char* ViewAction = "";        // the name of the main window's action that shows it
     // Device types the window serves (else it and its view action hide); null: every type.
     bool (*Serves)(TDeviceType Type) = nullptr;
-    bool Dockable = false;                             // the operator can drag it to dock
+    // The operator can drag it to dock. Closed while it floats, it goes back to its dock
+    // page: the dock area is where the operator finds it again.
+    bool Dockable = false;
     bool DockHandlers = false;                         // its dock handlers switch placement and dock area
     bool FillPage = false;                             // docked, it fills its page (else keeps its size)
     bool PullBack = false;                             // a restored position off screen is pulled back
@@ -78,6 +81,10 @@ struct TWindowPattern {
     bool TranslatesOnLanguageChange = false;           // takes its captions again for a new language
     TStartHandling Start = TStartHandling::None;
     std::vector<TNoticeRoute> Notices = {};
+    // A window without a view action of its own that the process window of this kind
+    // shows at each START: closed, it comes back with the next run. Every other window
+    // that can be closed comes back by its dock page or its entry in the View menu.
+    std::optional<TToolWindowKind> ShownAtStartOf = std::nullopt;
 };
 
 // Every kind in the order of the table: notices, process changes and refreshes reach
@@ -131,6 +138,9 @@ public:
     void FormEndDock(TObject* Sender, TObject* Target, int X, int Y);
     void FormUnDock(TObject* Sender, TControl* Client, TWinControl* NewTarget, bool& Allow);
     void FormPlacementRestorePlacement(TObject* Sender);
+    // The operator closed the window: a dockable window that floats goes back to its dock
+    // page instead of out of reach.
+    void FormClose(TObject* Sender, TCloseAction& Action);
 
     // The window of a kind, when it exists.
     static TToolWindow* Find(TToolWindowKind Kind);

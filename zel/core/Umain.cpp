@@ -461,7 +461,9 @@ void TFMain::LoadSettings()
 void TFMain::SaveSettings()
 {
     if (!IniFile) return;
-    IniFile->WriteString("Common", "LangFileName", MultiLang->LangFileName);
+    // The file name only, as it is read: the folder is always the program's Language folder,
+    // so a program folder moved elsewhere keeps its language.
+    IniFile->WriteString("Common", "LangFileName", FilePart(MultiLang->LangFileName));
     IniFile->WriteInteger("Settings", "UpdateStatusInterval", static_cast<int>(AppSettings.UpdateStatusInterval));
     IniFile->WriteInteger("Settings", "UpdateReceivedDataInterval",
                           static_cast<int>(AppSettings.UpdateReceivedDataInterval));
@@ -858,6 +860,11 @@ void ShowMainDockPanel()
 void UpdateMainDockPanel()
 {
     if (FMain) FMain->UpdateDockPanel();
+}
+
+void ActivateMainDockPage(const std::string& Caption)
+{
+    if (FMain) FMain->ActivateDockPage(Caption);
 }
 
 void ChangeMainLanguage(const std::string& Path)

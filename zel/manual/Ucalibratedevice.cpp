@@ -34,6 +34,14 @@ void LogFileCtrl::RingLine(const char* Format, int Ring, int Position)
     if (!FFile) return;
     std::fprintf(FFile, Format, Ring, static_cast<unsigned>(Position));
     std::fflush(FFile);
+    FLogged.reset();
+}
+
+void LogFileCtrl::RingPositions(const std::array<int, 3>& Positions)
+{
+    if (FLogged == Positions) return;
+    for (int ring = 0; ring < 3; ++ring) RingLine("\nget ring %d pos: %X", ring, Positions[static_cast<size_t>(ring)]);
+    FLogged = Positions;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -451,7 +459,7 @@ void TFCalibrateDevice::RefreshIndicators()
     txtDoserPlateA->SetCaption(FixedText(c.doserADCPlate.HwToSh(s.doserPlateA), 2));
     txtDoserPlateB->SetCaption(FixedText(c.doserADCPlate.HwToSh(s.doserPlateB), 2));
     txtPumpCurrentRevs->SetCaption(FixedText(c.perilstaticPump.StepsToRev(s.pumpPos), 1));
-    for (int ring = 0; ring < 3; ++ring) LogFile.RingLine("\nget ring %d pos: %X", ring, rotator.GetRingPos(ring));
+    LogFile.RingPositions({rotator.GetRingPos(0), rotator.GetRingPos(1), rotator.GetRingPos(2)});
 }
 
 void TFCalibrateDevice::CalibrationChanged() { SBStoreCalibrate->SetEnabled(true); }

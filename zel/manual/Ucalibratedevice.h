@@ -4,8 +4,10 @@
 // and the peristaltic pump. Its changes act on the calibration units at once and reach the
 // settings file on "Store calibrate".
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include "kvc/KvEdit.h"
 #include "platform/ui/ComCtrls.h"
@@ -30,9 +32,14 @@ public:
     // One line of a ring and its position (Format takes the ring as %d and the position
     // as %X), written through to the file at once.
     void RingLine(const char* Format, int Ring, int Position);
+    // The three rings' positions as "get ring" lines, written when they differ from the
+    // ones written last or a line was written since: the log records the calibration of
+    // the rings, not every refresh of the window.
+    void RingPositions(const std::array<int, 3>& Positions);
 
 private:
     std::FILE* FFile = nullptr;
+    std::optional<std::array<int, 3>> FLogged;
 };
 
 class TFCalibrateDevice : public TToolWindow, public IReadingsWindow, public IAutoCalibration, public IRotationMirror {

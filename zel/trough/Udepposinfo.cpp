@@ -73,7 +73,8 @@ void DrawBar(TControl* View, TCanvas* Canvas, const TDepBar& Bar)
 
 TFDepPosInfo::TFDepPosInfo(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::DepPosInfo)
 {
-    SetUpForm(this, "FDepPosInfo", "", fsStayOnTop, bsToolWindow);
+    // Its title bar names it, so the operator knows what the three bars beside a run are.
+    SetUpForm(this, "FDepPosInfo", GetResString("Dipper position", "Dipper position"), fsStayOnTop, bsToolWindow);
     Position = poDefault;
     FormPlacement->IniFileName = SettingsFileName;
     imgDipPos = MakeView(this, "imgDipPos", 0);

@@ -1187,6 +1187,70 @@ TEST_F(TFormFixture, FixedToolWindowDockedFillsItsPageAndFloatsWithItsFrameAndSi
     FreeForm(tool);
 }
 
+TEST_F(TFormFixture, WindowUndockedFloatsHoldingEveryControlThatGrewOnItsPage)
+{
+    auto* pages = new TPageControl(Form);
+    pages->SetAlign(alClient);
+    pages->SetParent(Form);
+    Form->SetBounds(0, 0, 400, 300);
+    Form->Show();
+    // Docked before it ever showed, as a window that docks at start; a fixed window
+    // (which floats again at its own size) and a sizeable one.
+    for (TFormBorderStyle border : {bsToolWindow, bsSizeable}) {
+        auto* tool = new TForm(nullptr);
+        tool->SetCaption("Tool");
+        tool->DragKind = dkDock;
+        tool->SetBorderStyle(border);
+        tool->EndLoading();
+        tool->SetBounds(0, 0, 150, 120);
+        auto* group = new TGroupBox(tool);
+        group->SetBounds(4, 4, 140, 100);
+        group->SetParent(tool);
+        ASSERT_TRUE(tool->ManualDock(pages, false));
+        tool->SetVisible(true);
+        // On its page the group grew (to its texts, or as the page allowed).
+        group->SetBounds(4, 4, 230, 100);
+        tool->DragUndock(200, 150);
+        ASSERT_TRUE(tool->Floating());
+        tool->Show();
+        Application->ProcessMessages();
+        EXPECT_GE(tool->ClientWidth(), group->GetLeft() + group->GetWidth()) << border;
+        EXPECT_EQ(tool->Widget()->width(), tool->ClientWidth()) << border;
+        EXPECT_GE(tool->ClientHeight(), group->GetTop() + group->GetHeight()) << border;
+        FreeForm(tool);
+    }
+}
+
+TEST_F(TFormFixture, WindowOfItsOwnOpensBesideTheMainWindowsChildWindow)
+{
+    SetMainForm(Form);
+    Form->SetFormStyle(fsMDIForm);
+    Form->SetBounds(0, 0, 780, 560);
+    Form->Show();
+    auto* graph = new TForm(nullptr);
+    graph->SetCaption("Graph");
+    graph->SetFormStyle(fsMDIChild);
+    graph->EndLoading();
+    graph->SetBounds(0, 0, 420, 300);
+    graph->Show();
+    Application->ProcessMessages();
+    QWidget* graphFrame = graph->Widget()->parentWidget();
+    const QRect graphAt(graphFrame->mapToGlobal(QPoint(0, 0)), graphFrame->size());
+
+    auto* bars = new TForm(nullptr);
+    bars->Position = poDefault;
+    bars->SetBorderStyle(bsToolWindow);
+    bars->SetFormStyle(fsStayOnTop);
+    bars->EndLoading();
+    bars->SetBounds(0, 0, 80, 200);
+    bars->Show();
+    Application->ProcessMessages();
+    EXPECT_FALSE(bars->Widget()->frameGeometry().intersects(graphAt));
+    FreeForm(bars);
+    FreeForm(graph);
+    SetMainForm(nullptr);
+}
+
 TEST_F(TFormFixture, ChildWindowInTheMainAreaTakesItsFrameAndRefusesTheOperatorsResize)
 {
     SetMainForm(Form);

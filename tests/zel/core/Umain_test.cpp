@@ -219,7 +219,8 @@ TEST_F(TMainWindow, LanguageFileTranslatesMenusAndHintsButNotActionCaptions)
 
 TEST_F(TMainWindow, ShutDownSavesTheLinkDisconnectsThenWritesItsSettings)
 {
-    Start("[Common]\nLangFileName=german.lng\n" + Libraries() +
+    // A full path stored by an earlier version is read by its file name and stored so.
+    Start("[Common]\nLangFileName=/elsewhere/Language/german.lng\n" + Libraries() +
           "[Settings]\nUpdateStatusInterval=700\nADCDataAccuracy=260\n");
     EXPECT_EQ(AppSettings.UpdateStatusInterval, 700u);
     EXPECT_EQ(AppSettings.ADCDataAccuracy, 3u);  // out of the dialog's range: the default
@@ -233,7 +234,7 @@ TEST_F(TMainWindow, ShutDownSavesTheLinkDisconnectsThenWritesItsSettings)
     EXPECT_EQ(calls[1].Operation, TLinkOperation::Disconnect);
     EXPECT_EQ(IniFile, nullptr);
     TIniFile ini(Dir.File("zel.ini"));
-    EXPECT_EQ(ini.ReadString("Common", "LangFileName", ""), Dir.File("Language/german.lng"));
+    EXPECT_EQ(ini.ReadString("Common", "LangFileName", ""), "german.lng");
     EXPECT_EQ(ini.ReadString("Settings", "UpdateStatusInterval", ""), "700");
     EXPECT_EQ(ini.ReadString("Settings", "UpdateReceivedDataInterval", ""), "500");
     EXPECT_EQ(ini.ReadString("Settings", "ADCDataAccuracy", ""), "3");

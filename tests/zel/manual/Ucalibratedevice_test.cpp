@@ -401,9 +401,11 @@ TEST_F(CalibrateDevice, RingButtonsStoreThePositionAndLogIt)
     EXPECT_EQ(CalibrateParam.dipperRotator.GetRingPos(2), 0xFF);
 }
 
-TEST_F(CalibrateDevice, RefreshShowsTheReadingsAndLogsThreeRingLines)
+TEST_F(CalibrateDevice, RefreshShowsTheReadingsAndLogsTheRingsOnlyWhenTheyChange)
 {
-    Open();
+    Open("", "[CalibrateParam]\ndipperRotator.countRings=3\n");
+    CalibrateParam.dipperRotator.Load(IniFile, "CalibrateParam", nullptr);
+    ASSERT_EQ(CalibrateParam.dipperRotator.GetCountRings(), 3);
     DeviceState.balance = 4000;
     DeviceState.barrier1Pos = 12345;
     DeviceState.doserBalance = 5095;
@@ -416,10 +418,15 @@ TEST_F(CalibrateDevice, RefreshShowsTheReadingsAndLogsThreeRingLines)
     EXPECT_EQ(Window->txtVesselSteps->GetCaption(), "777");
     EXPECT_EQ(Window->txtDipperRotatorSteps->GetCaption(), "333");
     EXPECT_EQ(Window->txtPumpCurrentRevs->GetCaption(), "0.0");
+    // Refreshes with each device state add nothing while the rings stay where they were.
+    for (int i = 0; i < 5; ++i) Window->RefreshIndicators();
+    EXPECT_EQ(LogText(), "\nget ring 0 pos: 0\nget ring 1 pos: 0\nget ring 2 pos: 0");
+    CalibrateParam.dipperRotator.SetRingPos(1, 0x20);
+    Window->RefreshIndicators();
     Window->RefreshIndicators();
     EXPECT_EQ(LogText(),
               "\nget ring 0 pos: 0\nget ring 1 pos: 0\nget ring 2 pos: 0"
-              "\nget ring 0 pos: 0\nget ring 1 pos: 0\nget ring 2 pos: 0");
+              "\nget ring 0 pos: 0\nget ring 1 pos: 20\nget ring 2 pos: 0");
 }
 
 TEST_F(CalibrateDevice, RotationButtonsPressTheLayerByLayerWindowsButtonsOnly)

@@ -187,7 +187,7 @@ TEST_F(TDepPosInfoTest, WorkAreaBarShowsTheAreaLeftAboveTheReserve)
 TEST_F(TDepPosInfoTest, HiddenStayOnTopWindowOfThreeBarsKeepingItsPosition)
 {
     EXPECT_FALSE(Window->GetVisible());
-    EXPECT_EQ(Window->GetCaption(), "");
+    EXPECT_EQ(Window->GetCaption(), "Dipper position");
     EXPECT_EQ(Window->GetFormStyle(), fsStayOnTop);
     int left = 0;
     for (KVC::TKvBufferedImage* view : {Window->imgDipPos, Window->imgStepPos, Window->imgWorkArea}) {
