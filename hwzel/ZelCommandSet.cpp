@@ -115,7 +115,18 @@ TWordEncoding TZelCommandSet::Encode(const TZelWord& Word, const std::string& Li
     TWordEncoding Result = EncodeWordLine(Word, Line, Position, View::IsScriptLine(FThread), Request);
     if (Result.DecodeError) PostDecodeError();
     if (Result.TypeMismatch) PostTypeMismatch(Word.Item);
+    if (Result.Refused) RefuseLine(Line);
     return Result;
+}
+
+void TZelCommandSet::RefuseLine(const std::string& Line)
+{
+    std::string& Text = FRefusalTexts[FNextRefusalText++ % FRefusalTexts.size()];
+    Text = RefusedValueText(Line);
+    View::Post(FThread, hlnScriptValueRefused, reinterpret_cast<LPARAM>(Text.c_str()));
+    // Nothing after a refused line may run: the script ends here, as after a line whose
+    // cycles cannot be kept. Only the runner stops; no drive runs for this line.
+    if (View::IsScriptLine(FThread)) FThread.TCustomComPacketSenderThread::Abort();
 }
 
 void TZelCommandSet::PostDecodeError()
