@@ -110,7 +110,7 @@ bool TZelCommandSet::Run(const TZelWord& Word, const std::string& Line, int Posi
 TWordEncoding TZelCommandSet::Encode(const TZelWord& Word, const std::string& Line, int Position)
 {
     const TConversionRequest Request = [this](std::uint32_t Code, double* Value) {
-        return static_cast<std::int32_t>(View::Send(FThread, Code, reinterpret_cast<LPARAM>(Value)));
+        return static_cast<std::int64_t>(View::Send(FThread, Code, reinterpret_cast<LPARAM>(Value)));
     };
     TWordEncoding Result = EncodeWordLine(Word, Line, Position, View::IsScriptLine(FThread), Request);
     if (Result.DecodeError) PostDecodeError();
@@ -247,7 +247,7 @@ bool TZelCommandSet::MoveToCell(const TZelWord& Word, const std::string& Line, i
 {
     const std::string Text = GetValueText(Line, Position, Word.Word);
     const TConversionRequest Request = [this](std::uint32_t Code, double* Value) {
-        return static_cast<std::int32_t>(View::Send(FThread, Code, reinterpret_cast<LPARAM>(Value)));
+        return static_cast<std::int64_t>(View::Send(FThread, Code, reinterpret_cast<LPARAM>(Value)));
     };
     // The cell number is converted by the program in direct lines as well as in scripts.
     double RotatorCell = 0, RevolverCell = 0;

@@ -65,41 +65,46 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartLinked({"--info-ms", "200"}, "DeviceType=ZEL\n", DemoTroughSettings() + MoreIni));
         ASSERT_NE(HlProvider.Link, nullptr);
     }
-    // The payloads the emulator received, in order ("03 08 000007D0").
-    std::vector<std::string> Payloads() const
+    // The payloads the emulator received, in order ("03 08 000007D0"), from the frame
+    // with the index From on.
+    std::vector<std::string> Payloads(std::size_t From = 0) const
     {
         std::vector<std::string> payloads;
-        for (const auto& frame : Emulator->Frames()) {
+        const std::vector<TEmulatorProcess::TFrame> frames = Emulator->Frames();
+        for (std::size_t i = From; i < frames.size(); ++i) {
+            const auto& frame = frames[i];
             const std::size_t end = frame.Bytes.find('$');
             if (frame.Bytes.size() > 4 && end != std::string::npos) payloads.push_back(frame.Bytes.substr(4, end - 4));
         }
         return payloads;
     }
-    // Runs the lines as a script through the link, then a script of one marker line; the
-    // payloads that reached the instrument in between. Scripts run one after the other, so
-    // once the marker arrived the lines have done all they will.
-    std::vector<std::string> RunScript(const std::vector<std::string>& Lines)
+    // Runs each list of lines as a script through the link, then a script of one marker
+    // line; the payloads that reached the instrument in between. Scripts run one after the
+    // other, so once the marker arrived the lines have done all they will.
+    std::vector<std::string> RunScripts(const std::vector<std::vector<std::string>>& Scripts)
     {
-        const std::size_t before = Payloads().size();
-        const TScriptStrings script(Lines.begin(), Lines.end());
-        EXPECT_TRUE(HlProvider.Link->RunScript(&script));
+        const std::size_t before = Emulator->Frames().size();
+        for (const std::vector<std::string>& lines : Scripts) {
+            const TScriptStrings script(lines.begin(), lines.end());
+            EXPECT_TRUE(HlProvider.Link->RunScript(&script));
+        }
         const std::string marker = "01 0A 0000ABCD";
         const TScriptStrings end{"KeyboardBlock= 0000ABCD"};
         EXPECT_TRUE(HlProvider.Link->RunScript(&end));
         std::vector<std::string> sent;
         const bool ended = Application->ProcessMessagesUntil(
             [&] {
-                const std::vector<std::string> all = Payloads();
-                const auto at = std::find(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
-                                          all.end(), marker);
+                const std::vector<std::string> all = Payloads(before);
+                const auto at = std::find(all.begin(), all.end(), marker);
                 if (at == all.end()) return false;
-                sent.assign(all.begin() + static_cast<std::ptrdiff_t>(before), at);
+                sent.assign(all.begin(), at);
                 return true;
             },
             30000);
-        EXPECT_TRUE(ended) << "the marker script never ran after " << Lines.front();
+        EXPECT_TRUE(ended) << "the marker script never ran after " << Scripts.front().front();
         return sent;
     }
+    std::vector<std::string> RunScript(const std::vector<std::string>& Lines) { return RunScripts({Lines}); }
     static bool Contains(const std::vector<std::string>& Payloads, const std::string& Prefix)
     {
         return std::any_of(Payloads.begin(), Payloads.end(),
@@ -124,7 +129,8 @@ std::vector<TCodeCase> CodeCases()
 {
     TCalibrateParam& c = CalibrateParam;
     const auto speed = [](std::uint32_t Code, TMotor& Unit) {
-        const double half = Unit.GetMaxSpeed() / 2;
+        // Written to a thousandth, as a script would give it.
+        const double half = std::round(Unit.GetMaxSpeed() / 2 * 1000) / 1000;
         return TCodeCase{Code, half, DoubleToInt32(Unit.SpeedToCode(half)), Unit.GetMaxSpeed() * 1.01};
     };
     const TCodeCase pressure = {0, 10, 10296, -0.01};  // 72.01 mN/m of tension: 11297 counts
@@ -160,7 +166,7 @@ std::vector<TCodeCase> CodeCases()
         speed(hlnConvDoser2Speed, c.doser2),
         withCode(pressure, hlnConvDoser2Pressure),
         {hlnConvFBPCoeff, 60, 400, 120.5},
-        {hlnConvPumpVolume, 0.001, DoubleToInt32(c.perilstaticPump.ShToHw(0.001)),
+        {hlnConvPumpVolume, 0.05, DoubleToInt32(c.perilstaticPump.ShToHw(0.05)),
          c.perilstaticPump.HwToSh(c.perilstaticPump.GetHwMax() + 1)},
         speed(hlnConvPumpSpeed, c.perilstaticPump),
     };
@@ -189,26 +195,24 @@ TEST_F(TBoundary, EveryConvertedSetterAndMoveOfTheCommandTableIsBoundedOnItsWayT
             std::find_if(cases.begin(), cases.end(), [&](const TCodeCase& c) { return c.Code == word.Code; });
         ASSERT_NE(found, cases.end()) << "no case for code " << word.Code;
 
-        for (const std::string& value :
-             {std::string("1e30"), std::string("-1e30"), std::string("-1"), Number(found->PastTheEnd)}) {
-            SCOPED_TRACE(value);
-            // Refused: nothing of the word goes out, and the script stops at the line.
-            const std::vector<std::string> sent = RunScript({start + value, "KeyboardBlock= 00000001"});
-            EXPECT_EQ(sent, std::vector<std::string>{});
-        }
-        // A value that is no number is a decode error: nothing of the word goes out.
-        if (sends) {
-            const std::vector<std::string> sent = RunScript({start + "nan"});
-            EXPECT_FALSE(Contains(sent, PacketOf(word))) << sent.size();
-        }
-        // Barriers moved to a pressure wait for the film; the target's encoding is shown
+        // One script per value, each with a line after the value's line that marks how far
+        // it ran; the scripts run one after the other, and the last one's end is waited for.
+        // A refused value sends nothing of the word and stops its script at its line; a
+        // value that is no number is a decode error, after which the script goes on; a
+        // value inside sends its count.
+        const std::vector<std::string> values = {
+            "1e30", "-1e30", "-1", Number(found->PastTheEnd), "nan", Number(found->Inside)};
+        std::vector<std::vector<std::string>> scripts;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            scripts.push_back({start + values[i], "KeyboardBlock= " + Hex8(static_cast<std::uint32_t>(i + 1))});
+        // Barriers moved to a pressure wait for the film: their target's encoding is shown
         // by the setters of the same code.
-        if (word.Action == TWordAction::MoveToPressure) continue;
-        SCOPED_TRACE(found->Inside);
-        std::vector<std::string> expected;
-        if (sends) expected.push_back(Payload(word, static_cast<std::uint32_t>(found->Device)));
-        expected.push_back("01 0A 00000001");
-        EXPECT_EQ(RunScript({start + Number(found->Inside), "KeyboardBlock= 00000001"}), expected);
+        const bool inside = word.Action != TWordAction::MoveToPressure;
+        if (!inside) scripts.pop_back();
+        std::vector<std::string> expected = {"01 0A 00000005"};
+        if (inside && sends) expected.push_back(Payload(word, static_cast<std::uint32_t>(found->Device)));
+        if (inside) expected.push_back("01 0A 00000006");
+        EXPECT_EQ(RunScripts(scripts), expected) << "inside: " << values.back();
     }
     // The table's converted setters and moves, all of them.
     EXPECT_GT(words, 100);
