@@ -105,12 +105,14 @@ TClbRange Counts(TSpan Span)
 }
 
 // A speed code: slower speeds give smaller codes in both of the motor's code forms, so
-// the codes run from a standing drive's 0 to the code of the top speed. The top code is
-// rounded up, as the windows round a speed onto the code the device will really run.
+// the codes run from a standing drive's 0 to the code of the top speed. The windows show
+// and read speeds to a thousandth, so the top speed as a window holds it may lie half a
+// thousandth above the drive's own, and its code is rounded to the nearest.
 TClbRange SpeedCodes(TMotor& Motor)
 {
-    const double top = Motor.SpeedToCode(Motor.GetMaxSpeed());
-    return {0, static_cast<std::int64_t>(std::clamp(std::ceil(top), 0.0, 65535.0))};
+    constexpr double ShownHalfStep = 0.0005;
+    const double top = Motor.SpeedToCode(Motor.GetMaxSpeed() + ShownHalfStep);
+    return {0, static_cast<std::int64_t>(std::clamp(std::floor(top + 0.5), 0.0, 65535.0))};
 }
 
 TSpan TravelLength(TMotor& Motor) { return {0, std::fabs(Motor.GetHwMax() - Motor.GetHwMin())}; }

@@ -52,7 +52,13 @@ const char* KeepRefusalText(std::string Text)
 
 bool THlProvider::Takes(const char* Word, std::int64_t Value)
 {
-    return ClbDeviceValueAllowed(JudgingCode(Word), Value) && Value >= INT32_MIN && Value <= INT32_MAX;
+    if (Value < INT32_MIN || Value > INT32_MAX) return false;
+    // A move by 0 is the instrument's "until stopped", which the manual windows send.
+    if (Value == 0) {
+        const TZelWord* entry = FindZelWord(Word);
+        if (entry && entry->Action == TWordAction::Move) return true;
+    }
+    return ClbDeviceValueAllowed(JudgingCode(Word), Value);
 }
 
 std::int32_t THlProvider::StoredValue(const char* Word, std::int64_t Stored, std::int32_t Default)
@@ -62,8 +68,9 @@ std::int32_t THlProvider::StoredValue(const char* Word, std::int64_t Stored, std
 
 bool THlProvider::ValueAllowed(const char* Word, std::int32_t Value)
 {
+    if (Takes(Word, Value)) return true;
     TClbRefusal refusal;
-    if (ClbDeviceValueAllowed(JudgingCode(Word), Value, &refusal)) return true;
+    ClbDeviceValueAllowed(JudgingCode(Word), Value, &refusal);
     PostShowMessage(KeepRefusalText("Value out of range, not sent: " + std::string(Word) + " " + std::to_string(Value) +
                                     " (the " + refusal.Quantity + " takes " + refusal.Allowed + ")"),
                     mtError);
