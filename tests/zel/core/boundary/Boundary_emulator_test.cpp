@@ -269,22 +269,32 @@ TEST_F(TBoundaryScript, AMoveBeyondTheTravelStopsTheScriptWithItsLineAndNeverCom
     EXPECT_EQ(Count("Process completed!"), 1);
 }
 
-TEST_F(TBoundary, StoredDipperLimitsBeyondTheTravelReadAsTheirDefaultsAtStart)
+class TBoundaryStored : public TBoundary {
+protected:
+    // Opens the manual window on the stored limits; what it sent as it opened (the limits
+    // go to the instrument at once, the speeds after them).
+    std::vector<std::string> OpenManual(const std::string& Limits)
+    {
+        Connect("[ManualControl]\n" + Limits);
+        const std::size_t before = Payloads().size();
+        Manual = CreateForm<TFManualCtrl>(nullptr);
+        EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return Contains(Payloads(), "01 07 "); }, ConditionWaitMs));
+        const std::vector<std::string> all = Payloads();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    }
+    std::vector<std::int32_t> Limits() const
+    {
+        return {Manual->DipperUpLimit, Manual->DipperDownLimit, Manual->LblDipperUpLimit, Manual->LblDipperDownLimit};
+    }
+    TFManualCtrl* Manual = nullptr;
+};
+
+TEST_F(TBoundaryStored, DipperLimitsBeyondTheTravelReadAsTheirDefaultsAtStart)
 {
-    // Each limit the manual window keeps, stored beyond the dipper's 40000 steps, and one
-    // inside: the stored limits go to the instrument as the window opens.
-    Connect(
-        "[ManualControl]\nDipperUpLimit=2147483647\nDipperDownLimit=-2147483648\n"
-        "LblDipperUpLimit=99999999\nLblDipperDownLimit=-5\n");
-    const std::size_t before = Payloads().size();
-    auto* manual = CreateForm<TFManualCtrl>(nullptr);
-    EXPECT_EQ(manual->DipperUpLimit, 0);
-    EXPECT_EQ(manual->DipperDownLimit, 0);
-    EXPECT_EQ(manual->LblDipperUpLimit, 0);
-    EXPECT_EQ(manual->LblDipperDownLimit, 0);
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Contains(Payloads(), "01 07 "); }, ConditionWaitMs));
-    const std::vector<std::string> all = Payloads();
-    const std::vector<std::string> sent(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    // Each limit the manual window keeps, stored beyond the dipper's 40000 steps.
+    const std::vector<std::string> sent = OpenManual(
+        "DipperUpLimit=2147483647\nDipperDownLimit=-2147483648\nLblDipperUpLimit=99999999\nLblDipperDownLimit=-5\n");
+    EXPECT_EQ(Limits(), (std::vector<std::int32_t>{0, 0, 0, 0}));
     EXPECT_TRUE(Contains(sent, "01 06 00000000"));
     EXPECT_TRUE(Contains(sent, "01 07 00000000"));
     for (const std::string& payload : sent) EXPECT_EQ(payload.find("7FFFFFFF"), std::string::npos) << payload;
@@ -292,20 +302,12 @@ TEST_F(TBoundary, StoredDipperLimitsBeyondTheTravelReadAsTheirDefaultsAtStart)
     EXPECT_TRUE(Dialogs.Requests.empty()) << Dialogs.Requests[0].Text;
 }
 
-TEST_F(TBoundary, StoredDipperLimitsInsideTheTravelAreSentAsStored)
+TEST_F(TBoundaryStored, DipperLimitsInsideTheTravelAreSentAsStored)
 {
-    Connect(
-        "[ManualControl]\nDipperUpLimit=4000\nDipperDownLimit=40000\nLblDipperUpLimit=40001\n"
-        "LblDipperDownLimit=0\n");
-    const std::size_t before = Payloads().size();
-    auto* manual = CreateForm<TFManualCtrl>(nullptr);
-    EXPECT_EQ(manual->DipperUpLimit, 4000);
-    EXPECT_EQ(manual->DipperDownLimit, 40000);
-    EXPECT_EQ(manual->LblDipperUpLimit, 0);  // one step past the travel
-    EXPECT_EQ(manual->LblDipperDownLimit, 0);
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Contains(Payloads(), "01 07 "); }, ConditionWaitMs));
-    const std::vector<std::string> all = Payloads();
-    const std::vector<std::string> sent(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    // Both ends of the travel are inside; one step past it is not.
+    const std::vector<std::string> sent =
+        OpenManual("DipperUpLimit=4000\nDipperDownLimit=40000\nLblDipperUpLimit=40001\nLblDipperDownLimit=0\n");
+    EXPECT_EQ(Limits(), (std::vector<std::int32_t>{4000, 40000, 0, 0}));
     EXPECT_TRUE(Contains(sent, "01 06 00000FA0"));
     EXPECT_TRUE(Contains(sent, "01 07 00009C40"));
 }
