@@ -23,9 +23,15 @@ struct TWindowUnit {
     std::uint32_t Code;  // 0: no calibrated quantity to judge by
 };
 constexpr TWindowUnit WindowUnits[] = {
-    {"FBSensetivity=", 0},   {"DdSpeed=", hlnConvRotBarrierSpeed},         {"CdSpeed=", hlnConvRotBarrierSpeed},
-    {"TdarBarrierStep=", 0}, {"TdarDoser2Speed=", hlnConvDoserSpeed},      {"TdarRotbarSpeed=", 0},
-    {"TdarTapeSpeed=", 0},   {"TdarTapePresStart=", hlnConvDoserPressure}, {"TdarTapePresStop=", hlnConvDoserPressure},
+    {"FBSensetivity=", 0},
+    {"IstDataStep=",
+     0},  // a barrier step, or a time interval in ms when the run is timed   {"DdSpeed=", hlnConvRotBarrierSpeed},         {"CdSpeed=", hlnConvRotBarrierSpeed},
+    {"TdarBarrierStep=", 0},
+    {"TdarDoser2Speed=", hlnConvDoserSpeed},
+    {"TdarRotbarSpeed=", 0},
+    {"TdarTapeSpeed=", 0},
+    {"TdarTapePresStart=", hlnConvDoserPressure},
+    {"TdarTapePresStop=", hlnConvDoserPressure},
     {"EudDoserLimit=", 0},
 };
 
@@ -53,11 +59,9 @@ const char* KeepRefusalText(std::string Text)
 bool THlProvider::Takes(const char* Word, std::int64_t Value)
 {
     if (Value < INT32_MIN || Value > INT32_MAX) return false;
-    // A move by 0 is the instrument's "until stopped", which the manual windows send.
-    if (Value == 0) {
-        const TZelWord* entry = FindZelWord(Word);
-        if (entry && entry->Action == TWordAction::Move) return true;
-    }
+    // 0 is the windows' word for a value the process does not use (the pressure of an
+    // isotherm run by positions) and a move's "until stopped" on the instrument.
+    if (Value == 0) return true;
     return ClbDeviceValueAllowed(JudgingCode(Word), Value);
 }
 
