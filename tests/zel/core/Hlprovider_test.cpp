@@ -2,6 +2,7 @@
 // link library: every command word's exact line, the result buffers of the queries, the
 // replies they return, and silence while there is no link.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include "support_link/RecordingLink.h"
@@ -427,6 +428,63 @@ TEST_F(HlProviderTest, SixteenBitSettersKeepTheLowSixteenBits)
         EXPECT_EQ(Library.Link->Lines(), (std::vector<std::string>{std::string(Case.Word) + " 00001170",
                                                                    std::string(Case.Word) + " 00000020"}));
     }
+}
+
+// The last guard before the instrument: a window's device value outside the range of the
+// unit its window makes it in is not sent; the same word inside it is. On a trough like
+// the demonstration one: a dipper of 40000 steps, barriers of 58000, a balance reading
+// 4096 to 11296 counts, barrier speeds up to 800 steps per second.
+TEST_F(HlProviderTest, ValuesOutsideTheirUnitsRangeAreNotSent)
+{
+    TCalibrateParam& c = CalibrateParam;
+    const TLinearMotion dipper = c.dipper, barrier1 = c.barrier1;
+    c.dipper.SetHwMax(40000);
+    c.barrier1.SetHwMax(58000);
+    c.ballance.SetHwMin(4096);
+    c.ballance.SetHwMax(11296);
+    const double speedTop = c.barrier1.SpeedToCode(c.barrier1.GetMaxSpeed());
+    struct Case {
+        void (*Call)(int);
+        const char* Word;
+        int Inside, Outside;
+    };
+    const Case cases[] = {
+        {[](int v) { HlProvider.DipperMoveDown(v); }, "DipperMoveDown", 40000, 40001},
+        {[](int v) { HlProvider.DipperMoveUp(v); }, "DipperMoveUp", 2000, -1},
+        {[](int v) { HlProvider.SetDipTopLevel(v); }, "DipTopLevel=", 4000, 2147483647},
+        {[](int v) { HlProvider.SetLblDipBottomLevel(v); }, "LblDipBottomLevel=", 1, -5},
+        {[](int v) { HlProvider.Barrier1MoveLeft(v); }, "Barrier1MoveLeft", 58000, 58001},
+        {[](int v) { HlProvider.SetIstEndPos(v); }, "IstEndPos=", 1, INT32_MIN},
+        {[](int v) { HlProvider.SetTdTapePresStop(v); }, "TdTapePresStop=", 11296, 11596},
+        {[](int v) { HlProvider.SetDepPressure(v); }, "DepPressure=", 4096, 4095},
+        {[](int v) { HlProvider.SetRdRangePressureDip(v); }, "RdRangePressureDip=", 7200, -300},
+        {[](int v) { HlProvider.SetBarrier1Speed(v); }, "Barrier1Speed=", 1, 65535},
+    };
+    EXPECT_LT(speedTop, 65535);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Word);
+        Library.Link->ClearCalls();
+        k.Call(k.Outside);
+        EXPECT_TRUE(Library.Link->Lines().empty());
+        EXPECT_FALSE(THlProvider::Takes(k.Word, k.Outside));
+        // 0 is a value the process does not use, or a move until stopped.
+        k.Call(0);
+        k.Call(k.Inside);
+        char inside[16];
+        std::snprintf(inside, sizeof inside, "%08X", static_cast<unsigned>(k.Inside));
+        EXPECT_EQ(Library.Link->Lines(),
+                  (std::vector<std::string>{std::string(k.Word) + " 00000000", std::string(k.Word) + " " + inside}));
+    }
+    // A word whose window sends no calibrated quantity is not judged.
+    Library.Link->ClearCalls();
+    HlProvider.SetFBSensetivity(123456);
+    EXPECT_EQ(Library.Link->Lines(), std::vector<std::string>{"FBSensetivity= 0001E240"});
+    // A stored value read for a word: kept inside, the default outside.
+    EXPECT_EQ(THlProvider::StoredValue("DipTopLevel=", 40000, 7), 40000);
+    EXPECT_EQ(THlProvider::StoredValue("DipTopLevel=", 40001, 7), 7);
+    EXPECT_EQ(THlProvider::StoredValue("DipTopLevel=", 4294967296LL, 7), 7);
+    c.dipper = dipper;
+    c.barrier1 = barrier1;
 }
 
 TEST_F(HlProviderTest, CountsWidenedWithoutSign)
