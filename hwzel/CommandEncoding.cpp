@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include "hwzel/Values.h"
+#include "hwzel/hwzel.h"
 #include "platform/kvcls/kvcls.h"
 
 std::string GetValueText(const std::string& Line, int Position, const std::string& Word)
@@ -43,18 +44,35 @@ bool ReadNumberValue(const std::string& Text, double& Value)
     }
 }
 
-bool ConvertValue(const std::string& Text, std::uint32_t Code, double& Value, std::int32_t& DeviceValue,
-                  const TConversionRequest& Request)
+TValueRead ReadConvertedValue(const std::string& Text, std::uint32_t Code, double& Value, std::int32_t& DeviceValue,
+                              const TConversionRequest& Request)
 {
     if (Code == 0) {
         std::uint32_t Hex = 0;
-        if (!ReadHexValue(Text, Hex)) return false;
+        if (!ReadHexValue(Text, Hex)) return TValueRead::DecodeError;
         DeviceValue = static_cast<std::int32_t>(Hex);
-        return true;
+        return TValueRead::Read;
     }
-    if (!ReadNumberValue(Text, Value)) return false;
-    DeviceValue = Request ? Request(Code, &Value) : 0;
-    return true;
+    if (!ReadNumberValue(Text, Value)) return TValueRead::DecodeError;
+    // The request gets its own copy: the answer belongs to the number as it was read.
+    double Asked = Value;
+    const std::int64_t Answer = Request ? Request(Code, &Asked) : 0;
+    if (IsConversionRefused(static_cast<LRESULT>(Answer))) return TValueRead::Refused;
+    DeviceValue = static_cast<std::int32_t>(Answer);
+    return TValueRead::Read;
+}
+
+bool ConvertValue(const std::string& Text, std::uint32_t Code, double& Value, std::int32_t& DeviceValue,
+                  const TConversionRequest& Request)
+{
+    return ReadConvertedValue(Text, Code, Value, DeviceValue, Request) == TValueRead::Read;
+}
+
+std::string RefusedValueText(const std::string& Line)
+{
+    std::string Shown = Line;
+    while (!Shown.empty() && (Shown.back() == '\r' || Shown.back() == '\n')) Shown.pop_back();
+    return "Value out of range, the script stops: " + Shown;
 }
 
 bool ReadClbCoeffValues(const std::string& Line, int Position, const std::string& Word, std::uint32_t Values[4])
@@ -106,28 +124,28 @@ void AddBarePayload(TWordEncoding& Result, std::uint8_t Group, std::uint8_t Item
 }
 
 // Reads the value of a word in its form into a device value.
-bool ReadWordValue(const TZelWord& Word, const std::string& Line, int Position, bool Script,
-                   const TConversionRequest& Request, double& Value, std::uint32_t& DeviceValue)
+TValueRead ReadWordValue(const TZelWord& Word, const std::string& Line, int Position, bool Script,
+                         const TConversionRequest& Request, double& Value, std::uint32_t& DeviceValue)
 {
     const std::string Text = GetValueText(Line, Position, Word.Word);
     switch (Word.Form) {
     case TValueForm::Hex:
-        return ReadHexValue(Text, DeviceValue);
+        return ReadHexValue(Text, DeviceValue) ? TValueRead::Read : TValueRead::DecodeError;
     case TValueForm::Integer: {
         std::int32_t Integer = 0;
-        if (!ReadIntegerValue(Text, Integer)) return false;
+        if (!ReadIntegerValue(Text, Integer)) return TValueRead::DecodeError;
         DeviceValue = static_cast<std::uint32_t>(Integer);
-        return true;
+        return TValueRead::Read;
     }
     case TValueForm::Converted: {
         std::int32_t Device = 0;
-        if (!ConvertValue(Text, Script ? Word.Code : 0, Value, Device, Request)) return false;
-        DeviceValue = static_cast<std::uint32_t>(Device);
-        return true;
+        const TValueRead Read = ReadConvertedValue(Text, Script ? Word.Code : 0, Value, Device, Request);
+        if (Read == TValueRead::Read) DeviceValue = static_cast<std::uint32_t>(Device);
+        return Read;
     }
     default:
         DeviceValue = 0;
-        return true;
+        return TValueRead::Read;
     }
 }
 
@@ -143,15 +161,18 @@ TWordEncoding EncodeWordLine(const TZelWord& Word, const std::string& Line, int 
     case TWordAction::Move:
     case TWordAction::Bare:
     case TWordAction::LevelOnly:
-    case TWordAction::MoveToPressure:
-        Result.Read = ReadWordValue(Word, Line, Position, Script, Request, Result.Value, DeviceValue);
-        Result.DecodeError = !Result.Read;
+    case TWordAction::MoveToPressure: {
+        const TValueRead Read = ReadWordValue(Word, Line, Position, Script, Request, Result.Value, DeviceValue);
+        Result.Read = Read == TValueRead::Read;
+        Result.DecodeError = Read == TValueRead::DecodeError;
+        Result.Refused = Read == TValueRead::Refused;
         if (!Result.Read) return Result;
         if (Word.Action == TWordAction::LevelOnly) return Result;
         AddValuePayload(Result, Word.Group, Word.Item, DeviceValue);
         if (Word.Action == TWordAction::MoveToPressure)
             AddBarePayload(Result, ZelPacket::GroupProcess, ZelPacket::ItemMoveToPressure);
         return Result;
+    }
     case TWordAction::ValueQuery:
     case TWordAction::FourQuery:
     case TWordAction::TextQuery:

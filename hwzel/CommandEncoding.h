@@ -9,8 +9,9 @@
 #include "hwzel/ZelCommandTable.h"
 
 // Asks the program for the device value of a user value (conversion code, address of
-// the double holding the user value). The answer is taken as it comes.
-using TConversionRequest = std::function<std::int32_t(std::uint32_t Code, double* Value)>;
+// the double holding the user value). An answer inside the 32-bit range is the device
+// value; any other answer is the program's refusal of the value (IsConversionRefused).
+using TConversionRequest = std::function<std::int64_t(std::uint32_t Code, double* Value)>;
 
 // The value text of a line: for a setter right after its "=", for any other word after
 // the word and one separator. Case is kept; a trailing "\r" of a script file is dropped.
@@ -24,9 +25,19 @@ bool ReadIntegerValue(const std::string& Text, std::int32_t& Value);
 // Decimal number ("." or ","); fails on empty text and on anything that is not a number.
 bool ReadNumberValue(const std::string& Text, double& Value);
 
+// How a value text fared.
+enum class TValueRead : std::uint8_t {
+    Read,         // the device value is set
+    DecodeError,  // the text is no value of the form
+    Refused,      // the program refused the number: outside its unit's range or travel
+};
+
 // Code 0: hexadecimal into the device value, the double untouched. Other codes: the
 // double becomes the number of the text and the device value the program's answer to
-// the conversion request. False when the text does not read.
+// the conversion request.
+TValueRead ReadConvertedValue(const std::string& Text, std::uint32_t Code, double& Value, std::int32_t& DeviceValue,
+                              const TConversionRequest& Request);
+// The same, true only when the value was read and not refused.
 bool ConvertValue(const std::string& Text, std::uint32_t Code, double& Value, std::int32_t& DeviceValue,
                   const TConversionRequest& Request);
 
@@ -39,11 +50,15 @@ bool ReadClbCoeffValues(const std::string& Line, int Position, const std::string
 // does not fit an address.
 bool ReadRecordAddress(const std::string& Text, std::uintptr_t& Address);
 
+// The text that names a line whose value the program refused.
+std::string RefusedValueText(const std::string& Line);
+
 // What one line of a word sends. Payloads are built whether or not the line will be
 // carried out; the sender decides what goes out.
 struct TWordEncoding {
     bool Read = false;          // the value read (always true for words without a value)
     bool DecodeError = false;   // the value did not read: the decode notice is due
+    bool Refused = false;       // the program refused the value: the line sends nothing
     bool TypeMismatch = false;  // "CLBCoeff=" lacked a value: the type-mismatch notice is due too
     double Value = 0;           // the number of a script value (0 for hex and for failures)
     int Count = 0;              // payloads built

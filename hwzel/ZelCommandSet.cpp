@@ -110,12 +110,23 @@ bool TZelCommandSet::Run(const TZelWord& Word, const std::string& Line, int Posi
 TWordEncoding TZelCommandSet::Encode(const TZelWord& Word, const std::string& Line, int Position)
 {
     const TConversionRequest Request = [this](std::uint32_t Code, double* Value) {
-        return static_cast<std::int32_t>(View::Send(FThread, Code, reinterpret_cast<LPARAM>(Value)));
+        return static_cast<std::int64_t>(View::Send(FThread, Code, reinterpret_cast<LPARAM>(Value)));
     };
     TWordEncoding Result = EncodeWordLine(Word, Line, Position, View::IsScriptLine(FThread), Request);
     if (Result.DecodeError) PostDecodeError();
     if (Result.TypeMismatch) PostTypeMismatch(Word.Item);
+    if (Result.Refused) RefuseLine(Line);
     return Result;
+}
+
+void TZelCommandSet::RefuseLine(const std::string& Line)
+{
+    std::string& Text = FRefusalTexts[FNextRefusalText++ % FRefusalTexts.size()];
+    Text = RefusedValueText(Line);
+    View::Post(FThread, hlnScriptValueRefused, reinterpret_cast<LPARAM>(Text.c_str()));
+    // Nothing after a refused line may run: the script ends here, as after a line whose
+    // cycles cannot be kept. Only the runner stops; no drive runs for this line.
+    if (View::IsScriptLine(FThread)) FThread.TCustomComPacketSenderThread::Abort();
 }
 
 void TZelCommandSet::PostDecodeError()
@@ -236,7 +247,7 @@ bool TZelCommandSet::MoveToCell(const TZelWord& Word, const std::string& Line, i
 {
     const std::string Text = GetValueText(Line, Position, Word.Word);
     const TConversionRequest Request = [this](std::uint32_t Code, double* Value) {
-        return static_cast<std::int32_t>(View::Send(FThread, Code, reinterpret_cast<LPARAM>(Value)));
+        return static_cast<std::int64_t>(View::Send(FThread, Code, reinterpret_cast<LPARAM>(Value)));
     };
     // The cell number is converted by the program in direct lines as well as in scripts:
     // each answer is a drive's target position in steps, and the program leaves the

@@ -82,6 +82,8 @@ private:
     TWordEncoding Encode(const TZelWord& Word, const std::string& Line, int Position);
     void PostDecodeError();
     void PostTypeMismatch(std::uint8_t Item);
+    // A value the program refused: the line is named to the program and a script stops.
+    void RefuseLine(const std::string& Line);
     void StoreSpeed(TSpeedStore Speed, double Value, bool Read);
     void PrognosisStep(TPrognosisEffect Effect, double First, double Second = 0);
 
@@ -98,6 +100,9 @@ private:
     TZelComPacketSenderThread& FThread;
     char FPayload[100] = {};
     std::array<TStatementHandler, ZelWordCount> FStatements;
+    // The texts of posted refusals: each stays readable until many newer ones came.
+    std::array<std::string, 16> FRefusalTexts;
+    std::size_t FNextRefusalText = 0;
 };
 
 // Creates the command set of the thread and registers its words; the thread's command

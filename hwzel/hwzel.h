@@ -51,6 +51,9 @@ enum THlNotifyCode : std::uint32_t {
     hlnRepeatEnd = 106,
     hlnRepeatNext = 107,
     hlnScriptLineFailed = 108,
+    // A script line's value was refused by the program's conversion: the script stops.
+    // The second parameter is the link's text naming the line.
+    hlnScriptValueRefused = 109,
     hlnScriptLabel = 191,
     hlnScriptInfo = 192,
     hlnScriptRecord = 193,
@@ -143,6 +146,13 @@ enum THlNotifyCode : std::uint32_t {
     hlnConvPumpVolume = 1031,
     hlnConvPumpSpeed = 1032,
 };
+
+// The program's answer to a conversion request whose value lies outside the unit's range
+// or the drive's travel: any answer outside the 32-bit range refuses the value, and the
+// line that asked sends nothing.
+static_assert(sizeof(LRESULT) > 4, "a refusal needs an answer beyond 32 bits");
+constexpr LRESULT HlConversionRefused = LRESULT{-1} - LRESULT{0xFFFFFFFF};
+inline bool IsConversionRefused(LRESULT Answer) { return Answer < -2147483648LL || Answer > 2147483647LL; }
 
 // The instrument's state: raw device readings (steps and ADC counts) as the last info
 // packets carried them.

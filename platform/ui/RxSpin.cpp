@@ -116,9 +116,17 @@ void TRxSpinEdit::SetDecimal(int Value)
     SetValue(GetValue());
 }
 
+void TRxSpinEdit::SetRange(double Min, double Max)
+{
+    FMinValue = Min;
+    FMaxValue = Max;
+    FRangeHolds = true;
+    SetValue(GetValue());
+}
+
 double TRxSpinEdit::Clamp(double Value) const
 {
-    if (FMinValue == FMaxValue) return Value;
+    if (FMinValue == FMaxValue && !FRangeHolds) return Value;
     return std::min(std::max(Value, FMinValue), FMaxValue);
 }
 

@@ -7,6 +7,8 @@ enum TValueType { vtInteger, vtFloat };
 
 // Numeric entry. Writing Value clamps it into [MinValue, MaxValue] unless the two are
 // equal and shows it with Decimal decimals; writing the bounds does not touch the value.
+// A range given with SetRange holds even when its ends meet: the field then takes that
+// one value, as a window's tie between two fields may ask.
 // Value is read back from the shown text (so rounded to Decimal); text that does not
 // parse reads as MinValue. AsInteger is Value truncated. A typed character that cannot
 // belong to a number of the field's type is refused as it is typed.
@@ -22,6 +24,9 @@ public:
     void SetMinValue(double Value) { FMinValue = Value; }
     double GetMaxValue() const { return FMaxValue; }
     void SetMaxValue(double Value) { FMaxValue = Value; }
+    // Writes both bounds, keeps them from now on even when they are equal (a range of one
+    // value) and brings the value into them.
+    void SetRange(double Min, double Max);
     double Increment = 1.0;
 
     double GetValue() const;
@@ -61,6 +66,7 @@ private:
     TValueType FValueType = vtInteger;
     int FDecimal = 2;
     double FMinValue = 0, FMaxValue = 0;
+    bool FRangeHolds = false;
     bool FUpdating = false;
     bool FShownPartsPending = true;
 };

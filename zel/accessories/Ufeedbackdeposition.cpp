@@ -1,5 +1,7 @@
 #include "zel/accessories/Ufeedbackdeposition.h"
 
+#include <algorithm>
+
 #include "platform/ui/ControlBuilder.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Clbmath.h"
@@ -140,9 +142,10 @@ void TFeedbackDepositionWindow::UpdateRunningSpeed(TRxSpinEdit* Edit)
 
 void TFeedbackDepositionWindow::edPressureExit(TObject*)
 {
-    const double pressure = edPressure->GetValue();
-    if (edRangePressure->GetValue() > pressure) edRangePressure->SetValue(pressure);
-    edRangePressure->SetMaxValue(pressure);
+    // The range lies within the pressure; a pressure at the bottom leaves it that one
+    // value, which is then the value sent.
+    const double floor = edRangePressure->GetMinValue();
+    edRangePressure->SetRange(floor, std::max(edPressure->GetValue(), floor));
 }
 
 void TFeedbackDepositionWindow::edPressureKeyUp(TObject* Sender, WORD& Key, TShiftState)

@@ -291,40 +291,42 @@ void TFTapeDepositionCtrl::ModeChange(TObject* Sender)
 
 // The pressure ties: the doser and the rotating barrier start at or below their stop
 // pressure, the tape at or above its stop pressure and not above the rotating barrier's
-// stop pressure.
+// stop pressure. A tie that closes a field's range to one value makes that the value sent.
 void TFTapeDepositionCtrl::edDoserPressureStartExit(TObject*)
 {
-    edDoserPressureStop->SetMinValue(
-        std::max(edDoserPressureStart->GetValue(), CalibrateParam.doserBallance.GetShMin()));
+    edDoserPressureStop->SetRange(std::max(edDoserPressureStart->GetValue(), CalibrateParam.doserBallance.GetShMin()),
+                                  edDoserPressureStop->GetMaxValue());
 }
 
 void TFTapeDepositionCtrl::edDoserPressureStopExit(TObject*)
 {
-    edDoserPressureStart->SetMaxValue(
-        std::min(edDoserPressureStop->GetValue(), CalibrateParam.doserBallance.GetShMax()));
+    edDoserPressureStart->SetRange(edDoserPressureStart->GetMinValue(),
+                                   std::min(edDoserPressureStop->GetValue(), CalibrateParam.doserBallance.GetShMax()));
 }
 
 void TFTapeDepositionCtrl::edRotbarPressureStartExit(TObject*)
 {
-    edRotbarPressureStop->SetMinValue(std::max(edRotbarPressureStart->GetValue(), CalibrateParam.ballance.GetShMin()));
+    edRotbarPressureStop->SetRange(std::max(edRotbarPressureStart->GetValue(), CalibrateParam.ballance.GetShMin()),
+                                   edRotbarPressureStop->GetMaxValue());
 }
 
 void TFTapeDepositionCtrl::edRotbarPressureStopExit(TObject*)
 {
     const double bound = std::min(edRotbarPressureStop->GetValue(), CalibrateParam.ballance.GetShMax());
-    edRotbarPressureStart->SetMaxValue(bound);
-    edTapePressureStart->SetMaxValue(bound);
-    if (edTapePressureStart->GetValue() > bound) edTapePressureStart->SetValue(bound);
+    edRotbarPressureStart->SetRange(edRotbarPressureStart->GetMinValue(), bound);
+    edTapePressureStart->SetRange(edTapePressureStart->GetMinValue(), bound);
 }
 
 void TFTapeDepositionCtrl::edTapePressureStartExit(TObject*)
 {
-    edTapePressureStop->SetMaxValue(std::min(edTapePressureStart->GetValue(), CalibrateParam.ballance.GetShMax()));
+    edTapePressureStop->SetRange(edTapePressureStop->GetMinValue(),
+                                 std::min(edTapePressureStart->GetValue(), CalibrateParam.ballance.GetShMax()));
 }
 
 void TFTapeDepositionCtrl::edTapePressureStopExit(TObject*)
 {
-    edTapePressureStart->SetMinValue(std::max(edTapePressureStop->GetValue(), CalibrateParam.ballance.GetShMin()));
+    edTapePressureStart->SetRange(std::max(edTapePressureStop->GetValue(), CalibrateParam.ballance.GetShMin()),
+                                  edTapePressureStart->GetMaxValue());
 }
 
 void TFTapeDepositionCtrl::edRotbarPressureStartKeyUp(TObject* Sender, WORD& Key, TShiftState)

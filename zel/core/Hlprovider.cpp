@@ -1,14 +1,85 @@
 #include "zel/core/Hlprovider.h"
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include "hwzel/ZelCommandTable.h"
+#include "zel/core/Clb_bound.h"
 #include "zel/core/Clb_unit.h"
+#include "zel/core/Instrument.h"
 
 THlProvider HlProvider;
 
 namespace {
 // A text query's reply buffer; the instrument's texts are shorter.
 constexpr int TextReplySize = 100;
+
+// Words whose windows make their device value in another unit than the one the link
+// converts a script's value with: each is judged by the unit its window uses, or not at
+// all where that value is no calibrated quantity (a track-bar count, a rate sent as
+// typed, a position the link takes as a travel).
+struct TWindowUnit {
+    const char* Word;
+    std::uint32_t Code;  // 0: no calibrated quantity to judge by
+};
+constexpr TWindowUnit WindowUnits[] = {
+    {"FBSensetivity=", 0},
+    {"IstDataStep=",
+     0},  // a barrier step, or a time interval in ms when the run is timed   {"DdSpeed=", hlnConvRotBarrierSpeed},         {"CdSpeed=", hlnConvRotBarrierSpeed},
+    {"TdarBarrierStep=", 0},
+    {"TdarDoser2Speed=", hlnConvDoserSpeed},
+    {"TdarRotbarSpeed=", 0},
+    {"TdarTapeSpeed=", 0},
+    {"TdarTapePresStart=", hlnConvDoserPressure},
+    {"TdarTapePresStop=", hlnConvDoserPressure},
+    {"EudDoserLimit=", 0},
+};
+
+// The conversion code whose unit judges a word's device value; 0 for none.
+std::uint32_t JudgingCode(const char* Word)
+{
+    for (const TWindowUnit& unit : WindowUnits)
+        if (std::strcmp(unit.Word, Word) == 0) return unit.Code;
+    const TZelWord* entry = FindZelWord(Word);
+    return entry && entry->Form == TValueForm::Converted ? entry->Code : 0;
+}
+
+// The texts of refusals shown by the main window: a posted box needs its text to
+// outlive the call, so each stays until many newer refusals came.
+const char* KeepRefusalText(std::string Text)
+{
+    static std::array<std::string, 16> Texts;
+    static std::size_t Next = 0;
+    std::string& kept = Texts[Next++ % Texts.size()];
+    kept = std::move(Text);
+    return kept.c_str();
+}
 }  // namespace
+
+bool THlProvider::Takes(const char* Word, std::int64_t Value)
+{
+    if (Value < INT32_MIN || Value > INT32_MAX) return false;
+    // 0 is the windows' word for a value the process does not use (the pressure of an
+    // isotherm run by positions) and a move's "until stopped" on the instrument.
+    if (Value == 0) return true;
+    return ClbDeviceValueAllowed(JudgingCode(Word), Value);
+}
+
+std::int32_t THlProvider::StoredValue(const char* Word, std::int64_t Stored, std::int32_t Default)
+{
+    return Takes(Word, Stored) ? static_cast<std::int32_t>(Stored) : Default;
+}
+
+bool THlProvider::ValueAllowed(const char* Word, std::int32_t Value)
+{
+    if (Takes(Word, Value)) return true;
+    TClbRefusal refusal;
+    ClbDeviceValueAllowed(JudgingCode(Word), Value, &refusal);
+    PostShowMessage(KeepRefusalText("Value out of range, not sent: " + std::string(Word) + " " + std::to_string(Value) +
+                                    " (the " + refusal.Quantity + " takes " + refusal.Allowed + ")"),
+                    mtError);
+    return false;
+}
 
 void THlProvider::SendCommand(const char* Line, void* Result, int ResultSize)
 {
@@ -20,6 +91,9 @@ void THlProvider::SendCommand(const char* Line, void* Result, int ResultSize)
 void THlProvider::SendValue(const char* Word, std::uint32_t Value)
 {
     if (!Link) return;
+    // The last guard before the instrument: a window's value outside its unit's range or
+    // its drive's travel is refused here, whichever window made it.
+    if (!ValueAllowed(Word, static_cast<std::int32_t>(Value))) return;
     std::snprintf(Command, sizeof Command, "%s %08X", Word, Value);
     SendCommand(Command, nullptr, 0);
 }

@@ -1,8 +1,9 @@
 // The program's one way of commanding the instrument: one method per command word of
 // the instrument's language, each writing its command line and handing it to the device
 // link. Values arrive as device values (the windows convert them through the calibration
-// units), so the provider neither converts nor checks them. While there is no link every
-// method does nothing, and the queries give their empty results.
+// units); the provider converts nothing, but refuses a value outside the range of its
+// word's calibration unit, so no window can send a count beyond a drive's travel. While
+// there is no link every method does nothing, and the queries give their empty results.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -226,6 +227,18 @@ public:
     void SetFpInjectionVolumeStep(int Value);
     void SetFpPumpSpeed(int Value);
     void StartFilmPreparation();
+
+    // True when the word's device value lies inside the range of the calibration unit its
+    // window makes it in (and always for words without one); otherwise the main window
+    // shows the refusal and nothing may be sent.
+    static bool ValueAllowed(const char* Word, std::int32_t Value);
+    // True when the word's calibration unit takes the device value, without a word to
+    // the operator.
+    static bool Takes(const char* Word, std::int64_t Value);
+    // A device value read from the settings file for the word: the stored value when the
+    // word's unit takes it, else the default, so that no stored value beyond a drive's
+    // travel goes out at start.
+    static std::int32_t StoredValue(const char* Word, std::int64_t Stored, std::int32_t Default);
 
 private:
     void SendValue(const char* Word, std::uint32_t Value);

@@ -14,6 +14,7 @@
 #include "platform/base/FileDates.h"
 #include "platform/base/FloatFormat.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/Clb_bound.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Notices.h"
@@ -314,8 +315,8 @@ TFMain::TFMain(TComponent* Owner) : TForm(Owner)
     // The data members, in the window's order of set-up.
     FilerLibrary = std::make_unique<TCustomDLL>();
     LinkLibrary = std::make_unique<TCustomDLL>();
-    Simulation =
-        std::make_unique<TSimulation>([this](WPARAM Code, LPARAM Payload) { return OnLinkNotify(Code, Payload); });
+    Simulation = std::make_unique<TSimulation>(
+        [this](WPARAM Code, LPARAM Payload) { return static_cast<std::int32_t>(OnLinkNotify(Code, Payload)); });
     Simulate = false;
     ProcessNames = std::make_unique<TStringList>();
     ProcessNamesChanged = false;
@@ -901,7 +902,8 @@ bool IsDataPoint(WPARAM Code)
     }
 }
 
-// The link's conversion questions: the script's value in user units to a device value.
+// The link's conversion questions that no calibration unit's bounded conversion answers
+// (zel/core/Clb_bound): the script's value in user units to a device value.
 using TConversion = double (*)(double Value);
 TCalibrateParam& Clb() { return CalibrateParam; }
 
@@ -909,17 +911,6 @@ const struct {
     THlNotifyCode Code;
     TConversion Convert;
 } Conversions[] = {
-    {hlnConvFBSensetivity, [](double V) { return Clb().ballance.SPToHw(V); }},
-    {hlnConvFBLimitUp, [](double V) { return Clb().barrier1.SpeedToCode(V); }},
-    {hlnConvFBLimitDown, [](double V) { return Clb().barrier1.SpeedToCode(V); }},
-    {hlnConvBarrierSpeed, [](double V) { return Clb().barrier1.SpeedToCode(V); }},
-    {hlnConvDipperSpeed, [](double V) { return Clb().dipper.SpeedToCode(V); }},
-    {hlnConvDipperDistance, [](double V) { return Clb().dipper.ShToHwDelta(V); }},
-    {hlnConvBarrierPosition, [](double V) { return Clb().barrier1.ShToHw(V); }},
-    {hlnConvTroughArea, [](double V) { return Clb().surface.AreaToPosition(V); }},
-    {hlnConvPressure, [](double V) { return Clb().ballance.SPToHw(V); }},
-    {hlnConvDipperRotatorAngle, [](double V) { return Clb().dipperRotator.ShToHwDelta(V); }},
-    {hlnConvRevolverAngle, [](double V) { return Clb().revolver.ShToHwDelta(V); }},
     {hlnConvCellToRotator,
      [](double V) {
          int cellInRing = 0;
@@ -927,18 +918,6 @@ const struct {
          return static_cast<double>(Clb().dipperRotator.GetRingPos(ring));
      }},
     {hlnConvCellToRevolver, [](double V) { return Clb().revolver.CellPosition(DoubleToInt32(V)); }},
-    // Degrees per minute; both turning drives take the one speed, in the revolver's unit.
-    {hlnConvRotationSpeed, [](double V) { return Clb().revolver.SpeedToCode(V); }},
-    {hlnConvDoserDistance, [](double V) { return Clb().doser.ShToHwDelta(V); }},
-    {hlnConvTapeSpeed, [](double V) { return Clb().tape.SpeedToCode(V); }},
-    {hlnConvDoserSpeed, [](double V) { return Clb().doser.SpeedToCode(V); }},
-    {hlnConvDoserPressure, [](double V) { return Clb().doserBallance.SPToHw(V); }},
-    {hlnConvRotBarrierSpeed, [](double V) { return Clb().rotatingBarrier.SpeedToCode(V); }},
-    {hlnConvDiskSpeed, [](double V) { return Clb().diskDipper.SpeedToCode(V); }},
-    {hlnConvCylinderSpeed, [](double V) { return Clb().cylDipper.SpeedToCode(V); }},
-    {hlnConvDoser2Distance, [](double V) { return Clb().doser2.ShToHwDelta(V); }},
-    {hlnConvDoser2Speed, [](double V) { return Clb().doser2.SpeedToCode(V); }},
-    {hlnConvDoser2Pressure, [](double V) { return Clb().doserBallance.SPToHw(V); }},
 };
 
 bool IsConversion(WPARAM Code) { return Code >= hlnConvFBSensetivity && Code <= hlnConvPumpSpeed; }
@@ -995,7 +974,7 @@ void TFMain::WMShowMessage(TMessage& Message)
                mbOK);
 }
 
-std::int32_t TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
+LRESULT TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
 {
     switch (Code) {
     case hlnErrorText:
@@ -1016,6 +995,10 @@ std::int32_t TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
     if (IsConversion(Code)) {
         auto* value = reinterpret_cast<double*>(Payload);
         if (!value) return 0;
+        // One bounded conversion per calibration unit: a value outside the unit's range
+        // or the drive's travel is refused, never cut into a count the drive would run to.
+        if (std::int32_t device = 0; ClbHasConversion(static_cast<std::uint32_t>(Code)))
+            return ClbToDevice(static_cast<std::uint32_t>(Code), *value, device) ? device : HlConversionRefused;
         for (const auto& conversion : Conversions) {
             if (conversion.Code != Code) continue;
             const std::int32_t answer = DoubleToInt32(conversion.Convert(*value));

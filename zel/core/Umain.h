@@ -126,7 +126,7 @@ public:
     void WMShowMessage(TMessage& Message);
     // Routes one notification to the window that owns it; 1 for every routed code, the
     // device value for a conversion request, 0 for any other code.
-    std::int32_t OnLinkNotify(WPARAM Code, LPARAM Payload);
+    LRESULT OnLinkNotify(WPARAM Code, LPARAM Payload);
     void UpdateResponseTick();
     void UpdateStatus();
     void SetProcess(TProcessKind Kind);

@@ -569,10 +569,15 @@ std::vector<TCaptionTarget> TFManualCtrl::CaptionTargets()
 void TFManualCtrl::LoadValues()
 {
     const char* section = Pattern().SettingsSection;
-    SetDipperUpLimit(IniFile->ReadInteger(section, "DipperUpLimit", 0));
-    SetDipperDownLimit(IniFile->ReadInteger(section, "DipperDownLimit", 0));
-    SetLblDipperUpLimit(IniFile->ReadInteger(section, "LblDipperUpLimit", 0));
-    SetLblDipperDownLimit(IniFile->ReadInteger(section, "LblDipperDownLimit", 0));
+    // The limits go to the instrument at once: a stored limit beyond the dipper's travel
+    // reads as the default.
+    const auto limit = [section](const char* Key, const char* Word) {
+        return THlProvider::StoredValue(Word, IniFile->ReadInteger(section, Key, 0), 0);
+    };
+    SetDipperUpLimit(limit("DipperUpLimit", "DipTopLevel="));
+    SetDipperDownLimit(limit("DipperDownLimit", "DipBottomLevel="));
+    SetLblDipperUpLimit(limit("LblDipperUpLimit", "LblDipTopLevel="));
+    SetLblDipperDownLimit(limit("LblDipperDownLimit", "LblDipBottomLevel="));
     TBDipSpeed->SetPosition(IniFile->ReadInteger(section, "DipperSpeed", 0));
     trbTrBar1Speed->SetPosition(IniFile->ReadInteger(section, "Barrier1Speed", 0));
     trbTrBar2Speed->SetPosition(IniFile->ReadInteger(section, "Barrier2Speed", 0));

@@ -167,8 +167,9 @@ void TFDepFB::LoadSettings()
     TBLimitDownChanged(TBLimitDown);
     TBLimitUp->SetPosition(ini.ReadInteger(section, "LimitUp", 0));
     TBLimitUpChanged(TBLimitUp);
-    SetDipperUpLimit(ini.ReadInteger(section, "DeposUpLimit", 0));
-    SetDipperDownLimit(ini.ReadInteger(section, "DeposDownLimit", 0));
+    // Sent at once: a stored level beyond the dipper's travel reads as the default.
+    SetDipperUpLimit(THlProvider::StoredValue("DipTopLevel=", ini.ReadInteger(section, "DeposUpLimit", 0), 0));
+    SetDipperDownLimit(THlProvider::StoredValue("DipBottomLevel=", ini.ReadInteger(section, "DeposDownLimit", 0), 0));
     // The P coefficient is only shown here; it reaches the instrument at START.
     TBPCoeff->SetPosition(ini.ReadInteger(section, "PCoeff", 0));
     TBPCoeffChange(TBPCoeff);

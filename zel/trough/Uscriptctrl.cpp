@@ -84,6 +84,18 @@ const TFScriptCtrl::TNoticeHandling TFScriptCtrl::NoticeHandlings[] = {
          if (w.FScriptStarted) w.StopScript(false, TRunEnd::Completed);
          return 0;
      }},
+    {hlnScriptValueRefused, true,
+     [](TFScriptCtrl& w, LPARAM Payload) -> LRESULT {
+         // The link refused a line's value and stopped the script: the run ends here, not
+         // as completed, and a START waiting for its dry run does not go on.
+         if (!w.FRunning && !w.PrognosisRunning) return 0;
+         if (w.PrognosisRunning && w.FWaiting) w.FStartCancelled = true;
+         w.FScriptStarted = false;
+         w.StopScript(false, TRunEnd::Stopped);
+         w.SetStatusLine(3, NoticeText(Payload));
+         if (Payload) PostShowMessage(reinterpret_cast<const char*>(Payload), mtError);
+         return 0;
+     }},
     {hlnScriptLine, false,
      [](TFScriptCtrl& w, LPARAM Payload) -> LRESULT {
          w.ShowCurrentLine(static_cast<int>(Payload));

@@ -496,6 +496,44 @@ TEST_F(TFormFixture, SpinEditFollowsItsValueRules)
     SetDecimalSeparator(SystemDecimalSeparator());
 }
 
+// Equal bounds written one by one leave the field free, as the platform's field does; a
+// range given whole holds even when a tie closes it to one value, and the value comes
+// into it at once.
+TEST_F(TFormFixture, SpinEditRangeOfOneValueHoldsThatValue)
+{
+    SetDecimalSeparator('.');
+    TRxSpinEdit free(Form);
+    free.SetValueType(vtFloat);
+    free.SetDecimal(1);
+    free.SetMinValue(0);
+    free.SetMaxValue(0);
+    free.SetValue(-3);
+    EXPECT_EQ(free.GetText(), "-3.0");
+
+    TRxSpinEdit tied(Form);
+    tied.SetValueType(vtFloat);
+    tied.SetDecimal(1);
+    tied.Increment = 0.1;
+    tied.SetRange(0, 72);
+    tied.SetValue(5);
+    tied.SetRange(0, 0);
+    EXPECT_EQ(tied.GetText(), "0.0");
+    for (int i = 0; i < 30; ++i) tied.DownClick();
+    EXPECT_EQ(tied.GetText(), "0.0");
+    tied.UpClick();
+    EXPECT_EQ(tied.GetText(), "0.0");
+    tied.SetValue(1e30);
+    EXPECT_EQ(tied.GetText(), "0.0");
+    // Bounds written one by one afterwards still hold: the range stays the field's.
+    tied.SetMaxValue(10);
+    tied.SetValue(12);
+    EXPECT_EQ(tied.GetText(), "10.0");
+    tied.SetMaxValue(0);
+    tied.SetValue(-1);
+    EXPECT_EQ(tied.GetText(), "0.0");
+    SetDecimalSeparator(SystemDecimalSeparator());
+}
+
 // A spin edit makes its arrows and writes its text into the field when it first shows. One
 // shown late, after its value was written over and over, must show what one shown at once
 // shows, and its arrows must step it as the operator clicks them.

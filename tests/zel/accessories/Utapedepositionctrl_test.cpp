@@ -242,6 +242,12 @@ TEST_F(Tape, MissingSettingsGiveTheDesignValuesAndOnlyTheCombinedDeviceShowsTheW
     EXPECT_NEAR(Window->edTapeSpeed->GetValue(), c.tape.GetMinSpeed(), 1e-5);
     EXPECT_DOUBLE_EQ(Window->edRotbarPressureStart->GetValue(), 0);
     Window->cbbTapeDirection->SetItemIndex(1);
+    // The tape's stop lies at or below its start, and the start at or below the rotating
+    // barrier's stop: those first.
+    Window->edRotbarPressureStop->SetValue(20);
+    Window->edRotbarPressureStopExit(Window->edRotbarPressureStop);
+    Window->edTapePressureStart->SetValue(10);
+    Window->edTapePressureStartExit(Window->edTapePressureStart);
     Window->edTapePressureStop->SetValue(7.5);
     FreeForm(Window);
     EXPECT_EQ(IniFile->ReadInteger("TapeDepositionCtrl", "Tape.Direction", -1), 1);

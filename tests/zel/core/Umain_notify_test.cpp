@@ -5,6 +5,7 @@
 // running process is recorded, and the watchdog asks once per silence.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <future>
 #include <set>
@@ -466,28 +467,27 @@ TEST_F(TNotifyRouting, ConversionQuestionsAreAnsweredThroughTheCalibration)
         {1011, 7, 3333},   // cell 7 on ring 2
         {1011, 99, 11},    // beyond the last ring: the lowest index
         {1012, 6.7, 13},   // cell 6 is the second of ring 2, at 60 degrees: 13.3 steps geared 5
-        // Degrees per minute through the revolver's unit; nothing turns below a standstill.
+        // Degrees per minute through the revolver's unit.
         {1013, value, Cut(clb.revolver.SpeedToCode(value))},
-        {1013, -1e9, 0},
-        {1014, value, 0},
+        {1014, value, Cut(clb.barrier1.SpeedToCode(value))},
         {1015, value, 0},
         {1016, value, Cut(clb.doser.ShToHwDelta(value))},
         {1017, value, Cut(clb.tape.SpeedToCode(value))},
         {1018, value, Cut(clb.doser.SpeedToCode(value))},
         {1019, 25, 250},
         {1020, value, Cut(clb.rotatingBarrier.SpeedToCode(value))},
-        {1021, value, 0},
-        {1022, value, 0},
-        {1023, value, 0},
-        {1024, value, 0},
+        {1021, 40, 2200},   // the dipping pressure on the main balance, as the windows send it
+        {1022, value, 50},  // a width of 2.5 mN/m: 50 counts of 0.05
+        {1023, 25, 250},
+        {1024, value, 25},
         {1025, value, Cut(clb.diskDipper.SpeedToCode(value))},
         {1026, value, Cut(clb.cylDipper.SpeedToCode(value))},
         {1027, value, Cut(clb.doser2.ShToHwDelta(value))},
         {1028, value, Cut(clb.doser2.SpeedToCode(value))},
         {1029, 25, 250},
-        {1030, value, 0},
-        {1031, value, 0},
-        {1032, value, 0},
+        {1030, value, Cut(clb.barrier1.SpeedToCode(value))},
+        {1031, value, Cut(clb.perilstaticPump.ShToHw(value))},
+        {1032, value, Cut(clb.perilstaticPump.SpeedToCode(value))},
     };
     // The speed and distance answers of different units must differ, or the table could
     // not tell a wrong unit.
@@ -506,6 +506,16 @@ TEST_F(TNotifyRouting, ConversionQuestionsAreAnsweredThroughTheCalibration)
         ASSERT_TRUE(Application->ProcessMessagesUntil(
             [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, ConditionWaitMs));
         EXPECT_EQ(static_cast<std::int32_t>(answer.get()), c.Answer);
+    }
+    // Outside a unit's range the answer is a refusal, which no 32-bit device value can be.
+    for (const auto& [code, refused] : std::vector<std::pair<WPARAM, double>>{
+             {1005, 1e30}, {1005, -1}, {1004, NAN}, {1008, -1e30}, {1013, -1e9}, {1022, -3}, {1031, -2.5}}) {
+        SCOPED_TRACE("code " + std::to_string(code) + " value " + std::to_string(refused));
+        double input = refused;
+        std::future<LRESULT> answer = Link()->SendNotifyFromThread(code, reinterpret_cast<LPARAM>(&input));
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, ConditionWaitMs));
+        EXPECT_EQ(answer.get(), HlConversionRefused);
     }
     // A question without its value is answered 0, never read through a null address.
     EXPECT_EQ(Link()->SendNotify(1004, 0), 0);

@@ -74,7 +74,8 @@ TEST_F(TManualCtrlTest, StartSendsStoredLimitsThenTheSpeedsOfTheTrackBars)
     const std::uint32_t barrier1 = CodeOf(clb.barrier1, SpeedAt(clb.barrier1, 500));
     const std::uint32_t barrier2 = CodeOf(clb.barrier2, clb.barrier2.GetMinSpeed());
     const std::uint32_t dipper = CodeOf(clb.dipper, clb.dipper.GetMaxSpeed());
-    EXPECT_EQ(Sent(), (Lines{"DipTopLevel= 00000064", "DipBottomLevel= FFFFFF38", "LblDipTopLevel= 0000012C",
+    // A limit outside the dipper's travel reads as the default.
+    EXPECT_EQ(Sent(), (Lines{"DipTopLevel= 00000064", "DipBottomLevel= 00000000", "LblDipTopLevel= 0000012C",
                              "LblDipBottomLevel= 00000190", Valued("Barrier1Speed=", barrier1),
                              Valued("Barrier2Speed=", barrier2), Valued("DipperSpeed=", dipper)}));
     EXPECT_NE(barrier1, barrier2);
@@ -88,7 +89,7 @@ TEST_F(TManualCtrlTest, StartSendsStoredLimitsThenTheSpeedsOfTheTrackBars)
     EXPECT_EQ(Window->STSpeed->GetCaption(), Fixed(clb.dipper.CodeToSpeed(dipper), 1));
     // Without language items the limit buttons read only the bracketed position.
     EXPECT_EQ(Window->btnBDipUp->GetCaption(), "[" + Fixed(clb.dipper.HwToSh(100), 1) + "]");
-    EXPECT_EQ(Window->btnBDipDown->GetCaption(), "[" + Fixed(clb.dipper.HwToSh(-200), 1) + "]");
+    EXPECT_EQ(Window->btnBDipDown->GetCaption(), "[" + Fixed(clb.dipper.HwToSh(0), 1) + "]");
     // The edits take their ranges from the drives' speed ranges.
     EXPECT_EQ(Window->edTrBar2Speed->Min, clb.barrier2.GetMinSpeed());
     EXPECT_EQ(Window->edDipSpeed->Max, clb.dipper.GetMaxSpeed());
@@ -330,14 +331,14 @@ TEST_F(TManualCtrlTest, DipperLimitsGoToTheDippingWindowAndSurviveZeroing)
     EXPECT_NEAR(dipping->SELowerLimit->GetValue(), dipper.HwToSh(1600), 0.05);
 
     // The layer-by-layer levels are set by the calibration window.
-    Window->SetLblDipperUpLimit(-1);
+    Window->SetLblDipperUpLimit(300);
     Window->SetLblDipperDownLimit(77);
-    EXPECT_EQ(Sent(), (Lines{"LblDipTopLevel= FFFFFFFF", "LblDipBottomLevel= 0000004D"}));
+    EXPECT_EQ(Sent(), (Lines{"LblDipTopLevel= 0000012C", "LblDipBottomLevel= 0000004D"}));
     Restart();
     TIniFile ini(Dir.File("zel.ini"));
     EXPECT_EQ(ini.ReadInteger("ManualControl", "DipperUpLimit", 0), 16000);
     EXPECT_EQ(ini.ReadInteger("ManualControl", "DipperDownLimit", 0), 1600);
-    EXPECT_EQ(ini.ReadInteger("ManualControl", "LblDipperUpLimit", 0), -1);
+    EXPECT_EQ(ini.ReadInteger("ManualControl", "LblDipperUpLimit", 0), 300);
     EXPECT_EQ(ini.ReadInteger("ManualControl", "LblDipperDownLimit", 0), 77);
     EXPECT_EQ(Sent()[0], "DipTopLevel= 00003E80");
 }

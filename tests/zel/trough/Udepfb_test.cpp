@@ -137,7 +137,7 @@ TEST_F(TDepFBTest, StoredSettingsAreSentAtStartAndWrittenBackAtTheEnd)
         "5\n");
     EXPECT_EQ(Sent(), (Lines{"FBSensetivity= 0000001E", Valued("FBLimitDown=", LimitCodeOf(LimitAt(700))),
                              Valued("FBLimitUp=", LimitCodeOf(LimitAt(200))), "DipTopLevel= 00003E80",
-                             "DipBottomLevel= FFFFFF38"}));
+                             "DipBottomLevel= 00000000"}));  // below the travel: the default
     EXPECT_EQ(Window->TBSensetivityFB->GetPosition(), 70);
     EXPECT_EQ(Window->TBLimitUp->GetPosition(), 200);
     EXPECT_EQ(Window->TBLimitDown->GetPosition(), 700);
@@ -148,20 +148,20 @@ TEST_F(TDepFBTest, StoredSettingsAreSentAtStartAndWrittenBackAtTheEnd)
     const int pmax = Window->TBPCoeff->GetMax();
     EXPECT_EQ(Window->STPCoeff->GetCaption(), Fixed(Clb().barrier1.GetMaxSpeed() * (pmax - 5) / pmax, 1));
     EXPECT_EQ(Window->DipperUpLimit, 16000);
-    EXPECT_EQ(Window->DipperDownLimit, -200);
-    EXPECT_EQ(Window->STDipDownLevel->GetCaption(), Fixed(Clb().dipper.HwToSh(-200), 1));
+    EXPECT_EQ(Window->DipperDownLimit, 0);
+    EXPECT_EQ(Window->STDipDownLevel->GetCaption(), Fixed(Clb().dipper.HwToSh(0), 1));
 
     Window->TBSensetivityFB->SetPosition(90);
     Window->TBLimitDown->SetPosition(900);
     Window->TBLimitUp->SetPosition(10);
     Window->TBPCoeff->SetPosition(7);
     Window->SetDipperUpLimit(1234);
-    Window->SetDipperDownLimit(-5);
+    Window->SetDipperDownLimit(5);
     Release();
     TIniFile ini(Dir.File("zel.ini"));
-    const std::pair<const char*, const char*> expected[] = {{"SensetivityFB", "10"},  {"LimitUp", "10"},
-                                                            {"LimitDown", "900"},     {"DeposUpLimit", "1234"},
-                                                            {"DeposDownLimit", "-5"}, {"PCoeff", "7"}};
+    const std::pair<const char*, const char*> expected[] = {{"SensetivityFB", "10"}, {"LimitUp", "10"},
+                                                            {"LimitDown", "900"},    {"DeposUpLimit", "1234"},
+                                                            {"DeposDownLimit", "5"}, {"PCoeff", "7"}};
     for (const auto& [key, value] : expected) EXPECT_EQ(ini.ReadString("DepositionFB", key, ""), value) << key;
 
     // The next start reads them back and sends them again.
@@ -170,7 +170,7 @@ TEST_F(TDepFBTest, StoredSettingsAreSentAtStartAndWrittenBackAtTheEnd)
     Start("");
     EXPECT_EQ(Sent(), (Lines{"FBSensetivity= 0000000A", Valued("FBLimitDown=", LimitCodeOf(LimitAt(900))),
                              Valued("FBLimitUp=", LimitCodeOf(LimitAt(10))), "DipTopLevel= 000004D2",
-                             "DipBottomLevel= FFFFFFFB"}));
+                             "DipBottomLevel= 00000005"}));
 }
 
 TEST_F(TDepFBTest, BrokenOrOutOfRangeSettingsFallBackWithoutLosingTheOthers)
@@ -322,11 +322,11 @@ TEST_F(TDepFBTest, LevelButtonsTakeTheDipperPositionAndZeroMovesOnlyTheMillimetr
     EXPECT_EQ(Window->STDipUpLevel->GetCaption(), Fixed(Clb().dipper.HwToSh(16000), 1));
     EXPECT_NEAR(deposition->SEUpperLimit->GetValue(), Clb().dipper.HwToSh(16000), 0.051);
 
-    DeviceState.dipperPos = static_cast<std::uint32_t>(-300);
+    DeviceState.dipperPos = 300;
     Window->BDipDown->Click();
-    EXPECT_EQ(Sent(), Lines{"DipBottomLevel= FFFFFED4"});
-    EXPECT_EQ(Window->DipperDownLimit, -300);
-    EXPECT_NEAR(deposition->SELowerLimit->GetValue(), Clb().dipper.HwToSh(-300), 0.051);
+    EXPECT_EQ(Sent(), Lines{"DipBottomLevel= 0000012C"});
+    EXPECT_EQ(Window->DipperDownLimit, 300);
+    EXPECT_NEAR(deposition->SELowerLimit->GetValue(), Clb().dipper.HwToSh(300), 0.051);
 
     // Zero: this position reads 0 mm from now on; the raw levels stay, nothing is sent.
     DeviceState.dipperPos = 4000;
@@ -336,12 +336,12 @@ TEST_F(TDepFBTest, LevelButtonsTakeTheDipperPositionAndZeroMovesOnlyTheMillimetr
     EXPECT_EQ(Clb().dipper.GetZeroHw(), 4000);
     EXPECT_EQ(Clb().dipper.HwToSh(4000), 0.0);
     EXPECT_EQ(Window->DipperUpLimit, 16000);
-    EXPECT_EQ(Window->DipperDownLimit, -300);
+    EXPECT_EQ(Window->DipperDownLimit, 300);
     EXPECT_NE(Window->STDipUpLevel->GetCaption(), upBefore);
     EXPECT_EQ(Window->STDipUpLevel->GetCaption(), Fixed(Clb().dipper.HwToSh(16000), 1));
-    EXPECT_EQ(Window->STDipDownLevel->GetCaption(), Fixed(Clb().dipper.HwToSh(-300), 1));
+    EXPECT_EQ(Window->STDipDownLevel->GetCaption(), Fixed(Clb().dipper.HwToSh(300), 1));
     EXPECT_NEAR(deposition->SEUpperLimit->GetValue(), Clb().dipper.HwToSh(16000), 0.051);
-    EXPECT_NEAR(deposition->SELowerLimit->GetValue(), Clb().dipper.HwToSh(-300), 0.051);
+    EXPECT_NEAR(deposition->SELowerLimit->GetValue(), Clb().dipper.HwToSh(300), 0.051);
 }
 
 TEST_F(TDepFBTest, WithoutDepositionWindowOrLinkTheValuesStillChange)

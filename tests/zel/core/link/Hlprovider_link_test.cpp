@@ -12,6 +12,7 @@
 #include "platform/base/IniFiles.h"
 #include "platform/ui/Messages.h"
 #include "support/TestSupport.h"
+#include "zel/core/Calibrateparam.h"
 #include "zel/core/Clb_unit.h"
 #include "zel/core/Hlprovider.h"
 
@@ -42,10 +43,15 @@ protected:
         Link->LoadSettings();
         ASSERT_TRUE(Link->Connect());
         HlProvider.Link = Link;
+        // The demonstration trough's balance, whose readings the provider lets through.
+        SavedBalance.Assign(&CalibrateParam.ballance);
+        CalibrateParam.ballance.SetHwMin(4096);
+        CalibrateParam.ballance.SetHwMax(11296);
     }
 
     void TearDown() override
     {
+        CalibrateParam.ballance.Assign(&SavedBalance);
         HlProvider.Link = nullptr;
         if (Link && Destroy) Destroy(Link);
         Emulator.reset();
@@ -59,6 +65,7 @@ protected:
     TCustomDLL Module;
     TDestroyHardwareLinkFunc Destroy = nullptr;
     IHardwareLink* Link = nullptr;
+    TClbBallance SavedBalance;
 };
 
 TEST_F(HlProviderLinkTest, ProviderLinesReachTheInstrumentAsExactPackets)

@@ -1,0 +1,39 @@
+// The one boundary between the operator's values and the instrument: for every
+// conversion code of the link, the calibration unit that converts it and the device
+// values that unit and its drive take. A script's value, a window's value handed to the
+// provider and a stored setting all meet the same range here, so a value outside the
+// unit's range or the drive's travel is refused instead of being cut into a count the
+// instrument would run to.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Device values an inclusive range of whole counts holds.
+struct TClbRange {
+    std::int64_t Low = 0;
+    std::int64_t High = 0;
+    bool Holds(std::int64_t Value) const { return Value >= Low && Value <= High; }
+};
+
+// What a refused value is told: the code's quantity and the values it takes.
+struct TClbRefusal {
+    std::string Quantity;
+    std::string Allowed;
+};
+
+// True when the code has a calibration unit of its own here (the codes the program
+// answers some other way, like the cell numbers, have none).
+bool ClbHasConversion(std::uint32_t Code);
+
+// The bounded conversion of a user value under the code: true with the device value
+// when the value converts inside the unit's range and the drive's travel; false for
+// anything else (not a number, beyond the range, negative where the unit has no
+// negative side, a code without a unit), with the reason in Refusal when given.
+bool ClbToDevice(std::uint32_t Code, double Value, std::int32_t& Device, TClbRefusal* Refusal = nullptr);
+
+// The device values the code's unit takes; false for a code without a unit.
+bool ClbDeviceRange(std::uint32_t Code, TClbRange& Range);
+
+// A device value that arrives already converted (a window's value, a stored count):
+// true when the code's unit takes it, or when the code has no unit to judge it by.
+bool ClbDeviceValueAllowed(std::uint32_t Code, std::int64_t Device, TClbRefusal* Refusal = nullptr);
