@@ -246,16 +246,22 @@ bool TZelCommandSet::MoveToPressure(const TZelWord& Word, const std::string& Lin
 bool TZelCommandSet::MoveToCell(const TZelWord& Word, const std::string& Line, int Position)
 {
     const std::string Text = GetValueText(Line, Position, Word.Word);
-    const TConversionRequest Request = [this](std::uint32_t Code, double* Value) {
-        return static_cast<std::int64_t>(View::Send(FThread, Code, reinterpret_cast<LPARAM>(Value)));
-    };
     // The cell number is converted by the program in direct lines as well as in scripts:
     // each answer is a drive's target position in steps, and the program leaves the
-    // target's angle in the value (the cell contract, hwzel.h).
-    double RotatorAngle = 0, RevolverAngle = 0;
+    // target's angle in the value it was asked with (the cell contract, hwzel.h).
+    double AnsweredAngle = 0;
+    const TConversionRequest Request = [this, &AnsweredAngle](std::uint32_t Code, double* Value) {
+        const auto Answer = static_cast<std::int64_t>(View::Send(FThread, Code, reinterpret_cast<LPARAM>(Value)));
+        AnsweredAngle = Value ? *Value : 0;
+        return Answer;
+    };
+    double Cell = 0, RotatorAngle = 0, RevolverAngle = 0;
     std::int32_t RotatorTarget = 0, RevolverTarget = 0;
-    if (!ConvertValue(Text, hlnConvCellToRotator, RotatorAngle, RotatorTarget, Request) ||
-        !ConvertValue(Text, hlnConvCellToRevolver, RevolverAngle, RevolverTarget, Request)) {
+    bool Read = ConvertValue(Text, hlnConvCellToRotator, Cell, RotatorTarget, Request);
+    RotatorAngle = AnsweredAngle;
+    Read = Read && ConvertValue(Text, hlnConvCellToRevolver, Cell, RevolverTarget, Request);
+    RevolverAngle = AnsweredAngle;
+    if (!Read) {
         PostDecodeError();
         return false;
     }

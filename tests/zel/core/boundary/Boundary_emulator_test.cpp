@@ -116,7 +116,7 @@ protected:
 // the demonstration trough gives it, and a value just past the unit's range or its
 // drive's travel. The dipper (400 steps per mm over 40000 steps), the barriers (58000
 // steps), their speeds (800 steps per second at 120 mm/min) and the balances (11296
-// counts on a clean surface, 100 counts per mN/m down to 4096) are the trough's own
+// counts on a clean surface, 100 counts per mN/m down to 4016) are the trough's own
 // figures; the other units keep their factory calibration and are worked from it.
 struct TCodeCase {
     std::uint32_t Code;
@@ -133,7 +133,7 @@ std::vector<TCodeCase> CodeCases()
         const double half = std::round(Unit.GetMaxSpeed() / 2 * 1000) / 1000;
         return TCodeCase{Code, half, DoubleToInt32(Unit.SpeedToCode(half)), Unit.GetMaxSpeed() * 1.01};
     };
-    const TCodeCase pressure = {0, 10, 10296, -0.01};  // 72.01 mN/m of tension: 11297 counts
+    const TCodeCase pressure = {0, 10, 10296, -0.01};  // 72.81 mN/m of tension: 11297 counts
     const auto withCode = [](TCodeCase Case, std::uint32_t Code) {
         Case.Code = Code;
         return Case;
@@ -158,9 +158,9 @@ std::vector<TCodeCase> CodeCases()
         withCode(pressure, hlnConvDoserPressure),
         speed(hlnConvRotBarrierSpeed, c.rotatingBarrier),
         withCode(pressure, hlnConvDipPressure),
-        {hlnConvDipPressureRange, 1, 100, 72.01},
+        {hlnConvDipPressureRange, 1, 100, 72.81},
         withCode(pressure, hlnConvDosPressure),
-        {hlnConvDosPressureRange, 1, 100, 72.01},
+        {hlnConvDosPressureRange, 1, 100, 72.81},
         speed(hlnConvDiskSpeed, c.diskDipper),
         speed(hlnConvCylinderSpeed, c.cylDipper),
         speed(hlnConvDoser2Speed, c.doser2),
@@ -169,6 +169,7 @@ std::vector<TCodeCase> CodeCases()
         {hlnConvPumpVolume, 0.05, DoubleToInt32(c.perilstaticPump.ShToHw(0.05)),
          c.perilstaticPump.HwToSh(c.perilstaticPump.GetHwMax() + 1)},
         speed(hlnConvPumpSpeed, c.perilstaticPump),
+        speed(hlnConvRotationSpeed, c.revolver),
     };
 }
 
@@ -185,12 +186,6 @@ TEST_F(TBoundary, EveryConvertedSetterAndMoveOfTheCommandTableIsBoundedOnItsWayT
         SCOPED_TRACE(word.Word);
         const std::string start = std::string(word.Word) + " ";
         const bool sends = word.Action != TWordAction::LevelOnly;
-        if (word.Code == hlnConvRotationSpeed) {
-            // The rotation speed is one fixed code whatever the script says.
-            for (const char* value : {"1e30", "-1", "5"})
-                EXPECT_EQ(RunScript({start + value}), std::vector<std::string>{Payload(word, 63500)});
-            continue;
-        }
         const auto found =
             std::find_if(cases.begin(), cases.end(), [&](const TCodeCase& c) { return c.Code == word.Code; });
         ASSERT_NE(found, cases.end()) << "no case for code " << word.Code;
@@ -365,7 +360,7 @@ TEST_F(TBoundaryTies, ATapeStopTiedToAStartOfZeroSendsTheCleanSurface)
     EXPECT_EQ(tape->edTapePressureStop->GetValue(), 0);
     const std::size_t before = Payloads().size();
     tape->btnGo->Click();
-    // 0 mN/m is the clean surface's reading, 11296 counts, inside the balance's 4096..11296.
+    // 0 mN/m is the clean surface's reading, 11296 counts, inside the balance's 4016..11296.
     EXPECT_EQ(SentValue("TdTapePresStop=", before), "00002C20");
     tape->btnStop->Click();
 }
