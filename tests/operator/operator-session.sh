@@ -317,6 +317,14 @@ dialog() {
   shift 4
   choose "$menu" "$position" "$name"
   id="$(wait_window "$title" 10)"
+  if [ -z "$id" ]; then
+    # On a loaded X server the Return that picks the entry is now and then lost while the
+    # menu still shows it chosen: the operator closes the menu and picks the entry again.
+    shot "$name-not-picked"
+    xdotool key Escape Escape
+    choose "$menu" "$position" "$name-again"
+    id="$(wait_window "$title" 10)"
+  fi
   shot "$name"
   if [ -z "$id" ]; then
     fail "$name: no window \"$title\" appeared"
@@ -618,6 +626,9 @@ fi
 # The accessory windows, each a page of the dock area after the deposition page: START
 # runs the process to its end, which the program records in a set file of its own.
 # Each: pages after the deposition page, name, START on the page.
+# The floating isotherm window is moved aside first, as the operator would: the wider pages
+# (tape and rinse) reach under the place it opened at.
+[ -n "${isotherm:-}" ] && xdotool windowmove "$isotherm" 180 240 2> /dev/null
 for entry in "2 tape 58 665" "3 roll 58 346" "4 disk 58 454" "5 cylinder-membrane 58 454" "6 tape-and-rinse 58 627"; do
   read -r pages name x y <<< "$entry"
   choose 1 "$(view deposition-control)" "$name-dock"
