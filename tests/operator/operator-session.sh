@@ -626,14 +626,13 @@ fi
 # The accessory windows, each a page of the dock area after the deposition page: START
 # runs the process to its end, which the program records in a set file of its own.
 # Each: pages after the deposition page, name, START on the page.
-# The floating isotherm and script windows are moved aside first, as the operator would:
-# the wider pages (tape and rinse) reach under the places they opened at.
+# The floating windows earlier steps left open (isotherm, script, calibration) are moved
+# aside first, as the operator would: the wider pages (tape and rinse) reach under the
+# places they opened at.
 for id in $(xdotool search --onlyvisible --name '.' 2> /dev/null); do
   [ "$id" = "$main_window" ] && continue
-  case "$(xdotool getwindowname "$id" 2> /dev/null)" in
-    Isotherm) xdotool windowmove "$id" 180 240 2> /dev/null ;;
-    "Script Control") xdotool windowmove "$id" 230 330 2> /dev/null ;;
-  esac
+  [ "$(xdotool getwindowname "$id" 2> /dev/null)" = Status ] && continue
+  xdotool windowmove "$id" 180 240 2> /dev/null
 done
 sleep 0.5
 for entry in "2 tape 58 665" "3 roll 58 346" "4 disk 58 454" "5 cylinder-membrane 58 454" "6 tape-and-rinse 58 627"; do
