@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -294,7 +296,7 @@ TRegTable::~TRegTable()
     if (FLockFile >= 0) ::close(FLockFile);
 }
 
-TRegTable::TRead TRegTable::ReadFile(std::vector<TRegRecord>& Records)
+TRegTable::TRead TRegTable::ReadFile(std::vector<TRegRecord>& Records, bool Locked)
 {
     if (!IsExistingFile(FFileName)) return TRead::Missing;
     std::string Bytes;
@@ -314,6 +316,13 @@ TRegTable::TRead TRegTable::ReadFile(std::vector<TRegRecord>& Records)
     }
     std::string Why;
     if (Decode(Bytes, Records, Why)) return TRead::Read;
+    if (!Locked) {
+        // Without the lock the other program may be putting a good file in its place.
+        FError = "The register file " + FFileName + " is damaged: " + Why +
+                 ". It is left as it is while its lock cannot be taken, so the register is not used.";
+        FActive = false;
+        return TRead::Damaged;
+    }
     const std::string Aside = FFileName + ".damaged";
     std::remove(Aside.c_str());
     const bool Moved = std::rename(FFileName.c_str(), Aside.c_str()) == 0;
@@ -337,20 +346,28 @@ bool TRegTable::Open(const std::string& FileName)
     FFileName = FileName;
     FError.clear();
     FWriteFailed = false;
+    FUnwritten = false;
+    FLockMissed = false;
     FRecords.clear();
     FBase.clear();
     FActive = true;
     // Under the lock: a damaged file is moved aside only while no other program can put
-    // a good one in its place.
-    Lock();
+    // a good one in its place. Without it the file is still read: the other program
+    // replaces it whole by a rename, so a read sees one whole register.
+    const bool Locked = Lock(LockWaitMs) != THold::Missed;
+    const std::string LockError = FError;
     std::vector<TRegRecord> Records;
-    const TRead Read = ReadFile(Records);
-    Unlock();
+    const TRead Read = ReadFile(Records, Locked);
+    if (Locked) Unlock();
     if (Read == TRead::Unreadable) FActive = false;
     if (Read == TRead::Unreadable || Read == TRead::Damaged) return false;
     FRecords = Records;
     FBase = std::move(Records);
     SortBy(FSortField);
+    if (!Locked) {
+        FError = LockError;
+        if (OnLockMissed) OnLockMissed(FError);
+    }
     return true;
 }
 
@@ -361,17 +378,48 @@ void TRegTable::Close()
     FActive = false;
 }
 
-bool TRegTable::Lock()
+TRegTable::THold TRegTable::Lock(unsigned WaitMs)
 {
     const std::lock_guard<std::mutex> Hold(FLockTurn);
-    if (FLockHolds++ > 0) return false;
-    if (!FActive || FFileName.empty()) return true;
-    if (FLockFile < 0) FLockFile = ::open((FFileName + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    // A folder where no lock file can be made cannot take the register either; the write
-    // tells why.
-    if (FLockFile >= 0)
-        while (::flock(FLockFile, LOCK_EX) != 0 && errno == EINTR) {}
-    return true;
+    if (FLockHolds > 0) {
+        ++FLockHolds;
+        return THold::Held;
+    }
+    if (FActive && !FFileName.empty() && !TakeLockFile(WaitMs)) {
+        FLockMissed = true;
+        return THold::Missed;
+    }
+    FLockMissed = false;
+    ++FLockHolds;
+    return THold::Taken;
+}
+
+bool TRegTable::TakeLockFile(unsigned WaitMs)
+{
+    const std::string LockName = FFileName + ".lock";
+    // A lock file that could not be opened before is tried again: the operator may have
+    // mended what stood in its way.
+    if (FLockFile < 0) FLockFile = ::open(LockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (FLockFile < 0) {
+        FError = "The register's lock file " + LockName + " cannot be opened: " + std::strerror(errno) + ".";
+        return false;
+    }
+    // Polled, never waited for without end: a program stopped while it holds the lock
+    // must not stop this one.
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+    for (;;) {
+        if (::flock(FLockFile, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            FError = "The register's lock file " + LockName + " cannot be locked: " + std::strerror(errno) + ".";
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= Until) {
+            FError = "The register file " + FFileName + " is in use by another program.";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void TRegTable::Unlock()
@@ -380,13 +428,15 @@ void TRegTable::Unlock()
     if (--FLockHolds == 0 && FLockFile >= 0) ::flock(FLockFile, LOCK_UN);
 }
 
-std::vector<int> TRegTable::BeginChange()
+std::vector<int> TRegTable::BeginChange(unsigned WaitMs)
 {
     std::vector<int> Map(FRecords.size());
     std::iota(Map.begin(), Map.end(), 0);
+    const THold Hold = Lock(WaitMs);
+    FChangeLocked = Hold != THold::Missed;
     // While a write of this program holds the lock, no other program can have written
     // since, and this program's records are newer than the file.
-    if (!Lock() || !FActive || FFileName.empty()) return Map;
+    if (Hold != THold::Taken || !FActive || FFileName.empty()) return Map;
     std::vector<TRegRecord> Theirs;
     // A file gone or unreadable tells nothing of the other program: this program's
     // records stand.
@@ -475,10 +525,19 @@ int TRegTable::Place(std::size_t Index)
     return static_cast<int>(At - FRecords.begin());
 }
 
-void TRegTable::EndWithoutWrite() { Unlock(); }
+void TRegTable::EndWithoutWrite()
+{
+    if (FChangeLocked) Unlock();
+}
 
 void TRegTable::Write()
 {
+    if (!FChangeLocked) {
+        FUnwritten = true;
+        ++FKeptChanges;
+        if (OnLockMissed) OnLockMissed(FError);
+        return;
+    }
     if (!FActive || FFileName.empty()) {
         Unlock();
         return;
@@ -486,6 +545,7 @@ void TRegTable::Write()
     const bool FailedBefore = FWriteFailed;
     const std::string Image = Encode(FRecords);
     const std::uint64_t Mine = ++FIssued;
+    const std::uint64_t KeptBefore = FKeptChanges;
     bool Written = false;
     std::string Why;
     auto Work = [this, &Image, &Written, &Why, Mine, Records = FRecords]() mutable {
@@ -510,14 +570,30 @@ void TRegTable::Write()
     else
         Work();
     FWriteFailed = !Written;
+    // A change kept without the lock while this image was written is not in it.
+    if (Written && FKeptChanges == KeptBefore) FUnwritten = false;
     if (!FWriteFailed) return;
     FError = "The register file " + FFileName + " cannot be written: " + Why;
     if (!FailedBefore && OnWriteFailed) OnWriteFailed(FError);
 }
 
+unsigned TRegTable::ChangeWaitMs() const { return FLockMissed ? 0 : LockWaitMs; }
+
+bool TRegTable::Flush()
+{
+    BeginChange(LockWaitMs);
+    if (!FChangeLocked) return false;
+    if (!Unwritten()) {
+        EndWithoutWrite();
+        return true;
+    }
+    Write();
+    return !Unwritten();
+}
+
 int TRegTable::Append(const TRegRecord& Record)
 {
-    BeginChange();
+    BeginChange(ChangeWaitMs());
     FRecords.push_back(Record);
     const int Index = Place(FRecords.size() - 1);
     Write();
@@ -528,7 +604,7 @@ int TRegTable::Update(int Index, const TRegRecord& Record)
 {
     if (Index < 0 || Index >= Count()) return -1;
     const TRegRecord Was = FRecords[static_cast<std::size_t>(Index)];
-    const int At = BeginChange()[static_cast<std::size_t>(Index)];
+    const int At = BeginChange(ChangeWaitMs())[static_cast<std::size_t>(Index)];
     std::size_t Where = 0;
     if (At >= 0) {
         TRegRecord& Now = FRecords[static_cast<std::size_t>(At)];
@@ -558,7 +634,7 @@ int TRegTable::Update(int Index, const TRegRecord& Record)
 void TRegTable::Delete(int Index)
 {
     if (Index < 0 || Index >= Count()) return;
-    const int At = BeginChange()[static_cast<std::size_t>(Index)];
+    const int At = BeginChange(ChangeWaitMs())[static_cast<std::size_t>(Index)];
     if (At < 0) {
         EndWithoutWrite();  // the other program deleted it already
         return;
@@ -569,7 +645,7 @@ void TRegTable::Delete(int Index)
 
 void TRegTable::Clear()
 {
-    const std::vector<int> Map = BeginChange();
+    const std::vector<int> Map = BeginChange(ChangeWaitMs());
     std::vector<bool> Known(FRecords.size(), false);
     for (int At : Map)
         if (At >= 0) Known[static_cast<std::size_t>(At)] = true;

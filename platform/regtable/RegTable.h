@@ -11,6 +11,12 @@
 // a record of the other. The loaded-set ids are this run's own: a record the other
 // program brought in is not loaded here.
 //
+// The lock is waited for a short while only: a program stopped while it holds the lock,
+// or a lock file that cannot be opened, never holds this program. A change that cannot
+// take the lock is made here all the same and kept until a later change or Flush() takes
+// the lock and writes it; the file is never written without the lock. The owner is told,
+// so the operator can try again or go on.
+//
 // File format (all integers little-endian):
 //   offset 0   8 bytes   magic "ZELREG\r\n"
 //   offset 8   uint16    format version (1)
@@ -107,6 +113,22 @@ public:
     TRegField SortField() const { return FSortField; }
 
     bool WriteFailed() const { return FWriteFailed; }
+    // Changes this program made that the file does not hold yet: a write failed, or the
+    // lock could not be taken.
+    bool Unwritten() const { return FWriteFailed || FUnwritten; }
+    // Takes the lock (waiting LockWaitMs at most), takes in what the other program
+    // changed and writes what this program has not written yet. False when the lock was
+    // not taken or the write failed; Error() tells why.
+    bool Flush();
+
+    // How long a change waits for the lock before it goes on without it. Once the lock
+    // was missed, later changes try it once without waiting until one takes it again, so a
+    // lock that stays held costs the window one wait, not one per change.
+    unsigned LockWaitMs = 1000;
+    // Told, with Error() as the reason, when the opening or a change did not get the lock;
+    // told once the change is made (or the register read), so the owner may ask the
+    // operator afterwards. Flush() answers for itself and tells nothing here.
+    std::function<void(const std::string& Error)> OnLockMissed;
     // Told Error() when a write fails after the previous one worked, so the owner can
     // show it once rather than at every change while the disk stays full.
     std::function<void(const std::string& Error)> OnWriteFailed;
@@ -129,20 +151,25 @@ private:
     // Takes the register's lock for a change; when no write of this program holds it
     // already, reads the file and merges the other program's changes. The answer gives
     // the index after the merge of each record before it (-1: the other deleted it).
-    std::vector<int> BeginChange();
+    // Without the lock nothing is read and the change is kept for a later write.
+    std::vector<int> BeginChange(unsigned WaitMs);
+    // How long a change waits for the lock: not at all while it is known to be missed.
+    unsigned ChangeWaitMs() const;
     // Ends a change: writes the image (the lock goes once it is on the disk), or, when
     // nothing changed, lets the lock go at once.
     void Write();
     void EndWithoutWrite();
     std::vector<int> Merge(const std::vector<TRegRecord>& Theirs);
-    // True when this call took the lock; false when a change of this program held it
-    // already.
-    bool Lock();
+    // Taken: this call took the lock. Held: a change of this program held it already.
+    // Missed: not taken within WaitMs milliseconds, FError tells why; nothing to let go.
+    enum class THold { Taken, Held, Missed };
+    THold Lock(unsigned WaitMs);
+    bool TakeLockFile(unsigned WaitMs);
     void Unlock();
     // Reads the register file. Unreadable and Damaged set FError; a damaged file is moved
-    // aside when it can be, and the register stops when it cannot.
+    // aside when it can be (only under the lock), and the register stops when it cannot.
     enum class TRead { Read, Missing, Unreadable, Damaged };
-    TRead ReadFile(std::vector<TRegRecord>& Records);
+    TRead ReadFile(std::vector<TRegRecord>& Records, bool Locked = true);
 
     std::string FFileName;
     std::string FError;
@@ -150,6 +177,13 @@ private:
     TRegField FSortField = TRegField::Date;
     bool FActive = false;
     bool FWriteFailed = false;
+    // Changes made without the lock, not yet in the file.
+    bool FUnwritten = false;
+    std::uint64_t FKeptChanges = 0;
+    // The lock was missed and no change has taken it since.
+    bool FLockMissed = false;
+    // The change under way holds the lock.
+    bool FChangeLocked = false;
 
     // The records as the file held them after this program last read or wrote it: what
     // differs in the file from these, another program changed.

@@ -70,6 +70,8 @@ public:
     TSecondProgram& operator=(const TSecondProgram&) = delete;
 
     bool Started() const { return FPid > 0; }
+    // The running program's process id (to stop and continue it), -1 once it ended.
+    pid_t Pid() const { return FPid; }
 
     // Sends one command and waits for its answer (false when the program ended instead).
     bool Run(const std::string& Command, std::string* Answer = nullptr)

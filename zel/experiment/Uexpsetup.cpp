@@ -32,6 +32,8 @@ constexpr double SquareNanometresPerSquareCentimetre = 1e14;
 constexpr int MaxComponents = 20;
 constexpr const char* NodeKeys[] = {"SolName", "M_ind", "m_par", "V_ind", "v_par"};
 constexpr const char* SetFilter = "Multi-purpose set (*.mps)|*.mps";
+// Posted to the window itself: the register's lock was missed, ask the operator.
+constexpr UINT WM_REGISTERLOCK = WM_USER + 2010;
 
 // A number typed by the operator or stored in the settings: "." or ",".
 bool ReadNumber(const std::string& Text, double& Value)
@@ -166,6 +168,8 @@ TFExpSetup::TFExpSetup(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::
 
 TFExpSetup::~TFExpSetup()
 {
+    WriteKeptRegisterChanges();
+    ExpTable.OnLockMissed = nullptr;
     if (FExpSetup == this) FExpSetup = nullptr;
 }
 
@@ -177,6 +181,7 @@ void TFExpSetup::PrepareWindow()
     ExpTable.OnWriteFailed = [](const std::string& Error) {
         Application->MessageBox(Error, "Experimental Setup", MB_OK | MB_ICONERROR);
     };
+    ExpTable.OnLockMissed = [this](const std::string&) { RegisterLockMissed(); };
     if (!ExpTable.Open(AppPath + "exp.d"))
         Application->MessageBox(ExpTable.Error(), "Experimental Setup", MB_OK | MB_ICONERROR);
 }
@@ -459,6 +464,57 @@ std::string TFExpSetup::NewDataFileName(const TLocalDateTime& Now) const
 
 // ---------------------------------------------------------------------------------------
 // The register
+
+void TFExpSetup::RegisterLockMissed()
+{
+    // Asked once the handler at work has ended: its record indexes stay as it left them,
+    // and a start-up goes on to show its windows first.
+    if (FAskingAboutLock || FLockQuestionPosted) return;
+    FLockQuestionPosted = PostMessage(Handle(), WM_REGISTERLOCK, 0, 0);
+}
+
+void TFExpSetup::AskAboutRegisterLock()
+{
+    FLockQuestionPosted = false;
+    if (FAskingAboutLock) return;
+    FAskingAboutLock = true;
+    for (;;) {
+        const char* Kept = ExpTable.Unwritten()
+                               ? "The changes made here are kept and written with the next change of the register."
+                               : "The register was read as it is on the disk; changes made here are kept until it "
+                                 "can be written.";
+        const std::string Text = ExpTable.Error() + "\n\n" + Kept + "\n\nRetry to try again now, Cancel to go on.";
+        if (Application->MessageBox(Text, "Experimental Setup", MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) break;
+        // A write that fails on the disk has told its own reason.
+        if (FlushRegister() || ExpTable.WriteFailed()) break;
+    }
+    FAskingAboutLock = false;
+}
+
+void TFExpSetup::WriteKeptRegisterChanges()
+{
+    while (ExpTable.Unwritten() && !FlushRegister()) {
+        const std::string Text = ExpTable.Error() +
+                                 "\n\nChanges of the register made here are not written yet. Retry to try again, "
+                                 "Cancel to go on without them: their set files stay on the disk, and Insert "
+                                 "enters them in the register again.";
+        if (Application->MessageBox(Text, "Experimental Setup", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY) break;
+    }
+}
+
+bool TFExpSetup::FlushRegister()
+{
+    const TRegRecord Current = FRecNo >= 0 ? ExpTable.Record(FRecNo) : TRegRecord{};
+    const bool Written = ExpTable.Flush();
+    // What the other program changed came in with the lock: the current record may have moved.
+    if (FRecNo >= 0) {
+        FRecNo = std::min(FRecNo, ExpTable.Count() - 1);
+        for (int i = 0; i < ExpTable.Count(); ++i)
+            if (ExpTable.Record(i) == Current) FRecNo = i;
+    }
+    RefreshRegisterGrid();
+    return Written;
+}
 
 void TFExpSetup::PostRecord(const TRegRecord& Record)
 {
@@ -858,6 +914,9 @@ void TFExpSetup::WndProc(TMessage& Message)
     }
     case WM_SAVE:
         WMSave();
+        return;
+    case WM_REGISTERLOCK:
+        AskAboutRegisterLock();
         return;
     default:
         TToolWindow::WndProc(Message);

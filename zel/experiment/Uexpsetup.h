@@ -180,8 +180,18 @@ private:
     void ShowLoadState();
     void PostRecord(const TRegRecord& Record);
     bool PostWithRules(const TRegRecord& Before, const TRegRecord& After);
+    // The register's lock: a change or the opening that could not take it asks the
+    // operator once the handler at work has ended (Retry writes what is kept, Cancel goes
+    // on); the window's end asks until the kept changes are written or given up.
+    void RegisterLockMissed();
+    void AskAboutRegisterLock();
+    void WriteKeptRegisterChanges();
+    // Writes what is kept and keeps the current record current; false as Flush().
+    bool FlushRegister();
 
     int FRecNo = -1;
+    bool FLockQuestionPosted = false;
+    bool FAskingAboutLock = false;
     ISXDataSet* FCurrentDataSet = nullptr;
     // The set AddDataSet is entering while its first file is written aside.
     ISXDataSet* FEnteringSet = nullptr;

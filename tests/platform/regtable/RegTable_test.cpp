@@ -1,8 +1,12 @@
 #include "platform/regtable/RegTable.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 #include "support/TestSupport.h"
@@ -342,6 +346,125 @@ TEST_F(TRegTwoPrograms, AChangeNotYetWrittenSurvivesTheOthersWrite)
     Table.Append(MakeRecord("c.mps", 3, "cid"));
     EXPECT_FALSE(Table.WriteFailed()) << Table.Error();
     EXPECT_EQ(UsersInFile(File), (std::vector<std::string>{"amy", "bob", "cid"}));
+}
+
+// What keeps the register's lock from this program: another program holding it, or a
+// lock file that cannot be opened (a folder in its place). Gone with Free().
+class TLockInTheWay {
+public:
+    TLockInTheWay(const std::string& Register, bool Folder) : FName(Register + ".lock"), FFolder(Folder)
+    {
+        if (Folder) {
+            FReady = ::mkdir(FName.c_str(), 0777) == 0;
+            return;
+        }
+        FHolder = ::open(FName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        FReady = FHolder >= 0 && ::flock(FHolder, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~TLockInTheWay() { Free(); }
+    bool Ready() const { return FReady; }
+    void Free()
+    {
+        if (FFolder && FReady) ::rmdir(FName.c_str());
+        if (FHolder >= 0) ::close(FHolder);
+        FHolder = -1;
+        FReady = false;
+    }
+
+private:
+    std::string FName;
+    bool FFolder;
+    bool FReady = false;
+    int FHolder = -1;
+};
+
+// Every path that takes the lock, met with a lock held elsewhere and with one that cannot
+// be opened: it goes on without waiting for the lock, tells why, writes nothing without
+// the lock, and keeps its change until Flush takes the lock again.
+TEST(RegTable, EveryChangeGoesOnWithoutTheLockTellsAndKeepsItsChange)
+{
+    struct Case {
+        const char* Path;
+        std::function<void(TRegTable&)> Change;
+        std::vector<std::string> Landed;
+    };
+    const Case Cases[] = {
+        {"opening", [](TRegTable&) {}, {"amy", "bob"}},
+        {"adding", [](TRegTable& T) { T.Append(MakeRecord("c.mps", 3, "cid")); }, {"amy", "bob", "cid"}},
+        {"editing",
+         [](TRegTable& T) {
+             TRegRecord R = T.Record(1);
+             R.User = "bert";
+             T.Update(1, R);
+         },
+         {"amy", "bert"}},
+        {"deleting", [](TRegTable& T) { T.Delete(0); }, {"bob"}},
+        {"clearing", [](TRegTable& T) { T.Clear(); }, {}},
+    };
+    for (const bool Folder : {false, true})
+        for (const Case& C : Cases) {
+            SCOPED_TRACE(std::string(C.Path) + (Folder ? ", lock file a folder" : ", lock held"));
+            TTempDir Dir;
+            const std::string File = Dir.File("exp.d");
+            {
+                TRegTable Writer;
+                ASSERT_TRUE(Writer.Open(File));
+                Writer.Append(MakeRecord("a.mps", 1, "amy"));
+                Writer.Append(MakeRecord("b.mps", 2, "bob"));
+            }
+            ::unlink((File + ".lock").c_str());
+            const std::string Before = ReadFileText(File);
+            TLockInTheWay InTheWay(File, Folder);
+            ASSERT_TRUE(InTheWay.Ready());
+
+            TRegTable Table;
+            std::vector<std::string> Told;
+            Table.OnLockMissed = [&](const std::string& Why) { Told.push_back(Why); };
+            Table.LockWaitMs = 50;
+            // The register is read all the same.
+            ASSERT_TRUE(Table.Open(File)) << Table.Error();
+            EXPECT_EQ(Users(Table), (std::vector<std::string>{"amy", "bob"}));
+            C.Change(Table);
+            ASSERT_FALSE(Told.empty());
+            for (const std::string& Why : Told)
+                EXPECT_NE(Why.find(Folder ? "lock file " + File + ".lock cannot be opened: Is a directory"
+                                          : "is in use by another program"),
+                          std::string::npos)
+                    << Why;
+            // Made here, kept, and not written without the lock.
+            EXPECT_EQ(Users(Table), C.Landed);
+            EXPECT_EQ(Table.Unwritten(), std::string(C.Path) != "opening");
+            EXPECT_FALSE(Table.Flush());
+            EXPECT_EQ(ReadFileText(File), Before);
+
+            InTheWay.Free();
+            EXPECT_TRUE(Table.Flush()) << Table.Error();
+            EXPECT_FALSE(Table.Unwritten());
+            EXPECT_EQ(UsersInFile(File), C.Landed);
+        }
+}
+
+// A change kept without the lock meets what the other program wrote meanwhile: both stay.
+TEST_F(TRegTwoPrograms, AChangeKeptWithoutTheLockTakesInTheOthersLaterWrite)
+{
+    First.LockWaitMs = 20;
+    std::vector<std::string> Told;
+    First.OnLockMissed = [&](const std::string& Why) { Told.push_back(Why); };
+    {
+        TLockInTheWay Held(File, false);
+        ASSERT_TRUE(Held.Ready());
+        First.Append(MakeRecord("a.mps", 1, "amy"));
+        // Once missed, later changes do not wait again, but each is told.
+        First.Append(MakeRecord("c.mps", 3, "cid"));
+    }
+    EXPECT_EQ(Told.size(), 2u);
+    EXPECT_FALSE(FileExists(File));
+    Second.Append(MakeRecord("b.mps", 2, "bob"));
+    EXPECT_EQ(UsersInFile(File), (std::vector<std::string>{"bob"}));
+    // The next change takes the lock again and writes what was kept with it.
+    First.Append(MakeRecord("d.mps", 4, "dan"));
+    EXPECT_FALSE(First.Unwritten()) << First.Error();
+    EXPECT_EQ(UsersInFile(File), (std::vector<std::string>{"amy", "bob", "cid", "dan"}));
 }
 
 }  // namespace

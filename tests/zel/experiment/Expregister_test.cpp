@@ -9,8 +9,12 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/tabrix/SXDataSet.h"
 #include "platform/base/Strings.h"
@@ -209,8 +213,9 @@ TEST(ExpRegister, TheRegisterFileIsWrittenAsideAndEndsAsTheNewestChangeLeftIt)
 
 // The register of a program on the folder named by ZEL_PROGRAM_FOLDER, as the test of two
 // programs starts it: "enter NAME DAY" enters a set, "user NAME TEXT" and "compound NAME
-// TEXT" edit its record, "delete NAME" deletes it; each answer lists the register as this
-// program shows it.
+// TEXT" edit its record, "delete NAME" deletes it, "flush" writes what is kept; each answer
+// lists the register as this program shows it, or, while a change is not in the file,
+// "kept: " and why.
 TEST(ExpRegisterProgram, DISABLED_OnTheFolder)
 {
     const char* Folder = std::getenv("ZEL_PROGRAM_FOLDER");
@@ -235,11 +240,13 @@ TEST(ExpRegisterProgram, DISABLED_OnTheFolder)
             Register.Update(Index, R);
         } else if (Index >= 0 && Word == "delete") {
             Register.Delete(Index);
+        } else if (Word == "flush") {
+            Register.Flush();
         }
         std::string Shown;
         for (int i = 0; i < Register.Count(); ++i)
             Shown += Register.Record(i).DataName() + ":" + Register.Record(i).User + " ";
-        AnswerCommand(Register.WriteFailed() ? Register.Error() : Shown);
+        AnswerCommand(Register.Unwritten() ? "kept: " + Register.Error() : Shown);
     }
 }
 
@@ -281,6 +288,49 @@ TEST(ExpRegister, TwoProgramsOnOneFolderLoseNoRecord)
     EXPECT_EQ(Register.Record(0).User, "Bob");
     EXPECT_EQ(Register.Record(0).Compound, "Behenic acid");
     EXPECT_EQ(Register.Record(1).DataName(), "run3.mps");
+}
+
+// A folder stands where the register's lock file belongs while two programs each enter 25
+// sets: every change is told and kept, none is written without the lock, and once the
+// folder is gone both programs' sets are in the register.
+TEST(ExpRegister, TwoProgramsWithALockThatCannotBeOpenedAreToldAndLoseNoSet)
+{
+    TTempDir Dir;
+    const std::string LockFolder = Dir.File("exp.d.lock");
+    ASSERT_EQ(::mkdir(LockFolder.c_str(), 0777), 0);
+    const std::vector<std::pair<std::string, std::string>> Folder = {{"ZEL_PROGRAM_FOLDER", Dir.Path()}};
+    TSecondProgram First("ExpRegisterProgram.DISABLED_OnTheFolder", Folder);
+    TSecondProgram Second("ExpRegisterProgram.DISABLED_OnTheFolder", Folder);
+    ASSERT_TRUE(First.Started());
+    ASSERT_TRUE(Second.Started());
+    constexpr int Sets = 25;
+    for (int i = 0; i < Sets; ++i)
+        for (auto [Program, Stem] : {std::pair{&First, "a"}, std::pair{&Second, "b"}}) {
+            std::string Shown;
+            ASSERT_TRUE(Program->Run(
+                "enter " + std::string(Stem) + std::to_string(i) + ".mps " + std::to_string(i % 28 + 1), &Shown));
+            EXPECT_EQ(Shown.rfind("kept: ", 0), 0u) << Shown;
+            EXPECT_NE(Shown.find("lock file " + LockFolder + " cannot be opened: Is a directory"), std::string::npos)
+                << Shown;
+        }
+    EXPECT_FALSE(FileExists(Dir.File("exp.d")));
+
+    ASSERT_EQ(::rmdir(LockFolder.c_str()), 0);
+    std::string Shown;
+    ASSERT_TRUE(First.Run("flush", &Shown));
+    EXPECT_EQ(Shown.rfind("kept: ", 0), std::string::npos) << Shown;
+    ASSERT_TRUE(Second.Run("flush", &Shown));
+    EXPECT_EQ(Shown.rfind("kept: ", 0), std::string::npos) << Shown;
+    EXPECT_EQ(First.End(), 0);
+    EXPECT_EQ(Second.End(), 0);
+
+    TRegTable Register;
+    ASSERT_TRUE(Register.Open(Dir.File("exp.d"))) << Register.Error();
+    std::set<std::string> Names;
+    for (int i = 0; i < Register.Count(); ++i) Names.insert(Register.Record(i).DataName());
+    EXPECT_EQ(Register.Count(), 2 * Sets);
+    for (int i = 0; i < Sets; ++i)
+        for (const char* Stem : {"a", "b"}) EXPECT_EQ(Names.count(Stem + std::to_string(i) + ".mps"), 1u) << Stem << i;
 }
 
 }  // namespace

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <set>
 
 #include <QMenu>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "GraphTestSupport.h"
+#include "SecondProgram.h"
 #include "TestSupport.h"
 #include "kvc/WidgetInput.h"
 #include "platform/filer/FilerTestSets.h"
@@ -1035,6 +1042,211 @@ TEST_F(ExpSetup, CreateGraphFromTheRegister)
     // A record without a loaded set: nothing to draw from.
     Window->SBLoadUnloadClick(nullptr);
     EXPECT_FALSE(Window->SBCreateGraph->GetEnabled());
+}
+
+// The register's lock: another program on the folder, or a lock file that cannot be
+// opened, never holds the window; the operator is told and what the window changed is
+// kept until the register can be written.
+
+// The names the register file holds, in its order.
+std::vector<std::string> NamesInRegister(const std::string& File)
+{
+    TRegTable Register;
+    EXPECT_TRUE(Register.Open(File)) << Register.Error();
+    std::vector<std::string> Names;
+    for (int i = 0; i < Register.Count(); ++i)
+        Names.push_back(Register.Record(i).DataName() + ":" + Register.Record(i).User);
+    return Names;
+}
+
+// Another program on the folder named by ZEL_PROGRAM_FOLDER: "hold NAME" enters a set
+// whose register write stops half way, with the lock held, answering "holding"; the next
+// command lets the write go on. Each command is answered with the register's names.
+TEST(ExpSetupOtherProgram, DISABLED_OnTheFolder)
+{
+    const char* Folder = std::getenv("ZEL_PROGRAM_FOLDER");
+    if (!Folder) GTEST_SKIP() << "started by the tests of two programs only";
+    TExpRegister Register;
+    ASSERT_TRUE(Register.Open(std::string(Folder) + "exp.d")) << Register.Error();
+    std::string Line;
+    while (NextCommand(Line)) {
+        if (Line.rfind("hold ", 0) == 0) {
+            Register.WriteFile = [](const std::string& Name, const std::string& Image, std::string& Error) {
+                AnswerCommand("holding");
+                std::string Next;
+                NextCommand(Next);
+                return WriteFileAtomically(Name, Image, &Error);
+            };
+            TRegRecord Record;
+            Record.FileName = Folder + Line.substr(5);
+            Record.User = "Other";
+            Record.Date = TRegDate{2006, 12, 2, 9, 0, 0, 0};
+            Register.Append(Record);
+            Register.WriteFile = nullptr;
+        }
+        std::string Names;
+        for (int i = 0; i < Register.Count(); ++i) Names += Register.Record(i).DataName() + " ";
+        AnswerCommand(Register.Unwritten() ? "kept: " + Register.Error() : Names);
+    }
+}
+
+// The process state letter of /proc/<pid>/stat ('T' when stopped).
+char ProcessState(pid_t Pid)
+{
+    std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+    std::string Text((std::istreambuf_iterator<char>(Stat)), std::istreambuf_iterator<char>());
+    const std::size_t Close = Text.rfind(')');
+    return Close != std::string::npos && Close + 2 < Text.size() ? Text[Close + 2] : '?';
+}
+
+// The other program is stopped while it writes the register, its lock held: this program
+// starts all the same and tells; a set it enters is kept, and once the other goes on,
+// Retry writes it beside the other's.
+TEST_F(ExpSetup, AProgramStoppedHoldingTheRegisterHoldsNeitherTheStartNorAChange)
+{
+    TSecondProgram Other("ExpSetupOtherProgram.DISABLED_OnTheFolder", {{"ZEL_PROGRAM_FOLDER", Dir.Path()}});
+    ASSERT_TRUE(Other.Started());
+    std::string Answer;
+    ASSERT_TRUE(Other.Run("hold other.mps", &Answer));
+    ASSERT_EQ(Answer, "holding");
+    ASSERT_EQ(::kill(Other.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(
+        Application->ProcessMessagesUntil([&] { return ProcessState(Other.Pid()) == 'T'; }, ConditionWaitMs, false));
+
+    TDialogRecorder Boxes;
+    Boxes.Answer(IDCANCEL);
+    Boxes.Answer(IDRETRY);
+    bool OtherWentOn = false;
+    // At the second question the other program is let go before Retry is answered.
+    Boxes.OnShow = [&](const TDialogRequest&) {
+        if (Boxes.Requests.size() != 2) return;
+        ::kill(Other.Pid(), SIGCONT);
+        std::string Names;
+        OtherWentOn = Other.Run("go on", &Names) && Names == "other.mps ";
+    };
+    OpenWindow();
+    ASSERT_NE(Window, nullptr);
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Boxes.Requests.empty(); }, ConditionWaitMs, false));
+    const TDialogRequest& Told = Boxes.Requests[0];
+    EXPECT_EQ(Told.Flags & 0xFu, MB_RETRYCANCEL);
+    EXPECT_EQ(Told.Caption, "Experimental Setup");
+    EXPECT_NE(Told.Text.find("The register file " + Dir.File("exp.d") + " is in use by another program."),
+              std::string::npos)
+        << Told.Text;
+    EXPECT_NE(Told.Text.find("read as it is on the disk"), std::string::npos) << Told.Text;
+    EXPECT_EQ(ProcessState(Other.Pid()), 'T');
+
+    ISXDataSet* Set = MakeRunSet("Ann");
+    Set->SetFileName(Dir.File("run.mps").c_str());
+    Window->AddDataSet(TableOf(Set));
+    // Entered here, kept, and not written while the other holds the lock.
+    ASSERT_EQ(Window->ExpTable.Count(), 1);
+    EXPECT_EQ(Window->DBGrid->GetCells(1, 1), "run.mps");
+    EXPECT_TRUE(Window->ExpTable.Unwritten());
+    EXPECT_FALSE(FileExists(Dir.File("exp.d")));
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Boxes.Requests.size() >= 2; }, ConditionWaitMs, false));
+    EXPECT_NE(Boxes.Requests[1].Text.find("kept and written with the next change"), std::string::npos)
+        << Boxes.Requests[1].Text;
+    EXPECT_TRUE(OtherWentOn);
+    EXPECT_FALSE(Window->ExpTable.Unwritten()) << Window->ExpTable.Error();
+    EXPECT_EQ(Boxes.Requests.size(), 2u);
+    EXPECT_EQ(NamesInRegister(Dir.File("exp.d")), (std::vector<std::string>{"run.mps:Ann", "other.mps:Other"}));
+    EXPECT_EQ(Window->ExpTable.Count(), 2);
+    EXPECT_EQ(Other.End(), 0);
+}
+
+// Every path of the window that changes the register, with a folder where the lock file
+// belongs: the start and the change are told with the reason, the register file is not
+// written without the lock, and once the folder is gone the window's end writes what
+// was kept.
+TEST_F(ExpSetup, EveryRegisterChangeWithALockThatCannotBeOpenedIsToldAndKept)
+{
+    struct Case {
+        const char* Path;
+        std::vector<int> Answers;  // the window's own questions, before the lock's
+        std::function<void(TFExpSetup*)> Change;
+        std::vector<std::string> Landed;
+    };
+    const std::string Other = "other.mps:Bob";
+    const Case Cases[] = {
+        {"reading at start-up", {}, nullptr, {"run.mps:Ann", Other}},
+        {"adding a set",
+         {},
+         [this](TFExpSetup* W) {
+             ISXDataSet* Set = MakeRunSet("Cid");
+             Set->SetFileName(Dir.File("new.mps").c_str());
+             W->AddDataSet(TableOf(Set));
+         },
+         {"run.mps:Ann", Other, "new.mps:Cid"}},
+        {"editing in the grid",
+         {},
+         [](TFExpSetup* W) { W->RegisterCellEdited(3, W->FindByDataName("run.mps") + 1, "Zoe"); },
+         {"run.mps:Zoe", Other}},
+        {"deleting",
+         {mrNo},
+         [](TFExpSetup* W) {
+             W->Scroll(W->FindByDataName("run.mps"));
+             W->DeleteRecord();
+         },
+         {Other}},
+        {"clearing", {}, [](TFExpSetup* W) { W->ClearTable(); }, {}},
+    };
+    OpenWindow();
+    CloseWindow();
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        // A run entered before, loaded when the program ended, and another's record.
+        Window = CreateForm<TFExpSetup>(nullptr);
+        ISXDataSet* Set = MakeRunSet("Ann");
+        Set->SetFileName(Dir.File("run.mps").c_str());
+        Window->AddDataSet(TableOf(Set));
+        CloseWindow();
+        {
+            TRegTable Writer;
+            ASSERT_TRUE(Writer.Open(Dir.File("exp.d")));
+            TRegRecord Record;
+            Record.FileName = Dir.File("other.mps");
+            Record.User = "Bob";
+            Record.Date = TRegDate{2030, 1, 1, 0, 0, 0, 0};
+            Writer.Append(Record);
+        }
+        const std::string LockFile = Dir.File("exp.d.lock");
+        ASSERT_EQ(::unlink(LockFile.c_str()), 0);
+        ASSERT_EQ(::mkdir(LockFile.c_str(), 0777), 0);
+        const std::string Before = ReadFileText(Dir.File("exp.d"));
+
+        TDialogRecorder Boxes;
+        Boxes.Default = TDialogAnswer{IDCANCEL};
+        Window = CreateForm<TFExpSetup>(nullptr);
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Boxes.Requests.empty(); }, ConditionWaitMs, false));
+        for (int Answer : C.Answers) Boxes.Answer(Answer);
+        const std::size_t Expected = 1 + C.Answers.size() + (C.Change ? 1 : 0);
+        if (C.Change) C.Change(Window);
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Boxes.Requests.size() >= Expected; },
+                                                      ConditionWaitMs, false));
+        int LockBoxes = 0;
+        for (const TDialogRequest& Box : Boxes.Requests)
+            if (Box.Text.find("The register's lock file " + LockFile + " cannot be opened: Is a directory.") !=
+                std::string::npos) {
+                ++LockBoxes;
+                EXPECT_EQ(Box.Flags & 0xFu, MB_RETRYCANCEL);
+            }
+        // The start tells; a change tells again (the start itself changes the records of
+        // sets loaded in the earlier run, so it has something kept too).
+        EXPECT_EQ(LockBoxes, C.Change ? 2 : 1);
+        EXPECT_EQ(Boxes.Requests.size(), Expected);
+        EXPECT_TRUE(Window->ExpTable.Unwritten());
+        EXPECT_EQ(ReadFileText(Dir.File("exp.d")), Before);
+
+        ASSERT_EQ(::rmdir(LockFile.c_str()), 0);
+        const std::size_t Asked = Boxes.Requests.size();
+        CloseWindow();
+        EXPECT_EQ(Boxes.Requests.size(), Asked);
+        std::vector<std::string> Landed = NamesInRegister(Dir.File("exp.d"));
+        EXPECT_EQ(std::multiset<std::string>(Landed.begin(), Landed.end()),
+                  std::multiset<std::string>(C.Landed.begin(), C.Landed.end()));
+        std::remove(Dir.File("exp.d").c_str());
+    }
 }
 
 }  // namespace
