@@ -380,16 +380,21 @@ void TRegTable::Close()
 
 TRegTable::THold TRegTable::Lock(unsigned WaitMs)
 {
-    const std::lock_guard<std::mutex> Hold(FLockTurn);
-    if (FLockHolds > 0) {
-        ++FLockHolds;
-        return THold::Held;
+    {
+        const std::lock_guard<std::mutex> Hold(FLockTurn);
+        if (FLockHolds > 0) {
+            ++FLockHolds;
+            return THold::Held;
+        }
     }
+    // No write of this program holds the lock, so no worker can let it go meanwhile: the
+    // file lock is polled without holding the turn.
     if (FActive && !FFileName.empty() && !TakeLockFile(WaitMs)) {
         FLockMissed = true;
         return THold::Missed;
     }
     FLockMissed = false;
+    const std::lock_guard<std::mutex> Hold(FLockTurn);
     ++FLockHolds;
     return THold::Taken;
 }

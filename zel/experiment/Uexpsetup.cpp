@@ -493,6 +493,8 @@ void TFExpSetup::AskAboutRegisterLock()
 
 void TFExpSetup::WriteKeptRegisterChanges()
 {
+    // A question still posted is answered by this one.
+    FAskingAboutLock = true;
     while (ExpTable.Unwritten() && !FlushRegister()) {
         const std::string Text = ExpTable.Error() +
                                  "\n\nChanges of the register made here are not written yet. Retry to try again, "

@@ -349,23 +349,33 @@ TEST_F(TRegTwoPrograms, AChangeNotYetWrittenSurvivesTheOthersWrite)
 }
 
 // What keeps the register's lock from this program: another program holding it, or a
-// lock file that cannot be opened (a folder in its place). Gone with Free().
+// lock file that cannot be opened (a folder in its place, or a file this user may not
+// write). Gone with Free().
+enum class TInTheWay { Held, Folder, ReadOnly };
+
 class TLockInTheWay {
 public:
-    TLockInTheWay(const std::string& Register, bool Folder) : FName(Register + ".lock"), FFolder(Folder)
+    TLockInTheWay(const std::string& Register, TInTheWay Kind) : FName(Register + ".lock"), FKind(Kind)
     {
-        if (Folder) {
+        switch (Kind) {
+        case TInTheWay::Folder:
             FReady = ::mkdir(FName.c_str(), 0777) == 0;
-            return;
+            break;
+        case TInTheWay::ReadOnly:
+            FReady = ::close(::open(FName.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0444)) == 0;
+            break;
+        case TInTheWay::Held:
+            FHolder = ::open(FName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            FReady = FHolder >= 0 && ::flock(FHolder, LOCK_EX | LOCK_NB) == 0;
+            break;
         }
-        FHolder = ::open(FName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        FReady = FHolder >= 0 && ::flock(FHolder, LOCK_EX | LOCK_NB) == 0;
     }
     ~TLockInTheWay() { Free(); }
     bool Ready() const { return FReady; }
     void Free()
     {
-        if (FFolder && FReady) ::rmdir(FName.c_str());
+        if (FReady && FKind == TInTheWay::Folder) ::rmdir(FName.c_str());
+        if (FReady && FKind == TInTheWay::ReadOnly) ::chmod(FName.c_str(), 0666);
         if (FHolder >= 0) ::close(FHolder);
         FHolder = -1;
         FReady = false;
@@ -373,7 +383,7 @@ public:
 
 private:
     std::string FName;
-    bool FFolder;
+    TInTheWay FKind;
     bool FReady = false;
     int FHolder = -1;
 };
@@ -401,9 +411,19 @@ TEST(RegTable, EveryChangeGoesOnWithoutTheLockTellsAndKeepsItsChange)
         {"deleting", [](TRegTable& T) { T.Delete(0); }, {"bob"}},
         {"clearing", [](TRegTable& T) { T.Clear(); }, {}},
     };
-    for (const bool Folder : {false, true})
+    struct Way {
+        TInTheWay Kind;
+        const char* Name;
+        std::string Told;  // after the register's path
+    };
+    std::vector<Way> Ways = {{TInTheWay::Held, "lock held", " is in use by another program."},
+                             {TInTheWay::Folder, "lock file a folder", ".lock cannot be opened: Is a directory."}};
+    // Permissions keep no file from the superuser.
+    if (::geteuid() != 0)
+        Ways.push_back({TInTheWay::ReadOnly, "lock file read-only", ".lock cannot be opened: Permission denied."});
+    for (const Way& W : Ways)
         for (const Case& C : Cases) {
-            SCOPED_TRACE(std::string(C.Path) + (Folder ? ", lock file a folder" : ", lock held"));
+            SCOPED_TRACE(std::string(C.Path) + ", " + W.Name);
             TTempDir Dir;
             const std::string File = Dir.File("exp.d");
             {
@@ -414,7 +434,7 @@ TEST(RegTable, EveryChangeGoesOnWithoutTheLockTellsAndKeepsItsChange)
             }
             ::unlink((File + ".lock").c_str());
             const std::string Before = ReadFileText(File);
-            TLockInTheWay InTheWay(File, Folder);
+            TLockInTheWay InTheWay(File, W.Kind);
             ASSERT_TRUE(InTheWay.Ready());
 
             TRegTable Table;
@@ -426,11 +446,7 @@ TEST(RegTable, EveryChangeGoesOnWithoutTheLockTellsAndKeepsItsChange)
             EXPECT_EQ(Users(Table), (std::vector<std::string>{"amy", "bob"}));
             C.Change(Table);
             ASSERT_FALSE(Told.empty());
-            for (const std::string& Why : Told)
-                EXPECT_NE(Why.find(Folder ? "lock file " + File + ".lock cannot be opened: Is a directory"
-                                          : "is in use by another program"),
-                          std::string::npos)
-                    << Why;
+            for (const std::string& Why : Told) EXPECT_NE(Why.find(File + W.Told), std::string::npos) << Why;
             // Made here, kept, and not written without the lock.
             EXPECT_EQ(Users(Table), C.Landed);
             EXPECT_EQ(Table.Unwritten(), std::string(C.Path) != "opening");
@@ -451,7 +467,7 @@ TEST_F(TRegTwoPrograms, AChangeKeptWithoutTheLockTakesInTheOthersLaterWrite)
     std::vector<std::string> Told;
     First.OnLockMissed = [&](const std::string& Why) { Told.push_back(Why); };
     {
-        TLockInTheWay Held(File, false);
+        TLockInTheWay Held(File, TInTheWay::Held);
         ASSERT_TRUE(Held.Ready());
         First.Append(MakeRecord("a.mps", 1, "amy"));
         // Once missed, later changes do not wait again, but each is told.

@@ -1155,6 +1155,54 @@ TEST_F(ExpSetup, AProgramStoppedHoldingTheRegisterHoldsNeitherTheStartNorAChange
     EXPECT_EQ(Other.End(), 0);
 }
 
+// The window ends while the lock still cannot be taken: the operator is asked until what
+// was kept is written, and learns where the sets stay when giving up.
+TEST_F(ExpSetup, AtTheEndKeptChangesAreWrittenOnceTheLockCanBeTaken)
+{
+    const std::string LockFile = Dir.File("exp.d.lock");
+    ASSERT_EQ(::mkdir(LockFile.c_str(), 0777), 0);
+    TDialogRecorder Boxes;
+    Boxes.Default = TDialogAnswer{IDCANCEL};
+    OpenWindow();
+    ISXDataSet* Set = MakeRunSet("Ann");
+    Set->SetFileName(Dir.File("run.mps").c_str());
+    Window->AddDataSet(TableOf(Set));
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Boxes.Requests.size() >= 2; }, ConditionWaitMs, false));
+    ASSERT_TRUE(Window->ExpTable.Unwritten());
+    const std::size_t Asked = Boxes.Requests.size();
+    // Retry while the folder is still there asks again; the folder goes, and Retry writes.
+    Boxes.Answer(IDRETRY);
+    Boxes.Answer(IDRETRY);
+    Boxes.OnShow = [&](const TDialogRequest&) {
+        if (Boxes.Requests.size() == Asked + 2) ::rmdir(LockFile.c_str());
+    };
+    CloseWindow();
+    ASSERT_EQ(Boxes.Requests.size(), Asked + 2);
+    for (std::size_t i = Asked; i < Boxes.Requests.size(); ++i) {
+        const std::string& Text = Boxes.Requests[i].Text;
+        EXPECT_NE(Text.find("cannot be opened: Is a directory."), std::string::npos) << Text;
+        EXPECT_NE(Text.find("not written yet"), std::string::npos) << Text;
+        EXPECT_NE(Text.find("Insert enters them in the register again"), std::string::npos) << Text;
+        EXPECT_EQ(Boxes.Requests[i].Flags & 0xFu, MB_RETRYCANCEL);
+    }
+    EXPECT_EQ(NamesInRegister(Dir.File("exp.d")), (std::vector<std::string>{"run.mps:Ann"}));
+
+    // Given up: the register keeps what it had, and nothing is asked again.
+    ASSERT_EQ(::unlink(LockFile.c_str()), 0);
+    ASSERT_EQ(::mkdir(LockFile.c_str(), 0777), 0);
+    Boxes.OnShow = nullptr;
+    Window = CreateForm<TFExpSetup>(nullptr);
+    ISXDataSet* Second = MakeRunSet("Bob");
+    Second->SetFileName(Dir.File("second.mps").c_str());
+    Window->AddDataSet(TableOf(Second));
+    const std::size_t Before = Boxes.Requests.size();
+    CloseWindow();
+    EXPECT_EQ(Boxes.Requests.size(), Before + 1);
+    EXPECT_EQ(NamesInRegister(Dir.File("exp.d")), (std::vector<std::string>{"run.mps:Ann"}));
+    EXPECT_TRUE(FileExists(Dir.File("second.mps")));
+    ::rmdir(LockFile.c_str());
+}
+
 // Every path of the window that changes the register, with a folder where the lock file
 // belongs: the start and the change are told with the reason, the register file is not
 // written without the lock, and once the folder is gone the window's end writes what
