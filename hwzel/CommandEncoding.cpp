@@ -45,7 +45,7 @@ bool ReadNumberValue(const std::string& Text, double& Value)
 }
 
 TValueRead ReadConvertedValue(const std::string& Text, std::uint32_t Code, double& Value, std::int32_t& DeviceValue,
-                              const TConversionRequest& Request)
+                              const TConversionRequest& Request, double* Answered)
 {
     if (Code == 0) {
         std::uint32_t Hex = 0;
@@ -59,6 +59,7 @@ TValueRead ReadConvertedValue(const std::string& Text, std::uint32_t Code, doubl
     const std::int64_t Answer = Request ? Request(Code, &Asked) : 0;
     if (IsConversionRefused(static_cast<LRESULT>(Answer))) return TValueRead::Refused;
     DeviceValue = static_cast<std::int32_t>(Answer);
+    if (Answered) *Answered = Asked;
     return TValueRead::Read;
 }
 
@@ -125,7 +126,7 @@ void AddBarePayload(TWordEncoding& Result, std::uint8_t Group, std::uint8_t Item
 
 // Reads the value of a word in its form into a device value.
 TValueRead ReadWordValue(const TZelWord& Word, const std::string& Line, int Position, bool Script,
-                         const TConversionRequest& Request, double& Value, std::uint32_t& DeviceValue)
+                         const TConversionRequest& Request, double& Value, double& Answered, std::uint32_t& DeviceValue)
 {
     const std::string Text = GetValueText(Line, Position, Word.Word);
     switch (Word.Form) {
@@ -139,7 +140,7 @@ TValueRead ReadWordValue(const TZelWord& Word, const std::string& Line, int Posi
     }
     case TValueForm::Converted: {
         std::int32_t Device = 0;
-        const TValueRead Read = ReadConvertedValue(Text, Script ? Word.Code : 0, Value, Device, Request);
+        const TValueRead Read = ReadConvertedValue(Text, Script ? Word.Code : 0, Value, Device, Request, &Answered);
         if (Read == TValueRead::Read) DeviceValue = static_cast<std::uint32_t>(Device);
         return Read;
     }
@@ -162,7 +163,8 @@ TWordEncoding EncodeWordLine(const TZelWord& Word, const std::string& Line, int 
     case TWordAction::Bare:
     case TWordAction::LevelOnly:
     case TWordAction::MoveToPressure: {
-        const TValueRead Read = ReadWordValue(Word, Line, Position, Script, Request, Result.Value, DeviceValue);
+        const TValueRead Read =
+            ReadWordValue(Word, Line, Position, Script, Request, Result.Value, Result.Answered, DeviceValue);
         Result.Read = Read == TValueRead::Read;
         Result.DecodeError = Read == TValueRead::DecodeError;
         Result.Refused = Read == TValueRead::Refused;

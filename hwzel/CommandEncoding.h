@@ -34,9 +34,10 @@ enum class TValueRead : std::uint8_t {
 
 // Code 0: hexadecimal into the device value, the double untouched. Other codes: the
 // double becomes the number of the text and the device value the program's answer to
-// the conversion request.
+// the conversion request; Answered, when given, gets what the program left in the double
+// it was asked with (for a speed, the speed its answer runs the drive at, hwzel.h).
 TValueRead ReadConvertedValue(const std::string& Text, std::uint32_t Code, double& Value, std::int32_t& DeviceValue,
-                              const TConversionRequest& Request);
+                              const TConversionRequest& Request, double* Answered = nullptr);
 // The same, true only when the value was read and not refused.
 bool ConvertValue(const std::string& Text, std::uint32_t Code, double& Value, std::int32_t& DeviceValue,
                   const TConversionRequest& Request);
@@ -61,6 +62,7 @@ struct TWordEncoding {
     bool Refused = false;       // the program refused the value: the line sends nothing
     bool TypeMismatch = false;  // "CLBCoeff=" lacked a value: the type-mismatch notice is due too
     double Value = 0;           // the number of a script value (0 for hex and for failures)
+    double Answered = 0;        // the program's word on that number: for a speed, the speed sent
     int Count = 0;              // payloads built
     char Payloads[2][48] = {};
     int Lengths[2] = {};

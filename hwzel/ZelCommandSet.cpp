@@ -207,7 +207,9 @@ void TZelCommandSet::WaitForDone(const std::atomic<bool>& Flag)
 bool TZelCommandSet::Setter(const TZelWord& Word, const std::string& Line, int Position)
 {
     const TWordEncoding Encoded = Encode(Word, Line, Position);
-    StoreSpeed(Word.Speed, Encoded.Value, Encoded.Read);
+    // The dry run predicts with the speed the instrument gets, which the program reads
+    // back from the code it answered, not with the number as typed.
+    StoreSpeed(Word.Speed, Encoded.Read ? Encoded.Answered : Encoded.Value, Encoded.Read);
     if (!Encoded.Read) return false;
     if (!ExecuteCommands && !(Word.Flags & wfSentInDryRun)) return true;
     return SendPayload(Word.Group, Word.Item, Encoded.Payloads[0], Encoded.Lengths[0]);

@@ -100,7 +100,10 @@ enum THlNotifyCode : std::uint32_t {
     hlnFilmPrepPoint = 238,
 
     // Conversion requests: the second parameter is the address of a double holding the
-    // user value; the answer is the device value as a signed 32-bit integer.
+    // user value; the answer is the device value as a signed 32-bit integer. For a speed
+    // the program leaves in the double the speed its answer runs the drive at (the code
+    // read back through the calibration), which a dry run predicts the moves and turns
+    // with: a code is a whole number, so the drive may run visibly slower than typed.
     hlnConvFBSensetivity = 1000,
     hlnConvFBLimitUp = 1001,
     hlnConvFBLimitDown = 1002,

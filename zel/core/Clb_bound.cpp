@@ -255,6 +255,15 @@ bool ClbToDevice(std::uint32_t Code, double Value, std::int32_t& Device, TClbRef
     return true;
 }
 
+bool ClbValueOfDevice(std::uint32_t Code, std::int32_t Device, double& Value)
+{
+    const TEntry* entry = Find(Code);
+    if (!entry || entry->Kind != TKind::Speed) return false;
+    // Code 0 stands the drive still in both code forms.
+    Value = Device == 0 ? 0 : entry->Motor()->CodeToSpeed(Device);
+    return true;
+}
+
 bool ClbDeviceRange(std::uint32_t Code, TClbRange& Range)
 {
     const TEntry* entry = Find(Code);

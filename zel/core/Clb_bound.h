@@ -31,6 +31,11 @@ bool ClbHasConversion(std::uint32_t Code);
 // negative side, a code without a unit), with the reason in Refusal when given.
 bool ClbToDevice(std::uint32_t Code, double Value, std::int32_t& Device, TClbRefusal* Refusal = nullptr);
 
+// What a device value of the code gives the instrument, in the user's unit, for the codes
+// whose device value is coarser than the value typed: a speed's code runs the drive at
+// the speed Value gets. False, with Value untouched, for every other code.
+bool ClbValueOfDevice(std::uint32_t Code, std::int32_t Device, double& Value);
+
 // The device values the code's unit takes; false for a code without a unit.
 bool ClbDeviceRange(std::uint32_t Code, TClbRange& Range);
 

@@ -997,8 +997,12 @@ LRESULT TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
         if (!value) return 0;
         // One bounded conversion per calibration unit: a value outside the unit's range
         // or the drive's travel is refused, never cut into a count the drive would run to.
-        if (std::int32_t device = 0; ClbHasConversion(static_cast<std::uint32_t>(Code)))
-            return ClbToDevice(static_cast<std::uint32_t>(Code), *value, device) ? device : HlConversionRefused;
+        if (std::int32_t device = 0; ClbHasConversion(static_cast<std::uint32_t>(Code))) {
+            if (!ClbToDevice(static_cast<std::uint32_t>(Code), *value, device)) return HlConversionRefused;
+            // A speed goes back as the speed its code gives, for the dry run's seconds.
+            ClbValueOfDevice(static_cast<std::uint32_t>(Code), device, *value);
+            return device;
+        }
         for (const auto& conversion : Conversions) {
             if (conversion.Code != Code) continue;
             const std::int32_t answer = DoubleToInt32(conversion.Convert(*value));

@@ -478,6 +478,9 @@ void TFDepositionCtrl::ProcessStarted(int Stroke)
         Continuing = false;
         return;
     }
+    // A stroke is announced once the one before it has ended, points at its turn and all:
+    // the rows so far are the completed strokes'.
+    CompletedStrokeRows = StrokeIndex != 0 && DepTable ? static_cast<std::uint32_t>(DepTable->GetNumRows()) : 0;
     if (StrokeIndex != 0) return;
     OpenDepositionTable();
     CheckGraph();
@@ -750,17 +753,12 @@ void TFDepositionCtrl::SubstanceOver(int Value)
 
 void TFDepositionCtrl::TrimForContinuation()
 {
-    // Manual runs keep every row: the window counts their strokes itself.
-    if (DepTable && DepositionType() != dtpManual) {
-        int rows = DepTable->GetNumRows();
-        if (StrokeIndex == 0) {
-            rows = 0;
-        } else {
-            if (rows > 0) --rows;
-            while (rows > 0 && DepTable->GetData(colLayer, rows - 1) > LayerAt(StrokeIndex, 0)) --rows;
-        }
-        DepTable->SetNumRows(rows);
-    }
+    // The instrument runs the interrupted stroke again from its start, so its rows go, the
+    // points at its turn with them; the layer numbers cannot tell where it began, since a
+    // stroke that lays no layer keeps the number it started with. Manual runs keep every
+    // row: the window counts their strokes itself.
+    if (DepTable && DepositionType() != dtpManual)
+        DepTable->SetNumRows(std::min(DepTable->GetNumRows(), static_cast<int>(CompletedStrokeRows)));
     const int rows = DepTable ? DepTable->GetNumRows() : 0;
     TransferBefore = rows > 0 ? DepTable->GetData(colTransfer, rows - 1) : 0;
     StartArea = 0;

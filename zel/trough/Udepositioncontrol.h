@@ -78,7 +78,10 @@ public:
     double StartArea = 0;              // cm² at the first point of the run or continuation; 0 not yet
     std::uint32_t LastDipperPos = 0;   // raw dipper position of the previous deposition row
     std::uint32_t StrokeStartRow = 0;  // row at which the running manual stroke began
-    int WarningDeltaSquare = 15;       // cm² of trough area kept above the least area
+    // Rows of the deposition table when the running stroke began: the rows of the strokes
+    // the instrument completed, which a continuation keeps.
+    std::uint32_t CompletedStrokeRows = 0;
+    int WarningDeltaSquare = 15;  // cm² of trough area kept above the least area
     // Dipper speeds (mm/min) kept for each of the types X, Y and Z.
     double xSpeedUp = 0, xSpeedDown = 0, ySpeedUp = 0, ySpeedDown = 0, zSpeedUp = 0, zSpeedDown = 0;
 

@@ -163,7 +163,10 @@ const TFScriptCtrl::TNoticeHandling TFScriptCtrl::NoticeHandlings[] = {
              // holds the step that sent the notice.
              w.PrognosisPoints.push_back(w.PrognosisStatus);
              w.StepProgressBar();
-         } else {
+         } else if (w.FRunning) {
+             // A notice of a run that has ended moves nothing: the end stays shown.
+             ++w.FRunSteps;
+             w.FStepTick = GetTickCount();
              w.UpdateProgress();
              w.CHTimeGraph->Display();
          }
@@ -390,6 +393,8 @@ void TFScriptCtrl::StartScript()
     HlProvider.SetExecuteCommand(true);
     HlProvider.SetKeyboardBlock(1);
     StartTick = GetTickCount();
+    FStepTick = StartTick;
+    FRunSteps = 0;
     FScriptStarted = false;
     // Without a link, or when it refuses the script, no end notice will ever come.
     if (!HlProvider.Link || !HlProvider.Link->RunScript(&script)) StopScript(false, TRunEnd::Stopped);
@@ -560,8 +565,18 @@ void TFScriptCtrl::ShowCurrentLine(int Index)
 void TFScriptCtrl::UpdateProgress()
 {
     // A script predicted to take no time, or whose end was not predicted, shows no
-    // progress.
-    Progress = TotalTime != 0 && !PrognosisCut ? PrognosisStatus.time * 100 / TotalTime : 0;
+    // progress; nor does a run that has ended.
+    if (TotalTime == 0 || PrognosisCut || !FRunning) {
+        Progress = 0;
+        return;
+    }
+    // The record moves when a line has ended. Through the running line (a long pause or
+    // turn, often the last) the run's clock carries the percentage on, up to that line's
+    // predicted end, so it never stands where the line began until the script is over.
+    const double done = PrognosisStatus.time;
+    const double lineEnd = FRunSteps + 1 < PrognosisPoints.size() ? PrognosisPoints[FRunSteps + 1].time : TotalTime;
+    const double inLine = static_cast<std::uint32_t>(GetTickCount() - FStepTick) * 0.001;
+    Progress = std::min(std::min(done + inLine, std::max(done, lineEnd)) * 100 / TotalTime, 100.0);
 }
 
 void TFScriptCtrl::DrawProgressBand(TCanvas* Canvas, const TRect& Rect)
@@ -576,7 +591,8 @@ void TFScriptCtrl::DrawProgressBand(TCanvas* Canvas, const TRect& Rect)
 
 void TFScriptCtrl::AddDataRow()
 {
-    if (!RecordData || !Table) return;
+    // Only a run under way shows its percentage: after the end the lines say how it ended.
+    if (!FRunning || !RecordData || !Table) return;
     TCalibrateParam& c = Clb();
     const std::uint32_t now = GetTickCount();
     const int last = Table->GetNumRows() - 1;

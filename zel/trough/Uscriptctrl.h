@@ -118,6 +118,9 @@ private:
     bool FRunning = false;
     // Set by a Stop while START waits for its dry run: START then ends there.
     bool FStartCancelled = false;
+    // The run's steps so far (lines that moved the record) and when the last one ended.
+    std::size_t FRunSteps = 0;
+    std::uint32_t FStepTick = 0;
     // The link's notices of a script begin with its start notice; an end notice before
     // it belongs to a script aborted earlier.
     bool FScriptStarted = false;

@@ -79,6 +79,30 @@ TEST_F(Prognosis, DryRunPredictsEveryStepAndSendsOnlyTheRotationSpeed)
     EXPECT_EQ(Pauses, std::vector<std::string>{"198 0"});
 }
 
+// A speed's code is a whole number: the instrument runs at the speed of the code the
+// program answered, which the program leaves in the value, and the prognosis counts with
+// that speed, for the moves and for the turns alike.
+TEST_F(Prognosis, DryRunCountsWithTheSpeedOfTheCodeSent)
+{
+    Start();
+    Attach(true);
+    RunScript({"DipperSpeed= 2.09", "DipperMoveDown 10", "Barrier1Speed= 4.05", "Barrier1MoveLeft 8",
+               "RotationSpeed= 0.58", "RotateDipperCW 3", "DoserSpeed= 1.99", "DoserMoveUp 1.9"});
+    ASSERT_TRUE(WaitFinished(ConditionWaitMs));
+    // Codes 20, 40, 5 and 19: 2 and 4 mm/min, 0.5 degrees/min and 1.9 ml/min.
+    const TStep Expected[] = {
+        {100, 0, 40, 300, 0, 0, 0},    // 60 x 10 / 2
+        {108, 0, 40, 420, 0, 0, 0},    // 60 x 8 / 4
+        {108, 0, 40, 780, 3, 0, 0},    // 60 x 3 / 0.5
+        {108, 0, 40, 840, 3, 0, 1.9},  // 60 x 1.9 / 1.9
+    };
+    ASSERT_EQ(Steps.size(), std::size(Expected));
+    for (std::size_t i = 0; i < Steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectRecord(Steps[i], Expected[i]);
+    }
+}
+
 TEST_F(Prognosis, RealRunFollowsTheRecordAfterEachWait)
 {
     Start();

@@ -103,6 +103,10 @@ private:
             // 400 steps a turn, 0.9 degrees a step.
             if (Code == hlnConvCellToRotator || Code == hlnConvCellToRevolver)
                 *Value = 0.9 * static_cast<double>(Answer);
+            // A speed leaves the speed its whole code runs at: a tenth of the code here.
+            if (Code == hlnConvBarrierSpeed || Code == hlnConvDipperSpeed || Code == hlnConvRotationSpeed ||
+                Code == hlnConvDoserSpeed)
+                *Value = 0.1 * static_cast<double>(Answer);
             return Answer;
         }
         switch (Code) {

@@ -499,6 +499,13 @@ TEST_F(TNotifyRouting, ConversionQuestionsAreAnsweredThroughTheCalibration)
     EXPECT_NE(Cut(clb.dipper.ShToHwDelta(value)), Cut(clb.doser.ShToHwDelta(value)));
     EXPECT_NE(Cut(clb.dipperRotator.ShToHwDelta(90)), Cut(clb.revolver.ShToHwDelta(90)));
 
+    const std::map<WPARAM, TMotor*> speedUnits = {
+        {1001, &clb.barrier1},        {1002, &clb.barrier1},        {1003, &clb.barrier1},  {1004, &clb.dipper},
+        {1013, &clb.revolver},        {1014, &clb.barrier1},        {1017, &clb.tape},      {1018, &clb.doser},
+        {1020, &clb.rotatingBarrier}, {1025, &clb.diskDipper},      {1026, &clb.cylDipper}, {1028, &clb.doser2},
+        {1030, &clb.barrier1},        {1032, &clb.perilstaticPump},
+    };
+    int slowerThanAsked = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE("code " + std::to_string(c.Code) + " value " + std::to_string(c.Value));
         double input = c.Value;
@@ -506,7 +513,18 @@ TEST_F(TNotifyRouting, ConversionQuestionsAreAnsweredThroughTheCalibration)
         ASSERT_TRUE(Application->ProcessMessagesUntil(
             [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, ConditionWaitMs));
         EXPECT_EQ(static_cast<std::int32_t>(answer.get()), c.Answer);
+        // A speed comes back as the speed its whole code runs the drive at, which a dry run
+        // counts with; every other value but a cell's stays as asked.
+        const auto speed = speedUnits.find(c.Code);
+        if (speed != speedUnits.end()) {
+            EXPECT_DOUBLE_EQ(input, c.Answer == 0 ? 0 : speed->second->CodeToSpeed(c.Answer));
+            if (input != c.Value) ++slowerThanAsked;
+        } else if (c.Code != 1011 && c.Code != 1012) {
+            EXPECT_EQ(input, c.Value);
+        }
     }
+    // The codes are coarse enough here that the speeds sent differ from those asked.
+    EXPECT_GT(slowerThanAsked, 0);
     // Outside a unit's range the answer is a refusal, which no 32-bit device value can be.
     for (const auto& [code, refused] : std::vector<std::pair<WPARAM, double>>{
              {1005, 1e30}, {1005, -1}, {1004, NAN}, {1008, -1e30}, {1013, -1e9}, {1022, -3}, {1031, -2.5}}) {

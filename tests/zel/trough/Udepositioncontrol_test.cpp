@@ -127,12 +127,12 @@ protected:
     // START of one cycle on 100 mm² of substrate, then the dipper levels at 1000 and 3000 steps.
     // Mirror: a dipper whose counts grow upward, the same levels and points seen from 4000 down.
     bool Mirror = false;
-    void StartRun(int Type, bool IsothermPlot = false, bool Record = false)
+    void StartRun(int Type, bool IsothermPlot = false, bool Record = false, int Cycles = 1)
     {
         Window->cbbDepositionType->SetItemIndex(Type);
         Window->cbbDepositionTypeClick(nullptr);
         Window->SEPlateArea->SetValue(100);
-        Window->SENumCycles->SetValue(1);
+        Window->SENumCycles->SetValue(Cycles);
         Window->SEUpperLimit->SetValue(10);
         Window->SELowerLimit->SetValue(20);
         Window->CBIsotermControl->SetChecked(IsothermPlot);
@@ -579,9 +579,10 @@ TEST_F(Deposition, ConsumedCompoundTrimsTheTableAndContinuesAfterTwoContinues)
     const Case cases[] = {
         {1, 1, {0, 0.5, 1}, 1.0},
         {1, 0, {}, 0},
-        // X's stroke back up lays no layer: its rows stay at layer 1 and are kept, but for
-        // the last one, as for every type.
-        {0, 1, {0, 0.5, 1, 1}, 1.5},
+        // X's and Z's strokes back lay no layer: their rows keep the layer they started
+        // with and go all the same, being the interrupted stroke's.
+        {0, 1, {0, 0.5, 1}, 1.0},
+        {2, 1, {1, 0.5, 0}, 1.0},
         {4, 0, {0, 1, 1, 2, 2}, 2.0},  // Manual keeps every row
     };
     for (const Case& c : cases) {
@@ -648,6 +649,102 @@ TEST_F(Deposition, ConsumedCompoundTrimsTheTableAndContinuesAfterTwoContinues)
         EXPECT_NEAR(Window->DepTable->GetData(colTransfer, rows - 1), c.TransferBefore + 0.5, 1e-5);
         TProcessFixture::TearDown();
         Window = nullptr;
+    }
+}
+
+// A continuation keeps exactly the rows of the strokes the instrument completed, the
+// points at their turns included, and none of the interrupted stroke's, whatever the type
+// and the layer numbers of its rows; the transfer goes on from the last row kept.
+TEST_F(Deposition, AContinuationKeepsTheRowsOfTheCompletedStrokesOnly)
+{
+    enum Where { Moving, AtItsStart, InThePauseAtItsEnd };
+    struct Case {
+        int Type;
+        int Stroke;  // the stroke the compound runs out in
+        Where When;
+        int Kept;  // rows of the strokes completed before it
+    };
+    // Each completed stroke gives four rows: its start at the turn, one on the way, its
+    // end at the other level and one in the pause there.
+    const Case cases[] = {
+        {dtpX, 0, Moving, 0},
+        {dtpX, 1, Moving, 4},
+        {dtpX, 2, Moving, 8},
+        {dtpX, 2, AtItsStart, 8},
+        {dtpX, 1, InThePauseAtItsEnd, 4},
+        {dtpY, 0, Moving, 0},
+        {dtpY, 1, Moving, 4},
+        {dtpY, 2, Moving, 8},
+        {dtpY, 2, AtItsStart, 8},
+        {dtpY, 1, InThePauseAtItsEnd, 4},
+        {dtpZ, 0, Moving, 0},
+        {dtpZ, 1, Moving, 4},
+        {dtpZ, 2, Moving, 8},
+        {dtpZ, 2, AtItsStart, 8},
+        {dtpZ, 1, InThePauseAtItsEnd, 4},
+        {dtpHP, 0, Moving, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.Type) + ", stroke " + std::to_string(c.Stroke) + ", where " +
+                     std::to_string(c.When));
+        Open();
+        StartRun(c.Type, false, false, 2);
+        // The barriers close 1 mm each at every point: the transfer grows row by row.
+        double barrier = 20;
+        std::uint32_t tenths = 0;
+        auto point = [&](std::uint32_t Dipper, std::uint32_t Phase) {
+            barrier += 1;
+            tenths += 10;
+            Point(barrier, barrier, Dipper, 2800, tenths, Phase);
+        };
+        // X, Y and HP start down from the upper level at 1000 steps, Z up from the lower one.
+        auto goesDown = [&](int Stroke) { return (Stroke % 2 == 0) != (c.Type == dtpZ); };
+        for (int stroke = 0; stroke <= c.Stroke; ++stroke) {
+            const bool down = goesDown(stroke);
+            const std::uint32_t from = down ? 1000 : 3000, to = down ? 3000 : 1000;
+            Notify(hlnDepositionStroke, stroke);
+            point(from, down ? 1 : 2);
+            if (stroke == c.Stroke && c.When == AtItsStart) break;
+            point(2000, down ? 1 : 2);
+            if (stroke == c.Stroke && c.When == Moving) break;
+            point(to, down ? 1 : 2);
+            point(to, down ? 3 : 4);
+            if (stroke == c.Stroke) break;
+            Notify(hlnDepositionCompleted, stroke);
+        }
+        ASSERT_NE(Window->DepTable, nullptr);
+        const std::vector<float> transfers = Column(*Window->DepTable, colTransfer);
+        const std::vector<float> layers = Column(*Window->DepTable, colLayer);
+        ASSERT_GT(static_cast<int>(transfers.size()), c.Kept);
+        ASSERT_GT(transfers.back(), c.Kept > 0 ? transfers[c.Kept - 1] : 0);
+
+        Dialogs.Answer(mrYes);
+        Notify(hlnSubstanceOver, 0);
+        ASSERT_TRUE(Window->Continuing);
+        ASSERT_EQ(Window->DepTable->GetNumRows(), c.Kept);
+        // The rows kept are the completed strokes' as they were.
+        EXPECT_EQ(Column(*Window->DepTable, colTransfer),
+                  std::vector<float>(transfers.begin(), transfers.begin() + c.Kept));
+        EXPECT_EQ(Column(*Window->DepTable, colLayer), std::vector<float>(layers.begin(), layers.begin() + c.Kept));
+        const double before = c.Kept > 0 ? transfers[c.Kept - 1] : 0;
+        EXPECT_DOUBLE_EQ(Window->TransferBefore, before);
+
+        // The instrument runs the interrupted stroke again: its first row goes on from the
+        // transfer kept, the next adds what the substrate took since (0.2 cm² over both
+        // faces of 100 mm²).
+        Notify(hlnContinueAllowed, 0);
+        FMsg->btnOk->Click();
+        Notify(hlnDepositionStroke, c.Stroke);
+        ASSERT_FALSE(Window->Continuing);
+        const std::uint32_t from = goesDown(c.Stroke) ? 1000 : 3000;
+        Point(40, 40, from, 2800, tenths + 10, 1);
+        Point(41, 41, 2000, 2800, tenths + 20, 1);
+        ASSERT_EQ(Window->DepTable->GetNumRows(), c.Kept + 2);
+        EXPECT_NEAR(Window->DepTable->GetData(colTransfer, c.Kept), before, 1e-5);
+        EXPECT_NEAR(Window->DepTable->GetData(colTransfer, c.Kept + 1), before + 0.1, 1e-5);
+        TProcessFixture::TearDown();
+        Window = nullptr;
+        Dialogs.Requests.clear();
     }
 }
 

@@ -177,6 +177,48 @@ TEST_F(ScriptWindow, WithoutDipperHeightTheStrokeIsTheSpanOfThePredictedDipper)
     FinishRun();
 }
 
+// The percentage follows the predicted time of the lines done and, through the running
+// line, the run's clock up to that line's predicted end: a long last pause never holds it
+// where the line began. Once the script has ended the window says so, and a report or a
+// step that comes late brings no percentage back.
+TEST_F(ScriptWindow, ThePercentageFollowsTheRunningLineAndTheEndShowsNoPercentage)
+{
+    Steps = {{10, 0}, {40, 0}};
+    SetText({"Pause 10", "Pause 30"});
+    Window->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkScript);
+    ASSERT_EQ(Window->TotalTime, 40);
+    auto report = [&](DWORD Milliseconds) {
+        Tick += Milliseconds;
+        Link()->PostNotify(hlnDeviceState, reinterpret_cast<LPARAM>(&DeviceState));
+        Application->ProcessMessages();
+        return Status(0);
+    };
+    auto step = [&](double Time) {
+        Window->PrognosisStatus.time = Time;
+        Link()->PostNotify(hlnScriptPrognosis, 0);
+        Application->ProcessMessages();
+    };
+    EXPECT_EQ(report(4000), "Dipping 10%");
+    // The first pause has run over its 10 s: the percentage waits at its end.
+    EXPECT_EQ(report(8000), "Dipping 25%");
+    step(10);
+    EXPECT_EQ(report(6000), "Dipping 40%");
+    EXPECT_EQ(report(20000), "Dipping 90%");
+    EXPECT_EQ(report(20000), "Dipping 100%");
+    step(40);
+    FinishRun();
+    EXPECT_EQ(Status(0), "Completed!");
+    EXPECT_EQ(Window->Progress, 0);
+    EXPECT_EQ(Shown().back(), "Process completed!");
+    // Late words of the run that has ended.
+    report(1000);
+    step(40);
+    EXPECT_EQ(Status(0), "Completed!");
+    EXPECT_EQ(Window->Progress, 0);
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+}
+
 TEST_F(ScriptWindow, NoticesFillTheStatusLines)
 {
     SetText({"Pause 100"});

@@ -4,8 +4,11 @@
 // deposition and pressure-control tables, enters the run in the register, drives both
 // graphs and writes the data set to its file. A second run lets the compound run out
 // against the maximum barrier step and goes on after the operator's two answers.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -267,6 +270,118 @@ TEST_F(TLinkedDeposition, ConsumedCompoundReturnsTheBarriersAndTheRunGoesOn)
     EXPECT_NEAR(deposition.GetData(7, kept), deposition.GetData(7, kept - 1), 0.05);
     EXPECT_GT(deposition.GetData(7, rows - 1), deposition.GetData(7, kept - 1));
     UseDataSetManager.Release(loaded);
+}
+
+// The rows a run should save, from the emulator's own reports: the time (s) of every point
+// from the first stroke's announcement on, less the points of a stroke the compound ran
+// out in and of the wait that followed, up to the announcement of that stroke's new run.
+// Stroke gives the stroke the compound ran out in, or -1.
+std::vector<double> PointTimesToKeep(const std::vector<std::string>& Lines, int& Stroke)
+{
+    std::vector<double> times;
+    std::vector<std::size_t> strokeStarts;
+    bool recording = false;
+    int running = -1;
+    Stroke = -1;
+    for (const std::string& line : Lines) {
+        std::istringstream in(line);
+        std::string report, word, value;
+        double us = 0;
+        if (!(in >> report >> us >> word) || report != "report") continue;
+        if (word == "M05" && (in >> value)) {
+            running = static_cast<int>(std::strtoul(value.c_str(), nullptr, 16));
+            if (static_cast<std::size_t>(running) >= strokeStarts.size()) strokeStarts.resize(running + 1);
+            strokeStarts[static_cast<std::size_t>(running)] = times.size();
+            recording = true;
+        } else if (word == "M08" && recording && running >= 0) {
+            Stroke = running;
+            times.resize(strokeStarts[static_cast<std::size_t>(running)]);
+            recording = false;
+        } else if (word == "IDEP" && recording) {
+            std::string b1, dipper, balance, tenths;
+            if (in >> b1 >> dipper >> balance >> tenths)
+                times.push_back(std::strtoul(tenths.c_str(), nullptr, 16) * 0.1);
+        }
+    }
+    return times;
+}
+
+// The compound runs out in a stroke of an X, Y or Z run, the operator goes on, and the run
+// completes. The saved deposition table holds exactly the points the emulator reported for
+// the strokes it completed and for the stroke's new run: none of the interrupted stroke's,
+// the points at its turn included. The transfer goes on from the last row of the last
+// completed stroke.
+TEST_F(TLinkedDeposition, AContinuedRunSavesTheCompletedStrokesAndTheNewRunOfTheInterruptedOne)
+{
+    // At 35 mN/m the film covers 81 cm², each stroke that lays a layer takes 15 cm², and
+    // the barriers keep 22.5 cm² and the reserve: X and Z lay their layers on strokes 0
+    // and 2, Y on every stroke.
+    struct TCase {
+        int Type;
+        int Reserve;  // cm²
+        int Stroke;   // the compound runs out in it
+    };
+    const TCase cases[] = {{1, 36, 1}, {1, 20, 2}, {0, 36, 2}, {2, 36, 2}, {0, 50, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.Type) + ", reserve " + std::to_string(c.Reserve));
+        ASSERT_NO_FATAL_FAILURE(OpenFresh(c.Reserve, {"--log-reports"}));
+        Window->cbbDepositionType->SetItemIndex(c.Type);
+        Window->cbbDepositionTypeClick(nullptr);
+        Window->SENumCycles->SetValue(2);
+        Window->SEPressure->SetValue(35);
+        Window->SEBarrierSpeed->SetValue(Window->SEBarrierSpeed->GetMaxValue());
+        Window->SESpeedUp->SetValue(Window->SESpeedUp->GetMaxValue());
+        Window->SESpeedDown->SetValue(Window->SESpeedDown->GetMaxValue());
+        Window->SEWaitWhenUp->SetValue(1);
+        Window->SEWaitWhenDown->SetValue(1);
+        Dialogs.Answer(mrYes);
+        Window->BBGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkDeposition);
+        const std::string fileName = Window->DataSet->GetFileName();
+        ASSERT_TRUE(Application->ProcessMessagesUntil([] { return FMsg->btnOk->GetEnabled() && FMsg->GetVisible(); },
+                                                      ConditionWaitMs));
+        EXPECT_EQ(Window->StrokeIndex, c.Stroke);
+        const int kept = Window->DepTable->GetNumRows();
+        const double transferBefore = Window->TransferBefore;
+        FMsg->btnOk->Click();
+        ASSERT_TRUE(WaitIdle());
+        Application->ProcessMessages();
+        EXPECT_EQ(Dialogs.Requests.back().Text, "Process completed!");
+        ASSERT_TRUE(Emulator->WaitFor(
+            [](const std::vector<std::string>& Lines) {
+                return std::any_of(Lines.begin(), Lines.end(),
+                                   [](const std::string& L) { return L.find(" M06 0003") != std::string::npos; });
+            },
+            ConditionWaitMs));
+
+        int consumedIn = -1;
+        const std::vector<double> times = PointTimesToKeep(Emulator->Lines(), consumedIn);
+        EXPECT_EQ(consumedIn, c.Stroke);
+        ISXDataSet* loaded = LoadDataSet(fileName);
+        ASSERT_NE(loaded, nullptr);
+        TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
+        ASSERT_TRUE(deposition.Valid);
+        ASSERT_EQ(deposition.GetNumRows(), static_cast<int>(times.size()));
+        for (int r = 0; r < deposition.GetNumRows(); ++r)
+            EXPECT_NEAR(deposition.GetData(5, r), times[static_cast<std::size_t>(r)], 1e-3) << r;
+        // The rows kept at the continuation are those of the strokes before the interrupted one.
+        std::vector<std::string> untilConsumed;
+        for (const std::string& line : Emulator->Lines()) {
+            untilConsumed.push_back(line);
+            if (line.find(" M08 0000") != std::string::npos) break;
+        }
+        int stroke = -1;
+        EXPECT_EQ(kept, static_cast<int>(PointTimesToKeep(untilConsumed, stroke).size()));
+        EXPECT_EQ(kept == 0, c.Stroke == 0);
+        // The transfer reached by the last completed stroke, and the new run goes on from it.
+        ASSERT_LT(kept, deposition.GetNumRows());
+        EXPECT_FLOAT_EQ(static_cast<float>(transferBefore), kept > 0 ? deposition.GetData(7, kept - 1) : 0.0F);
+        EXPECT_FLOAT_EQ(deposition.GetData(7, kept), static_cast<float>(transferBefore));
+        EXPECT_GT(deposition.GetData(7, deposition.GetNumRows() - 1), deposition.GetData(7, kept) + 0.5);
+        UseDataSetManager.Release(loaded);
+        TearDown();
+        Dialogs.Requests.clear();
+    }
 }
 
 // The compound runs out and the operator does not go on: the run ends as consumed, in one

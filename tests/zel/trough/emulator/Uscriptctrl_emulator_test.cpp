@@ -4,6 +4,7 @@
 // long script's running line is shown at the same cost wherever it stands; and the turns
 // of the dipper rotator and the revolver are predicted as long as the emulator's drives
 // take for them.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -173,9 +174,10 @@ TEST_F(TLinkedScript, StartOfALongAndOfAnEndlessScriptBenchmark)
     }
 }
 
-// The seconds the emulator's turning drives (dipper rotator 7, revolver 8) spent in the
-// motions its report lines name, from the line First on, in model time.
-double TurningSeconds(const std::vector<std::string>& Lines, std::size_t First, int& Motions)
+// The seconds the emulator's drives of Drives spent in the motions its report lines name,
+// from the line First on, in model time.
+double MotionSeconds(const std::vector<std::string>& Lines, std::size_t First, const std::vector<int>& Drives,
+                     int& Motions)
 {
     double seconds = 0;
     Motions = 0;
@@ -185,11 +187,17 @@ double TurningSeconds(const std::vector<std::string>& Lines, std::size_t First, 
         int drive = -1;
         double start = 0, end = 0;
         if (!(line >> word >> drive >> start >> end) || word != "motion") continue;
-        if (drive != 7 && drive != 8) continue;
+        if (std::find(Drives.begin(), Drives.end(), drive) == Drives.end()) continue;
         seconds += end - start;
         ++Motions;
     }
     return seconds;
+}
+
+// The turning drives: the dipper rotator (7) and the revolver (8).
+double TurningSeconds(const std::vector<std::string>& Lines, std::size_t First, int& Motions)
+{
+    return MotionSeconds(Lines, First, {7, 8}, Motions);
 }
 
 TEST_F(TLinkedScript, DryRunOfTurnsAgreesWithTheTurnsTheEmulatorMakes)
@@ -225,6 +233,52 @@ TEST_F(TLinkedScript, DryRunOfTurnsAgreesWithTheTurnsTheEmulatorMakes)
         ASSERT_TRUE(Application->ProcessMessagesUntil(
             [&] { return static_cast<std::int32_t>(DeviceState.revolverPos) == c.RevolverSteps; }, ConditionWaitMs))
             << static_cast<std::int32_t>(DeviceState.revolverPos);
+    }
+}
+
+// A speed's code is a whole number of steps a second, so the drive runs at the speed of
+// the code, not at the one typed: 360 degrees a minute turns at 324 (6 steps a second of
+// 400 a turn), 1 mm/min of the dipper moves at 0.9 (6 steps a second of 400 a mm). The dry
+// run counts with the speed the drive gets, so its seconds are those the emulator's drives
+// take; and the completed script's lines say so, with no progress left over.
+TEST_F(TLinkedScript, DryRunCountsWithTheSpeedTheDrivesGetAndTheEndShowsNoProgress)
+{
+    StartLinked();
+    struct Case {
+        std::vector<std::string> Script;
+        std::vector<int> Drives;
+        int Motions;
+        double PauseSeconds;
+        double Seconds;  // what the drives take at the speeds of the codes, by hand
+    };
+    const Case cases[] = {
+        {{"RotationSpeed= 360", "RotateDipperCW 90", "Pause 1"}, {7, 8}, 1, 1, 100.0 / 6},
+        // 500 degrees a minute is 9.26 steps a second: code 9, 486 degrees a minute.
+        {{"RotationSpeed= 500", "RotateRevolverCW 90", "RotateDipperCCW 45", "Pause 1"}, {7, 8}, 2, 1, 150.0 / 9},
+        {{"DipperSpeed= 1", "DipperMoveUp 0.5", "DipperMoveDown 0.5"}, {2}, 2, 0, 400.0 / 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Script[0]);
+        SetText(c.Script);
+        const std::size_t first = Emulator->Lines().size();
+        ASSERT_NO_FATAL_FAILURE(RunToEnd());
+        ASSERT_FALSE(Script->PrognosisPoints.empty());
+        const double predicted = Script->PrognosisPoints.back().time;
+        int motions = 0;
+        const double real = MotionSeconds(Emulator->Lines(), first, c.Drives, motions);
+        EXPECT_EQ(motions, c.Motions);
+        EXPECT_NEAR(real, c.Seconds, 0.02 * c.Seconds);
+        EXPECT_NEAR(predicted, real + c.PauseSeconds, 0.02 * (real + c.PauseSeconds))
+            << "predicted " << predicted << " s, the emulator took " << real << " s and the pauses";
+
+        // The end stays the end: once more reports have come, the window's lines and the
+        // panel say the script completed, and no progress is drawn.
+        TNoticeCount reports(Main, hlnDeviceState);
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return reports.Count >= 3; }, ConditionWaitMs));
+        Main->UpdateProcessTimerTimer(nullptr);
+        EXPECT_EQ((*Script->StatusLines)[0], "Completed!");
+        EXPECT_EQ(Script->Progress, 0);
+        EXPECT_EQ(Main->StatusBar->Panels(5)->GetText(), "Process: None");
     }
 }
 
