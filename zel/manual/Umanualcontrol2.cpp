@@ -669,8 +669,9 @@ void TFManualCtrl2::LoadSettings()
     SetTrackBarSteps(trbTapeSpeed, CalibrateParam.tape.GetMinSpeed(), CalibrateParam.tape.GetMaxSpeed());
     edtCell->SetMaxValue(CalibrateParam.revolver.GetTotalCells());
     UpdateDoserLimits();
-    for (const auto& [edit, drive] : {std::pair<KVC::TKvEdit*, TMotor*>{edRotBarrierSpeed, &CalibrateParam.rotatingBarrier},
-                                      {edTapeSpeed, &CalibrateParam.tape}}) {
+    for (const auto& [edit, drive] :
+         {std::pair<KVC::TKvEdit*, TMotor*>{edRotBarrierSpeed, &CalibrateParam.rotatingBarrier},
+          {edTapeSpeed, &CalibrateParam.tape}}) {
         const TSpeedRange speeds = SpeedRangeOf(*drive);
         edit->Min = speeds.Min;
         edit->Max = speeds.Max;

@@ -288,21 +288,29 @@ TEST_F(AccessoryRun, TiesLeaveAPairInTheWrongOrderForStartToName)
         TAccessoryWindow* (*Make)();
         const char* Section;
         std::vector<std::string> Stored;
-        const char* Misplaced;  // the entry the tie bounds, still holding its stored value
-        double StoredValue, Left;   // its value as stored, and once left
+        const char* Misplaced;     // the entry the tie bounds, still holding its stored value
+        double StoredValue, Left;  // its value as stored, and once left
         const char* Message;
     };
     const auto tape = []() -> TAccessoryWindow* { return CreateForm<TFTapeDepositionCtrl>(nullptr); };
     const auto roll = []() -> TAccessoryWindow* { return CreateForm<TFRollDepositionCtrl>(nullptr); };
     const auto disk = []() -> TAccessoryWindow* { return CreateForm<TFDiskDepositionCtrl>(nullptr); };
-    const auto cylinder = []() -> TAccessoryWindow* {
-        return CreateForm<TFCylinderMembraneDepositionCtrl>(nullptr);
-    };
+    const auto cylinder = []() -> TAccessoryWindow* { return CreateForm<TFCylinderMembraneDepositionCtrl>(nullptr); };
     const Case cases[] = {
-        {tape, "TapeDepositionCtrl", {"Doser.PressureStart=5.1", "Doser.PressureStop=5"}, "edDoserPressureStart",
-         5.1, 5, DoserOrder},
-        {tape, "TapeDepositionCtrl", {"Rotbar.PressureStart=25", "Rotbar.PressureStop=20"}, "edRotbarPressureStart",
-         25, 20, RotbarOrder},
+        {tape,
+         "TapeDepositionCtrl",
+         {"Doser.PressureStart=5.1", "Doser.PressureStop=5"},
+         "edDoserPressureStart",
+         5.1,
+         5,
+         DoserOrder},
+        {tape,
+         "TapeDepositionCtrl",
+         {"Rotbar.PressureStart=25", "Rotbar.PressureStop=20"},
+         "edRotbarPressureStart",
+         25,
+         20,
+         RotbarOrder},
         {tape,
          "TapeDepositionCtrl",
          {"Rotbar.PressureStop=30", "Tape.PressureStart=10", "Tape.PressureStop=20"},
@@ -319,7 +327,12 @@ TEST_F(AccessoryRun, TiesLeaveAPairInTheWrongOrderForStartToName)
          TapeUnderRotbar},
         {roll, "RollDepositionCtrl", {"Pressure=10", "RangePressure=15"}, "edRangePressure", 15, 10, RangeOrder},
         {disk, "DiskDepositionCtrl", {"Pressure=10", "RangePressure=15"}, "edRangePressure", 15, 10, RangeOrder},
-        {cylinder, "CylinderMembraneDepositionCtrl", {"Pressure=0", "RangePressure=3"}, "edRangePressure", 3, 0,
+        {cylinder,
+         "CylinderMembraneDepositionCtrl",
+         {"Pressure=0", "RangePressure=3"},
+         "edRangePressure",
+         3,
+         0,
          RangeOrder},
     };
     for (const Case& c : cases) {

@@ -367,8 +367,7 @@ TEST_F(UnitFields, EveryFieldOfOneDriveOffersThatDrivesOneSpeedRange)
         else
             FAIL() << "no entry";
         TMotor& drive = f.Drive();
-        const TSpeedRange own =
-            SpeedRangeOf(drive, OffersStandstill(f) ? TStandstill::Offered : TStandstill::Refused);
+        const TSpeedRange own = SpeedRangeOf(drive, OffersStandstill(f) ? TStandstill::Offered : TStandstill::Refused);
         EXPECT_NEAR(range.Min, own.Min, 1e-9 * own.Max);
         EXPECT_NEAR(range.Max, own.Max, 1e-9 * own.Max);
         drives[&drive].push_back({name, range});
