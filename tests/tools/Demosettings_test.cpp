@@ -70,8 +70,7 @@ TEST(DemonstrationSettings, BothBalancesReadCleanWaterAndTheEmulatorKeepsThatLin
 
 // The doser, the rotating barrier and the tape are described with every speed the
 // emulator's drives run: the calibration's slowest speed is one step a second and its
-// fastest the widest code, and the model runs a drive at exactly those (a code beyond the
-// widest runs at the widest).
+// fastest the widest code, and the model runs a drive at exactly those.
 TEST(DemonstrationSettings, TheAccessoryDrivesRunEverySpeedTheEmulatorsDrivesRun)
 {
     std::map<std::string, std::string> keys = DemoSection("CalibrateParam");
@@ -84,9 +83,9 @@ TEST(DemonstrationSettings, TheAccessoryDrivesRunEverySpeedTheEmulatorsDrivesRun
         EXPECT_NEAR(std::atof(keys[name + ".minSpeed"].c_str()) * steps, TTroughModel::SlowestStepsPerSecond, 1e-9);
         EXPECT_NEAR(std::atof(keys[name + ".maxSpeed"].c_str()) * steps, TTroughModel::FastestStepsPerSecond, 1e-6);
     }
-    // The tape's speed word (01 0C) at the slowest, the fastest and beyond: the tape runs
-    // its steps per second for ten seconds of model time.
-    for (const auto& [code, expected] : {std::pair<std::uint32_t, double>{1, 1}, {65535, 65535}, {100000, 65535}}) {
+    // The tape's speed word (01 0C) at the slowest and the fastest: the tape runs its steps
+    // per second for ten seconds of model time.
+    for (const auto& [code, expected] : {std::pair<std::uint32_t, double>{1, 1}, {65535, 65535}}) {
         SCOPED_TRACE(code);
         TTroughModelOptions options;
         std::int64_t now = 1000000;

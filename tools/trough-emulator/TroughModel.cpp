@@ -101,7 +101,7 @@ void TTroughModel::SetParameter(int Group, int Item, std::uint32_t Value)
                                        {0x010D, Pump},     {0x0802, Doser},  {0x0902, RotatingBarrier}};
     // A speed of 0 stops a moving drive where it is; its end is reported as a stop's.
     auto set = [&](int Drive) {
-        FDrives[Drive].StepsPerSecond = std::min<double>(Value, FastestStepsPerSecond);
+        FDrives[Drive].StepsPerSecond = Value;
         if (Value == 0 && FDrives[Drive].Active) {
             FDrives[Drive].Active = false;
             FDrives[Drive].EndedAt = FModelSeconds;
@@ -117,8 +117,7 @@ void TTroughModel::SetParameter(int Group, int Item, std::uint32_t Value)
 double TTroughModel::SpeedSetting(int Group, int Item, int Drive) const
 {
     const auto found = FParams.find(Group << 8 | Item);
-    return found == FParams.end() ? FDrives[Drive].StepsPerSecond
-                                  : std::min<double>(found->second, FastestStepsPerSecond);
+    return found == FParams.end() ? FDrives[Drive].StepsPerSecond : found->second;
 }
 
 void TTroughModel::StartDrive(int Drive, double Target, double StepsPerSecond, bool Quiet)
