@@ -48,6 +48,18 @@ zel_demo_settings() {
   for name in doser doser2 perilstaticPump rotatingBarrier tape diskDipper cylDipper; do
     zel_set_key "$ini" CalibrateParam "$name.numStepsPerOborot" 3200
   done
+  # The doser, the rotating barrier and the tape run every speed code the emulator runs:
+  # from 1 step a second to 65535, in revolutions of the motor a second (3200 steps each).
+  for name in doser rotatingBarrier tape; do
+    zel_set_key "$ini" CalibrateParam "$name.minSpeed" 0.0003125
+    zel_set_key "$ini" CalibrateParam "$name.maxSpeed" 20.4796875
+  done
+  # Runs that carry the substrate at a pace to watch: the roll at 1 rpm, the tape at
+  # 100 mm/min (the windows' own default is the drive's slowest speed).
+  zel_set_key "$ini" RollDepositionCtrl Speed 1
+  for pair in Rotbar.Speed=1 Tape.Speed=100; do
+    zel_set_key "$ini" TapeDepositionCtrl "${pair%%=*}" "${pair#*=}"
+  done
   # The accessory manual window's speed bars span each drive's speed codes.
   zel_set_key "$ini" ManualControl2 old 0
   for pair in ballance.shMin=0 ballance.shMax=72.8 ballance.hwMin=4016 ballance.hwMax=11296 \

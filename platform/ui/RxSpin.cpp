@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolButton>
+#include <QToolTip>
 #include <cmath>
 
 #include "platform/ui/ControlsInternal.h"
@@ -121,7 +122,16 @@ void TRxSpinEdit::SetRange(double Min, double Max)
     FMinValue = Min;
     FMaxValue = Max;
     FRangeHolds = true;
-    SetValue(GetValue());
+}
+
+std::string TRxSpinEdit::RangeText() const { return "Range: " + Format(FMinValue) + " to " + Format(FMaxValue); }
+
+void TRxSpinEdit::ShowRange(const std::string& Text)
+{
+    const std::string range = Text.empty() ? RangeText() : Text;
+    SetHint(range);
+    QWidget* edit = Widget();
+    if (edit->isVisible()) QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), ToQ(range), edit);
 }
 
 double TRxSpinEdit::Clamp(double Value) const
@@ -139,7 +149,23 @@ std::string TRxSpinEdit::Format(double Value) const
 void TRxSpinEdit::SetValue(double Value)
 {
     if (!std::isfinite(Value)) Value = FMinValue;
-    SetCaption(Format(Clamp(Value)));
+    SetCaption(Shown(Clamp(Value)));
+}
+
+// A bound that lies between two shown values is shown rounded inwards: a field set to its
+// minimum must not read back below it (the slowest speed of a drive read back a little
+// lower converts to the code that stands the drive).
+std::string TRxSpinEdit::Shown(double Value) const
+{
+    const std::string text = Format(Value);
+    double read = 0;
+    if ((FMinValue == FMaxValue && !FRangeHolds) || !TryStrToFloat(text, read)) return text;
+    const double step = FValueType == vtInteger ? 1 : std::pow(10.0, -FDecimal);
+    constexpr double Slack = 1e-9;
+    double inward = read;
+    if (read < FMinValue) inward = std::ceil(FMinValue / step - Slack) * step;
+    if (read > FMaxValue) inward = std::floor(FMaxValue / step + Slack) * step;
+    return inward >= FMinValue && inward <= FMaxValue ? Format(inward) : text;
 }
 
 double TRxSpinEdit::GetValue() const
@@ -198,8 +224,12 @@ void TRxSpinEdit::DownClick()
 
 void TRxSpinEdit::DoExit()
 {
-    // Leaving the field shows the value as it will be read, inside the bounds.
+    // Leaving the field shows the value as it will be read, inside the bounds; a typed value
+    // the bounds move is told with the range that moved it.
+    const std::string typed = Trim(GetCaption());
     SetValue(GetValue());
+    double before = 0;
+    if (TryStrToFloat(typed, before) && Clamp(before) != before) ShowRange();
     TWinControl::DoExit();
 }
 

@@ -8,7 +8,8 @@ enum TValueType { vtInteger, vtFloat };
 // Numeric entry. Writing Value clamps it into [MinValue, MaxValue] unless the two are
 // equal and shows it with Decimal decimals; writing the bounds does not touch the value.
 // A range given with SetRange holds even when its ends meet: the field then takes that
-// one value, as a window's tie between two fields may ask.
+// one value, as a window's tie between two fields may ask. Leaving the field brings its
+// value into the bounds; when that moves what the operator typed, the field shows its range.
 // Value is read back from the shown text (so rounded to Decimal); text that does not
 // parse reads as MinValue. AsInteger is Value truncated. A typed character that cannot
 // belong to a number of the field's type is refused as it is typed.
@@ -24,9 +25,16 @@ public:
     void SetMinValue(double Value) { FMinValue = Value; }
     double GetMaxValue() const { return FMaxValue; }
     void SetMaxValue(double Value) { FMaxValue = Value; }
-    // Writes both bounds, keeps them from now on even when they are equal (a range of one
-    // value) and brings the value into them.
+    // Writes both bounds and keeps them from now on even when they are equal (a range of
+    // one value). Like the single bounds it leaves the value as it is: a tie between two
+    // fields must not move the other field's value behind the operator's back.
     void SetRange(double Min, double Max);
+    // Tells the operator the values the field takes (its bounds, or Text where a window's
+    // rule says more), in its hint and at once beside it.
+    void ShowRange(const std::string& Text = "");
+    std::string RangeText() const;
+    // A value as the field writes it.
+    std::string ValueText(double Value) const { return Format(Value); }
     double Increment = 1.0;
 
     double GetValue() const;
@@ -63,6 +71,7 @@ private:
     void PlaceArrows();
     double Clamp(double Value) const;
     std::string Format(double Value) const;
+    std::string Shown(double Value) const;
     TValueType FValueType = vtInteger;
     int FDecimal = 2;
     double FMinValue = 0, FMaxValue = 0;

@@ -68,4 +68,36 @@ TEST(DemonstrationSettings, BothBalancesReadCleanWaterAndTheEmulatorKeepsThatLin
     }
 }
 
+// The doser, the rotating barrier and the tape are described with every speed the
+// emulator's drives run: the calibration's slowest speed is one step a second and its
+// fastest the widest code, and the model runs a drive at exactly those.
+TEST(DemonstrationSettings, TheAccessoryDrivesRunEverySpeedTheEmulatorsDrivesRun)
+{
+    std::map<std::string, std::string> keys = DemoSection("CalibrateParam");
+    for (const char* drive : {"doser", "rotatingBarrier", "tape"}) {
+        SCOPED_TRACE(drive);
+        const std::string name = drive;
+        // Motor revolutions a second of steps per second: steps per revolution x microsteps.
+        const double steps = std::atof(keys[name + ".numStepsPerOborot"].c_str());
+        ASSERT_GT(steps, 0);
+        EXPECT_NEAR(std::atof(keys[name + ".minSpeed"].c_str()) * steps, TTroughModel::SlowestStepsPerSecond, 1e-9);
+        EXPECT_NEAR(std::atof(keys[name + ".maxSpeed"].c_str()) * steps, TTroughModel::FastestStepsPerSecond, 1e-6);
+    }
+    // The tape's speed word (01 0C) at the slowest and the fastest: the tape runs its steps
+    // per second for ten seconds of model time.
+    for (const auto& [code, expected] : {std::pair<std::uint32_t, double>{1, 1}, {65535, 65535}}) {
+        SCOPED_TRACE(code);
+        TTroughModelOptions options;
+        std::int64_t now = 1000000;
+        TTroughModel model(options, now);
+        model.Send = [](const std::string&) {};
+        model.SetParameter(0x01, 0x0C, code);
+        model.Move(TTroughModel::Tape, true, 0, now);
+        const double start = model.Position(TTroughModel::Tape);
+        now += 10000000;
+        model.Advance(now);
+        EXPECT_NEAR(model.Position(TTroughModel::Tape) - start, 10 * expected, 1e-6 * expected);
+    }
+}
+
 }  // namespace

@@ -16,8 +16,9 @@
 //   down (below 0) counter-clockwise without end; they turn at 400 steps per second until
 //   the rotation speed is set; revolver position 0 brings the first cell of every ring
 //   under the dipper, so a cell at some angle on its ring stands there at that angle;
-// - speed codes are steps per second; a code of 0 stands the drive still (a moving drive
-//   stops), a speed never sent leaves a drive at its present speed;
+// - speed codes are steps per second: every drive runs any code from 1 step a second up
+//   (the program's codes are 16 bits wide, up to 65535), a code of 0 stands the drive
+//   still (a moving drive stops), a speed never sent leaves a drive at its present speed;
 // - the film is 7.5 cm wide, 240 cm² with both barriers open;
 // - the substrate is a plate 25 mm wide (an option), coated on both faces over the whole
 //   length the dipper carries it in a stroke that deposits (both ways for Y and HP, down
@@ -49,6 +50,10 @@ public:
     static constexpr double TurnStepsPerRevolution = 400;
     static constexpr double CleanSurfaceCounts = 11296;
     static constexpr double CountsPerMilliNewton = 100;
+    // The slowest speed code a drive runs and the fastest a 16-bit code gives, in steps
+    // per second.
+    static constexpr double SlowestStepsPerSecond = 1;
+    static constexpr double FastestStepsPerSecond = 65535;
     // The monolayer (Å² per molecule, mN/m): it lifts off the clean surface's pressure at
     // LiftOffA2, its condensed branch extrapolates to zero pressure at CondensedA2, and it
     // collapses at CollapsePressure.

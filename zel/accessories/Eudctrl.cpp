@@ -71,11 +71,11 @@ void TFEudCtrl::PrepareWindow()
     } bounds[] = {
         {edPrePressure, c.ballance.GetShMin(), c.ballance.GetShMax()},
         {edOperatingPressure, c.ballance.GetShMin(), c.ballance.GetShMax()},
-        {edDoserSpeed, c.doser.GetMinSpeed(), c.doser.GetMaxSpeed()},
+        {edDoserSpeed, SpeedRangeOf(c.doser).Min, SpeedRangeOf(c.doser).Max},
         {edBarrierStartPos, c.barrier1.GetShMin(), c.barrier1.GetShMax()},
-        {edBarrierSpeed, c.barrier1.GetMinSpeed(), c.barrier1.GetMaxSpeed()},
+        {edBarrierSpeed, SpeedRangeOf(c.barrier1).Min, SpeedRangeOf(c.barrier1).Max},
         {edBarrierLimit, c.barrier1.GetShMin(), c.barrier1.GetShMax()},
-        {edTapeSpeed, c.tape.GetMinSpeed(), c.tape.GetMaxSpeed()},
+        {edTapeSpeed, SpeedRangeOf(c.tape).Min, SpeedRangeOf(c.tape).Max},
     };
     for (const auto& b : bounds) {
         b.Edit->SetMinValue(b.Min);

@@ -99,19 +99,47 @@ TButton* TRowForm::StartButton(TForm* Window)
     return start;
 }
 
-void CopyDoserLimits(TRxSpinEdit* DoserSpeed)
+void SetSpeedRange(TRxSpinEdit* Edit, TMotor& Drive, TStandstill Standstill)
+{
+    const TSpeedRange range = SpeedRangeOf(Drive, Standstill);
+    Edit->SetMinValue(range.Min);
+    Edit->SetMaxValue(range.Max);
+}
+
+// The manual window keeps its doser entry on the doser unit's speeds, the range every
+// doser speed entry takes.
+void CopyDoserLimits(TRxSpinEdit* DoserSpeed, TStandstill Standstill)
 {
     if (!DoserSpeed || !FManualCtrl2) return;
-    DoserSpeed->SetMinValue(FManualCtrl2->edDoserSpeed->Min);
-    DoserSpeed->SetMaxValue(FManualCtrl2->edDoserSpeed->Max);
+    SetSpeedRange(DoserSpeed, CalibrateParam.doser, Standstill);
 }
 
 double NearestSpeedCode(TMotor& Unit, double Speed) { return std::trunc(Unit.SpeedToCode(Speed) + 0.5); }
 
+double ShownSpeedOfCode(const TRxSpinEdit* Edit, TMotor& Unit, double Code)
+{
+    const double step = std::pow(10.0, -Edit->GetDecimal());
+    double shown = std::round(Unit.CodeToSpeed(Code) / step) * step;
+    // The value sent is the code of the shown value truncated: it must not fall a hair
+    // below the code the entry stands for.
+    if (std::trunc(Unit.SpeedToCode(shown)) < Code) shown += step;
+    return shown;
+}
+
 void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit)
 {
-    double speed = Edit->GetValue();
-    if (Unit.NormalizeSpeed(&speed)) Edit->SetValue(speed);
+    const double typed = Edit->GetValue();
+    if (typed == 0 && Edit->GetMinValue() == 0) return;
+    double speed = typed;
+    Unit.NormalizeSpeed(&speed);
+    const double shown = ShownSpeedOfCode(Edit, Unit, NearestSpeedCode(Unit, speed));
+    if (shown != typed) Edit->SetValue(shown);
+    if (typed >= Unit.GetMinSpeed() && typed <= Unit.GetMaxSpeed()) return;
+    if (Edit->GetMinValue() == 0)
+        Edit->ShowRange("Range: 0 (standing), or " + Edit->ValueText(Unit.GetMinSpeed()) + " to " +
+                        Edit->ValueText(Unit.GetMaxSpeed()));
+    else
+        Edit->ShowRange();
 }
 
 void StepToNearestDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up)
@@ -120,7 +148,7 @@ void StepToNearestDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up)
     double code = NearestSpeedCode(Unit, before);
     if (Up && code > Unit.GetMaxSpeedCode()) code -= 1;
     if (!Up && code < Unit.GetMinSpeedCode()) code += 1;
-    Edit->SetValue(Unit.CodeToSpeed(code));
+    Edit->SetValue(ShownSpeedOfCode(Edit, Unit, code));
 }
 
 void StepPastDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up)
@@ -129,7 +157,7 @@ void StepPastDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up)
     double code = NearestSpeedCode(Unit, value);
     if (Up && code > Unit.GetMaxSpeedCode()) code = Unit.GetMaxSpeedCode();
     if (!Up && code < Unit.GetMinSpeedCode()) code = Unit.GetMinSpeedCode();
-    Edit->SetValue(Unit.CodeToSpeed(code));
+    Edit->SetValue(ShownSpeedOfCode(Edit, Unit, code));
 }
 
 void ChangeSyringeDiameter(TRxSpinEdit* Diameter, TRxSpinEdit* DoserSpeed)
@@ -138,9 +166,8 @@ void ChangeSyringeDiameter(TRxSpinEdit* Diameter, TRxSpinEdit* DoserSpeed)
     if (Diameter->GetValue() == doser.GetSyringeDiameter()) return;
     const double code = NearestSpeedCode(doser, DoserSpeed->GetValue());
     doser.SetSyringeDiameter(Diameter->GetValue());
-    DoserSpeed->SetMinValue(doser.GetMinSpeed());
-    DoserSpeed->SetMaxValue(doser.GetMaxSpeed());
-    DoserSpeed->SetValue(doser.CodeToSpeed(code));
+    SetSpeedRange(DoserSpeed, doser);
+    DoserSpeed->SetValue(ShownSpeedOfCode(DoserSpeed, doser, code));
 }
 
 TAccessoryWindow::TAccessoryWindow(TComponent* Owner, const TAccessoryProcess& Process)
@@ -241,8 +268,7 @@ TGroupBox* TAccessoryWindow::BuildDoserGroup(int Top)
 void TAccessoryWindow::PrepareDoserGroup()
 {
     TCalibrateParam& c = CalibrateParam;
-    edDoserSpeed->SetMinValue(c.doser.GetMinSpeed());
-    edDoserSpeed->SetMaxValue(c.doser.GetMaxSpeed());
+    SetSpeedRange(edDoserSpeed, c.doser, FDoserStandstill);
     for (TRxSpinEdit* edit : {edDoserPressureStart, edDoserPressureStop}) {
         edit->SetMinValue(c.doserBallance.GetShMin());
         edit->SetMaxValue(c.doserBallance.GetShMax());
@@ -368,7 +394,7 @@ void TAccessoryWindow::btnDipperSensorZeroClick(TObject*)
     if (FCalibrateDevice) FCalibrateDevice->BBBalanceBottomLevel->Click();
 }
 
-void TAccessoryWindow::UpdateDoserLimits() { CopyDoserLimits(edDoserSpeed); }
+void TAccessoryWindow::UpdateDoserLimits() { CopyDoserLimits(edDoserSpeed, FDoserStandstill); }
 
 // ---- The run ----
 

@@ -13,11 +13,11 @@
 #include "platform/ui/RxSpin.h"
 #include "platform/ui/Shape.h"
 #include "platform/ui/StdCtrls.h"
+#include "zel/core/Clb_motor.h"
 #include "zel/core/Windowroles.h"
 #include "zel/manual/Umanualcontrol2.h"
 #include "zel/trough/Uprocesswindow.h"
 
-class TMotor;
 class THlProvider;
 
 // The run table of an accessory process: time, dipper pressure and doser pressure, then
@@ -66,15 +66,22 @@ private:
     int FTop = 4;
 };
 
+// A speed entry of a drive takes the drive's one speed range (and 0 below it where 0
+// leaves the drive standing); its value is brought in when it is next set or left.
+void SetSpeedRange(TRxSpinEdit* Edit, TMotor& Drive, TStandstill Standstill = TStandstill::Refused);
 // The doser speed range of the accessory manual window, copied into a doser speed entry.
-void CopyDoserLimits(TRxSpinEdit* DoserSpeed);
+void CopyDoserLimits(TRxSpinEdit* DoserSpeed, TStandstill Standstill = TStandstill::Refused);
 
 // The nearest speed code of a speed (halves round up), as the device's speed entries
 // round it.
 double NearestSpeedCode(TMotor& Unit, double Speed);
 // Leaving a speed entry: the value clamped to the unit's speed range and put on the speed
-// of the nearest code; the entry changes only when that differs.
+// of the nearest code; the entry changes only when that differs, and shows its range when
+// the range moved the value. 0 stays in an entry that offers it (the drive stands).
 void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit);
+// The speed of a code as an entry shows it: rounded up in the entry's last decimal when
+// the nearer shown value would read back as the code below.
+double ShownSpeedOfCode(const TRxSpinEdit* Edit, TMotor& Unit, double Code);
 // After the entry's own step by its increment: back to the device speed nearest to the
 // value before the step, a code past the unit's range moved one code back in.
 void StepToNearestDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up);
@@ -206,6 +213,8 @@ protected:
     std::vector<TReadingLabel> FReadings;
     std::vector<TStatusLamp> FLamps;
     std::vector<TControl*> FLocked;  // controls EnableRun locks besides START
+    // Whether the doser speed entry offers 0, a doser left standing.
+    TStandstill FDoserStandstill = TStandstill::Refused;
 
 private:
     const TAccessoryProcess& FProcessInfo;

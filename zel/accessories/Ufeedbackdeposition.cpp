@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/ControlBuilder.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Clbmath.h"
@@ -58,16 +59,12 @@ int TFeedbackDepositionWindow::BelowParameters() const { return ParamsTop + Para
 void TFeedbackDepositionWindow::PrepareWindow()
 {
     TCalibrateParam& c = CalibrateParam;
-    edSpeed->SetMinValue(Spindle().GetMinSpeed());
-    edSpeed->SetMaxValue(Spindle().GetMaxSpeed());
+    SetSpeedRange(edSpeed, Spindle());
     for (TRxSpinEdit* edit : {edPressure, edRangePressure}) {
         edit->SetMinValue(c.ballance.GetShMin());
         edit->SetMaxValue(c.ballance.GetShMax());
     }
-    for (TRxSpinEdit* edit : {edSpeedFeedback, edSpeedApproach}) {
-        edit->SetMinValue(c.barrier1.GetMinSpeed());
-        edit->SetMaxValue(c.barrier1.GetMaxSpeed());
-    }
+    for (TRxSpinEdit* edit : {edSpeedFeedback, edSpeedApproach}) SetSpeedRange(edit, c.barrier1);
 }
 
 void TFeedbackDepositionWindow::ApplyRules() { edPressureExit(edPressure); }
@@ -143,9 +140,18 @@ void TFeedbackDepositionWindow::UpdateRunningSpeed(TRxSpinEdit* Edit)
 void TFeedbackDepositionWindow::edPressureExit(TObject*)
 {
     // The range lies within the pressure; a pressure at the bottom leaves it that one
-    // value, which is then the value sent.
+    // value. The range keeps what it holds: one wider than the pressure is START's to
+    // refuse, not the tie's to cut.
     const double floor = edRangePressure->GetMinValue();
     edRangePressure->SetRange(floor, std::max(edPressure->GetValue(), floor));
+}
+
+bool TFeedbackDepositionWindow::CheckParameters()
+{
+    if (edRangePressure->GetValue() <= std::max(edPressure->GetValue(), edRangePressure->GetMinValue())) return true;
+    Application->MessageBox("Range pressure must not be greater than pressure. Please, correct values and try again.",
+                            Application->Title, MB_OK | MB_ICONERROR);
+    return false;
 }
 
 void TFeedbackDepositionWindow::edPressureKeyUp(TObject* Sender, WORD& Key, TShiftState)

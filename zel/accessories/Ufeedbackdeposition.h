@@ -50,6 +50,7 @@ protected:
     int BelowParameters() const;
     void PrepareWindow() override;
     void ApplyRules() override;
+    bool CheckParameters() override;
     std::vector<TStoredValue> StoredValues() override;
     void ParameterLines(std::string& Text) override;
     void SendParameters() override;

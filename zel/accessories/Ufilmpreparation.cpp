@@ -72,10 +72,8 @@ void TFFilmPreparation::PrepareWindow()
     edSquare->SetMaxValue(squareMin + FillableShare * (c.surface.GetSquareMax() - squareMin));
     edPressure->SetMinValue(c.ballance.GetShMin());
     edPressure->SetMaxValue(c.ballance.GetShMax());
-    edOpenningBarrierSpeed->SetMinValue(c.barrier1.GetMinSpeed());
-    edOpenningBarrierSpeed->SetMaxValue(c.barrier1.GetMaxSpeed());
-    edClosingBarrierSpeed->SetMinValue(c.barrier2.GetMinSpeed());
-    edClosingBarrierSpeed->SetMaxValue(c.barrier2.GetMaxSpeed());
+    SetSpeedRange(edOpenningBarrierSpeed, c.barrier1);
+    SetSpeedRange(edClosingBarrierSpeed, c.barrier2);
     UpdatePumpRanges();
 }
 
@@ -95,8 +93,7 @@ void TFFilmPreparation::UpdatePumpRanges()
     TMotor& pump = PumpUnit();
     edInjectorVolume->SetMaxValue(pump.GetShMax());
     edInjectorStep->SetMaxValue(pump.GetShMax());
-    edRate->SetMinValue(pump.GetMinSpeed());
-    edRate->SetMaxValue(pump.GetMaxSpeed());
+    SetSpeedRange(edRate, pump);
 }
 
 void TFFilmPreparation::cbbPumpTypeChange(TObject*) { UpdatePumpRanges(); }

@@ -129,11 +129,9 @@ void TFTapeDepositionCtrl::PrepareWindow()
     TCalibrateParam& c = CalibrateParam;
     PrepareDoserGroup();
     edDoserSpeed->Increment = (c.doser.GetMaxSpeed() - c.doser.GetMinSpeed()) * 0.001;
-    edRotbarSpeed->SetMinValue(c.rotatingBarrier.GetMinSpeed());
-    edRotbarSpeed->SetMaxValue(c.rotatingBarrier.GetMaxSpeed());
+    SetSpeedRange(edRotbarSpeed, c.rotatingBarrier);
     edRotbarSpeed->Increment = c.rotatingBarrier.CodeToSpeed(c.rotatingBarrier.GetMinSpeedCode());
-    edTapeSpeed->SetMinValue(c.tape.GetMinSpeed());
-    edTapeSpeed->SetMaxValue(c.tape.GetMaxSpeed());
+    SetSpeedRange(edTapeSpeed, c.tape);
     edTapeSpeed->Increment = (c.tape.GetMaxSpeed() - c.tape.GetMinSpeed()) * 0.001;
     for (TRxSpinEdit* edit : {edRotbarPressureStart, edRotbarPressureStop, edTapePressureStart, edTapePressureStop}) {
         edit->SetMinValue(c.ballance.GetShMin());
@@ -291,7 +289,9 @@ void TFTapeDepositionCtrl::ModeChange(TObject* Sender)
 
 // The pressure ties: the doser and the rotating barrier start at or below their stop
 // pressure, the tape at or above its stop pressure and not above the rotating barrier's
-// stop pressure. A tie that closes a field's range to one value makes that the value sent.
+// stop pressure. A tie writes the other field's bounds and leaves its value: a pair in the
+// wrong order stays as the operator sees it until START names it. A tie that closes a
+// field's range to one value holds that value when the field is stepped or left.
 void TFTapeDepositionCtrl::edDoserPressureStartExit(TObject*)
 {
     edDoserPressureStop->SetRange(std::max(edDoserPressureStart->GetValue(), CalibrateParam.doserBallance.GetShMin()),

@@ -84,6 +84,16 @@ TFTDARCtrl::TFTDARCtrl(TComponent* Owner) : TAccessoryWindow(Owner, TdarProcess)
                  {txtDipperSensor, TReading::DipperPressure, 0},
                  {txtRotbarCurPos, TReading::RotatingBarrier, 1},
                  {txtTapeCurPos, TReading::Tape, 1}};
+    // A rate of 0 leaves its drive standing; any other rate is one its drive runs.
+    FDoserStandstill = TStandstill::Offered;
+    TCalibrateParam& c = CalibrateParam;
+    const std::pair<TRxSpinEdit*, TMotor*> rates[] = {{edDoserSpeed, &c.doser},
+                                                      {edDoser2Speed, &c.doser2},
+                                                      {edRotbarSpeed, &c.rotatingBarrier},
+                                                      {edTapeSpeed, &c.tape},
+                                                      {edBarrierSpeed, &c.barrier1}};
+    for (const auto& [edit, unit] : rates)
+        edit->OnExit = [edit = edit, unit = unit](TObject*) { KeepOnDeviceSpeed(edit, *unit); };
     FTDARCtrl = this;
 }
 
@@ -272,21 +282,17 @@ std::vector<TAccessoryWindow::TStoredValue> TFTDARCtrl::StoredValues()
 }
 
 // The barrier's speed spans its drive's speeds and its step the barrier's travel. A rate of
-// 0 leaves its drive still, so the rates reach down to 0 and up to their drive's fastest.
+// 0 leaves its drive still, so the rates offer 0 below their drive's speeds.
 void TFTDARCtrl::PrepareWindow()
 {
     TCalibrateParam& c = CalibrateParam;
-    edBarrierSpeed->SetMinValue(c.barrier1.GetMinSpeed());
-    edBarrierSpeed->SetMaxValue(c.barrier1.GetMaxSpeed());
+    SetSpeedRange(edBarrierSpeed, c.barrier1);
     edBarrierStep->SetMaxValue(c.barrier1.GetShMax() - c.barrier1.GetShMin());
-    const std::pair<TRxSpinEdit*, TMotor*> rates[] = {{edDoserSpeed, &c.doser},
-                                                      {edDoser2Speed, &c.doser2},
-                                                      {edRotbarSpeed, &c.rotatingBarrier},
-                                                      {edTapeSpeed, &c.tape}};
-    for (const auto& [edit, unit] : rates) {
-        edit->SetMinValue(0);
-        edit->SetMaxValue(unit->GetMaxSpeed());
-    }
+    for (const auto& [edit, unit] : {std::pair<TRxSpinEdit*, TMotor*>{edDoserSpeed, &c.doser},
+                                     {edDoser2Speed, &c.doser2},
+                                     {edRotbarSpeed, &c.rotatingBarrier},
+                                     {edTapeSpeed, &c.tape}})
+        SetSpeedRange(edit, *unit, TStandstill::Offered);
 }
 
 // Every group goes out whether it is active or not; "Active" and the lists only say what

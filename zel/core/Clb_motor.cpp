@@ -136,6 +136,11 @@ double TMotor::CodeToStepsPerSec(double Code)
 int TMotor::GetZeroHw() const { return DoubleToInt32(zeroHw); }
 void TMotor::SetZeroHw(int Steps) { zeroHw = Steps; }
 
+TSpeedRange SpeedRangeOf(TMotor& Drive, TStandstill Standstill)
+{
+    return {Standstill == TStandstill::Offered ? 0 : Drive.GetMinSpeed(), Drive.GetMaxSpeed()};
+}
+
 // ---- TGear ----
 
 void TGear::Load(TIniFile* Ini, const std::string& Section, const ICalibrateUnit* Defaults)

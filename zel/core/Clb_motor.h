@@ -228,3 +228,14 @@ protected:
 
     double flowCoeff = 1;
 };
+
+// The speeds an operator may give a drive, in its unit's per-minute scale: the same range
+// in every window that sets the drive's speed, from the slowest speed the drive runs to
+// its fastest. A window in which 0 leaves the drive standing offers 0 below the slowest
+// speed, and nothing else below it.
+struct TSpeedRange {
+    double Min = 0;
+    double Max = 0;
+};
+enum class TStandstill { Refused, Offered };
+TSpeedRange SpeedRangeOf(TMotor& Drive, TStandstill Standstill = TStandstill::Refused);

@@ -533,8 +533,9 @@ void TFManualCtrl::PrepareWindow()
     // The operator's hand control is there from the start, docked or floating.
     SetVisible(true);
     for (const TSpeedDrive& drive : {Barrier1Drive(), Barrier2Drive(), DipperDrive()}) {
-        drive.Edit->Min = drive.Unit->GetMinSpeed();
-        drive.Edit->Max = drive.Unit->GetMaxSpeed();
+        const TSpeedRange speeds = SpeedRangeOf(*drive.Unit);
+        drive.Edit->Min = speeds.Min;
+        drive.Edit->Max = speeds.Max;
     }
 }
 

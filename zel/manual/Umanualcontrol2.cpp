@@ -494,8 +494,9 @@ void TFManualCtrl2::ApplySpeedScale(TKvTrackBar* TrackBar, TMotor& Unit)
 void TFManualCtrl2::UpdateDoserLimits()
 {
     TDoser& doser = CalibrateParam.doser;
-    edDoserSpeed->Min = doser.GetMinSpeed();
-    edDoserSpeed->Max = doser.GetMaxSpeed();
+    const TSpeedRange speeds = SpeedRangeOf(doser);
+    edDoserSpeed->Min = speeds.Min;
+    edDoserSpeed->Max = speeds.Max;
     edDoserSpeed->InitFloat(doser.CodeToSpeed(TrackBarToSpeedCode(trbDoserSpeed)));
     edDoserMoveLen->Min = doser.GetShMin();
     edDoserMoveLen->Max = doser.GetShMax();
@@ -668,10 +669,13 @@ void TFManualCtrl2::LoadSettings()
     SetTrackBarSteps(trbTapeSpeed, CalibrateParam.tape.GetMinSpeed(), CalibrateParam.tape.GetMaxSpeed());
     edtCell->SetMaxValue(CalibrateParam.revolver.GetTotalCells());
     UpdateDoserLimits();
-    edRotBarrierSpeed->Min = CalibrateParam.rotatingBarrier.GetMinSpeed();
-    edRotBarrierSpeed->Max = CalibrateParam.rotatingBarrier.GetMaxSpeed();
-    edTapeSpeed->Min = CalibrateParam.tape.GetMinSpeed();
-    edTapeSpeed->Max = CalibrateParam.tape.GetMaxSpeed();
+    for (const auto& [edit, drive] :
+         {std::pair<KVC::TKvEdit*, TMotor*>{edRotBarrierSpeed, &CalibrateParam.rotatingBarrier},
+          {edTapeSpeed, &CalibrateParam.tape}}) {
+        const TSpeedRange speeds = SpeedRangeOf(*drive);
+        edit->Min = speeds.Min;
+        edit->Max = speeds.Max;
+    }
 }
 
 void TFManualCtrl2::ShowRotation(bool Revolver, bool Clockwise)

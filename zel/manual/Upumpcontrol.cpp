@@ -239,8 +239,9 @@ void TFPumpCtrl::UpdateDoserLimits()
 void TFPumpCtrl::SetPumpRanges()
 {
     TPeristalticPump& pump = CalibrateParam.perilstaticPump;
-    edPumpSpeed->Min = pump.GetMinSpeed();
-    edPumpSpeed->Max = pump.GetMaxSpeed();
+    const TSpeedRange speeds = SpeedRangeOf(pump);
+    edPumpSpeed->Min = speeds.Min;
+    edPumpSpeed->Max = speeds.Max;
     for (KVC::TKvEdit* volume : {edTargetPumpVolume, edCurrentPumpVolume}) {
         volume->Min = pump.GetShMin();
         volume->Max = pump.GetShMax();

@@ -497,8 +497,8 @@ TEST_F(TFormFixture, SpinEditFollowsItsValueRules)
 }
 
 // Equal bounds written one by one leave the field free, as the platform's field does; a
-// range given whole holds even when a tie closes it to one value, and the value comes
-// into it at once.
+// range given whole holds even when a tie closes it to one value. Like the single bounds it
+// leaves the value where it is: the value comes into it when it is next set or stepped.
 TEST_F(TFormFixture, SpinEditRangeOfOneValueHoldsThatValue)
 {
     SetDecimalSeparator('.');
@@ -517,7 +517,7 @@ TEST_F(TFormFixture, SpinEditRangeOfOneValueHoldsThatValue)
     tied.SetRange(0, 72);
     tied.SetValue(5);
     tied.SetRange(0, 0);
-    EXPECT_EQ(tied.GetText(), "0.0");
+    EXPECT_EQ(tied.GetText(), "5.0");
     for (int i = 0; i < 30; ++i) tied.DownClick();
     EXPECT_EQ(tied.GetText(), "0.0");
     tied.UpClick();

@@ -10,8 +10,10 @@
 #include <cmath>
 
 #include "AccessoryTestSupport.h"
+#include "zel/accessories/Ucylindermembranedepositionctrl.h"
 #include "zel/accessories/Udiskdepositionctrl.h"
 #include "zel/accessories/Urolldepositionctrl.h"
+#include "zel/accessories/Utapedepositionctrl.h"
 
 namespace {
 
@@ -262,6 +264,117 @@ TEST_F(AccessoryRun, ReadingsShowTheLastDeviceStateWhetherOrNotARunGoesOn)
     Advance(AppSettings.UpdateStatusInterval + 1);
     Main->OnLinkNotify(hlnDeviceState, reinterpret_cast<LPARAM>(&DeviceState));
     EXPECT_EQ(Roll->txtDipperSensor->GetCaption(), FloatToStrF(50, ffFixed, 10, AppSettings.ADCDataAccuracy));
+}
+
+// ---- Ties between entries ----
+
+// A tie writes the other entry's bounds and leaves its value: a pair the settings hold in
+// the wrong order stays as stored, START names it with the window's order check and sends
+// nothing; leaving the misplaced entry brings it into its bounds and shows the range that
+// moved it, and START then goes on.
+TEST_F(AccessoryRun, TiesLeaveAPairInTheWrongOrderForStartToName)
+{
+    const char* const DoserOrder =
+        "Doser start pressure must be less than stop pressure. Please, correct values and try again.";
+    const char* const RotbarOrder =
+        "Rotation barrier start pressure must be less than stop pressure. Please, correct values and try again.";
+    const char* const TapeOrder =
+        "Tape start pressure must be greater than stop pressure. Please, correct values and try again.";
+    const char* const TapeUnderRotbar =
+        "Tape start pressure must be less than rotating barrier stop pressure. Please, correct values and try again.";
+    const char* const RangeOrder =
+        "Range pressure must not be greater than pressure. Please, correct values and try again.";
+    struct Case {
+        TAccessoryWindow* (*Make)();
+        const char* Section;
+        std::vector<std::string> Stored;
+        const char* Misplaced;     // the entry the tie bounds, still holding its stored value
+        double StoredValue, Left;  // its value as stored, and once left
+        const char* Message;
+    };
+    const auto tape = []() -> TAccessoryWindow* { return CreateForm<TFTapeDepositionCtrl>(nullptr); };
+    const auto roll = []() -> TAccessoryWindow* { return CreateForm<TFRollDepositionCtrl>(nullptr); };
+    const auto disk = []() -> TAccessoryWindow* { return CreateForm<TFDiskDepositionCtrl>(nullptr); };
+    const auto cylinder = []() -> TAccessoryWindow* { return CreateForm<TFCylinderMembraneDepositionCtrl>(nullptr); };
+    const Case cases[] = {
+        {tape,
+         "TapeDepositionCtrl",
+         {"Doser.PressureStart=5.1", "Doser.PressureStop=5"},
+         "edDoserPressureStart",
+         5.1,
+         5,
+         DoserOrder},
+        {tape,
+         "TapeDepositionCtrl",
+         {"Rotbar.PressureStart=25", "Rotbar.PressureStop=20"},
+         "edRotbarPressureStart",
+         25,
+         20,
+         RotbarOrder},
+        {tape,
+         "TapeDepositionCtrl",
+         {"Rotbar.PressureStop=30", "Tape.PressureStart=10", "Tape.PressureStop=20"},
+         "edTapePressureStop",
+         20,
+         10,
+         TapeOrder},
+        {tape,
+         "TapeDepositionCtrl",
+         {"Rotbar.PressureStop=15", "Tape.PressureStart=20", "Tape.PressureStop=10"},
+         "edTapePressureStart",
+         20,
+         15,
+         TapeUnderRotbar},
+        {roll, "RollDepositionCtrl", {"Pressure=10", "RangePressure=15"}, "edRangePressure", 15, 10, RangeOrder},
+        {disk, "DiskDepositionCtrl", {"Pressure=10", "RangePressure=15"}, "edRangePressure", 15, 10, RangeOrder},
+        {cylinder,
+         "CylinderMembraneDepositionCtrl",
+         {"Pressure=0", "RangePressure=3"},
+         "edRangePressure",
+         3,
+         0,
+         RangeOrder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Misplaced + std::string(" of ") + c.Section);
+        StartAccessories();
+        WriteSection(c.Section, c.Stored);
+        TAccessoryWindow* window = c.Make();
+        auto* misplaced = dynamic_cast<TRxSpinEdit*>(window->FindComponent(c.Misplaced));
+        ASSERT_NE(misplaced, nullptr);
+        EXPECT_DOUBLE_EQ(misplaced->GetValue(), c.StoredValue);
+        Link()->ClearCalls();
+
+        window->btnGo->Click();
+        ASSERT_EQ(Dialogs.Requests.size(), 1u);
+        EXPECT_EQ(Dialogs.Requests[0].Text, c.Message);
+        EXPECT_TRUE(Link()->Lines().empty());
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+        EXPECT_TRUE(window->btnGo->GetVisible());
+        EXPECT_DOUBLE_EQ(misplaced->GetValue(), c.StoredValue);
+
+        misplaced->Perform(WM_KILLFOCUS);
+        EXPECT_DOUBLE_EQ(misplaced->GetValue(), c.Left);
+        EXPECT_EQ(misplaced->GetHint(), misplaced->RangeText());
+        EXPECT_NE(misplaced->GetHint().find(misplaced->ValueText(c.Left)), std::string::npos) << misplaced->GetHint();
+        Dialogs.Requests.clear();
+        window->btnGo->Click();
+        EXPECT_TRUE(Dialogs.Requests.empty());
+        EXPECT_EQ(Main->ProcessKind, window->Process().Process);
+        TProcessFixture::TearDown();
+        Dialogs.Requests.clear();
+    }
+}
+
+// A field left inside its bounds keeps what was typed and says nothing.
+TEST_F(AccessoryRun, AnEntryLeftInsideItsBoundsKeepsItsValueSilently)
+{
+    Open();
+    Roll->edPressure->SetText("12.5");
+    Roll->edPressure->Perform(WM_KILLFOCUS);
+    EXPECT_EQ(Roll->edPressure->GetText(), "12.5");
+    EXPECT_EQ(Roll->edPressure->GetHint(), "");
+    EXPECT_DOUBLE_EQ(Roll->edRangePressure->GetMaxValue(), 12.5);
 }
 
 // ---- Speed entries on device speeds ----

@@ -6,6 +6,7 @@
 // through another drive's unit, or a caption that names another unit, shows.
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,76 @@ TEST_F(UnitFields, EveryFieldNamesItsUnitAndGoesOutThroughItsOwnDrive)
         }
         Main->SetProcess(pkNone);
     }
+}
+
+// The rates of tape deposition and rinse may be 0: their drive then stands for the run.
+bool OffersStandstill(const TUnitField& Field)
+{
+    for (const char* word : {"TdarDoser1Speed=", "TdarDoser2Speed=", "TdarRotbarSpeed=", "TdarTapeSpeed="})
+        if (std::string(Field.Word) == word) return true;
+    return false;
+}
+
+// One drive, one speed range: every field that sets a drive's speed, in every window,
+// offers the same speeds (in the drive's own share), the one range the drive's unit gives;
+// only a field whose 0 stands the drive offers 0 below them. A speed typed below the
+// slowest becomes the slowest when the field is left, and the field says why.
+TEST_F(UnitFields, EveryFieldOfOneDriveOffersThatDrivesOneSpeedRange)
+{
+    struct TSeen {
+        std::string Field;
+        TSpeedRange Range;
+    };
+    std::map<const TMotor*, std::vector<TSeen>> drives;
+    for (const TUnitField& f : Fields) {
+        if (f.Quantity != TQuantity::Speed) continue;
+        const std::string name = std::string(f.Window->Name) + " " + f.Entry;
+        SCOPED_TRACE(name);
+        TForm* window = WindowOf(f.Window);
+        // Film preparation's rate is the pump's once the pump is chosen, as its START does.
+        if (auto* film = dynamic_cast<TFFilmPreparation*>(window)) {
+            film->cbbPumpType->SetItemIndex(1);
+            film->cbbPumpTypeChange(film->cbbPumpType);
+        }
+        TComponent* entry = window->FindComponent(f.Entry);
+        TSpeedRange range;
+        if (auto* spin = dynamic_cast<TRxSpinEdit*>(entry))
+            range = {spin->GetMinValue() * f.Share, spin->GetMaxValue() * f.Share};
+        else if (auto* edit = dynamic_cast<KVC::TKvEdit*>(entry))
+            range = {edit->Min * f.Share, edit->Max * f.Share};
+        else
+            FAIL() << "no entry";
+        TMotor& drive = f.Drive();
+        const TSpeedRange own = SpeedRangeOf(drive, OffersStandstill(f) ? TStandstill::Offered : TStandstill::Refused);
+        EXPECT_NEAR(range.Min, own.Min, 1e-9 * own.Max);
+        EXPECT_NEAR(range.Max, own.Max, 1e-9 * own.Max);
+        drives[&drive].push_back({name, range});
+
+        auto* spin = dynamic_cast<TRxSpinEdit*>(entry);
+        if (!spin) continue;
+        // Half the slowest speed, typed and left.
+        spin->SetHint("");
+        spin->SetText(spin->ValueText(drive.GetMinSpeed() / f.Share / 2));
+        spin->Perform(WM_KILLFOCUS);
+        EXPECT_GE(spin->GetValue() * f.Share, drive.GetMinSpeed() * (1 - 1e-9)) << spin->GetText();
+        EXPECT_LE(spin->GetValue() * f.Share, drive.GetMinSpeed() * 1.01 + 1e-5) << spin->GetText();
+        EXPECT_EQ(spin->GetHint().rfind("Range: ", 0), 0u) << spin->GetHint();
+        EXPECT_NE(spin->GetHint().find(spin->ValueText(drive.GetMaxSpeed() / f.Share)), std::string::npos)
+            << spin->GetHint();
+    }
+    // Across windows: the fields of one drive agree with one another, 0 aside.
+    for (const auto& [drive, seen] : drives) {
+        for (const TSeen& s : seen) {
+            SCOPED_TRACE(seen.front().Field + " against " + s.Field);
+            EXPECT_NEAR(s.Range.Max, seen.front().Range.Max, 1e-9 * s.Range.Max);
+            if (s.Range.Min != 0 && seen.front().Range.Min != 0) {
+                EXPECT_NEAR(s.Range.Min, seen.front().Range.Min, 1e-9 * s.Range.Max);
+            }
+        }
+    }
+    EXPECT_GE(drives[&CalibrateParam.rotatingBarrier].size(), 3u);
+    EXPECT_GE(drives[&CalibrateParam.tape].size(), 4u);
+    EXPECT_GE(drives[&CalibrateParam.doser].size(), 5u);
 }
 
 // Every speed the program converts is per minute, so no caption of any window may name a

@@ -117,10 +117,11 @@ TEST_F(Tape, PressureTiesKeepTheOrderAndModesFreeThePressuresOfAutomaticOnly)
 {
     Open();
     Pressures(5, 30, 5, 30, 20, 10);
-    // The rotating barrier's stop at 15 lowers the tape's start to 15 and its maximum.
+    // The rotating barrier's stop at 15 lowers the tape start's maximum to 15 and leaves
+    // its 20 as the operator sees it, for START to name.
     Window->edRotbarPressureStop->SetValue(15);
     Window->edRotbarPressureStopExit(Window->edRotbarPressureStop);
-    EXPECT_DOUBLE_EQ(Window->edTapePressureStart->GetValue(), 15);
+    EXPECT_DOUBLE_EQ(Window->edTapePressureStart->GetValue(), 20);
     EXPECT_DOUBLE_EQ(Window->edTapePressureStart->GetMaxValue(), 15);
     EXPECT_DOUBLE_EQ(Window->edRotbarPressureStart->GetMaxValue(), 15);
     struct Tie {
@@ -133,7 +134,7 @@ TEST_F(Tape, PressureTiesKeepTheOrderAndModesFreeThePressuresOfAutomaticOnly)
         {Window->edDoserPressureStart, Window->edDoserPressureStop, true, 5},
         {Window->edDoserPressureStop, Window->edDoserPressureStart, false, 30},
         {Window->edRotbarPressureStart, Window->edRotbarPressureStop, true, 5},
-        {Window->edTapePressureStart, Window->edTapePressureStop, false, 15},
+        {Window->edTapePressureStart, Window->edTapePressureStop, false, 20},
         {Window->edTapePressureStop, Window->edTapePressureStart, true, 10},
     };
     for (const Tie& t : ties) {

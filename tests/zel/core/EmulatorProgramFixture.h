@@ -56,6 +56,9 @@ public:
             for (const char* pair : {"Fclk=1", "FclkDivide=1", "uSteps=1", "old=0"}) ini += name + "." + pair + "\n";
             if (name != "revolver" && name != "dipperRotator") ini += name + ".numStepsPerOborot=3200\n";
         }
+        // The doser, the rotating barrier and the tape run from 1 step a second to 65535.
+        for (const char* drive : {"doser", "rotatingBarrier", "tape"})
+            ini += std::string(drive) + ".minSpeed=0.0003125\n" + drive + ".maxSpeed=20.4796875\n";
         for (const char* balance : {"ballance", "doserBallance"})
             ini += std::string(balance) + ".shMin=0\n" + balance + ".shMax=72.8\n" + balance + ".hwMin=4016\n" +
                    balance + ".hwMax=11296\n";
@@ -63,7 +66,8 @@ public:
                "surface.length=7.5\nsurface.squareMin=22.5\nsurface.squareMax=240\n"
                "[ManualControl2]\nold=0\n"
                "[ExpSetupForm]\nCompoundName=Stearic acid\nAliquot=0.02\nCompositionCount=1\n"
-               "SolName0=Stearic acid\nM_ind0=284.48\nm_par0=0.001\n" +
+               "SolName0=Stearic acid\nM_ind0=284.48\nm_par0=0.001\n"
+               "[RollDepositionCtrl]\nSpeed=1\n[TapeDepositionCtrl]\nRotbar.Speed=1\nTape.Speed=100\n" +
                DemoSubstrateSettings();
     }
     // The deposition window's stroke and substrate area that match the emulator's plate

@@ -181,6 +181,57 @@ TEST_F(TLinkedAccessories, TapeAndRinseRunsEachDriveAtItsTypedSpeed)
     EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, c.barrier1), 60, OneCode(c.barrier1, 60));
 }
 
+// One drive, one speed: a speed typed and left in any window that sets a drive's speed
+// stays as typed (on its drive's code) and the drive runs what the entry shows, as the
+// instrument's reports show: the tape at 20 mm/min in the tape window and in tape deposition and rinse,
+// the rotating barrier at 0.3 rpm in the roll, tape and tape-and-rinse windows.
+TEST_F(TLinkedAccessories, OneDriveRunsATypedSpeedAlikeInEveryWindow)
+{
+    Connect({"--info-ms", "20", "--log-reports"});
+    TCalibrateParam& c = CalibrateParam;
+    auto* tape = CreateForm<TFTapeDepositionCtrl>(nullptr);
+    auto* roll = CreateForm<TFRollDepositionCtrl>(nullptr);
+    auto* tdar = CreateForm<TFTDARCtrl>(nullptr);
+    // Tape deposition and rinse carries its substrate on the tape.
+    tdar->edTapeSpeed->SetValue(300);
+    struct Case {
+        const char* Name;
+        TAccessoryWindow* Window;
+        TRxSpinEdit* Entry;
+        double Typed;
+        TStateField Field;
+        TMotor& Drive;
+        TProcessKind Kind;
+    };
+    const Case cases[] = {
+        {"tape window's tape", tape, tape->edTapeSpeed, 20, TStateField::Tape, c.tape, pkTapeDeposition},
+        {"tape-and-rinse tape", tdar, tdar->edTapeSpeed, 20, TStateField::Tape, c.tape, pkTDAR},
+        {"roll's rotating barrier", roll, roll->edSpeed, 0.3, TStateField::RotatingBarrier, c.rotatingBarrier,
+         pkRollDeposition},
+        {"tape window's rotating barrier", tape, tape->edRotbarSpeed, 0.3, TStateField::RotatingBarrier,
+         c.rotatingBarrier, pkTapeDeposition},
+        {"tape-and-rinse rotating barrier", tdar, tdar->edRotbarSpeed, 0.3, TStateField::RotatingBarrier,
+         c.rotatingBarrier, pkTDAR},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        k.Entry->SetText(k.Entry->ValueText(k.Typed));
+        k.Entry->Perform(WM_KILLFOCUS);
+        // The entry shows the speed of the code the drive will run, within a code of it.
+        const double shown = k.Entry->GetValue();
+        EXPECT_NEAR(shown, k.Typed, OneCode(k.Drive, k.Typed));
+        EXPECT_EQ(k.Entry->GetHint(), "");
+        const std::size_t first = Emulator->Lines().size();
+        k.Window->btnGo->Click();
+        ASSERT_EQ(Main->ProcessKind, k.Kind);
+        ASSERT_TRUE(RunsOver(first, k.Field, 10));
+        EXPECT_NEAR(SpeedSince(first, k.Field, k.Drive), shown, OneCode(k.Drive, k.Typed) / 4);
+        k.Window->btnStop->Click();
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+        ASSERT_TRUE(Received("06 00"));
+    }
+}
+
 // The roll window's feedback and approach speeds are barrier 1's, in mm/min: short of its
 // pressure barrier 1 closes at the approach speed; on a film above it, it opens at the
 // feedback speed.
