@@ -92,7 +92,8 @@ const TFScriptCtrl::TNoticeHandling TFScriptCtrl::NoticeHandlings[] = {
          if (w.PrognosisRunning && w.FWaiting) w.FStartCancelled = true;
          w.FScriptStarted = false;
          w.StopScript(false, TRunEnd::Stopped);
-         w.SetStatusLine(3, NoticeText(Payload));
+         // Why the run ended stays in the window's lines; the panel names no process.
+         (*w.StatusLines)[3] = NoticeText(Payload);
          if (Payload) PostShowMessage(reinterpret_cast<const char*>(Payload), mtError);
          return 0;
      }},
@@ -300,7 +301,6 @@ void TFScriptCtrl::EnableRun(bool Enable)
 void TFScriptCtrl::BBGoClick(TObject*)
 {
     if (Busy() || RunningProcess() != pkNone) return;
-    SetStatusLine(0, Res("Started"));
     StartScript();
 }
 
@@ -338,6 +338,8 @@ void TFScriptCtrl::StartScript()
     if (lines.Count() == 0) return;
     RecordData = DeviceType != dtLbl;
     if (RecordData && !PrepareRun(Res("Dipping"), Res("Dipping"))) return;
+    BeginRun();
+    SetStatusLine(0, Res("Started"));
     DipperZero = PresentDipperPosition();
 
     FWaiting = true;
@@ -348,6 +350,7 @@ void TFScriptCtrl::StartScript()
         Application->ProcessMessagesUntil([this] { return !PrognosisRunning; }, std::numeric_limits<unsigned>::max());
     FWaiting = false;
     if (FStartCancelled) {
+        AbandonRun();
         CloseTable();
         ReleaseDataSet();
         if (RunningProcess() == pkNone) EnableRun(true);
@@ -603,7 +606,7 @@ void TFScriptCtrl::AddDataRow()
     UpdateProgress();
     char text[160];
     std::snprintf(text, sizeof text, "%s %.0f%%", Res("Dipping").c_str(), Progress);
-    (*StatusLines)[0] = PrognosisCut ? Res("Dipping") + ". " + PrognosisCutText() : text;
+    SetStatusLine(0, PrognosisCut ? Res("Dipping") + ". " + PrognosisCutText() : text);
     SetStatusLine(1, ElapsedTimeText(seconds));
 }
 
