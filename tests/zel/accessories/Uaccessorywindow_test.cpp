@@ -139,7 +139,7 @@ TEST_F(AccessoryRun, PointsBecomeRowsTimedByTheTickAcrossAWrapWithStatusLinesLam
     EXPECT_TRUE(Roll->btnGo->GetVisible());
     EXPECT_TRUE(Roll->edSpeed->GetEnabled());
     EXPECT_FALSE(Roll->shpRotbarIndicator->GetVisible());
-    EXPECT_EQ(Roll->StatusLines->Lines(), (std::vector<std::string>{"Roll deposition", "Completed!", "", "Status: 3"}));
+    EXPECT_EQ(Roll->StatusLines->Lines(), (std::vector<std::string>{"Roll deposition", "Completed!", "", ""}));
     Application->ProcessMessages();
     EXPECT_EQ(Shown(), std::vector<std::string>{"Process completed!"});
     // The accessory sets stay out of the register.
