@@ -351,6 +351,12 @@ void TProcessWindow::EndOwnRun(TRunEnd End)
     EndRun(End);
 }
 
+void TProcessWindow::AbandonRun()
+{
+    FRunUnderWay = false;
+    if (RunningProcess() == pkNone) SetProcess(pkNone);
+}
+
 bool TProcessWindow::StopRun()
 {
     const bool anyProcess = RunningProcess() != pkNone;

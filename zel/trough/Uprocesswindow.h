@@ -144,8 +144,9 @@ protected:
     static const TRunEndWords& RunEndWords(TRunEnd End);
     // The run of this window begins: from now until its end the window answers for it.
     void BeginRun() { FRunUnderWay = true; }
-    // A START that never reached the instrument: the window holds no run, and no end is told.
-    void AbandonRun() { FRunUnderWay = false; }
+    // A START that never reached the instrument: the window holds no run, no end is told,
+    // and the process panel, which named the run from START on, names none.
+    void AbandonRun();
     // Whether a run of this window is under way (from START until its one end).
     bool RunUnderWay() const { return FRunUnderWay; }
     // The end of this window's run, once: the window's own part (CloseRun), then EndRun.

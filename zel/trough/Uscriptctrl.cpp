@@ -92,8 +92,6 @@ const TFScriptCtrl::TNoticeHandling TFScriptCtrl::NoticeHandlings[] = {
          if (w.PrognosisRunning && w.FWaiting) w.FStartCancelled = true;
          w.FScriptStarted = false;
          w.StopScript(false, TRunEnd::Stopped);
-         // Why the run ended stays in the window's lines; the panel names no process.
-         (*w.StatusLines)[3] = NoticeText(Payload);
          if (Payload) PostShowMessage(reinterpret_cast<const char*>(Payload), mtError);
          return 0;
      }},
@@ -339,7 +337,6 @@ void TFScriptCtrl::StartScript()
     RecordData = DeviceType != dtLbl;
     if (RecordData && !PrepareRun(Res("Dipping"), Res("Dipping"))) return;
     BeginRun();
-    SetStatusLine(0, Res("Started"));
     DipperZero = PresentDipperPosition();
 
     FWaiting = true;
@@ -377,7 +374,7 @@ void TFScriptCtrl::StartScript()
     }
     for (int i = 1; i <= 3; ++i) (*StatusLines)[i].clear();
     // For the whole run the operator reads why no end and no progress are shown.
-    if (PrognosisCut) (*StatusLines)[0] = Res("Started") + ". " + PrognosisCutText();
+    (*StatusLines)[0] = PrognosisCut ? Res("Started") + ". " + PrognosisCutText() : Res("Started");
     SetStatusLine(1, "");
 
     if (HlProvider.Link) HlProvider.Link->AbortScript();
