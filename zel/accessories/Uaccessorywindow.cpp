@@ -383,10 +383,11 @@ bool TAccessoryWindow::CheckCarryingSpeed()
 {
     const TCarryingSpeed carrying = CarryingSpeed();
     if (!carrying.Edit || carrying.Edit->GetValue() > 0) return true;
-    const std::string name = (carrying.Group ? Trim(carrying.Group->GetCaption()) + "." : std::string()) +
-                             carrying.Caption;
-    static const char* const Reason = "is 0: the run would carry nothing. Set the speed of the drive that carries "
-                                      "the substrate.";
+    const std::string name =
+        (carrying.Group ? Trim(carrying.Group->GetCaption()) + "." : std::string()) + carrying.Caption;
+    static const char* const Reason =
+        "is 0: the run would carry nothing. Set the speed of the drive that carries "
+        "the substrate.";
     MessageDlg(GetResString("Nothing to carry", "Nothing to carry") + ": " + name + " " + GetResString(Reason, Reason),
                mtError, mbOK);
     return false;

@@ -131,7 +131,7 @@ protected:
         ContinuationFailed,  // the instrument could not go on after the compound ran out
         LimitSwitch,         // the instrument's limit switch, which the main window reports
         LinkLost,
-        NothingRecorded,     // the instrument finished before the run recorded a single row
+        NothingRecorded,  // the instrument finished before the run recorded a single row
     };
     // The words of an end: the status line, the box (null when another notice already
     // says it) and the word kept in the data set.

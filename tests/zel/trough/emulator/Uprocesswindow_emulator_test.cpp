@@ -67,8 +67,8 @@ const TEndWords EndWords[] = {
      "Process ended: the barriers reached the end of their travel before the target.", "Target not reached"},
     {TEnd::CompoundConsumed, "compound consumed", "Compound consumed!",
      "Process ended: the compound is consumed and the run was not continued.", "Compound consumed"},
-    {TEnd::NoSubstance, "no substance", "Not continued!", "No substance. Please, add the substance\nand start process again.",
-     "Not continued"},
+    {TEnd::NoSubstance, "no substance", "Not continued!",
+     "No substance. Please, add the substance\nand start process again.", "Not continued"},
     {TEnd::LimitSwitch, "limit switch", "Limit switch!", "Limit switch activated. Process Roll Deposition was stoped",
      "Limit switch"},
     // The dry run at START refuses the value: no run begins, and the window keeps its name.
@@ -139,7 +139,8 @@ public:
         const int reserve = End == TEnd::CompoundConsumed ? 47 : End == TEnd::NoSubstance ? 150 : 15;
         std::string settings = DemoTroughSettings();
         const std::string section = "[DepositionControl]\n";
-        settings.insert(settings.find(section) + section.size(), "WarningDeltaSquare=" + std::to_string(reserve) + "\n");
+        settings.insert(settings.find(section) + section.size(),
+                        "WarningDeltaSquare=" + std::to_string(reserve) + "\n");
         settings += "[IsothermControl]\nRecOptions=0\nTargetOptions=0\nPressure=40\nRate=200\nProcBarrierStep=2\n";
         std::vector<std::string> options = {"--info-ms", "100"};
         if (Interrupts(End)) options.insert(options.end(), {"--speed-up", "2"});
@@ -265,7 +266,8 @@ const TWindowCase WindowCases[] = {
          T.Isotherm->SEPressure->SetValue(End == TEnd::TargetNotReached ? 65 : 40);
          if (Interrupts(End)) T.Isotherm->SERate->SetValue(20);
      },
-     [](TRunEnds& T) { T.Isotherm->BBGo->Click(); }, [](TRunEnds& T) { T.Isotherm->BBStop->Click(); },
+     [](TRunEnds& T) { T.Isotherm->BBGo->Click(); },
+     [](TRunEnds& T) { T.Isotherm->BBStop->Click(); },
      [](TRunEnds& T) -> TProcessWindow* { return T.Isotherm; }},
     {"deposition",
      pkDeposition,
@@ -289,7 +291,8 @@ const TWindowCase WindowCases[] = {
          // The compound runs out and the operator does not go on.
          if (End == TEnd::CompoundConsumed) T.Dialogs.Answer(mrNo);
      },
-     [](TRunEnds& T) { T.Deposition->BBGo->Click(); }, [](TRunEnds& T) { T.Deposition->BBStop->Click(); },
+     [](TRunEnds& T) { T.Deposition->BBGo->Click(); },
+     [](TRunEnds& T) { T.Deposition->BBStop->Click(); },
      [](TRunEnds& T) -> TProcessWindow* { return T.Deposition; }},
     {"script",
      pkScript,
@@ -303,7 +306,8 @@ const TWindowCase WindowCases[] = {
          else
              T.SetScript({Interrupts(End) ? "Pause 600" : "Pause 2"});
      },
-     [](TRunEnds& T) { T.Script->BBGo->Click(); }, [](TRunEnds& T) { T.Script->BBStop->Click(); },
+     [](TRunEnds& T) { T.Script->BBGo->Click(); },
+     [](TRunEnds& T) { T.Script->BBStop->Click(); },
      [](TRunEnds& T) -> TProcessWindow* { return T.Script; }},
     {"dipping",
      pkScript,
@@ -319,34 +323,35 @@ const TWindowCase WindowCases[] = {
          W->SEWaitWhenUp->SetValue(0);
          W->SEWaitWhenDown->SetValue(Interrupts(End) ? 600 : 2);
      },
-     [](TRunEnds& T) { T.Dipping->BBGo->Click(); }, [](TRunEnds& T) { T.Dipping->BBStop->Click(); },
+     [](TRunEnds& T) { T.Dipping->BBGo->Click(); },
+     [](TRunEnds& T) { T.Dipping->BBStop->Click(); },
      [](TRunEnds& T) -> TProcessWindow* { return T.Script; }},
-    AccessoryCase<TFRollDepositionCtrl, &TRunEnds::Roll>(
-        "roll", pkRollDeposition,
-        {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::LimitSwitch, TEnd::LineLost,
-         TEnd::DataNotSaved},
-        [](TFRollDepositionCtrl* W, TEnd End) {
-            SlowFeedbackRun(W, End);
-            // Barrier 1 alone cannot compress the film to 40 mN/m: it runs to its end.
-            if (End == TEnd::LimitSwitch) {
-                W->edPressure->SetValue(40);
-                W->edSpeedApproach->SetValue(W->edSpeedApproach->GetMaxValue());
-            }
-        }),
+    AccessoryCase<TFRollDepositionCtrl, &TRunEnds::Roll>("roll", pkRollDeposition,
+                                                         {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere,
+                                                          TEnd::LimitSwitch, TEnd::LineLost, TEnd::DataNotSaved},
+                                                         [](TFRollDepositionCtrl* W, TEnd End) {
+                                                             SlowFeedbackRun(W, End);
+                                                             // Barrier 1 alone cannot compress the film to 40 mN/m: it runs to its end.
+                                                             if (End == TEnd::LimitSwitch) {
+                                                                 W->edPressure->SetValue(40);
+                                                                 W->edSpeedApproach->SetValue(
+                                                                     W->edSpeedApproach->GetMaxValue());
+                                                             }
+                                                         }),
     AccessoryCase<TFTapeDepositionCtrl, &TRunEnds::Tape>("tape", pkTapeDeposition, AccessoryEnds,
                                                          [](TFTapeDepositionCtrl* W, TEnd End) {
                                                              if (Interrupts(End))
-                                                                 W->edTapeSpeed->SetValue(W->edTapeSpeed->GetMinValue());
+                                                                 W->edTapeSpeed->SetValue(
+                                                                     W->edTapeSpeed->GetMinValue());
                                                          }),
     AccessoryCase<TFDiskDepositionCtrl, &TRunEnds::Disk>(
         "disk", pkDiskDeposition, AccessoryEnds, [](TFDiskDepositionCtrl* W, TEnd End) { SlowFeedbackRun(W, End); }),
     AccessoryCase<TFCylinderMembraneDepositionCtrl, &TRunEnds::Cylinder>(
         "cylinder membrane", pkCylinderMembraneDeposition, AccessoryEnds,
         [](TFCylinderMembraneDepositionCtrl* W, TEnd End) { SlowFeedbackRun(W, End); }),
-    AccessoryCase<TFTDARCtrl, &TRunEnds::Tdar>("tape and rinse", pkTDAR, AccessoryEnds,
-                                               [](TFTDARCtrl* W, TEnd End) {
-                                                   W->edTapeSpeed->SetValue(Interrupts(End) ? 20 : 300);
-                                               }),
+    AccessoryCase<TFTDARCtrl, &TRunEnds::Tdar>(
+        "tape and rinse", pkTDAR, AccessoryEnds,
+        [](TFTDARCtrl* W, TEnd End) { W->edTapeSpeed->SetValue(Interrupts(End) ? 20 : 300); }),
     {"film preparation",
      pkFilmPreparation,
      1,
@@ -357,11 +362,19 @@ const TWindowCase WindowCases[] = {
          W->edClosingBarrierSpeed->SetValue(Interrupts(End) ? W->edClosingBarrierSpeed->GetMinValue()
                                                             : W->edClosingBarrierSpeed->GetMaxValue());
      },
-     [](TRunEnds& T) { T.Film->btnGo->Click(); }, [](TRunEnds& T) { T.Film->btnStop->Click(); },
-     [](TRunEnds& T) -> TProcessWindow* { return T.Film; }, false},
-    {"EUD", pkEUD, 1, {TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::LineLost}, [](TRunEnds&, TEnd) {},
-     [](TRunEnds& T) { T.Eud->btnGo->Click(); }, [](TRunEnds& T) { T.Eud->btnStop->Click(); },
-     [](TRunEnds& T) -> TProcessWindow* { return T.Eud; }, false},
+     [](TRunEnds& T) { T.Film->btnGo->Click(); },
+     [](TRunEnds& T) { T.Film->btnStop->Click(); },
+     [](TRunEnds& T) -> TProcessWindow* { return T.Film; },
+     false},
+    {"EUD",
+     pkEUD,
+     1,
+     {TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::LineLost},
+     [](TRunEnds&, TEnd) {},
+     [](TRunEnds& T) { T.Eud->btnGo->Click(); },
+     [](TRunEnds& T) { T.Eud->btnStop->Click(); },
+     [](TRunEnds& T) -> TProcessWindow* { return T.Eud; },
+     false},
 };
 
 TEST_P(TRunEnds, EveryEndLeavesThePanelAndTheWindowsLinesNamingNothingRunning)
@@ -382,8 +395,8 @@ TEST_P(TRunEnds, EveryEndLeavesThePanelAndTheWindowsLinesNamingNothingRunning)
             // Under way: the panel names the run, and rows come in.
             ASSERT_TRUE(Application->ProcessMessagesUntil(
                 [&] {
-                    const bool rows = !w.Records || Rows(holder->DataSet) >= 2 ||
-                                      (holder->Table && holder->Table->GetNumRows() >= 2);
+                    const bool rows =
+                        !w.Records || Rows(holder->DataSet) >= 2 || (holder->Table && holder->Table->GetNumRows() >= 2);
                     return rows && Panel() != "Process: None";
                 },
                 ConditionWaitMs))
