@@ -306,7 +306,9 @@ TEST_F(TLinkedAccessories, ATapeAndRinseRunEndsWithASavedSetOfFiveColumns)
 TEST_F(TLinkedAccessories, TapeAndRinseFromAFreshStartCarriesAndAStandingTapeIsRefused)
 {
     std::string section = "[TDARCtrl]\n";
-    for (const auto& [key, value] : DemoSettings()["TDARCtrl"]) section += key + "=" + value + "\n";
+    const TIniSections demo = DemoSettings();
+    ASSERT_EQ(demo.count("TDARCtrl"), 1u);
+    for (const auto& [key, value] : demo.at("TDARCtrl")) section += key + "=" + value + "\n";
     ASSERT_NO_FATAL_FAILURE(StartLinked({"--info-ms", "200"}, "", DemoTroughSettings() + section));
     FExpSetup = CreateForm<TFExpSetup>(nullptr);
     auto* window = CreateForm<TFTDARCtrl>(nullptr);
