@@ -80,4 +80,9 @@ zel_demo_settings() {
   for pair in UpperLimit=50 LowerLimit=20 PlateArea=750; do
     zel_set_key "$ini" DepositionControl "${pair%%=*}" "${pair#*=}"
   done
+  # Tape deposition and rinse carries its substrate on the tape (300 mm/min) past the
+  # rotating barrier (10 rpm): a START from a fresh start carries and records.
+  for pair in tape.speed=300 rotbar.speed=10; do
+    zel_set_key "$ini" TDARCtrl "${pair%%=*}" "${pair#*=}"
+  done
 }

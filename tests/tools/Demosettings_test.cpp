@@ -100,4 +100,13 @@ TEST(DemonstrationSettings, TheAccessoryDrivesRunEverySpeedTheEmulatorsDrivesRun
     }
 }
 
+// A fresh tape deposition and rinse window carries: its tape runs and its rotating barrier
+// turns, so a START records rather than ending at once with nothing carried.
+TEST(DemonstrationSettings, TapeAndRinseRatesCarry)
+{
+    std::map<std::string, std::string> keys = DemoSection("TDARCtrl");
+    EXPECT_GT(std::atof(keys["tape.speed"].c_str()), 0) << keys["tape.speed"];
+    EXPECT_GT(std::atof(keys["rotbar.speed"].c_str()), 0) << keys["rotbar.speed"];
+}
+
 }  // namespace

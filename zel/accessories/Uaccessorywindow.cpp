@@ -405,9 +405,23 @@ void TAccessoryWindow::EnableRun(bool Enable)
     for (TControl* control : FLocked) control->SetEnabled(Enable);
 }
 
+bool TAccessoryWindow::CheckCarryingSpeed()
+{
+    const TCarryingSpeed carrying = CarryingSpeed();
+    if (!carrying.Edit || carrying.Edit->GetValue() > 0) return true;
+    const std::string name =
+        (carrying.Group ? Trim(carrying.Group->GetCaption()) + "." : std::string()) + carrying.Caption;
+    static const char* const Reason =
+        "is 0: the run would carry nothing. Set the speed of the drive that carries "
+        "the substrate.";
+    MessageDlg(GetResString("Nothing to carry", "Nothing to carry") + ": " + name + " " + GetResString(Reason, Reason),
+               mtError, mbOK);
+    return false;
+}
+
 void TAccessoryWindow::btnGoClick(TObject*)
 {
-    if (!CheckParameters()) return;
+    if (!CheckCarryingSpeed() || !CheckParameters()) return;
     if (FProcessInfo.LocksOnStart) EnableRun(false);
     // A run that cannot start leaves the window as it found it, START offered again.
     if (!PrepareRun(GetResString(FProcessInfo.GraphTitle, FProcessInfo.GraphTitle))) {
@@ -426,7 +440,7 @@ void TAccessoryWindow::btnStopClick(TObject*) { StopRun(); }
 void TAccessoryWindow::ProcessStarted(int)
 {
     if (!NoticeIsOurs(false)) return;
-    SetProcessList(StatusLines.get());
+    PublishStatusLines();
     if (!OpenTable(FProcessInfo.TableName)) return;
     BindGraph("Time (t)", "Dipper pressure (Dip-P)", "Doser pressure (Dos-P)");
 }

@@ -191,6 +191,8 @@ protected:
     static std::string GroupedLine(const TGroupBox* Group, const TLabel* Label, const std::string& Value);
     static std::string Shown(const TComboBox* List);
 
+    // False, after its box, when the carrying drive would stand; then nothing is sent.
+    bool CheckCarryingSpeed();
     // One point: a row of the table, the time and status lines, the lamps.
     void RecordPoint(std::uint32_t Balance, std::uint32_t DoserBalance, std::uint32_t RotbarPos, std::uint32_t Status,
                      std::uint32_t TapePos = 0);
@@ -202,6 +204,15 @@ protected:
     virtual void SendParameters() = 0;
     // The window's own checks before START; false after its message.
     virtual bool CheckParameters() { return true; }
+    // The entry of the speed of the drive that carries the substrate, and its caption as
+    // the operator reads it ("<group>.<label>"). A run whose carrying drive stands carries
+    // nothing: START refuses it.
+    struct TCarryingSpeed {
+        const TGroupBox* Group;
+        std::string Caption;
+        const TRxSpinEdit* Edit;
+    };
+    virtual TCarryingSpeed CarryingSpeed() const = 0;
     // The rules that tie the entries, run once after the settings are read.
     virtual void ApplyRules() {}
 

@@ -54,6 +54,8 @@ protected:
     std::vector<TStoredValue> StoredValues() override;
     void ParameterLines(std::string& Text) override;
     void SendParameters() override;
+    // The turning drive carries the substrate.
+    TCarryingSpeed CarryingSpeed() const override { return {grpParams, lblSpeed->GetCaption(), edSpeed}; }
     // The start word, after every parameter.
     void SendStart();
 

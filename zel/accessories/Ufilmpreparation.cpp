@@ -168,8 +168,8 @@ void TFFilmPreparation::btnGoClick(TObject*)
     p.SetFpPumpSpeed(DoubleToInt32(pump.SpeedToCode(edRate->GetValue())));
     p.StartFilmPreparation();
     // The process panel names the run while it lasts.
-    SetStatusLine(1, "");
     BeginRun();
+    SetStatusLine(1, "");
     // The process kind hides START here and in every process window, which shows Stop.
     SetProcess(pkFilmPreparation);
 }

@@ -44,6 +44,8 @@ protected:
     void PrepareWindow() override;
     void ApplyRules() override;
     bool CheckParameters() override;
+    // The tape carries the substrate past the rotating barrier and the doser.
+    TCarryingSpeed CarryingSpeed() const override { return {grpTape, lblTapeSpeed->GetCaption(), edTapeSpeed}; }
     std::vector<TStoredValue> StoredValues() override;
     void ParameterLines(std::string& Text) override;
     void SendParameters() override;

@@ -59,6 +59,9 @@ protected:
     std::vector<TStoredValue> StoredValues() override;
     void ParameterLines(std::string&) override {}
     void SendParameters() override;
+    // The tape carries the substrate; the rotating barrier, the dosers and barrier 1 work
+    // on it as it passes.
+    TCarryingSpeed CarryingSpeed() const override { return {grpTape, "Rate (mm/min)", edTapeSpeed}; }
 
 private:
     TGroupBox* BuildHorizontalBarrier(int Left, int Top);

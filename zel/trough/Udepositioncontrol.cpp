@@ -378,7 +378,7 @@ void TFDepositionCtrl::BBGoClick(TObject*)
     BeginRun();
     Continuing = false;
     for (int line = 1; line <= 3; ++line) (*StatusLines)[line] = "";
-    SetProcessList(StatusLines.get());
+    PublishStatusLines();
     TransferBefore = 0;
     StartArea = 0;
     SetProcess(pkDeposition);
@@ -674,7 +674,7 @@ void TFDepositionCtrl::ShowPointStatus(const TDepositionPoint& Point, double Sec
         FDepPosInfo->SetDipPos(2, static_cast<int>(Point.dipperPos));
         FDepPosInfo->SetWorkArea(CalibrateParam.surface.PositionToArea(Point.barrier1Pos, Point.barrier2Pos));
     }
-    (*StatusLines)[2] = ElapsedTimeText(Seconds);
+    SetStatusLine(2, ElapsedTimeText(Seconds));
     const int type = DepositionType();
     if (type == dtpHP || type == dtpManual) {
         StatusText = cbbDepositionType->Items()[type];
@@ -721,7 +721,6 @@ void TFDepositionCtrl::CloseRun()
         FMsg->btnOk->OnClick = nullptr;
         FMsg->btnCancel->OnClick = nullptr;
     }
-    SetStatusLine(3, "");
     if (FDepPosInfo) FDepPosInfo->Hide();
 }
 

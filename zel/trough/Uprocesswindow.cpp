@@ -150,9 +150,9 @@ bool TProcessWindow::PrepareRun(const std::string& ProcessTitle, const std::stri
     if (!GraphCaption.empty()) {
         Graph->SetCaption(GraphCaption);
     }
+    BeginRun();
     SetStatusLine(1, "");
     SetStatusLine(2, "");
-    BeginRun();
     return true;
 }
 
@@ -169,8 +169,27 @@ TFGraph* TProcessWindow::NewTitledGraph(const std::string& ProcessTitle)
 
 void TProcessWindow::SetStatusLine(int Index, const std::string& Text)
 {
+    if (!FRunUnderWay) return;
     if (Index < StatusLines->Count()) (*StatusLines)[Index] = Text;
-    SetProcessList(StatusLines.get());
+    PublishStatusLines();
+}
+
+void TProcessWindow::PublishStatusLines()
+{
+    const TProcessKind running = RunningProcess();
+    // Between START and the kind being set no process runs yet; the run is named already.
+    if (FRunUnderWay && (running == FProcess || running == pkNone)) SetProcessList(StatusLines.get());
+}
+
+int TProcessWindow::RecordedRows() const
+{
+    if (!DataSet) return 0;
+    int rows = 0;
+    for (int i = 0; i < DataSet->GetFieldCount(ZelTableCategory); ++i) {
+        TPTableData table(DataSet->GetField(ZelTableCategory, i));
+        if (table.Valid) rows += table.GetNumRows();
+    }
+    return rows;
 }
 
 bool TProcessWindow::NoticeIsOurs(bool AllowIdle) const
@@ -307,6 +326,9 @@ const TProcessWindow::TRunEndWords& TProcessWindow::RunEndWords(TRunEnd End)
         // The main window's notice of the limit switch is the run's box.
         {TRunEnd::LimitSwitch, {"Limit switch!", nullptr, mtWarning, "Limit switch"}},
         {TRunEnd::LinkLost, {"Failed!", LostLineFailureText, mtError, "Failed"}},
+        {TRunEnd::NothingRecorded,
+         {"Nothing recorded!", "Process ended: the device finished before a single point was recorded.", mtWarning,
+          "Nothing recorded"}},
     };
     for (const auto& end : Ends)
         if (end.End == End) return end.Words;
@@ -322,8 +344,17 @@ void TProcessWindow::LinkLost()
 void TProcessWindow::EndOwnRun(TRunEnd End)
 {
     if (!FRunUnderWay) return;
+    // From here on the run is over: whatever the window's own part writes into its lines
+    // reaches no panel, which names no process once the kind is none.
+    FRunUnderWay = false;
     CloseRun();
     EndRun(End);
+}
+
+void TProcessWindow::AbandonRun()
+{
+    FRunUnderWay = false;
+    if (RunningProcess() == pkNone) SetProcess(pkNone);
 }
 
 bool TProcessWindow::StopRun()
@@ -346,6 +377,7 @@ void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
 {
     FRunUnderWay = false;
     AnnouncePendingRows(true);
+    if (End == TRunEnd::Completed && DataSet && ExpectsRows() && RecordedRows() == 0) End = TRunEnd::NothingRecorded;
     const TRunEndWords& words = RunEndWords(End);
     if (DataSet) {
         TSXPropertyStr kept(DataSet, PropRunEnd);
@@ -361,8 +393,10 @@ void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
     // The window keeps how its run ended; the process panel, which names running
     // processes only, is not told.
     (*StatusLines)[StatusLine] = GetResString(status, status);
-    // The line after the status (the elapsed time) means nothing once the run is over.
-    if (StatusLine + 1 < StatusLines->Count()) (*StatusLines)[StatusLine + 1].clear();
+    // The lines after the status (the elapsed time, the phase, the instrument's status)
+    // name a running run: once it is over they say nothing.
+    for (int line = StatusLine + 1; line < StatusLines->Count(); ++line) (*StatusLines)[line].clear();
+    StatusText.clear();
     if (!OwnsProcess || !words.Box) return;
     // A set that could not be saved has had its box; a lost line is told all the same.
     if (saved || End == TRunEnd::LinkLost) PostShowMessage(words.Box, words.BoxType);

@@ -131,6 +131,7 @@ protected:
         ContinuationFailed,  // the instrument could not go on after the compound ran out
         LimitSwitch,         // the instrument's limit switch, which the main window reports
         LinkLost,
+        NothingRecorded,  // the instrument finished before the run recorded a single row
     };
     // The words of an end: the status line, the box (null when another notice already
     // says it) and the word kept in the data set.
@@ -143,6 +144,9 @@ protected:
     static const TRunEndWords& RunEndWords(TRunEnd End);
     // The run of this window begins: from now until its end the window answers for it.
     void BeginRun() { FRunUnderWay = true; }
+    // A START that never reached the instrument: the window holds no run, no end is told,
+    // and the process panel, which named the run from START on, names none.
+    void AbandonRun();
     // Whether a run of this window is under way (from START until its one end).
     bool RunUnderWay() const { return FRunUnderWay; }
     // The end of this window's run, once: the window's own part (CloseRun), then EndRun.
@@ -164,6 +168,8 @@ protected:
     // that fails is shown with the file and the reason (that is the run's box then) and
     // the keeper saves the set once it can; only a completed run whose data reached the
     // disk is reported as "Process completed!".
+    // A run the instrument reports finished before it recorded a single row carried
+    // nothing: it ends as "Nothing recorded", never as completed.
     // The process goes idle and the run's message is shown only when the run held it
     // (OwnsProcess).
     void EndRun(TRunEnd End, int StatusLine = 1, bool OwnsProcess = true);
@@ -173,7 +179,16 @@ protected:
     // Whether a notice belongs to this window's run: the window's process runs, or
     // (AllowIdle) no process runs. A notice during another window's process is not ours.
     bool NoticeIsOurs(bool AllowIdle) const;
+    // A line of the run's progress, shown in the process panel at once. Once the run has
+    // ended its lines say how it ended: a notice handled later changes nothing, neither
+    // here nor in the panel.
     void SetStatusLine(int Index, const std::string& Text);
+    // The window's lines into the process panel, while its run is under way and no other
+    // window's process runs; after the end the panel keeps naming no process.
+    void PublishStatusLines();
+    // Whether a run that recorded no row has nothing to show for itself; a window whose
+    // runs may rightly record nothing says no.
+    virtual bool ExpectsRows() const { return true; }
 
     // The window's table factory.
     virtual std::unique_ptr<TPTableData> CreateTable(const std::string& Name) = 0;
@@ -185,6 +200,9 @@ protected:
     virtual bool AnnouncesToRegister() const { return true; }
 
 private:
+    // The rows every table of the held set has.
+    int RecordedRows() const;
+
     TProcessKind FProcess;
     bool FRunUnderWay = false;
 };

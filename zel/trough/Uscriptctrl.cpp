@@ -92,7 +92,6 @@ const TFScriptCtrl::TNoticeHandling TFScriptCtrl::NoticeHandlings[] = {
          if (w.PrognosisRunning && w.FWaiting) w.FStartCancelled = true;
          w.FScriptStarted = false;
          w.StopScript(false, TRunEnd::Stopped);
-         w.SetStatusLine(3, NoticeText(Payload));
          if (Payload) PostShowMessage(reinterpret_cast<const char*>(Payload), mtError);
          return 0;
      }},
@@ -303,7 +302,6 @@ void TFScriptCtrl::EnableRun(bool Enable)
 void TFScriptCtrl::BBGoClick(TObject*)
 {
     if (Busy() || RunningProcess() != pkNone) return;
-    SetStatusLine(0, Res("Started"));
     StartScript();
 }
 
@@ -341,6 +339,7 @@ void TFScriptCtrl::StartScript()
     if (lines.Count() == 0) return;
     RecordData = DeviceType != dtLbl;
     if (RecordData && !PrepareRun(Res("Dipping"), Res("Dipping"))) return;
+    BeginRun();
     DipperZero = PresentDipperPosition();
 
     FWaiting = true;
@@ -351,6 +350,7 @@ void TFScriptCtrl::StartScript()
         Application->ProcessMessagesUntil([this] { return !PrognosisRunning; }, std::numeric_limits<unsigned>::max());
     FWaiting = false;
     if (FStartCancelled) {
+        AbandonRun();
         CloseTable();
         ReleaseDataSet();
         if (RunningProcess() == pkNone) EnableRun(true);
@@ -377,7 +377,7 @@ void TFScriptCtrl::StartScript()
     }
     for (int i = 1; i <= 3; ++i) (*StatusLines)[i].clear();
     // For the whole run the operator reads why no end and no progress are shown.
-    if (PrognosisCut) (*StatusLines)[0] = Res("Started") + ". " + PrognosisCutText();
+    (*StatusLines)[0] = PrognosisCut ? Res("Started") + ". " + PrognosisCutText() : Res("Started");
     SetStatusLine(1, "");
 
     if (HlProvider.Link) HlProvider.Link->AbortScript();
@@ -619,7 +619,7 @@ void TFScriptCtrl::AddDataRow()
     UpdateProgress();
     char text[160];
     std::snprintf(text, sizeof text, "%s %.0f%%", Res("Dipping").c_str(), Progress);
-    (*StatusLines)[0] = PrognosisCut ? Res("Dipping") + ". " + PrognosisCutText() : text;
+    SetStatusLine(0, PrognosisCut ? Res("Dipping") + ". " + PrognosisCutText() : text);
     SetStatusLine(1, ElapsedTimeText(seconds));
 }
 

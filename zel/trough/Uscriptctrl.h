@@ -88,6 +88,8 @@ protected:
     std::vector<TCaptionTarget> CaptionTargets() override;
     std::unique_ptr<TPTableData> CreateTable(const std::string& Name) override;
     bool WritesDescription() const override { return false; }
+    // A script may switch its recording off: then it rightly records nothing.
+    bool ExpectsRows() const override { return RecordData && RecordingOn; }
 
 private:
     struct TNoticeHandling;

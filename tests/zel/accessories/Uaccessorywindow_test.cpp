@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "AccessoryTestSupport.h"
 #include "zel/accessories/Ucylindermembranedepositionctrl.h"
 #include "zel/accessories/Udiskdepositionctrl.h"
 #include "zel/accessories/Urolldepositionctrl.h"
 #include "zel/accessories/Utapedepositionctrl.h"
+#include "zel/accessories/Utdarctrl.h"
 
 namespace {
 
@@ -141,7 +143,7 @@ TEST_F(AccessoryRun, PointsBecomeRowsTimedByTheTickAcrossAWrapWithStatusLinesLam
     EXPECT_TRUE(Roll->btnGo->GetVisible());
     EXPECT_TRUE(Roll->edSpeed->GetEnabled());
     EXPECT_FALSE(Roll->shpRotbarIndicator->GetVisible());
-    EXPECT_EQ(Roll->StatusLines->Lines(), (std::vector<std::string>{"Roll deposition", "Completed!", "", "Status: 3"}));
+    EXPECT_EQ(Roll->StatusLines->Lines(), (std::vector<std::string>{"Roll deposition", "Completed!", "", ""}));
     Application->ProcessMessages();
     EXPECT_EQ(Shown(), std::vector<std::string>{"Process completed!"});
     // The accessory sets stay out of the register.
@@ -203,6 +205,62 @@ TEST_F(AccessoryRun, NoticesOutsideTheWindowsRunChangeNothingAndAFinishWithoutAR
     Application->ProcessMessages();
     // (The first program's end closed its help viewers.)
     for (const std::string& text : Shown()) EXPECT_EQ(text.find("Process"), std::string::npos) << text;
+}
+
+// A run whose carrying drive stands carries nothing: START says so, naming the field, and
+// sends nothing; with a speed typed the same START runs. Every accessory window, with the
+// field's range reaching 0 as a calibration whose slowest speed is 0 gives it.
+TEST_F(AccessoryRun, StartRefusesARunWhoseCarryingDriveStandsAndSendsNothing)
+{
+    struct Case {
+        const char* Window;
+        std::function<TAccessoryWindow*()> Make;
+        std::function<TRxSpinEdit*(TAccessoryWindow*)> Carrying;
+        const char* Field;
+        TProcessKind Process;
+    };
+    const auto feedback = [](TAccessoryWindow* W) { return dynamic_cast<TFeedbackDepositionWindow*>(W)->edSpeed; };
+    const Case cases[] = {
+        {"roll", [] { return CreateForm<TFRollDepositionCtrl>(nullptr); }, feedback, "Parameters.Speed (rpm)",
+         pkRollDeposition},
+        {"disk", [] { return CreateForm<TFDiskDepositionCtrl>(nullptr); }, feedback, "Parameters.Speed (rpm)",
+         pkDiskDeposition},
+        {"cylinder membrane", [] { return CreateForm<TFCylinderMembraneDepositionCtrl>(nullptr); }, feedback,
+         "Parameters.Speed (rpm)", pkCylinderMembraneDeposition},
+        {"tape", [] { return CreateForm<TFTapeDepositionCtrl>(nullptr); },
+         [](TAccessoryWindow* W) { return dynamic_cast<TFTapeDepositionCtrl*>(W)->edTapeSpeed; }, "Tape.Speed (mm/min)",
+         pkTapeDeposition},
+        {"tape and rinse", [] { return CreateForm<TFTDARCtrl>(nullptr); },
+         [](TAccessoryWindow* W) { return dynamic_cast<TFTDARCtrl*>(W)->edTapeSpeed; }, "Tape.Rate (mm/min)", pkTDAR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Window);
+        StartAccessories();
+        TAccessoryWindow* window = c.Make();
+        TRxSpinEdit* carrying = c.Carrying(window);
+        const double speed = carrying->GetMaxValue() / 2;
+        carrying->SetMinValue(0);
+        carrying->SetValue(0);
+        Link()->ClearCalls();
+        window->btnGo->Click();
+        Application->ProcessMessages();
+        EXPECT_TRUE(Link()->Lines().empty()) << testing::PrintToString(Link()->Lines());
+        ASSERT_EQ(Shown().size(), 1u);
+        EXPECT_EQ(Shown()[0], std::string("Nothing to carry: ") + c.Field +
+                                  " is 0: the run would carry nothing. Set the speed of the drive that carries the "
+                                  "substrate.");
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+        EXPECT_EQ(window->DataSet, nullptr);
+        EXPECT_TRUE(window->btnGo->GetVisible());
+        EXPECT_TRUE(window->btnGo->GetEnabled());
+
+        carrying->SetValue(speed);
+        window->btnGo->Click();
+        EXPECT_EQ(Main->ProcessKind, c.Process);
+        EXPECT_FALSE(Link()->Lines().empty());
+        TProcessFixture::TearDown();
+        Dialogs.Requests.clear();
+    }
 }
 
 TEST_F(AccessoryRun, StopEndsTheRunAtOnceWithItsRowsSavedAndALateFinishAddsNothing)

@@ -158,6 +158,7 @@ TEST_F(Film, TheRunIsNamedWhileItLastsAndEndsOnTheInstrumentsReport)
 
     // Another window's run hides START here too, and Stop ends it.
     auto* tdar = CreateForm<TFTDARCtrl>(nullptr);
+    tdar->edTapeSpeed->SetValue(300);
     tdar->btnGo->Click();
     ASSERT_EQ(Main->ProcessKind, pkTDAR);
     Link()->ClearCalls();

@@ -142,6 +142,14 @@ TForm* OpenDeposition()
     return window;
 }
 
+// The tape-and-rinse window with its tape running: START refuses a run whose tape stands.
+TForm* OpenTdar()
+{
+    auto* window = CreateForm<TFTDARCtrl>(nullptr);
+    window->edTapeSpeed->SetValue(window->edTapeSpeed->GetMaxValue() / 2);
+    return window;
+}
+
 void ClickStart(TForm* Window)
 {
     if (auto* isotherm = dynamic_cast<TFIsothermCtrl*>(Window)) isotherm->BBGo->Click();
@@ -159,7 +167,7 @@ const TUnitWindow Roll{"roll deposition", Make<TFRollDepositionCtrl>(), ClickSta
 const TUnitWindow Disk{"disk deposition", Make<TFDiskDepositionCtrl>(), ClickStart};
 const TUnitWindow Cylinder{"cylinder-membrane deposition", Make<TFCylinderMembraneDepositionCtrl>(), ClickStart};
 const TUnitWindow Tape{"tape deposition", Make<TFTapeDepositionCtrl>(), ClickStart};
-const TUnitWindow Tdar{"tape deposition and rinse", Make<TFTDARCtrl>(), ClickStart};
+const TUnitWindow Tdar{"tape deposition and rinse", OpenTdar, ClickStart};
 const TUnitWindow Eud{"EUD", Make<TFEudCtrl>(), ClickStart};
 const TUnitWindow Film{"film preparation", Make<TFFilmPreparation>(), ClickStart};
 const TUnitWindow Pump{"pump", Make<TFPumpCtrl>(), nullptr};

@@ -129,13 +129,13 @@ TEST_F(Tdar, DelaysBecomeWholeMillisecondsAndZeroRatesGiveCodeZero)
         SCOPED_TRACE(d.Delay);
         Open();
         Window->edBarrierDelay->SetValue(d.Delay);
+        Window->edTapeSpeed->SetValue(300);
         Window->btnGo->Click();
         const std::vector<std::string> lines = Link()->Lines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), d.Line), lines.end());
-        // Every rate at its design value 0: its drive stands. The barrier's speed is held
-        // within the barrier's speeds.
-        for (const char* zero : {"TdarDoser1Speed= 00000000", "TdarDoser2Speed= 00000000", "TdarRotbarSpeed= 00000000",
-                                 "TdarTapeSpeed= 00000000"})
+        // Every rate but the tape's at its design value 0: its drive stands. The barrier's
+        // speed is held within the barrier's speeds.
+        for (const char* zero : {"TdarDoser1Speed= 00000000", "TdarDoser2Speed= 00000000", "TdarRotbarSpeed= 00000000"})
             EXPECT_NE(std::find(lines.begin(), lines.end(), zero), lines.end()) << zero;
         const std::string slowest =
             "TdarBarrierSpeed= " +
@@ -150,6 +150,7 @@ TEST_F(Tdar, ARunRoutedThroughTheMainWindowFillsTheFiveColumnTableAndEndsWithASa
 {
     Open();
     TCalibrateParam& c = CalibrateParam;
+    Window->edTapeSpeed->SetValue(300);
     Window->btnGo->Click();
     const std::string fileName = Window->DataSet->GetFileName();
     // Another process's start is not this window's.
@@ -235,6 +236,7 @@ TEST_F(Tdar, StopEndsItsOwnRunAtOnceAndAlsoEndsAnotherWindowsProcess)
     Window->btnStopClick(nullptr);
     EXPECT_TRUE(Link()->Lines().empty());
 
+    Window->edTapeSpeed->SetValue(300);
     Window->btnGo->Click();
     const std::string fileName = Window->DataSet->GetFileName();
     Notify(hlnTdarStarted);

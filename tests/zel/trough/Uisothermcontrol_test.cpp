@@ -532,6 +532,7 @@ TEST_F(Isotherm, CaptionsAndListItemsComeFromTheLanguageSectionAndSelectionsStay
     EXPECT_NE(text.find("Measure: Start bis Stopp\r\n"), std::string::npos);
     Notify(hlnIsothermCycle, 0);
     EXPECT_EQ((*Window->StatusLines)[1], "Zyklus: 1");
+    Point(20, 30, 2800, 1);
     Notify(hlnIsothermCompleted, 0);
     EXPECT_EQ((*Window->StatusLines)[1], "Fertig!");
 }

@@ -334,6 +334,52 @@ TEST_F(ProcessWindow, EachEndHasItsOwnWordsInOneBoxAndIsKeptWithTheRows)
     }
 }
 
+// A run the instrument reports finished before it recorded a single row carried nothing:
+// it is not completed, it says so in its line and its box, and the saved set keeps the
+// word. Only the finish is judged so: any other end keeps its own words.
+TEST_F(ProcessWindow, AFinishBeforeAnyRowIsNothingRecordedAndNeverCompleted)
+{
+    const struct {
+        const char* Name;
+        bool Started;  // the instrument's started notice opened the table
+        int Rows;
+        bool Stop;
+        const char* Status;
+        const char* Box;
+        const char* Kept;
+    } cases[] = {
+        {"finished with an empty table", true, 0, false, "Nothing recorded!",
+         "Process ended: the device finished before a single point was recorded.", "Nothing recorded"},
+        {"finished before it started", false, 0, false, "Nothing recorded!",
+         "Process ended: the device finished before a single point was recorded.", "Nothing recorded"},
+        {"finished with a row", true, 1, false, "Completed!", "Process completed!", "Completed"},
+        {"stopped before any row", true, 0, true, "Stopped!", "Process stopped before its end.", "Stopped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dialogs.Requests.clear();
+        ASSERT_TRUE(Probe->Start());
+        if (c.Started) Probe->ProcessStarted(0);
+        for (int i = 0; i < c.Rows; ++i) Probe->Row(1.f, 2.f, 0.5);
+        const std::string fileName = Probe->DataSet->GetFileName();
+        if (c.Stop)
+            Probe->StopRun();
+        else
+            Probe->ProcessFinished(0);
+        Application->ProcessMessages();
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+        EXPECT_EQ(Probe->DataSet, nullptr);
+        EXPECT_EQ((*Probe->StatusLines)[1], c.Status);
+        EXPECT_EQ(Shown(), std::vector<std::string>{c.Box});
+        ISXDataSet* loaded = LoadDataSet(fileName);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), c.Kept);
+        const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
+        EXPECT_NE(description.find(std::string("Run end: ") + c.Kept + "\r\n"), std::string::npos) << description;
+        UseDataSetManager.Release(loaded);
+    }
+}
+
 // Stop in a window that ran nothing ends the process of the window that holds it: that
 // window's run ends as stopped, with one box, whichever Stop was pressed.
 TEST_F(ProcessWindow, AnotherWindowsStopEndsTheRunOfTheWindowThatHoldsIt)

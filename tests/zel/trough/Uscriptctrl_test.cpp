@@ -109,6 +109,12 @@ protected:
         for (const char* line : Lines) list.Add(line);
         Window->SetScript(&list);
     }
+    // One state report of the instrument while the script runs: a row of the run.
+    void ReportState()
+    {
+        Link()->PostNotify(hlnDeviceState, reinterpret_cast<LPARAM>(&DeviceState));
+        Application->ProcessMessages();
+    }
     // The run's end as the link reports it.
     void FinishRun()
     {
@@ -144,6 +150,7 @@ TEST_F(ScriptWindow, ChangedTextIsPredictedOnceThenRunAndUnchangedTextRunsAtOnce
     EXPECT_EQ(Main->ScriptWindow, Window);
     EXPECT_FALSE(FProgress->GetVisible());
     EXPECT_TRUE(GetTabVisible(Window->TSTimeGraph));
+    ReportState();
     FinishRun();
     EXPECT_EQ(Shown().back(), "Process completed!");
 
@@ -250,6 +257,7 @@ TEST_F(ScriptWindow, NoticesFillTheStatusLines)
     // The current line is selected, each line end counted as two characters.
     SetText({"x"});  // refused while running
     EXPECT_EQ(Window->Memo->GetLines().Lines(), std::vector<std::string>{"Pause 100"});
+    ReportState();
     FinishRun();
     auto after = Link()->SendNotifyFromThread(hlnRepeatContinue, 0);
     ASSERT_TRUE(Application->ProcessMessagesUntil(

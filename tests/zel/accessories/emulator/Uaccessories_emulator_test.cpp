@@ -7,6 +7,7 @@
 #include "zel/core/EmulatorProgramFixture.h"
 #include <algorithm>
 #include <cmath>
+#include "DemoSettings.h"
 #include "zel/core/EmulatorReports.h"
 #include "zel/accessories/Eudctrl.h"
 #include "zel/accessories/Ucylindermembranedepositionctrl.h"
@@ -347,6 +348,56 @@ TEST_F(TLinkedAccessories, ATapeAndRinseRunEndsWithASavedSetOfFiveColumns)
     EXPECT_EQ(DeviceState.rotBarrierPos, 0u);
     EXPECT_TRUE(window->btnGo->GetVisible());
     EXPECT_EQ((*window->StatusLines)[1], "Completed!");
+    UseDataSetManager.Release(loaded);
+}
+
+// From a fresh start, tape deposition and rinse has the rates the start script gives: its
+// START carries the substrate on the tape, records rows and completes. A window whose tape
+// stands refuses START with the reason and nothing reaches the instrument.
+TEST_F(TLinkedAccessories, TapeAndRinseFromAFreshStartCarriesAndAStandingTapeIsRefused)
+{
+    std::string section = "[TDARCtrl]\n";
+    const TIniSections demo = DemoSettings();
+    ASSERT_EQ(demo.count("TDARCtrl"), 1u);
+    for (const auto& [key, value] : demo.at("TDARCtrl")) section += key + "=" + value + "\n";
+    ASSERT_NO_FATAL_FAILURE(StartLinked({"--info-ms", "200"}, "", DemoTroughSettings() + section));
+    FExpSetup = CreateForm<TFExpSetup>(nullptr);
+    auto* window = CreateForm<TFTDARCtrl>(nullptr);
+    ASSERT_GT(window->edTapeSpeed->GetValue(), 0);
+    const double carrying = window->edTapeSpeed->GetValue();
+
+    // A standing tape: refused before anything is sent.
+    window->edTapeSpeed->SetValue(0);
+    const std::size_t before = Emulator->Lines().size();
+    window->btnGo->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Nothing to carry: Tape.Rate (mm/min) is 0: the run would carry "
+                                                "nothing. Set the speed of the drive that carries the substrate."});
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+    EXPECT_TRUE(window->btnGo->GetVisible());
+    Dialogs.Requests.clear();
+
+    // The start script's rates: the run carries, records and completes.
+    window->edTapeSpeed->SetValue(carrying);
+    ISXDataSet* loaded = Run(window, pkTDAR);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Process completed!"});
+    EXPECT_EQ((*window->StatusLines)[1], "Completed!");
+    EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), "Completed");
+    TPTableData table(loaded->FindField(ZelTableCategory, "TapeDepositionAndRinse"));
+    ASSERT_TRUE(table.Valid);
+    ASSERT_GT(table.GetNumRows(), 5);
+    EXPECT_GT(table.GetData(4, table.GetNumRows() - 1), table.GetData(4, 0));
+    EXPECT_GT(table.GetData(3, table.GetNumRows() - 1), table.GetData(3, 0));
+    // The instrument's own reports: the tape carried its length, the rotating barrier turned.
+    EXPECT_TRUE(Application->ProcessMessagesUntil([] { return DeviceState.tapePos == 4000; }, ConditionWaitMs));
+    EXPECT_GT(DeviceState.rotBarrierPos, 0u);
+    // One START reached the instrument: the refused one sent nothing.
+    int starts = 0;
+    const std::vector<std::string> lines = Emulator->Lines();
+    for (std::size_t i = before; i < lines.size(); ++i)
+        if (lines[i].rfind("frame ", 0) == 0 && lines[i].find(" 06 0A$") != std::string::npos) ++starts;
+    EXPECT_EQ(starts, 1);
     UseDataSetManager.Release(loaded);
 }
 

@@ -1,0 +1,472 @@
+// End to end, every process window and every end its run can have, against the instrument
+// emulator as the operator starts it: completed, stopped from its own window and from
+// another window, the target the travel cannot reach, compound consumed and not
+// continued, no substance, the limit switch, a value the script may not send, a lost line
+// and data that could not be saved. However the run ends, the process panel (the status
+// bar and the status window) then names no running process, the window's own lines name
+// no running phase, and they stay so while the instrument goes on reporting.
+#include <sys/resource.h>
+
+#include <cctype>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zel/core/EmulatorProgramFixture.h"
+#include "zel/accessories/Eudctrl.h"
+#include "zel/accessories/Ucylindermembranedepositionctrl.h"
+#include "zel/accessories/Udiskdepositionctrl.h"
+#include "zel/accessories/Ufilmpreparation.h"
+#include "zel/accessories/Urolldepositionctrl.h"
+#include "zel/accessories/Utapedepositionctrl.h"
+#include "zel/accessories/Utdarctrl.h"
+#include "zel/core/Ustatus.h"
+#include "zel/core/Umsg.h"
+#include "zel/core/Uprogress.h"
+#include "zel/experiment/Sxproperty.h"
+#include "zel/experiment/Uexpsetup.h"
+#include "zel/experiment/Usedatasetmanager.h"
+#include "zel/trough/Udepfb.h"
+#include "zel/trough/Udepositioncontrol.h"
+#include "zel/trough/Udepposinfo.h"
+#include "zel/trough/Udippingcontrol.h"
+#include "zel/trough/Uisothermcontrol.h"
+#include "zel/trough/Uscriptctrl.h"
+
+namespace {
+
+enum class TEnd {
+    Completed,
+    StoppedHere,
+    StoppedElsewhere,
+    TargetNotReached,
+    CompoundConsumed,
+    NoSubstance,
+    LimitSwitch,
+    ValueRefused,
+    LineLost,
+    DataNotSaved,
+};
+
+// What the operator is told of an end: the window's status word, the box and the word
+// kept in the saved set (null: no set to look at).
+struct TEndWords {
+    TEnd End;
+    const char* Name;
+    const char* Status;
+    const char* Box;
+    const char* Kept;
+};
+
+const TEndWords EndWords[] = {
+    {TEnd::Completed, "completed", "Completed!", "Process completed!", "Completed"},
+    {TEnd::StoppedHere, "stopped in its window", "Stopped!", "Process stopped before its end.", "Stopped"},
+    {TEnd::StoppedElsewhere, "stopped in another window", "Stopped!", "Process stopped before its end.", "Stopped"},
+    {TEnd::TargetNotReached, "target not reached", "Target not reached!",
+     "Process ended: the barriers reached the end of their travel before the target.", "Target not reached"},
+    {TEnd::CompoundConsumed, "compound consumed", "Compound consumed!",
+     "Process ended: the compound is consumed and the run was not continued.", "Compound consumed"},
+    {TEnd::NoSubstance, "no substance", "Not continued!",
+     "No substance. Please, add the substance\nand start process again.", "Not continued"},
+    {TEnd::LimitSwitch, "limit switch", "Limit switch!", "Limit switch activated. Process Roll Deposition was stoped",
+     "Limit switch"},
+    // The dry run at START refuses the value: no run begins, and the window keeps its name.
+    {TEnd::ValueRefused, "value refused", "Dipping", "Value out of range, the script stops: DipperMoveDown 1e30",
+     nullptr},
+    {TEnd::LineLost, "line lost", "Failed!", "Process failed: the connection to the device was lost.", "Failed"},
+    {TEnd::DataNotSaved, "data not saved", "Data not saved!", nullptr, nullptr},
+};
+
+const TEndWords& WordsOf(TEnd End)
+{
+    for (const TEndWords& words : EndWords)
+        if (words.End == End) return words;
+    return EndWords[0];
+}
+
+// Ends that cut a run short: the run must be under way, with rows, before they come.
+bool Interrupts(TEnd End)
+{
+    return End == TEnd::StoppedHere || End == TEnd::StoppedElsewhere || End == TEnd::LineLost ||
+           End == TEnd::DataNotSaved;
+}
+
+// Limits how large a file this process may write, as a full disk would, while it lives.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t Bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FSaved);
+        rlimit limit = FSaved;
+        limit.rlim_cur = Bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FSaved); }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit FSaved{};
+};
+
+class TRunEnds;
+
+// One process window: how its run is set up for an end, started and stopped, which
+// window holds the run (the script window for dipping), the line its end word stands in,
+// and the ends its run can have.
+struct TWindowCase {
+    const char* Name;
+    TProcessKind Process;
+    int StatusLine;
+    std::vector<TEnd> Ends;
+    std::function<void(TRunEnds&, TEnd)> Prepare;
+    std::function<void(TRunEnds&)> Start;
+    std::function<void(TRunEnds&)> Stop;
+    std::function<TProcessWindow*(TRunEnds&)> Holder;
+    // Whether the run records rows as it goes (EUD and film preparation record none).
+    bool Records = true;
+};
+
+class TRunEnds : public TEmulatorProgramFixture, public ::testing::WithParamInterface<TWindowCase> {
+public:
+    using TEmulatorProgramFixture::Dialogs;
+    // The program on the demonstration trough and every process window. A run that is to
+    // be cut short runs slowly enough to be under way when the end comes; the compound's
+    // reserve decides whether a deposition runs out, and when.
+    void Open(TEnd End)
+    {
+        const int reserve = End == TEnd::CompoundConsumed ? 47 : End == TEnd::NoSubstance ? 150 : 15;
+        std::string settings = DemoTroughSettings();
+        const std::string section = "[DepositionControl]\n";
+        settings.insert(settings.find(section) + section.size(),
+                        "WarningDeltaSquare=" + std::to_string(reserve) + "\n");
+        settings += "[IsothermControl]\nRecOptions=0\nTargetOptions=0\nPressure=40\nRate=200\nProcBarrierStep=2\n";
+        std::vector<std::string> options = {"--info-ms", "100"};
+        if (Interrupts(End)) options.insert(options.end(), {"--speed-up", "2"});
+        // A run that waits for the operator is no silent device: the watchdog stays out.
+        ASSERT_NO_FATAL_FAILURE(StartLinked(options, "DeviceType=ZEL\n",
+                                            "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" + settings));
+        FExpSetup = CreateForm<TFExpSetup>(nullptr);
+        CreateForm<TFProgress>(nullptr);
+        CreateForm<TFMsg>(nullptr);
+        Status = CreateForm<TFStatus>(nullptr);
+        FDepFB = CreateForm<TFDepFB>(nullptr);
+        Script = CreateForm<TFScriptCtrl>(nullptr);
+        Dipping = CreateForm<TFDippingCtrl>(nullptr);
+        Isotherm = CreateForm<TFIsothermCtrl>(nullptr);
+        Deposition = CreateForm<TFDepositionCtrl>(nullptr);
+        FDepPosInfo = CreateForm<TFDepPosInfo>(nullptr);
+        Roll = CreateForm<TFRollDepositionCtrl>(nullptr);
+        Tape = CreateForm<TFTapeDepositionCtrl>(nullptr);
+        Disk = CreateForm<TFDiskDepositionCtrl>(nullptr);
+        Cylinder = CreateForm<TFCylinderMembraneDepositionCtrl>(nullptr);
+        Tdar = CreateForm<TFTDARCtrl>(nullptr);
+        Film = CreateForm<TFFilmPreparation>(nullptr);
+        Eud = CreateForm<TFEudCtrl>(nullptr);
+    }
+    void Close()
+    {
+        if (Emulator) Emulator->Signal(SIGKILL);
+        TEmulatorProgramFixture::TearDown();
+        FDepFB = nullptr;
+        FDepPosInfo = nullptr;
+        Dialogs.Requests.clear();
+    }
+    void SetScript(std::initializer_list<const char*> Lines)
+    {
+        TStringList list;
+        for (const char* line : Lines) list.Add(line);
+        Script->SetScript(&list);
+    }
+    // The process panel of the status bar as the main window shows it after its tick.
+    std::string Panel()
+    {
+        Main->UpdateResponseTick();
+        Main->UpdateProcessTimerTimer(nullptr);
+        return Main->StatusBar->Panels(5)->GetText();
+    }
+    static int Rows(ISXDataSet* Set)
+    {
+        int rows = 0;
+        for (int i = 0; Set && i < Set->GetFieldCount(ZelTableCategory); ++i) {
+            TPTableData table(Set->GetField(ZelTableCategory, i));
+            if (table.Valid) rows += table.GetNumRows();
+        }
+        return rows;
+    }
+    int Shown(const char* Text) const { return Text ? Count(Text) : 0; }
+    // Nothing of the run is named any more: the status bar, the status window, the
+    // window's lines after its end word, its phase.
+    void ExpectNothingRunning(TProcessWindow* Holder, int StatusLine, const std::string& EndWord)
+    {
+        EXPECT_EQ(Panel(), "Process: None");
+        EXPECT_TRUE(Main->ProcessNames->Lines().empty()) << testing::PrintToString(Main->ProcessNames->Lines());
+        ASSERT_GT(Holder->StatusLines->Count(), StatusLine);
+        EXPECT_EQ((*Holder->StatusLines)[StatusLine], EndWord);
+        for (int line = StatusLine + 1; line < Holder->StatusLines->Count(); ++line)
+            EXPECT_EQ((*Holder->StatusLines)[line], "") << "line " << line;
+        EXPECT_EQ(Holder->StatusText, "");
+        std::vector<std::string> statusWindow;
+        const TStringList shown = Status->Memo->GetLines();
+        for (const std::string& line : shown.Lines())
+            if (!line.empty()) statusWindow.push_back(line);
+        EXPECT_TRUE(statusWindow.empty()) << testing::PrintToString(statusWindow);
+    }
+
+    TFStatus* Status = nullptr;
+    TFScriptCtrl* Script = nullptr;
+    TFDippingCtrl* Dipping = nullptr;
+    TFIsothermCtrl* Isotherm = nullptr;
+    TFDepositionCtrl* Deposition = nullptr;
+    TFRollDepositionCtrl* Roll = nullptr;
+    TFTapeDepositionCtrl* Tape = nullptr;
+    TFDiskDepositionCtrl* Disk = nullptr;
+    TFCylinderMembraneDepositionCtrl* Cylinder = nullptr;
+    TFTDARCtrl* Tdar = nullptr;
+    TFFilmPreparation* Film = nullptr;
+    TFEudCtrl* Eud = nullptr;
+
+protected:
+    void TearDown() override { Close(); }
+};
+
+// The accessory windows share their set-up: a run to be cut short carries its substrate
+// at the slowest speed the window allows.
+template <class TWindow, TWindow* TRunEnds::*Window>
+TWindowCase AccessoryCase(const char* Name, TProcessKind Process, std::vector<TEnd> Ends,
+                          std::function<void(TWindow*, TEnd)> Prepare)
+{
+    return {Name,
+            Process,
+            1,
+            std::move(Ends),
+            [Prepare](TRunEnds& T, TEnd End) { Prepare(T.*Window, End); },
+            [](TRunEnds& T) { (T.*Window)->btnGo->Click(); },
+            [](TRunEnds& T) { (T.*Window)->btnStop->Click(); },
+            [](TRunEnds& T) -> TProcessWindow* { return T.*Window; }};
+}
+
+const std::vector<TEnd> AccessoryEnds = {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::LineLost,
+                                         TEnd::DataNotSaved};
+
+void SlowFeedbackRun(TFeedbackDepositionWindow* W, TEnd End)
+{
+    if (Interrupts(End)) W->edSpeed->SetValue(W->edSpeed->GetMinValue());
+}
+
+const TWindowCase WindowCases[] = {
+    {"isotherm",
+     pkIsotherm,
+     1,
+     {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::TargetNotReached, TEnd::LineLost,
+      TEnd::DataNotSaved},
+     [](TRunEnds& T, TEnd End) {
+         T.Isotherm->chkRec->SetChecked(true);
+         T.Isotherm->SEPressure->SetValue(End == TEnd::TargetNotReached ? 65 : 40);
+         if (Interrupts(End)) T.Isotherm->SERate->SetValue(20);
+     },
+     [](TRunEnds& T) { T.Isotherm->BBGo->Click(); },
+     [](TRunEnds& T) { T.Isotherm->BBStop->Click(); },
+     [](TRunEnds& T) -> TProcessWindow* { return T.Isotherm; }},
+    {"deposition",
+     pkDeposition,
+     1,
+     {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::CompoundConsumed, TEnd::NoSubstance,
+      TEnd::LineLost, TEnd::DataNotSaved},
+     [](TRunEnds& T, TEnd End) {
+         TFDepositionCtrl* W = T.Deposition;
+         W->cbbDepositionType->SetItemIndex(1);
+         W->cbbDepositionTypeClick(nullptr);
+         W->SENumCycles->SetValue(1);
+         W->SEPressure->SetValue(35);
+         W->SEBarrierSpeed->SetValue(W->SEBarrierSpeed->GetMaxValue());
+         W->SESpeedUp->SetValue(W->SESpeedUp->GetMaxValue());
+         W->SESpeedDown->SetValue(W->SESpeedDown->GetMaxValue());
+         W->SEWaitWhenUp->SetValue(2);
+         // A run to be cut short waits at the lower level, its phase counting down.
+         W->SEWaitWhenDown->SetValue(Interrupts(End) ? 600 : 2);
+         W->CBIsotermControl->SetChecked(true);
+         W->chkRec->SetChecked(true);
+         // The compound runs out and the operator does not go on.
+         if (End == TEnd::CompoundConsumed) T.Dialogs.Answer(mrNo);
+     },
+     [](TRunEnds& T) { T.Deposition->BBGo->Click(); },
+     [](TRunEnds& T) { T.Deposition->BBStop->Click(); },
+     [](TRunEnds& T) -> TProcessWindow* { return T.Deposition; }},
+    {"script",
+     pkScript,
+     0,
+     {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::ValueRefused, TEnd::LineLost,
+      TEnd::DataNotSaved},
+     [](TRunEnds& T, TEnd End) {
+         // The link counts a pause down in seconds of its own clock.
+         if (End == TEnd::ValueRefused)
+             T.SetScript({"Pause 2", "DipperMoveDown 1e30", "Pause 2"});
+         else
+             T.SetScript({Interrupts(End) ? "Pause 600" : "Pause 2"});
+     },
+     [](TRunEnds& T) { T.Script->BBGo->Click(); },
+     [](TRunEnds& T) { T.Script->BBStop->Click(); },
+     [](TRunEnds& T) -> TProcessWindow* { return T.Script; }},
+    {"dipping",
+     pkScript,
+     0,
+     {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::LineLost},
+     [](TRunEnds& T, TEnd End) {
+         TFDippingCtrl* W = T.Dipping;
+         W->SENumCycles->SetValue(1);
+         W->SEUpperLimit->SetValue(0);
+         W->SELowerLimit->SetValue(-1);
+         W->SESpeedDown->SetValue(W->SESpeedDown->GetMaxValue());
+         W->SESpeedUp->SetValue(W->SESpeedUp->GetMaxValue());
+         W->SEWaitWhenUp->SetValue(0);
+         W->SEWaitWhenDown->SetValue(Interrupts(End) ? 600 : 2);
+     },
+     [](TRunEnds& T) { T.Dipping->BBGo->Click(); },
+     [](TRunEnds& T) { T.Dipping->BBStop->Click(); },
+     [](TRunEnds& T) -> TProcessWindow* { return T.Script; }},
+    AccessoryCase<TFRollDepositionCtrl, &TRunEnds::Roll>("roll", pkRollDeposition,
+                                                         {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere,
+                                                          TEnd::LimitSwitch, TEnd::LineLost, TEnd::DataNotSaved},
+                                                         [](TFRollDepositionCtrl* W, TEnd End) {
+                                                             SlowFeedbackRun(W, End);
+                                                             // Barrier 1 alone cannot compress the film to 40 mN/m: it runs to its end.
+                                                             if (End == TEnd::LimitSwitch) {
+                                                                 W->edPressure->SetValue(40);
+                                                                 W->edSpeedApproach->SetValue(
+                                                                     W->edSpeedApproach->GetMaxValue());
+                                                             }
+                                                         }),
+    AccessoryCase<TFTapeDepositionCtrl, &TRunEnds::Tape>("tape", pkTapeDeposition, AccessoryEnds,
+                                                         [](TFTapeDepositionCtrl* W, TEnd End) {
+                                                             if (Interrupts(End))
+                                                                 W->edTapeSpeed->SetValue(
+                                                                     W->edTapeSpeed->GetMinValue());
+                                                         }),
+    AccessoryCase<TFDiskDepositionCtrl, &TRunEnds::Disk>(
+        "disk", pkDiskDeposition, AccessoryEnds, [](TFDiskDepositionCtrl* W, TEnd End) { SlowFeedbackRun(W, End); }),
+    AccessoryCase<TFCylinderMembraneDepositionCtrl, &TRunEnds::Cylinder>(
+        "cylinder membrane", pkCylinderMembraneDeposition, AccessoryEnds,
+        [](TFCylinderMembraneDepositionCtrl* W, TEnd End) { SlowFeedbackRun(W, End); }),
+    AccessoryCase<TFTDARCtrl, &TRunEnds::Tdar>(
+        "tape and rinse", pkTDAR, AccessoryEnds,
+        [](TFTDARCtrl* W, TEnd End) { W->edTapeSpeed->SetValue(Interrupts(End) ? 20 : 300); }),
+    {"film preparation",
+     pkFilmPreparation,
+     1,
+     {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::LineLost},
+     [](TRunEnds& T, TEnd End) {
+         TFFilmPreparation* W = T.Film;
+         W->edSquare->SetValue(W->edSquare->GetMaxValue());
+         W->edClosingBarrierSpeed->SetValue(Interrupts(End) ? W->edClosingBarrierSpeed->GetMinValue()
+                                                            : W->edClosingBarrierSpeed->GetMaxValue());
+     },
+     [](TRunEnds& T) { T.Film->btnGo->Click(); },
+     [](TRunEnds& T) { T.Film->btnStop->Click(); },
+     [](TRunEnds& T) -> TProcessWindow* { return T.Film; },
+     false},
+    {"EUD",
+     pkEUD,
+     1,
+     {TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::LineLost},
+     [](TRunEnds&, TEnd) {},
+     [](TRunEnds& T) { T.Eud->btnGo->Click(); },
+     [](TRunEnds& T) { T.Eud->btnStop->Click(); },
+     [](TRunEnds& T) -> TProcessWindow* { return T.Eud; },
+     false},
+};
+
+TEST_P(TRunEnds, EveryEndLeavesThePanelAndTheWindowsLinesNamingNothingRunning)
+{
+    const TWindowCase& w = GetParam();
+    for (const TEnd end : w.Ends) {
+        const TEndWords& words = WordsOf(end);
+        SCOPED_TRACE(std::string(w.Name) + ", " + words.Name);
+        ASSERT_NO_FATAL_FAILURE(Open(end));
+        w.Prepare(*this, end);
+        TProcessWindow* holder = w.Holder(*this);
+        w.Start(*this);
+        ASSERT_EQ(Main->ProcessKind, end == TEnd::ValueRefused ? pkNone : w.Process);
+        ASSERT_TRUE(holder->DataSet || !w.Records || end == TEnd::ValueRefused);
+        const std::string fileName = holder->DataSet ? holder->DataSet->GetFileName() : std::string();
+
+        if (Interrupts(end)) {
+            // Under way: the panel names the run, and rows come in.
+            ASSERT_TRUE(Application->ProcessMessagesUntil(
+                [&] {
+                    const bool rows =
+                        !w.Records || Rows(holder->DataSet) >= 2 || (holder->Table && holder->Table->GetNumRows() >= 2);
+                    return rows && Panel() != "Process: None";
+                },
+                ConditionWaitMs))
+                << Panel();
+            ASSERT_EQ(Main->ProcessKind, w.Process);
+            if (end == TEnd::StoppedHere) w.Stop(*this);
+            if (end == TEnd::StoppedElsewhere) {
+                if (w.Process == pkEUD)
+                    Isotherm->BBStop->Click();
+                else
+                    Eud->btnStop->Click();
+            }
+            if (end == TEnd::DataNotSaved) {
+                TFileSizeLimit fullDisk(256);
+                w.Stop(*this);
+            }
+            if (end == TEnd::LineLost) {
+                ASSERT_TRUE(Emulator->Signal(SIGKILL));
+            }
+        }
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+        if (words.Box) {
+            ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Shown(words.Box) >= 1; }, ConditionWaitMs))
+                << testing::PrintToString(Dialogs.Requests.size());
+        }
+        Application->ProcessMessages();
+        if (words.Box) {
+            EXPECT_EQ(Shown(words.Box), 1);
+        } else {
+            // The save's own box, with the file, is the run's box.
+            ASSERT_EQ(Dialogs.Requests.size(), 1u);
+            EXPECT_NE(Dialogs.Requests[0].Text.find(fileName), std::string::npos) << Dialogs.Requests[0].Text;
+        }
+        if (end != TEnd::Completed) {
+            EXPECT_EQ(Count("Process completed!"), 0);
+        }
+        ExpectNothingRunning(holder, w.StatusLine, words.Status);
+
+        // The instrument goes on reporting its state (and, after a Stop, what its stopped
+        // process still sends): nothing of it names the run again.
+        if (end != TEnd::LineLost) {
+            TNoticeCount states(Main, hlnDeviceState);
+            ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return states.Count >= 5; }, ConditionWaitMs));
+            ExpectNothingRunning(holder, w.StatusLine, words.Status);
+            if (words.Box) {
+                EXPECT_EQ(Shown(words.Box), 1);
+            }
+        }
+        EXPECT_TRUE(holder->StartButton()->GetVisible());
+
+        // The set on disk keeps the word of the end and the rows the run had.
+        if (words.Kept && !fileName.empty()) {
+            ISXDataSet* saved = LoadDataSet(fileName);
+            ASSERT_NE(saved, nullptr);
+            EXPECT_EQ(TSXPropertyStr(saved, PropRunEnd).AsString(), words.Kept);
+            if (w.Records && end != TEnd::NoSubstance) {
+                EXPECT_GT(Rows(saved), 0);
+            }
+            UseDataSetManager.Release(saved);
+        }
+        Close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, TRunEnds, ::testing::ValuesIn(WindowCases),
+                         [](const ::testing::TestParamInfo<TWindowCase>& Info) {
+                             std::string name;
+                             for (const char* c = Info.param.Name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+}  // namespace
