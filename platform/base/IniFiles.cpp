@@ -330,6 +330,10 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value)
 {
+    if (FCollected) {
+        FCollected->push_back({Section, Ident, Value});
+        return;
+    }
     std::lock_guard<std::recursive_mutex> lock(FileLock());
     TIniText text = LoadLines(FFileName);
     const TSectionRange range = FindSection(text, Section);
@@ -458,4 +462,49 @@ void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident)
     if (at < 0) return;
     text.Lines.erase(text.Lines.begin() + at);
     SaveLines(FFileName, text);
+}
+
+std::vector<TIniWrite> TIniFile::CollectWrites(const std::function<void()>& Writer)
+{
+    std::vector<TIniWrite> collected;
+    std::vector<TIniWrite>* outer = FCollected;
+    FCollected = &collected;
+    try {
+        Writer();
+    } catch (...) {
+        FCollected = outer;
+        throw;
+    }
+    FCollected = outer;
+    return collected;
+}
+
+namespace {
+
+std::string StoredKeyName(const TIniWrite& Write) { return UpperCase(Write.Section) + "\n" + UpperCase(Write.Ident); }
+
+}  // namespace
+
+void TStoredKeys::Take(TIniFile& Ini, const std::function<void()>& Writer)
+{
+    FTexts.clear();
+    for (const TIniWrite& write : Ini.CollectWrites(Writer)) FTexts[StoredKeyName(write)] = write.Value;
+    FTaken = true;
+}
+
+void TStoredKeys::WriteChanged(TIniFile& Ini, const std::function<void()>& Writer)
+{
+    const std::vector<TIniWrite> writes = Ini.CollectWrites(Writer);
+    std::map<std::string, std::string> texts;
+    for (const TIniWrite& write : writes) {
+        const std::string name = StoredKeyName(write);
+        const auto stored = FTexts.find(name);
+        const bool unchanged = FTaken && stored != FTexts.end() && stored->second == write.Value;
+        if (!unchanged || !Ini.ValueExists(write.Section, write.Ident))
+            Ini.WriteString(write.Section, write.Ident, write.Value);
+        texts[name] = write.Value;
+    }
+    // A key written twice by the routine stands as it was written last.
+    FTexts = std::move(texts);
+    FTaken = true;
 }

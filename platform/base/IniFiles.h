@@ -4,9 +4,16 @@
 // that exists but cannot be read is never written over: it is reported once, and for
 // the rest of the run its keys are the program's defaults and what it wrote in memory.
 #pragma once
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+// One key as a routine writes it.
+struct TIniWrite {
+    std::string Section, Ident, Value;
+};
 
 class TIniFile {
 public:
@@ -40,8 +47,30 @@ public:
     void EraseSection(const std::string& Section);
     void DeleteKey(const std::string& Section, const std::string& Ident);
 
+    // What Writer writes through this object, in order; nothing of it reaches the file.
+    std::vector<TIniWrite> CollectWrites(const std::function<void()>& Writer);
+
 private:
     std::string FFileName;
+    std::vector<TIniWrite>* FCollected = nullptr;
+};
+
+// The keys a routine stores, as this program last read or wrote them. Another program on
+// the same folder may store its own values meanwhile: a key is written again only when
+// this program's text of it changed, or when the file lacks it, so every other key keeps
+// what the file holds, the other program's value included.
+class TStoredKeys {
+public:
+    // What Writer writes now counts as what the file holds from this program.
+    void Take(TIniFile& Ini, const std::function<void()>& Writer);
+    // Writes what Writer writes, but only the keys changed since Take or the last write and
+    // those the file lacks. Without a Take every key counts as changed.
+    void WriteChanged(TIniFile& Ini, const std::function<void()>& Writer);
+    bool Taken() const { return FTaken; }
+
+private:
+    std::map<std::string, std::string> FTexts;  // by section and key, in capitals
+    bool FTaken = false;
 };
 
 // Parse a stored value: a float with "." or ",", an integer in decimal or "$"/"0x" hex;

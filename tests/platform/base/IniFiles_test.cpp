@@ -231,3 +231,84 @@ TEST(IniFile, ReadsSeeEveryChangeMadeToTheFileByAnotherProgram)
     EXPECT_EQ(TIniFile(file).ReadString("PortSettings", "Port", ""), "/dev/pts/4");
     EXPECT_EQ(ReadFileText(file), "[PortSettings]\nPort=/dev/pts/4\n");
 }
+
+// What a routine would store is learnt without a byte reaching the file.
+TEST(IniFile, CollectedWritesStayOutOfTheFile)
+{
+    TTempDir dir;
+    WriteFileText(dir.File("zel.ini"), "[Isotherm]\nPressure=30\n");
+    TIniFile ini(dir.File("zel.ini"));
+    const std::vector<TIniWrite> writes = ini.CollectWrites([&] {
+        ini.WriteFloat("Isotherm", "Pressure", 41);
+        ini.WriteBool("Isotherm", "Backward", true);
+    });
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].Section, "Isotherm");
+    EXPECT_EQ(writes[0].Ident, "Pressure");
+    EXPECT_EQ(writes[0].Value, "41");
+    EXPECT_EQ(writes[1].Value, "1");
+    EXPECT_EQ(ReadFileText(dir.File("zel.ini")), "[Isotherm]\nPressure=30\n");
+    // Outside the routine the object writes again.
+    ini.WriteFloat("Isotherm", "Pressure", 35);
+    EXPECT_EQ(ReadFileText(dir.File("zel.ini")), "[Isotherm]\nPressure=35\n");
+}
+
+// One program's keys against another's on the same file: a key this program did not
+// change keeps the other's value; one it changed, or one the file lacks, is written.
+TEST(StoredKeys, WritesOnlyWhatThisProgramChangedAndWhatTheFileLacks)
+{
+    TTempDir dir;
+    const std::string file = dir.File("zel.ini");
+    WriteFileText(file, "[Isotherm]\nPressure=30\nTime=10\nStep=0.5\nDelay=2\n");
+    TIniFile ini(file);
+    double pressure = ini.ReadFloat("Isotherm", "Pressure", 0);
+    int time = ini.ReadInteger("Isotherm", "Time", 0);
+    double step = ini.ReadFloat("Isotherm", "Step", 0);
+    int delay = ini.ReadInteger("Isotherm", "Delay", 0);
+    const auto write = [&] {
+        ini.WriteFloat("Isotherm", "Pressure", pressure);
+        ini.WriteInteger("Isotherm", "Time", time);
+        ini.WriteFloat("Isotherm", "Step", step);
+        ini.WriteInteger("Isotherm", "Delay", delay);
+    };
+    TStoredKeys stored;
+    stored.Take(ini, write);
+    EXPECT_TRUE(stored.Taken());
+
+    // Another program stores its target, and someone removes the delay.
+    TIniFile other(file);
+    other.WriteString("Isotherm", "Pressure", "41");
+    other.DeleteKey("Isotherm", "Delay");
+    // This program changes the time only.
+    time = 25;
+    stored.WriteChanged(ini, write);
+    EXPECT_EQ(ini.ReadString("Isotherm", "Pressure", ""), "41");
+    EXPECT_EQ(ini.ReadString("Isotherm", "Time", ""), "25");
+    EXPECT_EQ(ini.ReadString("Isotherm", "Step", ""), "0.5");
+    EXPECT_EQ(ini.ReadString("Isotherm", "Delay", ""), "2");
+
+    // What was last written is the new mark: the other program stores the time later and
+    // keeps it; a later change of this program's own is written again.
+    other.WriteString("Isotherm", "Time", "99");
+    stored.WriteChanged(ini, write);
+    EXPECT_EQ(ini.ReadString("Isotherm", "Time", ""), "99");
+    pressure = 30;
+    stored.WriteChanged(ini, write);
+    EXPECT_EQ(ini.ReadString("Isotherm", "Pressure", ""), "41");
+    pressure = 33;
+    stored.WriteChanged(ini, write);
+    EXPECT_EQ(ini.ReadString("Isotherm", "Pressure", ""), "33");
+}
+
+// Keys never taken count as changed: a routine run without a read first writes them all,
+// as a fresh settings file needs.
+TEST(StoredKeys, WithoutATakeEveryKeyIsWritten)
+{
+    TTempDir dir;
+    const std::string file = dir.File("zel.ini");
+    WriteFileText(file, "[Isotherm]\nPressure=41\n");
+    TIniFile ini(file);
+    TStoredKeys stored;
+    stored.WriteChanged(ini, [&] { ini.WriteFloat("Isotherm", "Pressure", 30); });
+    EXPECT_EQ(ini.ReadString("Isotherm", "Pressure", ""), "30");
+}
