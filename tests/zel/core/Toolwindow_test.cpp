@@ -562,15 +562,15 @@ TEST(WindowSettingsTwoPrograms, EachKeepsTheSettingItChanged)
     std::string shown;
     // Both have read the settings before either changes them.
     ASSERT_TRUE(first.Run("read", &shown));
-    EXPECT_EQ(shown, "30.00 10");
+    EXPECT_EQ(shown, "30.0 10");
     ASSERT_TRUE(second.Run("read", &shown));
-    EXPECT_EQ(shown, "30.00 10");
+    EXPECT_EQ(shown, "30.0 10");
     ASSERT_TRUE(first.Run("target 41", &shown));
-    EXPECT_EQ(shown, "41.00 10");
+    EXPECT_EQ(shown, "41.0 10");
     EXPECT_EQ(first.End(), 0);
     EXPECT_EQ(TIniFile(file).ReadString("IsothermControl", "Pressure", ""), "41");
     ASSERT_TRUE(second.Run("time 25", &shown));
-    EXPECT_EQ(shown, "30.00 25");
+    EXPECT_EQ(shown, "30.0 25");
     EXPECT_EQ(second.End(), 0);
     TIniFile ini(file);
     EXPECT_EQ(ini.ReadString("IsothermControl", "Pressure", ""), "41");

@@ -258,6 +258,7 @@ TEST_F(TLinkedIsotherm, DISABLED_OperatorOnTheFolder)
             window = CreateForm<TFIsothermCtrl>(nullptr);
             window->cbbRecOptions->SetItemIndex(1);  // from start to stop: one stroke
             window->IsothermParamChanged(nullptr);
+            window->chkRec->SetChecked(true);  // the run goes into the register
             AnswerCommand(Dialogs.Requests.empty() ? "ready" : Dialogs.Requests[0].Text);
         } else if (line == "go" && window) {
             window->BBGo->Click();
