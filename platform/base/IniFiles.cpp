@@ -485,26 +485,41 @@ std::string StoredKeyName(const TIniWrite& Write) { return UpperCase(Write.Secti
 
 }  // namespace
 
+std::optional<std::string> TStoredKeys::FileText(const TIniFile& Ini, const TIniWrite& Write)
+{
+    if (!Ini.ValueExists(Write.Section, Write.Ident)) return std::nullopt;
+    return Ini.ReadString(Write.Section, Write.Ident, "");
+}
+
 void TStoredKeys::Take(TIniFile& Ini, const std::function<void()>& Writer)
 {
-    FTexts.clear();
-    for (const TIniWrite& write : Ini.CollectWrites(Writer)) FTexts[StoredKeyName(write)] = write.Value;
+    FKeys.clear();
+    for (const TIniWrite& write : Ini.CollectWrites(Writer))
+        FKeys[StoredKeyName(write)] = {write.Value, FileText(Ini, write), false};
     FTaken = true;
 }
 
 void TStoredKeys::WriteChanged(TIniFile& Ini, const std::function<void()>& Writer)
 {
     const std::vector<TIniWrite> writes = Ini.CollectWrites(Writer);
-    std::map<std::string, std::string> texts;
+    std::map<std::string, TKey> keys;
     for (const TIniWrite& write : writes) {
         const std::string name = StoredKeyName(write);
-        const auto stored = FTexts.find(name);
-        const bool unchanged = FTaken && stored != FTexts.end() && stored->second == write.Value;
-        if (!unchanged || !Ini.ValueExists(write.Section, write.Ident))
+        const auto stored = FKeys.find(name);
+        const bool changedHere = !FTaken || stored == FKeys.end() || stored->second.Ours != write.Value;
+        std::optional<std::string> inFile = FileText(Ini, write);
+        // Not changed here, and the file holds a value that is not what this program read
+        // or wrote: another program stored it, and it stays.
+        // It keeps that value until this program changes its own.
+        const bool storedElsewhere =
+            !changedHere && inFile && (stored->second.Yielded || inFile != stored->second.InFile);
+        if (!storedElsewhere && inFile != write.Value) {
             Ini.WriteString(write.Section, write.Ident, write.Value);
-        texts[name] = write.Value;
+            inFile = FileText(Ini, write);
+        }
+        // A key written twice by the routine stands as it was written last.
+        keys[name] = {write.Value, inFile, storedElsewhere};
     }
-    // A key written twice by the routine stands as it was written last.
-    FTexts = std::move(texts);
+    FKeys = std::move(keys);
     FTaken = true;
 }

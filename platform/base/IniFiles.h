@@ -56,20 +56,29 @@ private:
 };
 
 // The keys a routine stores, as this program last read or wrote them. Another program on
-// the same folder may store its own values meanwhile: a key is written again only when
-// this program's text of it changed, or when the file lacks it, so every other key keeps
-// what the file holds, the other program's value included.
+// the same folder may store its own values meanwhile: a key this program did not change
+// keeps what another program stored in the file since; every other key (changed here,
+// missing from the file, or still as this program found it) is written as this program
+// has it.
 class TStoredKeys {
 public:
-    // What Writer writes now counts as what the file holds from this program.
+    // What Writer writes now counts as what this program read; the file's texts of those
+    // keys are remembered as found.
     void Take(TIniFile& Ini, const std::function<void()>& Writer);
-    // Writes what Writer writes, but only the keys changed since Take or the last write and
-    // those the file lacks. Without a Take every key counts as changed.
+    // Writes what Writer writes, but leaves a key this program did not change since Take
+    // or the last write when another program stored it meanwhile. Without a Take every key
+    // counts as changed.
     void WriteChanged(TIniFile& Ini, const std::function<void()>& Writer);
     bool Taken() const { return FTaken; }
 
 private:
-    std::map<std::string, std::string> FTexts;  // by section and key, in capitals
+    struct TKey {
+        std::string Ours;                   // this program's text
+        std::optional<std::string> InFile;  // the file's text as this program last saw it
+        bool Yielded = false;               // the file holds another program's value
+    };
+    static std::optional<std::string> FileText(const TIniFile& Ini, const TIniWrite& Write);
+    std::map<std::string, TKey> FKeys;  // by section and key, in capitals
     bool FTaken = false;
 };
 

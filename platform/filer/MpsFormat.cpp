@@ -572,7 +572,7 @@ bool ReadSet(TSource& Source, std::size_t Size, bool VerifyChecksum, TSXDataSet&
     std::uint8_t Header[HeaderSize];
     // A new run's file holds nothing until the run's set is first written.
     if (Size == 0) {
-        Error = "an empty file: a run took this name and its data were never written";
+        Error = "not a set file: it is empty (a run took this name and its data were never written)";
         return false;
     }
     if (Size < sizeof Magic) {
@@ -995,7 +995,7 @@ struct TOpenSetFile {
     {
         if (!CheckRegularFile(File, FileName, Size, Error)) return false;
         if (Size == 0) {
-            Error = FileName + ": an empty file: a run took this name and its data were never written";
+            Error = FileName + ": not a set file: it is empty (a run took this name and its data were never written)";
             return false;
         }
         if (Size < HeaderSize + ChecksumSize || !Source.Read(Header, HeaderSize, Error) ||

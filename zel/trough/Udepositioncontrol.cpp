@@ -289,6 +289,9 @@ void TFDepositionCtrl::SaveValues()
     number("Step", SEStep->GetValue());
     integer("Delay", SEDelay->AsInteger());
     flag("IsotermControl", CBIsotermControl->GetChecked());
+    // The docked state has its place among this window's values in a new section; the
+    // window pattern's own write of it then finds it stored.
+    flag("Docked", !Floating());
     flag("KeepDipperAfterSubstanceEnd", CBKeepDipperAfterSubstanceEnd->GetChecked());
     flag("KeepPressureBetweenDeposition", CBKeepPressureBetweenDeposition->GetChecked());
     number("OpenPressure", SEOpenPressure->GetValue());

@@ -254,22 +254,26 @@ TEST(IniFile, CollectedWritesStayOutOfTheFile)
 }
 
 // One program's keys against another's on the same file: a key this program did not
-// change keeps the other's value; one it changed, or one the file lacks, is written.
-TEST(StoredKeys, WritesOnlyWhatThisProgramChangedAndWhatTheFileLacks)
+// change keeps what the other stored meanwhile, also at later saves, until this program
+// changes it; a key changed here, missing from the file or still as this program found it
+// (a text it could not read included) is written as this program has it.
+TEST(StoredKeys, AValueAnotherProgramStoredStaysUntilThisProgramChangesItsOwn)
 {
     TTempDir dir;
     const std::string file = dir.File("zel.ini");
-    WriteFileText(file, "[Isotherm]\nPressure=30\nTime=10\nStep=0.5\nDelay=2\n");
+    WriteFileText(file, "[Isotherm]\nPressure=30\nTime=10\nStep=0.5\nDelay=2\nRate=fast\n");
     TIniFile ini(file);
     double pressure = ini.ReadFloat("Isotherm", "Pressure", 0);
     int time = ini.ReadInteger("Isotherm", "Time", 0);
-    double step = ini.ReadFloat("Isotherm", "Step", 0);
-    int delay = ini.ReadInteger("Isotherm", "Delay", 0);
+    const double step = ini.ReadFloat("Isotherm", "Step", 0);
+    const int delay = ini.ReadInteger("Isotherm", "Delay", 0);
+    const double rate = ini.ReadFloat("Isotherm", "Rate", 5);
     const auto write = [&] {
         ini.WriteFloat("Isotherm", "Pressure", pressure);
         ini.WriteInteger("Isotherm", "Time", time);
         ini.WriteFloat("Isotherm", "Step", step);
         ini.WriteInteger("Isotherm", "Delay", delay);
+        ini.WriteFloat("Isotherm", "Rate", rate);
     };
     TStoredKeys stored;
     stored.Take(ini, write);
@@ -282,22 +286,19 @@ TEST(StoredKeys, WritesOnlyWhatThisProgramChangedAndWhatTheFileLacks)
     // This program changes the time only.
     time = 25;
     stored.WriteChanged(ini, write);
-    EXPECT_EQ(ini.ReadString("Isotherm", "Pressure", ""), "41");
-    EXPECT_EQ(ini.ReadString("Isotherm", "Time", ""), "25");
-    EXPECT_EQ(ini.ReadString("Isotherm", "Step", ""), "0.5");
-    EXPECT_EQ(ini.ReadString("Isotherm", "Delay", ""), "2");
+    EXPECT_EQ(ReadFileText(file), "[Isotherm]\nPressure=41\nTime=25\nStep=0.5\nRate=5\nDelay=2\n");
 
-    // What was last written is the new mark: the other program stores the time later and
-    // keeps it; a later change of this program's own is written again.
+    // The other program stores the time later and keeps it; the target it stored before
+    // stays at every later save, until this program changes its own.
     other.WriteString("Isotherm", "Time", "99");
     stored.WriteChanged(ini, write);
-    EXPECT_EQ(ini.ReadString("Isotherm", "Time", ""), "99");
-    pressure = 30;
     stored.WriteChanged(ini, write);
+    EXPECT_EQ(ini.ReadString("Isotherm", "Time", ""), "99");
     EXPECT_EQ(ini.ReadString("Isotherm", "Pressure", ""), "41");
     pressure = 33;
     stored.WriteChanged(ini, write);
     EXPECT_EQ(ini.ReadString("Isotherm", "Pressure", ""), "33");
+    EXPECT_EQ(ini.ReadString("Isotherm", "Time", ""), "99");
 }
 
 // Keys never taken count as changed: a routine run without a read first writes them all,

@@ -1112,7 +1112,7 @@ TEST_F(ExpSetup, AnUnwrittenRunLeavesNoEmptyFileAndAWrittenOneKeepsItsFile)
     const std::string Left = Window->NewDataFileName(When);
     std::string Why;
     ISXDataSet* Empty = LoadDataSet(Left, &Why);
-    EXPECT_NE(Why.find("an empty file"), std::string::npos) << Why;
+    EXPECT_NE(Why.find("it is empty"), std::string::npos) << Why;
     EXPECT_NE(Why.find(Left), std::string::npos) << Why;
     if (Empty) UseDataSetManager.Release(Empty);
 }
