@@ -522,6 +522,32 @@ TEST_F(TWindowPatternTest, NumberedCaptionsStopAtAGapAndKeepEmptyItems)
     EXPECT_EQ(isotherm->GetCaption(), "Isotherm B");
 }
 
+// A floating window's place while another program on the folder stores the same
+// window's place: a window that did not move here leaves the other's place in the file;
+// one the operator moved here stores its own.
+TEST_F(TWindowPatternTest, APlaceAnotherProgramStoredStaysUnlessTheWindowMovedHere)
+{
+    Start("[Common]\n" + Libraries() + "[IsothermControl]\nDocked=0\nNormPos=100,100,320,280\n");
+    TIniFile other(Dir.File("zel.ini"));
+    auto* window = CreateForm<TProbeWindow>(nullptr, TToolWindowKind::Isotherm);
+    window->Show();
+    Application->ProcessMessages();
+    other.WriteString("IsothermControl", "NormPos", "400,300,620,480");
+    FreeForm(window);
+    EXPECT_EQ(other.ReadString("IsothermControl", "NormPos", ""), "400,300,620,480");
+
+    window = CreateForm<TProbeWindow>(nullptr, TToolWindowKind::Isotherm);
+    window->Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(window->GetLeft(), 400);
+    other.WriteString("IsothermControl", "NormPos", "10,10,230,190");
+    window->SetBounds(50, 60, 220, 180);
+    Application->ProcessMessages();
+    FreeForm(window);
+    const std::string stored = other.ReadString("IsothermControl", "NormPos", "");
+    EXPECT_EQ(stored.rfind("50,60,", 0), 0u) << stored;
+}
+
 // The isotherm window of a program on the folder named by ZEL_PROGRAM_FOLDER, as the test
 // of two programs starts it: "target N" and "time N" set its target pressure and its
 // time; each answer gives both as the window holds them.
