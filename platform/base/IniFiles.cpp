@@ -330,6 +330,10 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value)
 {
+    if (FCollected) {
+        FCollected->push_back({Section, Ident, Value});
+        return;
+    }
     std::lock_guard<std::recursive_mutex> lock(FileLock());
     TIniText text = LoadLines(FFileName);
     const TSectionRange range = FindSection(text, Section);
@@ -458,4 +462,64 @@ void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident)
     if (at < 0) return;
     text.Lines.erase(text.Lines.begin() + at);
     SaveLines(FFileName, text);
+}
+
+std::vector<TIniWrite> TIniFile::CollectWrites(const std::function<void()>& Writer)
+{
+    std::vector<TIniWrite> collected;
+    std::vector<TIniWrite>* outer = FCollected;
+    FCollected = &collected;
+    try {
+        Writer();
+    } catch (...) {
+        FCollected = outer;
+        throw;
+    }
+    FCollected = outer;
+    return collected;
+}
+
+namespace {
+
+std::string StoredKeyName(const TIniWrite& Write) { return UpperCase(Write.Section) + "\n" + UpperCase(Write.Ident); }
+
+}  // namespace
+
+std::optional<std::string> TStoredKeys::FileText(const TIniFile& Ini, const TIniWrite& Write)
+{
+    if (!Ini.ValueExists(Write.Section, Write.Ident)) return std::nullopt;
+    return Ini.ReadString(Write.Section, Write.Ident, "");
+}
+
+void TStoredKeys::Take(TIniFile& Ini, const std::function<void()>& Writer)
+{
+    FKeys.clear();
+    for (const TIniWrite& write : Ini.CollectWrites(Writer))
+        FKeys[StoredKeyName(write)] = {write.Value, FileText(Ini, write), false};
+    FTaken = true;
+}
+
+void TStoredKeys::WriteChanged(TIniFile& Ini, const std::function<void()>& Writer)
+{
+    const std::vector<TIniWrite> writes = Ini.CollectWrites(Writer);
+    std::map<std::string, TKey> keys;
+    for (const TIniWrite& write : writes) {
+        const std::string name = StoredKeyName(write);
+        const auto stored = FKeys.find(name);
+        const bool changedHere = !FTaken || stored == FKeys.end() || stored->second.Ours != write.Value;
+        std::optional<std::string> inFile = FileText(Ini, write);
+        // Not changed here, and the file holds a value that is not what this program read
+        // or wrote: another program stored it, and it stays.
+        // It keeps that value until this program changes its own.
+        const bool storedElsewhere =
+            !changedHere && inFile && (stored->second.Yielded || inFile != stored->second.InFile);
+        if (!storedElsewhere && inFile != write.Value) {
+            Ini.WriteString(write.Section, write.Ident, write.Value);
+            inFile = FileText(Ini, write);
+        }
+        // A key written twice by the routine stands as it was written last.
+        keys[name] = {write.Value, inFile, storedElsewhere};
+    }
+    FKeys = std::move(keys);
+    FTaken = true;
 }

@@ -4,9 +4,16 @@
 // that exists but cannot be read is never written over: it is reported once, and for
 // the rest of the run its keys are the program's defaults and what it wrote in memory.
 #pragma once
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+// One key as a routine writes it.
+struct TIniWrite {
+    std::string Section, Ident, Value;
+};
 
 class TIniFile {
 public:
@@ -40,8 +47,39 @@ public:
     void EraseSection(const std::string& Section);
     void DeleteKey(const std::string& Section, const std::string& Ident);
 
+    // What Writer writes through this object, in order; nothing of it reaches the file.
+    std::vector<TIniWrite> CollectWrites(const std::function<void()>& Writer);
+
 private:
     std::string FFileName;
+    std::vector<TIniWrite>* FCollected = nullptr;
+};
+
+// The keys a routine stores, as this program last read or wrote them. Another program on
+// the same folder may store its own values meanwhile: a key this program did not change
+// keeps what another program stored in the file since; every other key (changed here,
+// missing from the file, or still as this program found it) is written as this program
+// has it.
+class TStoredKeys {
+public:
+    // What Writer writes now counts as what this program read; the file's texts of those
+    // keys are remembered as found.
+    void Take(TIniFile& Ini, const std::function<void()>& Writer);
+    // Writes what Writer writes, but leaves a key this program did not change since Take
+    // or the last write when another program stored it meanwhile. Without a Take every key
+    // counts as changed.
+    void WriteChanged(TIniFile& Ini, const std::function<void()>& Writer);
+    bool Taken() const { return FTaken; }
+
+private:
+    struct TKey {
+        std::string Ours;                   // this program's text
+        std::optional<std::string> InFile;  // the file's text as this program last saw it
+        bool Yielded = false;               // the file holds another program's value
+    };
+    static std::optional<std::string> FileText(const TIniFile& Ini, const TIniWrite& Write);
+    std::map<std::string, TKey> FKeys;  // by section and key, in capitals
+    bool FTaken = false;
 };
 
 // Parse a stored value: a float with "." or ",", an integer in decimal or "$"/"0x" hex;

@@ -570,6 +570,11 @@ bool ReadTable(TReader& In, TSXDataSet& Set, std::string& Error)
 bool ReadSet(TSource& Source, std::size_t Size, bool VerifyChecksum, TSXDataSet& Staging, std::string& Error)
 {
     std::uint8_t Header[HeaderSize];
+    // A new run's file holds nothing until the run's set is first written.
+    if (Size == 0) {
+        Error = "not a set file: it is empty (a run took this name and its data were never written)";
+        return false;
+    }
     if (Size < sizeof Magic) {
         Error = "not a set file (unknown file signature)";
         return false;
@@ -989,6 +994,10 @@ struct TOpenSetFile {
     bool Open(const std::string& FileName, std::string& Error)
     {
         if (!CheckRegularFile(File, FileName, Size, Error)) return false;
+        if (Size == 0) {
+            Error = FileName + ": not a set file: it is empty (a run took this name and its data were never written)";
+            return false;
+        }
         if (Size < HeaderSize + ChecksumSize || !Source.Read(Header, HeaderSize, Error) ||
             std::memcmp(Header, Magic, sizeof Magic) != 0) {
             Error = FileName + ": not a set file (unknown file signature or too short)";

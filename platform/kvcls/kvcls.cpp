@@ -3,11 +3,14 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -20,6 +23,23 @@ std::string GetProgramFolder()
     if (n <= 0) return "./";
     std::string exe(path, static_cast<size_t>(n));
     return exe.substr(0, exe.rfind('/') + 1);
+}
+
+TNewFile CreateNewFile(const std::string& FileName, std::string* Error)
+{
+    if (Error) Error->clear();
+    int Handle = -1;
+    do {
+        Handle = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (Handle < 0 && errno == EINTR);
+    if (Handle >= 0) {
+        ::close(Handle);
+        return TNewFile::Created;
+    }
+    const int Code = errno;
+    if (Code == EEXIST) return TNewFile::Taken;
+    if (Error) *Error = FileName + ": " + std::strerror(Code);
+    return TNewFile::Failed;
 }
 
 TCustomDLL::~TCustomDLL() { Unload(); }

@@ -49,6 +49,11 @@ public:
     void Scan(const std::string& SubFolder);
 };
 
+// Creates FileName as a new empty file, atomically: of several programs asking for one
+// name at the same moment, exactly one gets it. Taken: the name was there already.
+enum class TNewFile { Created, Taken, Failed };
+TNewFile CreateNewFile(const std::string& FileName, std::string* Error = nullptr);
+
 // A lock; TResGuard::TGuard takes it for one scope.
 class TResGuard {
 public:

@@ -80,28 +80,34 @@ void TFormPlacement::RestoreFormPlacement()
         if (auto* control = dynamic_cast<TControl*>(FForm->FindComponent(name))) FForm->SetActiveControl(control);
     }
     if (OnRestorePlacement) OnRestorePlacement(this);
+    FStoredKeys.Take(ini, [&] { WritePlacement(ini); });
 }
 
 void TFormPlacement::SaveFormPlacement()
 {
     if (IniFileName.empty()) return;
     TIniFile ini(IniFileName);
+    FStoredKeys.WriteChanged(ini, [&] { WritePlacement(ini); });
+    if (OnSavePlacement) OnSavePlacement(this);
+}
+
+void TFormPlacement::WritePlacement(TIniFile& Ini)
+{
     const std::string section = Section();
     const TWindowState state = FForm->GetWindowState();
     const TRect normal = FForm->NormalBounds();
-    ini.WriteInteger(section, KeyFlags, state == wsMaximized ? 2 : 0);
-    ini.WriteInteger(section, KeyShowCmd,
+    Ini.WriteInteger(section, KeyFlags, state == wsMaximized ? 2 : 0);
+    Ini.WriteInteger(section, KeyShowCmd,
                      state == wsMaximized   ? SW_SHOWMAXIMIZED
                      : state == wsMinimized ? SW_SHOWMINIMIZED
                                             : SW_SHOWNORMAL);
-    ini.WriteInteger(section, KeyPixels, ScreenPixelsPerInch);
-    ini.WriteString(section, KeyMinMaxPos, FourNumbers(-1, -1, -1, -1));
-    ini.WriteString(section, KeyNormPos, FourNumbers(normal.Left, normal.Top, normal.Right, normal.Bottom));
-    ini.WriteBool(section, KeyVisible, FForm->GetVisible());
+    Ini.WriteInteger(section, KeyPixels, ScreenPixelsPerInch);
+    Ini.WriteString(section, KeyMinMaxPos, FourNumbers(-1, -1, -1, -1));
+    Ini.WriteString(section, KeyNormPos, FourNumbers(normal.Left, normal.Top, normal.Right, normal.Bottom));
+    Ini.WriteBool(section, KeyVisible, FForm->GetVisible());
     if (Options & fpActiveControl) {
         TControl* active = FForm->ActiveControl();
-        ini.WriteString(section, KeyActiveControl, active ? active->Name : std::string());
+        Ini.WriteString(section, KeyActiveControl, active ? active->Name : std::string());
     }
-    ini.WriteInteger(section, KeyFormVersion, Version);
-    if (OnSavePlacement) OnSavePlacement(this);
+    Ini.WriteInteger(section, KeyFormVersion, Version);
 }

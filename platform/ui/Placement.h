@@ -3,6 +3,7 @@
 // form is destroyed, while it is active.
 #pragma once
 #include <string>
+#include "platform/base/IniFiles.h"
 #include "platform/ui/Forms.h"
 
 constexpr unsigned fpState = 1, fpPosition = 2, fpActiveControl = 4;
@@ -25,7 +26,9 @@ public:
     TNotifyEvent OnRestorePlacement;
     TNotifyEvent OnSavePlacement;
 
-    // Explicit restore and store, whatever the active state.
+    // Explicit restore and store, whatever the active state. A store writes only the keys
+    // whose values changed since the restore or the last store, and those the file lacks,
+    // so a placement another program stored meanwhile stays unless this one moved.
     void RestoreFormPlacement();
     void SaveFormPlacement();
 
@@ -33,6 +36,8 @@ public:
     std::string Section() const;
 
 private:
+    void WritePlacement(TIniFile& Ini);
+    TStoredKeys FStoredKeys;
     TForm* FForm;
     THookId FHook = 0;
     bool FActive = true;

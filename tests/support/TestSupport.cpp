@@ -64,6 +64,12 @@ bool FileExists(const std::string& Path)
     return stat(Path.c_str(), &info) == 0;
 }
 
+bool FileHasData(const std::string& Path)
+{
+    struct stat info {};
+    return stat(Path.c_str(), &info) == 0 && info.st_size > 0;
+}
+
 TDialogRecorder::TDialogRecorder()
 {
     FPrevious = SetDialogInterceptor([this](const TDialogRequest& request) {

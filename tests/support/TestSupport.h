@@ -35,6 +35,9 @@ std::string Valued(const std::string& Word, std::int64_t Value);
 std::string ReadFileText(const std::string& Path);
 void WriteFileText(const std::string& Path, const std::string& Text);
 bool FileExists(const std::string& Path);
+// A file with contents: a run's set file is made empty when its name is taken and holds
+// data only once the set is written.
+bool FileHasData(const std::string& Path);
 
 // Records every dialog raised while it lives and answers them from a queue of answers
 // (or with Default when the queue is empty). OnShow, when set, runs while the "box" is

@@ -69,3 +69,8 @@ bool SaveDataSetAside(const std::string& FileName, ISXDataSet* DataSet, std::str
 // made) and, when Error is given, the reason; Error stays empty after a clean load.
 ISXDataSet* LoadDataSet(const std::string& FileName, std::string* Error = nullptr);
 void GetNowRecord(TSXDateTime& Record);
+// A new set's file is created empty when its name is taken, and holds only the name until
+// the set is first written. A set that goes without ever having been written drops its
+// empty file, so nothing is left that looks like a run.
+void NoteReservedDataFile(const std::string& FileName);
+void DropReservedDataFile(const std::string& FileName);

@@ -1,6 +1,10 @@
 // The data-set file routines of Common: saving and loading through the filer, and the
 // date stamp of a new data set.
+#include <cstdio>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
 #include "platform/filer/SXFiler.h"
 #include "platform/tabrix/SXDataSet.h"
 #include "platform/ui/Application.h"
@@ -19,7 +23,45 @@ std::string InProgramFolder(const std::string& FileName)
     return ExtractFilePath(FileName).empty() ? AppPath + FileName : FileName;
 }
 
+// Names taken for new sets and not written yet. Saves run on worker threads too. Never
+// destroyed: the keeper lets its sets go at the program's very end.
+struct TReservedFiles {
+    std::mutex Lock;
+    std::set<std::string> Names;
+};
+TReservedFiles& ReservedFiles()
+{
+    static auto* Files = new TReservedFiles;
+    return *Files;
+}
+
+void ForgetReservation(const std::string& FileName)
+{
+    TReservedFiles& Files = ReservedFiles();
+    std::lock_guard<std::mutex> Guard(Files.Lock);
+    Files.Names.erase(FileName);
+}
+
 }  // namespace
+
+void NoteReservedDataFile(const std::string& FileName)
+{
+    TReservedFiles& Files = ReservedFiles();
+    std::lock_guard<std::mutex> Guard(Files.Lock);
+    Files.Names.insert(InProgramFolder(FileName));
+}
+
+void DropReservedDataFile(const std::string& FileName)
+{
+    if (FileName.empty()) return;
+    const std::string Target = InProgramFolder(FileName);
+    TReservedFiles& Files = ReservedFiles();
+    std::lock_guard<std::mutex> Guard(Files.Lock);
+    if (Files.Names.erase(Target) == 0) return;
+    // Only the empty file this program made: a file with contents is a set, whoever wrote it.
+    struct stat Info {};
+    if (::stat(Target.c_str(), &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size == 0) std::remove(Target.c_str());
+}
 
 bool SaveDataSet(const std::string& FileName, ISXDataSet* DataSet, std::string* Error)
 {
@@ -35,7 +77,10 @@ bool SaveDataSet(const std::string& FileName, ISXDataSet* DataSet, std::string* 
     if (!Folder.empty() && !IsExistingFolder(Folder)) ForceDirectories(Folder);
     // The filer's answer is passed on: a save that did not reach the disk is never
     // reported as done.
-    if (Filer->Save(Target.c_str(), DataSet, 0)) return true;
+    if (Filer->Save(Target.c_str(), DataSet, 0)) {
+        ForgetReservation(Target);
+        return true;
+    }
     const char* Reason = Filer->GetLastError();
     const std::string Why = Reason && *Reason ? Reason : "unknown error";
     if (Error) *Error = Why.find(Target) == std::string::npos ? Target + ": " + Why : Why;

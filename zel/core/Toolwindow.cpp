@@ -403,6 +403,10 @@ void TToolWindow::FormCreate(TObject*)
     PrepareWindow();
     ApplyLanguage();
     LoadSettings();
+    // What the window holds once its settings are read is what the file holds from this
+    // program; a window's own steps after its load count as read too.
+    if (TIniFile* ini = SettingsFile(); ini && *Pattern().SettingsSection)
+        FStoredKeys.Take(*ini, [this, ini] { WriteValues(*ini); });
 }
 
 void TToolWindow::FormDestroy(TObject*) { SaveSettings(); }
@@ -416,12 +420,15 @@ std::vector<TCaptionTarget> TToolWindow::CaptionTargets() { return {CaptionOf(th
 
 void TToolWindow::ApplyLanguage() { ApplyNumberedCaptions(Pattern().LanguageSection, CaptionTargets()); }
 
+TIniFile* TToolWindow::SettingsFile() { return IniFile; }
+
 void TToolWindow::LoadSettings()
 {
     const TWindowPattern& pattern = Pattern();
-    if (!IniFile || *pattern.SettingsSection == 0) return;
+    TIniFile* ini = SettingsFile();
+    if (!ini || *pattern.SettingsSection == 0) return;
     if (pattern.Dockable) {
-        const bool docked = IniFile->ReadBool(pattern.SettingsSection, "Docked", true);
+        const bool docked = ini->ReadBool(pattern.SettingsSection, "Docked", true);
         TDockSite* dockArea = MainDockArea();
         if (docked && pattern.DocksAtStart && pattern.DocksAtStart(DeviceType) && dockArea) {
             // A docked window neither restores nor stores a position.
@@ -435,10 +442,22 @@ void TToolWindow::LoadSettings()
 
 void TToolWindow::SaveSettings()
 {
-    const TWindowPattern& pattern = Pattern();
-    if (!IniFile || *pattern.SettingsSection == 0) return;
+    TIniFile* ini = SettingsFile();
+    if (!ini || *Pattern().SettingsSection == 0) return;
+    FStoredKeys.WriteChanged(*ini, [this, ini] { WriteValues(*ini); });
+}
+
+std::vector<TIniWrite> TToolWindow::SettingsAsWritten()
+{
+    TIniFile* ini = SettingsFile();
+    if (!ini || *Pattern().SettingsSection == 0) return {};
+    return ini->CollectWrites([this, ini] { WriteValues(*ini); });
+}
+
+void TToolWindow::WriteValues(TIniFile& Ini)
+{
     SaveValues();
-    if (pattern.Dockable) IniFile->WriteBool(pattern.SettingsSection, "Docked", !Floating());
+    if (Pattern().Dockable) Ini.WriteBool(Pattern().SettingsSection, "Docked", !Floating());
 }
 
 void TToolWindow::FormStartDock(TObject*) { ShowMainDockPanel(); }

@@ -130,9 +130,13 @@ public:
     const TWindowPattern& Pattern() const { return WindowPattern(FKind); }
     TFormPlacement* FormPlacement;
 
-    // The operations with one name in every window.
+    // The operations with one name in every window. SaveSettings writes only the keys
+    // whose values this program changed since it read or last wrote them (and those the
+    // file lacks): another program on the same folder may have stored the others.
     virtual void LoadSettings();
     virtual void SaveSettings();
+    // Every key the window stores, with the text it would write now; nothing is written.
+    std::vector<TIniWrite> SettingsAsWritten();
     virtual void ApplyLanguage();
     void FormStartDock(TObject* Sender);
     void FormEndDock(TObject* Sender, TObject* Target, int X, int Y);
@@ -152,14 +156,21 @@ protected:
     virtual void PrepareWindow() {}
     // The window's captions in their fixed order, its own caption first.
     virtual std::vector<TCaptionTarget> CaptionTargets();
-    // The window's own values in its settings section (besides Docked).
+    // The window's own values in its settings section (besides Docked), read from and
+    // written to SettingsFile().
     virtual void LoadValues() {}
     virtual void SaveValues() {}
+    // The settings file the window's values live in: the program's, unless a window opens
+    // its own. Null when there is none.
+    virtual TIniFile* SettingsFile();
 
 private:
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
+    // SaveValues and Docked, as they reach the settings file.
+    void WriteValues(TIniFile& Ini);
     TToolWindowKind FKind;
+    TStoredKeys FStoredKeys;
 };
 
 // The window of a kind when it exists and has the role.

@@ -457,11 +457,18 @@ void TFMain::LoadSettings()
         IniFile->ReadIntegerInRange("Settings", "ADCDataAccuracy", defaults.ADCDataAccuracy, 0, 3));
     // The watchdog's silence bound: positive and at most an hour.
     ResponseTimeout = IniFile->ReadIntegerInRange("Settings", "DeviceResponseMaxTimeInterval", 3000, 1, 3600000);
+    FStoredKeys.Take(*IniFile, [this] { WriteSettings(); });
 }
 
 void TFMain::SaveSettings()
 {
-    if (!IniFile) return;
+    // As the tool windows do: what another program on the folder stored meanwhile stays
+    // unless this program changed it.
+    if (IniFile) FStoredKeys.WriteChanged(*IniFile, [this] { WriteSettings(); });
+}
+
+void TFMain::WriteSettings()
+{
     // The file name only, as it is read: the folder is always the program's Language folder,
     // so a program folder moved elsewhere keeps its language.
     IniFile->WriteString("Common", "LangFileName", FilePart(MultiLang->LangFileName));

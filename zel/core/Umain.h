@@ -137,6 +137,8 @@ protected:
     void WndProc(TMessage& Message) override;
 
 private:
+    void WriteSettings();
+    TStoredKeys FStoredKeys;
     void ShowLinkError(LPARAM Payload);
     // The line to the device went without the operator's Disconnect: the link is
     // disconnected and every run under way ends as failed, its rows saved.

@@ -10,6 +10,7 @@
 #include "platform/ui/ControlBuilder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Cursors.h"
+#include "platform/base/FileDates.h"
 #include "platform/base/FloatFormat.h"
 #include "platform/base/Strings.h"
 #include "zel/core/Calibrateparam.h"
@@ -454,12 +455,25 @@ std::string TFExpSetup::NewDataFileName(const TLocalDateTime& Now) const
 {
     const std::string Folder = GetWorkDir().empty() ? AppPath : GetWorkDir();
     const std::string Name = MakeDataFileName(Now);
-    // Two runs in one minute would share a name: a taken name gets a number, so no run
-    // overwrites another's file.
-    std::string Path = Folder + Name;
     const std::string Stem = Name.substr(0, Name.size() - 4);
-    for (int i = 1; IsExistingFile(Path); ++i) Path = Folder + Stem + "_" + std::to_string(i) + ".mps";
-    return Path;
+    if (!IsExistingFolder(Folder)) ForceDirectories(Folder);
+    // Two runs in one minute would share a name: a taken name gets a number. The name is
+    // taken by creating the file, since the set is first written only once its run has
+    // begun, and another program on the folder may ask for a name in between.
+    for (int i = 0;; ++i) {
+        const std::string Path = i == 0 ? Folder + Name : Folder + Stem + "_" + std::to_string(i) + ".mps";
+        switch (CreateNewFile(Path)) {
+        case TNewFile::Created:
+            NoteReservedDataFile(Path);
+            return Path;
+        case TNewFile::Taken:
+            continue;
+        case TNewFile::Failed:
+            // The folder cannot take a file: the run's save says so, with the reason, and
+            // keeps the set.
+            return Path;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -116,7 +116,9 @@ public:
     void SGNodesKeyPress(char& Key);
     bool ValidateNodeCell(int Col, int Row);
 
-    // New data-set files.
+    // New data-set files. A new name is taken at once by creating its file empty, so that
+    // no other run, of this program or of another on the same folder, can take it before
+    // the set is first written.
     static std::string MakeDataFileName(const TLocalDateTime& Now);
     std::string NewDataFileName() const;
     std::string NewDataFileName(const TLocalDateTime& Now) const;

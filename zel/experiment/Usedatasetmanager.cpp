@@ -90,6 +90,7 @@ void TUseDataSetManager::Collect()
             continue;
         }
         Entry = FData.erase(Entry);
+        DropReservedDataFile(DataSet->GetFileName());
         delete DataSet;
     }
 }

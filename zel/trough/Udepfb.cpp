@@ -156,10 +156,17 @@ void TFDepFB::PrepareWindow()
     TBPCoeff->SetFrequency(max / 10);
 }
 
-void TFDepFB::LoadSettings()
+TIniFile* TFDepFB::SettingsFile()
 {
-    if (SettingsFileName.empty()) return;
-    const TIniFile ini(SettingsFileName);
+    if (SettingsFileName.empty()) return nullptr;
+    if (!FSettingsFile || FSettingsFile->FileName() != SettingsFileName)
+        FSettingsFile = std::make_unique<TIniFile>(SettingsFileName);
+    return FSettingsFile.get();
+}
+
+void TFDepFB::LoadValues()
+{
+    const TIniFile& ini = *SettingsFile();
     const char* section = Pattern().SettingsSection;
     TBSensetivityFB->SetPosition(TBSensetivityFB->GetMax() - ini.ReadInteger(section, "SensetivityFB", 0));
     TBSensetivityFBChanged(TBSensetivityFB);
@@ -175,10 +182,9 @@ void TFDepFB::LoadSettings()
     TBPCoeffChange(TBPCoeff);
 }
 
-void TFDepFB::SaveSettings()
+void TFDepFB::SaveValues()
 {
-    if (SettingsFileName.empty()) return;
-    TIniFile ini(SettingsFileName);
+    TIniFile& ini = *SettingsFile();
     const char* section = Pattern().SettingsSection;
     ini.WriteInteger(section, "SensetivityFB", Sensitivity());
     ini.WriteInteger(section, "LimitUp", TBLimitUp->GetPosition());

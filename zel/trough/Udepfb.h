@@ -4,6 +4,7 @@
 // two raw dipper levels between which the deposition strokes run, and sends them to the
 // instrument: each slider when released, all of them at creation and at deposition START.
 #pragma once
+#include <memory>
 #include <vector>
 #include "kvc/KvRotateLabel.h"
 #include "kvc/KvTrackBar.h"
@@ -38,10 +39,6 @@ public:
     double GetMinBarriersSpeed();
     double GetMaxBarriersSpeed();
 
-    // The window opens the settings file on its own for each load and save.
-    void LoadSettings() override;
-    void SaveSettings() override;
-
     // Handlers.
     void TBSensetivityFBChange(TObject* Sender);
     void TBSensetivityFBChanged(TObject* Sender);
@@ -58,8 +55,13 @@ public:
 protected:
     void PrepareWindow() override;
     std::vector<TCaptionTarget> CaptionTargets() override;
+    // The window opens the settings file on its own.
+    TIniFile* SettingsFile() override;
+    void LoadValues() override;
+    void SaveValues() override;
 
 private:
+    std::unique_ptr<TIniFile> FSettingsFile;
     int Sensitivity() const;
     // A speed limit slider's closing speed of both barriers together (mm/min).
     double LimitSpeed(const KVC::TKvTrackBar* Bar);

@@ -268,9 +268,8 @@ void TFDepositionCtrl::LoadValues()
     entry("OpenPressure", SEOpenPressure);
 }
 
-void TFDepositionCtrl::SaveSettings()
+void TFDepositionCtrl::SaveValues()
 {
-    if (!IniFile) return;
     auto integer = [](const char* Key, int Value) { IniFile->WriteInteger(Section, Key, Value); };
     auto number = [](const char* Key, double Value) { IniFile->WriteFloat(Section, Key, Value); };
     auto flag = [](const char* Key, bool Value) { IniFile->WriteBool(Section, Key, Value); };
@@ -290,6 +289,8 @@ void TFDepositionCtrl::SaveSettings()
     number("Step", SEStep->GetValue());
     integer("Delay", SEDelay->AsInteger());
     flag("IsotermControl", CBIsotermControl->GetChecked());
+    // The docked state has its place among this window's values in a new section; the
+    // window pattern's own write of it then finds it stored.
     flag("Docked", !Floating());
     flag("KeepDipperAfterSubstanceEnd", CBKeepDipperAfterSubstanceEnd->GetChecked());
     flag("KeepPressureBetweenDeposition", CBKeepPressureBetweenDeposition->GetChecked());

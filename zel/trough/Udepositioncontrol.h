@@ -108,7 +108,6 @@ public:
     void EnableContinue();
 
     void GetParametersText(std::string& Text) override;
-    void SaveSettings() override;
     // Forgets either graph once the operator closed it; true while the deposition graph lives.
     bool CheckGraph();
     TControl* StartButton() const override { return BBGo; }
@@ -118,6 +117,7 @@ protected:
     void PrepareWindow() override;
     std::vector<TCaptionTarget> CaptionTargets() override;
     void LoadValues() override;
+    void SaveValues() override;
     std::unique_ptr<TPTableData> CreateTable(const std::string& Name) override;
     bool EntersRegister() const override { return IsRecordChecked(); }
 

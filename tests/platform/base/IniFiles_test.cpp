@@ -231,3 +231,85 @@ TEST(IniFile, ReadsSeeEveryChangeMadeToTheFileByAnotherProgram)
     EXPECT_EQ(TIniFile(file).ReadString("PortSettings", "Port", ""), "/dev/pts/4");
     EXPECT_EQ(ReadFileText(file), "[PortSettings]\nPort=/dev/pts/4\n");
 }
+
+// What a routine would store is learnt without a byte reaching the file.
+TEST(IniFile, CollectedWritesStayOutOfTheFile)
+{
+    TTempDir dir;
+    WriteFileText(dir.File("zel.ini"), "[Isotherm]\nPressure=30\n");
+    TIniFile ini(dir.File("zel.ini"));
+    const std::vector<TIniWrite> writes = ini.CollectWrites([&] {
+        ini.WriteFloat("Isotherm", "Pressure", 41);
+        ini.WriteBool("Isotherm", "Backward", true);
+    });
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].Section, "Isotherm");
+    EXPECT_EQ(writes[0].Ident, "Pressure");
+    EXPECT_EQ(writes[0].Value, "41");
+    EXPECT_EQ(writes[1].Value, "1");
+    EXPECT_EQ(ReadFileText(dir.File("zel.ini")), "[Isotherm]\nPressure=30\n");
+    // Outside the routine the object writes again.
+    ini.WriteFloat("Isotherm", "Pressure", 35);
+    EXPECT_EQ(ReadFileText(dir.File("zel.ini")), "[Isotherm]\nPressure=35\n");
+}
+
+// One program's keys against another's on the same file: a key this program did not
+// change keeps what the other stored meanwhile, also at later saves, until this program
+// changes it; a key changed here, missing from the file or still as this program found it
+// (a text it could not read included) is written as this program has it.
+TEST(StoredKeys, AValueAnotherProgramStoredStaysUntilThisProgramChangesItsOwn)
+{
+    TTempDir dir;
+    const std::string file = dir.File("zel.ini");
+    WriteFileText(file, "[Isotherm]\nPressure=30\nTime=10\nStep=0.5\nDelay=2\nRate=fast\n");
+    TIniFile ini(file);
+    double pressure = ini.ReadFloat("Isotherm", "Pressure", 0);
+    int time = ini.ReadInteger("Isotherm", "Time", 0);
+    const double step = ini.ReadFloat("Isotherm", "Step", 0);
+    const int delay = ini.ReadInteger("Isotherm", "Delay", 0);
+    const double rate = ini.ReadFloat("Isotherm", "Rate", 5);
+    const auto write = [&] {
+        ini.WriteFloat("Isotherm", "Pressure", pressure);
+        ini.WriteInteger("Isotherm", "Time", time);
+        ini.WriteFloat("Isotherm", "Step", step);
+        ini.WriteInteger("Isotherm", "Delay", delay);
+        ini.WriteFloat("Isotherm", "Rate", rate);
+    };
+    TStoredKeys stored;
+    stored.Take(ini, write);
+    EXPECT_TRUE(stored.Taken());
+
+    // Another program stores its target, and someone removes the delay.
+    TIniFile other(file);
+    other.WriteString("Isotherm", "Pressure", "41");
+    other.DeleteKey("Isotherm", "Delay");
+    // This program changes the time only.
+    time = 25;
+    stored.WriteChanged(ini, write);
+    EXPECT_EQ(ReadFileText(file), "[Isotherm]\nPressure=41\nTime=25\nStep=0.5\nRate=5\nDelay=2\n");
+
+    // The other program stores the time later and keeps it; the target it stored before
+    // stays at every later save, until this program changes its own.
+    other.WriteString("Isotherm", "Time", "99");
+    stored.WriteChanged(ini, write);
+    stored.WriteChanged(ini, write);
+    EXPECT_EQ(ini.ReadString("Isotherm", "Time", ""), "99");
+    EXPECT_EQ(ini.ReadString("Isotherm", "Pressure", ""), "41");
+    pressure = 33;
+    stored.WriteChanged(ini, write);
+    EXPECT_EQ(ini.ReadString("Isotherm", "Pressure", ""), "33");
+    EXPECT_EQ(ini.ReadString("Isotherm", "Time", ""), "99");
+}
+
+// Keys never taken count as changed: a routine run without a read first writes them all,
+// as a fresh settings file needs.
+TEST(StoredKeys, WithoutATakeEveryKeyIsWritten)
+{
+    TTempDir dir;
+    const std::string file = dir.File("zel.ini");
+    WriteFileText(file, "[Isotherm]\nPressure=41\n");
+    TIniFile ini(file);
+    TStoredKeys stored;
+    stored.WriteChanged(ini, [&] { ini.WriteFloat("Isotherm", "Pressure", 30); });
+    EXPECT_EQ(ini.ReadString("Isotherm", "Pressure", ""), "30");
+}

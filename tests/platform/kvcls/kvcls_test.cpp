@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "TestSupport.h"
 #include "platform/kvcls/kvcls.h"
 
@@ -81,4 +85,42 @@ TEST(ProgramVersion, ReadsTheVersionEmbeddedInAProgramFile)
     WriteFileText(dir.File("plain"), "no version here");
     EXPECT_EQ(GetProgramVersion(dir.File("plain")), "");
     EXPECT_EQ(GetProgramVersion(dir.File("missing")), "");
+}
+
+// A name is taken once: the file made empty, a second request told it is taken and the
+// file left as it is; a folder that cannot hold it gives the reason.
+TEST(NewFile, IsCreatedOnceAndNeverOverAnExistingFile)
+{
+    TTempDir dir;
+    const std::string name = dir.File("zel0612011230.mps");
+    EXPECT_EQ(CreateNewFile(name), TNewFile::Created);
+    EXPECT_EQ(ReadFileText(name), "");
+    WriteFileText(name, "a run's set");
+    EXPECT_EQ(CreateNewFile(name), TNewFile::Taken);
+    EXPECT_EQ(ReadFileText(name), "a run's set");
+    std::string why;
+    EXPECT_EQ(CreateNewFile(dir.File("missing/zel.mps"), &why), TNewFile::Failed);
+    EXPECT_NE(why.find("missing/zel.mps"), std::string::npos) << why;
+    EXPECT_NE(why.find("No such file"), std::string::npos) << why;
+}
+
+// Many asking for one name at the same moment: exactly one gets it.
+TEST(NewFile, OfManyAskingAtOnceExactlyOneGetsTheName)
+{
+    TTempDir dir;
+    for (int round = 0; round < 20; ++round) {
+        const std::string name = dir.File("run" + std::to_string(round) + ".mps");
+        std::atomic<int> created{0}, taken{0};
+        std::atomic<bool> go{false};
+        std::vector<std::thread> askers;
+        for (int i = 0; i < 8; ++i)
+            askers.emplace_back([&] {
+                while (!go) std::this_thread::yield();
+                (CreateNewFile(name) == TNewFile::Created ? created : taken)++;
+            });
+        go = true;
+        for (std::thread& asker : askers) asker.join();
+        EXPECT_EQ(created, 1) << round;
+        EXPECT_EQ(taken, 7) << round;
+    }
 }

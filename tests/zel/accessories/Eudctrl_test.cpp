@@ -121,7 +121,7 @@ TEST_F(Eud, ItsOwnStopEndsTheRunWithItsSetSavedAndOneBox)
     EXPECT_TRUE(Window->btnGo->GetEnabled());
     EXPECT_TRUE(tdar->btnGo->GetVisible());
     EXPECT_EQ(Window->DataSet, nullptr);
-    EXPECT_TRUE(FileExists(fileName));
+    EXPECT_TRUE(FileHasData(fileName));
     EXPECT_EQ((*Window->StatusLines)[1], "Stopped!");
     Application->ProcessMessages();
     EXPECT_EQ(Shown(), std::vector<std::string>{"Process stopped before its end."});

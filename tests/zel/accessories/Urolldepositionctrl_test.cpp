@@ -172,7 +172,7 @@ TEST_F(Roll, LimitSwitchEndsTheRunSavesAndTellsTheOperatorOnceAfterTheWindowIsId
     Application->ProcessMessages();
     EXPECT_TRUE(idleAtMessage);
     EXPECT_EQ(Main->ProcessKind, pkNone);
-    EXPECT_TRUE(FileExists(fileName));
+    EXPECT_TRUE(FileHasData(fileName));
     EXPECT_EQ((*Window->StatusLines)[1], "Limit switch!");
     ASSERT_EQ(Dialogs.Requests.size(), 1u);
     const TDialogRequest& box = Dialogs.Requests.front();

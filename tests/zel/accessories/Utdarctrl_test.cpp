@@ -250,7 +250,7 @@ TEST_F(Tdar, StopEndsItsOwnRunAtOnceAndAlsoEndsAnotherWindowsProcess)
     // The run ends at once: the table closed and the set saved.
     EXPECT_EQ(Window->DataSet, nullptr);
     EXPECT_EQ(Window->Table, nullptr);
-    EXPECT_TRUE(FileExists(fileName));
+    EXPECT_TRUE(FileHasData(fileName));
     EXPECT_EQ((*Window->StatusLines)[1], "Stopped!");
 
     auto* disk = CreateForm<TFDiskDepositionCtrl>(nullptr);

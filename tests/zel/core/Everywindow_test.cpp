@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
+#include "platform/base/IniFiles.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Menus.h"
 #include "zel/core/Startup.h"
@@ -129,6 +130,55 @@ TEST_F(TEveryWindow, NoControlIsCutDockedOrFloatingAndEveryClosedWindowComesBack
     Application->CancelShutdown();
     EXPECT_EQ(looked, static_cast<int>(WindowPatterns().size()));
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
+}
+
+// Every window that keeps settings, while another program on the same folder stores its
+// own: a key this program did not change keeps the other program's value after this
+// program ends, and a key the file lost is written back as this program holds it.
+TEST_F(TEveryWindow, WhatAnotherProgramStoredMeanwhileSurvivesThisProgramsEnd)
+{
+    WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+    Application->SetExeName(Dir.File("zel"));
+    struct TExpected {
+        std::string Section, Ident, Value;
+    };
+    std::vector<TExpected> expected;
+    int looked = 0;
+    LookOnceStarted([&] {
+        TIniFile other(Dir.File("zel.ini"));
+        for (const TWindowPattern& pattern : WindowPatterns()) {
+            if (*pattern.SettingsSection == 0) continue;
+            TToolWindow* window = TToolWindow::Find(pattern.Kind);
+            if (!window) {
+                ADD_FAILURE() << "no window of " << pattern.SettingsSection;
+                continue;
+            }
+            std::vector<TIniWrite> own;
+            for (const TIniWrite& write : window->SettingsAsWritten())
+                if (write.Section == pattern.SettingsSection) own.push_back(write);
+            if (own.size() < 2) {
+                ADD_FAILURE() << pattern.SettingsSection << " stores fewer than two keys";
+                continue;
+            }
+            ++looked;
+            // The first key: the other program stores a value of its own.
+            const std::string theirs = "stored by another program";
+            other.WriteString(own.front().Section, own.front().Ident, theirs);
+            expected.push_back({own.front().Section, own.front().Ident, theirs});
+            // The last key: gone from the file, so this program's value belongs there.
+            other.DeleteKey(own.back().Section, own.back().Ident);
+            expected.push_back({own.back().Section, own.back().Ident, own.back().Value});
+        }
+    });
+    RunProgram();
+    Application->CancelShutdown();
+    int sections = 0;
+    for (const TWindowPattern& pattern : WindowPatterns()) sections += *pattern.SettingsSection != 0;
+    EXPECT_EQ(looked, sections);
+    TIniFile ini(Dir.File("zel.ini"));
+    for (const TExpected& key : expected)
+        EXPECT_EQ(ini.ReadString(key.Section, key.Ident, "(missing)"), key.Value) << key.Section << "." << key.Ident;
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include "MainWindowFixture.h"
+#include "SecondProgram.h"
 #include "kvc/WidgetInput.h"
 #include "platform/base/IniFiles.h"
 #include "zel/accessories/Eudctrl.h"
@@ -518,6 +520,88 @@ TEST_F(TWindowPatternTest, NumberedCaptionsStopAtAGapAndKeepEmptyItems)
     WriteFileText(Dir.File("Language/other.lng"), "[IsothermCtrl]\n0=Isotherm B\n");
     Main->ChangeLanguage(Dir.File("Language/other.lng"));
     EXPECT_EQ(isotherm->GetCaption(), "Isotherm B");
+}
+
+// A floating window's place while another program on the folder stores the same
+// window's place: a window that did not move here leaves the other's place in the file;
+// one the operator moved here stores its own.
+TEST_F(TWindowPatternTest, APlaceAnotherProgramStoredStaysUnlessTheWindowMovedHere)
+{
+    Start("[Common]\n" + Libraries() + "[IsothermControl]\nDocked=0\nNormPos=100,100,320,280\n");
+    TIniFile other(Dir.File("zel.ini"));
+    auto* window = CreateForm<TProbeWindow>(nullptr, TToolWindowKind::Isotherm);
+    window->Show();
+    Application->ProcessMessages();
+    other.WriteString("IsothermControl", "NormPos", "400,300,620,480");
+    FreeForm(window);
+    EXPECT_EQ(other.ReadString("IsothermControl", "NormPos", ""), "400,300,620,480");
+
+    window = CreateForm<TProbeWindow>(nullptr, TToolWindowKind::Isotherm);
+    window->Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(window->GetLeft(), 400);
+    other.WriteString("IsothermControl", "NormPos", "10,10,230,190");
+    window->SetBounds(50, 60, 220, 180);
+    Application->ProcessMessages();
+    FreeForm(window);
+    const std::string stored = other.ReadString("IsothermControl", "NormPos", "");
+    EXPECT_EQ(stored.rfind("50,60,", 0), 0u) << stored;
+}
+
+// The isotherm window of a program on the folder named by ZEL_PROGRAM_FOLDER, as the test
+// of two programs starts it: "target N" and "time N" set its target pressure and its
+// time; each answer gives both as the window holds them.
+TEST_F(TWindowPatternTest, DISABLED_IsothermWindowOnTheFolder)
+{
+    const char* Folder = std::getenv("ZEL_PROGRAM_FOLDER");
+    if (!Folder) GTEST_SKIP() << "started by the test of two programs only";
+    Application->SetExeName(std::string(Folder) + "zel");
+    InitCommon();
+    Main = CreateForm<TFMain>(nullptr);
+    Main->UpdateProcessTimer->SetEnabled(false);
+    auto* window = CreateForm<TFIsothermCtrl>(nullptr);
+    std::string line;
+    while (NextCommand(line)) {
+        std::istringstream in(line);
+        std::string word;
+        double value = 0;
+        in >> word >> value;
+        if (word == "target") window->SEPressure->SetValue(value);
+        if (word == "time") window->SETime->SetValue(value);
+        AnswerCommand(window->SEPressure->GetText() + " " + window->SETime->GetText());
+    }
+}
+
+// The lab runs the program twice on one program folder. One sets the isotherm's target
+// and ends; the other, running since before, changes the isotherm's time and ends later:
+// both values are kept, and what neither touched stays as it was.
+TEST(WindowSettingsTwoPrograms, EachKeepsTheSettingItChanged)
+{
+    TTempDir dir;
+    const std::string file = dir.File("zel.ini");
+    WriteFileText(file, "[IsothermControl]\nDocked=0\nPressure=30\nTime=10\nRate=50\n");
+    const std::vector<std::pair<std::string, std::string>> folder = {{"ZEL_PROGRAM_FOLDER", dir.Path()}};
+    TSecondProgram first("TWindowPatternTest.DISABLED_IsothermWindowOnTheFolder", folder);
+    TSecondProgram second("TWindowPatternTest.DISABLED_IsothermWindowOnTheFolder", folder);
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(second.Started());
+    std::string shown;
+    // Both have read the settings before either changes them.
+    ASSERT_TRUE(first.Run("read", &shown));
+    EXPECT_EQ(shown, "30.0 10");
+    ASSERT_TRUE(second.Run("read", &shown));
+    EXPECT_EQ(shown, "30.0 10");
+    ASSERT_TRUE(first.Run("target 41", &shown));
+    EXPECT_EQ(shown, "41.0 10");
+    EXPECT_EQ(first.End(), 0);
+    EXPECT_EQ(TIniFile(file).ReadString("IsothermControl", "Pressure", ""), "41");
+    ASSERT_TRUE(second.Run("time 25", &shown));
+    EXPECT_EQ(shown, "30.0 25");
+    EXPECT_EQ(second.End(), 0);
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("IsothermControl", "Pressure", ""), "41");
+    EXPECT_EQ(ini.ReadString("IsothermControl", "Time", ""), "25");
+    EXPECT_EQ(ini.ReadString("IsothermControl", "Rate", ""), "50");
 }
 
 }  // namespace

@@ -1324,3 +1324,93 @@ TEST_F(ExpSetup, ClickingARegisterRowMakesItTheCurrentRecordAndNamesShowWhole)
         EXPECT_GE(Window->DBGrid->GetColWidths(1), Window->DBGrid->Canvas()->TextWidth(Name)) << Name;
     }
 }
+
+namespace {
+
+// Two runs started in one minute, before either set is written: each name is taken as it
+// is given, so the second run gets its own file.
+TEST_F(ExpSetup, NewNamesAreTakenAtOnceSoRunsInOneMinuteNeverShareAFile)
+{
+    OpenWindow();
+    const TLocalDateTime When{2006, 12, 1, 12, 30, 0, 0};
+    const std::string First = Window->NewDataFileName(When);
+    const std::string Second = Window->NewDataFileName(When);
+    EXPECT_EQ(First, Dir.File("zel0612011230.mps"));
+    EXPECT_EQ(Second, Dir.File("zel0612011230_1.mps"));
+    // Until its set is written, a file holds nothing but the name.
+    EXPECT_TRUE(IsExistingFile(First));
+    EXPECT_EQ(ReadFileText(Second), "");
+}
+
+// A run's set that goes without ever being written takes its empty file with it; a set
+// that was written keeps its file. A leftover empty file (a program that was killed)
+// loads with a reason that says what it is.
+TEST_F(ExpSetup, AnUnwrittenRunLeavesNoEmptyFileAndAWrittenOneKeepsItsFile)
+{
+    OpenWindow();
+    const TLocalDateTime When{2006, 12, 1, 12, 30, 0, 0};
+    ISXDataSet* Unwritten = UseDataSetManager.Create();
+    const std::string UnwrittenName = Window->NewDataFileName(When);
+    Unwritten->SetFileName(UnwrittenName.c_str());
+    ISXDataSet* Written = MakeRunSet("Ann");
+    const std::string WrittenName = Window->NewDataFileName(When);
+    Written->SetFileName(WrittenName.c_str());
+    ASSERT_TRUE(SaveDataSet(WrittenName, Written));
+    UseDataSetManager.Release(Unwritten);
+    UseDataSetManager.Release(Written);
+    UseDataSetManager.Collect();
+    EXPECT_FALSE(IsExistingFile(UnwrittenName));
+    ASSERT_TRUE(IsExistingFile(WrittenName));
+    ISXDataSet* Loaded = LoadDataSet(WrittenName);
+    ASSERT_NE(Loaded, nullptr);
+    EXPECT_NE(Loaded->FindField(ZelTableCategory, "Isotherm"), nullptr);
+    UseDataSetManager.Release(Loaded);
+
+    const std::string Left = Window->NewDataFileName(When);
+    std::string Why;
+    ISXDataSet* Empty = LoadDataSet(Left, &Why);
+    EXPECT_NE(Why.find("it is empty"), std::string::npos) << Why;
+    EXPECT_NE(Why.find(Left), std::string::npos) << Why;
+    if (Empty) UseDataSetManager.Release(Empty);
+}
+
+// The window of a program on the folder named by ZEL_PROGRAM_FOLDER, as the test of two
+// programs starts it: "take" answers the next new file name for one fixed minute.
+TEST_F(ExpSetup, DISABLED_TakesNamesOnTheFolder)
+{
+    const char* Folder = std::getenv("ZEL_PROGRAM_FOLDER");
+    if (!Folder) GTEST_SKIP() << "started by the test of two programs only";
+    Application->SetExeName(std::string(Folder) + "zel");
+    InitCommon();
+    Filer = LoadFilerModule();
+    ASSERT_NE(Filer, nullptr);
+    Window = CreateForm<TFExpSetup>(nullptr);
+    const TLocalDateTime When{2006, 12, 1, 12, 30, 0, 0};
+    std::string Line;
+    while (NextCommand(Line)) AnswerCommand(Line == "take" ? Window->NewDataFileName(When) : "");
+}
+
+// Two programs on one folder start runs in the same minute, neither set written yet: no
+// name is given twice.
+TEST(ExpSetupTwoPrograms, NoNameIsGivenToRunsOfBothPrograms)
+{
+    TTempDir Dir;
+    const std::vector<std::pair<std::string, std::string>> Folder = {{"ZEL_PROGRAM_FOLDER", Dir.Path()}};
+    TSecondProgram First("ExpSetup.DISABLED_TakesNamesOnTheFolder", Folder);
+    TSecondProgram Second("ExpSetup.DISABLED_TakesNamesOnTheFolder", Folder);
+    ASSERT_TRUE(First.Started());
+    ASSERT_TRUE(Second.Started());
+    std::set<std::string> Names;
+    for (int i = 0; i < 3; ++i)
+        for (TSecondProgram* Program : {&First, &Second}) {
+            std::string Name;
+            ASSERT_TRUE(Program->Run("take", &Name));
+            EXPECT_TRUE(Names.insert(Name).second) << Name << " was given twice";
+            EXPECT_EQ(Name.rfind(Dir.File("zel0612011230"), 0), 0u) << Name;
+        }
+    EXPECT_EQ(First.End(), 0);
+    EXPECT_EQ(Second.End(), 0);
+    EXPECT_EQ(Names.size(), 6u);
+}
+
+}  // namespace

@@ -773,7 +773,7 @@ TEST_F(Deposition, NoCancelClosingAndMissingCompoundEndTheRunWithTheirOwnWords)
         const std::vector<std::string> lines = Link()->Lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "ProcessStop");
-        EXPECT_TRUE(FileExists(fileName));
+        EXPECT_TRUE(FileHasData(fileName));
         if (how == NoCompound) {
             EXPECT_EQ(Shown(),
                       std::vector<std::string>{"No substance. Please, add the substance\nand start process again."});

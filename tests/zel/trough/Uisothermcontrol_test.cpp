@@ -333,7 +333,7 @@ TEST_F(Isotherm, OptionsOtherThanStartToTargetEndAtTheFirstStrokeEnd)
     Point(20, 30, 2800, 1);
     Notify(hlnIsothermCompleted, 0);
     EXPECT_EQ(Main->ProcessKind, pkNone);
-    EXPECT_TRUE(FileExists(fileName));
+    EXPECT_TRUE(FileHasData(fileName));
     // Not ticked "Save Data": the set never entered the register.
     EXPECT_EQ(ExpSetup->ExpTable.Count(), 0);
 }
@@ -370,7 +370,7 @@ TEST_F(Isotherm, StopEndsTheRunAtOnceOnlyWhileItRuns)
     EXPECT_EQ(Link()->Lines(), std::vector<std::string>{"ProcessStop"});
     EXPECT_EQ(Main->ProcessKind, pkNone);
     EXPECT_EQ(Window->DataSet, nullptr);
-    EXPECT_TRUE(FileExists(fileName));
+    EXPECT_TRUE(FileHasData(fileName));
     Application->ProcessMessages();
     EXPECT_EQ(Shown(), std::vector<std::string>{"Process stopped before its end."});
     EXPECT_EQ((*Window->StatusLines)[1], "Stopped!");

@@ -252,7 +252,7 @@ TEST_F(ProcessWindow, ATableThatCannotBeMadeIsToldAndTheRunGoesOnUnrecorded)
     Probe->Row(1.f, 2.f, 1.0);  // nothing to record into
     Probe->ProcessFinished(0);
     EXPECT_EQ(Main->ProcessKind, pkNone);
-    EXPECT_FALSE(FileExists(fileName));
+    EXPECT_FALSE(FileHasData(fileName));
 }
 
 TEST_F(ProcessWindow, NoticesOfAnotherWindowsRunAreNotOurs)
@@ -433,7 +433,7 @@ TEST_F(ProcessWindow, ASaveThatFailsIsToldWithFileAndReasonAndTheSetIsSavedLater
     }
     EXPECT_EQ(Main->ProcessKind, pkNone);
     EXPECT_EQ(Probe->DataSet, nullptr);
-    EXPECT_FALSE(FileExists(fileName));
+    EXPECT_FALSE(FileHasData(fileName));
     ASSERT_EQ(Shown().size(), 1u) << "no \"Process completed!\" for data that were not saved";
     EXPECT_NE(Shown()[0].find(fileName), std::string::npos) << Shown()[0];
     EXPECT_NE(Shown()[0].find("File too large"), std::string::npos) << Shown()[0];
@@ -458,7 +458,7 @@ TEST_F(ProcessWindow, AHeldSetOfARunThatEndedWithoutItsFinishedNoticeIsSaved)
     FreeForm(Probe);
     Probe = nullptr;
     Main->SetProcess(pkNone);
-    EXPECT_FALSE(FileExists(fileName));
+    EXPECT_FALSE(FileHasData(fileName));
     UseDataSetManager.Collect();
     EXPECT_EQ(RowsIn(fileName, "Run 0"), 2);
     ASSERT_NE(LastGraph(), nullptr);

@@ -12,7 +12,12 @@
 #include "zel/experiment/Usedatasetmanager.h"
 #include "zel/trough/Uisothermcontrol.h"
 
+#include <cstdlib>
 #include <functional>
+#include <set>
+
+#include "SecondProgram.h"
+#include "platform/regtable/RegTable.h"
 
 namespace {
 
@@ -223,6 +228,104 @@ TEST_F(TLinkedIsotherm, EachEndGivesItsOwnWordsInOneBoxAndItsRowsReloadFromTheRe
         TEmulatorProgramFixture::TearDown();
         Dialogs.Requests.clear();
     }
+}
+
+// The program of one operator on the folder named by ZEL_PROGRAM_FOLDER, with its own
+// emulator, as the test of two programs starts it: "start USER" starts the program as
+// USER, "go" presses the isotherm's START and answers the run's file, "finish" waits for
+// the run's end and answers its last box.
+TEST_F(TLinkedIsotherm, DISABLED_OperatorOnTheFolder)
+{
+    const char* Folder = std::getenv("ZEL_PROGRAM_FOLDER");
+    if (!Folder) GTEST_SKIP() << "started by the test of two programs only";
+    TFIsothermCtrl* window = nullptr;
+    std::string line;
+    while (NextCommand(line)) {
+        if (line.rfind("start ", 0) == 0) {
+            Emulator = std::make_unique<TEmulatorProcess>(std::vector<std::string>{});
+            // Each program reads its own instrument's port when it starts.
+            WriteFileText(std::string(Folder) + "zel.ini",
+                          "[Common]\nDeviceType=ZEL\nHLFileName=" + RecordingLinkFolder() +
+                              "hwzel.so\nFilerDllFileName=" + RecordingLinkFolder() +
+                              "zelfiler.so\n[PortSettings]\nPort=" + Emulator->Device() + "\nBaudRate=13\n" +
+                              IsothermSettings());
+            TIniFile(std::string(Folder) + "zel.ini").WriteString("ExpSetupForm", "UserName", line.substr(6));
+            Application->SetExeName(std::string(Folder) + "zel");
+            InitCommon();
+            Main = CreateForm<TFMain>(nullptr);
+            Main->UpdateProcessTimer->SetEnabled(false);
+            FExpSetup = CreateForm<TFExpSetup>(nullptr);
+            window = CreateForm<TFIsothermCtrl>(nullptr);
+            window->cbbRecOptions->SetItemIndex(1);  // from start to stop: one stroke
+            window->IsothermParamChanged(nullptr);
+            window->chkRec->SetChecked(true);  // the run goes into the register
+            AnswerCommand(Dialogs.Requests.empty() ? "ready" : Dialogs.Requests[0].Text);
+        } else if (line == "go" && window) {
+            window->BBGo->Click();
+            AnswerCommand(window->DataSet ? window->DataSet->GetFileName() : "no run");
+        } else if (line == "finish" && Main) {
+            Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs);
+            Application->ProcessMessages();
+            AnswerCommand(Dialogs.Requests.empty() ? "no box" : Dialogs.Requests.back().Text);
+        } else {
+            AnswerCommand("?");
+        }
+    }
+}
+
+// Two operators run the program on one program folder, each with an instrument of its
+// own, and press START on their isotherms together, before either run has written its
+// set: each run gets a file of its own, and each register record names the file that
+// holds its run.
+TEST_F(TLinkedIsotherm, StartsOfTwoProgramsTogetherGiveTwoSetsAndTwoTrueRecords)
+{
+    const std::vector<std::pair<std::string, std::string>> folder = {{"ZEL_PROGRAM_FOLDER", Dir.Path()}};
+    TSecondProgram ann("TLinkedIsotherm.DISABLED_OperatorOnTheFolder", folder);
+    TSecondProgram bob("TLinkedIsotherm.DISABLED_OperatorOnTheFolder", folder);
+    ASSERT_TRUE(ann.Started());
+    ASSERT_TRUE(bob.Started());
+    std::string answer, annFile, bobFile;
+    ASSERT_TRUE(ann.Run("start Ann", &answer));
+    ASSERT_EQ(answer, "ready");
+    ASSERT_TRUE(bob.Run("start Bob", &answer));
+    ASSERT_EQ(answer, "ready");
+    // Neither program handles its instrument's first stroke notice before both runs
+    // have their names: no set file is written yet.
+    ASSERT_TRUE(ann.Run("go", &annFile));
+    ASSERT_TRUE(bob.Run("go", &bobFile));
+    EXPECT_NE(annFile, "no run");
+    EXPECT_NE(bobFile, "no run");
+    EXPECT_NE(annFile, bobFile);
+    ASSERT_TRUE(ann.Run("finish", &answer));
+    EXPECT_EQ(answer, "Process completed!");
+    ASSERT_TRUE(bob.Run("finish", &answer));
+    EXPECT_EQ(answer, "Process completed!");
+    EXPECT_EQ(ann.End(), 0);
+    EXPECT_EQ(bob.End(), 0);
+
+    // The register both programs wrote, and the files it names, read back here.
+    TRegTable records;
+    ASSERT_TRUE(records.Open(Dir.File("exp.d"))) << records.Error();
+    ASSERT_EQ(records.Count(), 2);
+    Start("[Common]\n" + Libraries());
+    ASSERT_NE(Filer, nullptr);
+    std::set<std::string> files;
+    for (int i = 0; i < records.Count(); ++i) {
+        const TRegRecord& record = records.Record(i);
+        SCOPED_TRACE(record.FileName);
+        files.insert(record.FileName);
+        EXPECT_EQ(record.FileName, record.User == "Ann" ? annFile : bobFile);
+        ISXDataSet* loaded = LoadDataSet(record.FileName);
+        ASSERT_NE(loaded, nullptr);
+        TSXPropertyRef<TZelExperimentInfo> info(loaded, PropExperimentInfo, false);
+        ASSERT_NE(info.Get(), nullptr);
+        EXPECT_EQ(ReadFixedText(info.Get()->UserName), record.User);
+        TPTableData table(loaded->FindField(ZelTableCategory, "Isotherm"));
+        ASSERT_TRUE(table.Valid);
+        EXPECT_GT(table.GetNumRows(), 20);
+        UseDataSetManager.Release(loaded);
+    }
+    EXPECT_EQ(files, (std::set<std::string>{annFile, bobFile}));
 }
 
 }  // namespace
