@@ -97,8 +97,9 @@ TEST(TroughModel, OpenTroughReadsACleanSurfaceAndAreaFollowsTheBarriers)
 {
     TModelRun r(100);
     EXPECT_DOUBLE_EQ(r.Model.AreaCm2(), 240);
-    // 20 µL of 1 mg/mL of a 284.48 g/mol acid: 4.23e16 molecules, 56.7 Å² each when open.
-    EXPECT_NEAR(r.Model.AreaPerMoleculeA2(), 56.7, 0.1);
+    // 40 µL of 1 mg/mL of a 284.48 g/mol acid: 8.47e16 molecules, 28.3 Å² each when open,
+    // still beyond the lift-off.
+    EXPECT_NEAR(r.Model.AreaPerMoleculeA2(), 28.34, 0.01);
     EXPECT_NEAR(r.Model.BalanceCounts(), 11296, 1);  // a clean surface
     // 4000 steps each = 10 mm each: 2 cm of 7.5 cm wide film gone.
     r.Model.Move(TTroughModel::Barrier1, true, 4000, r.Now);
@@ -251,8 +252,9 @@ TEST(TroughModel, DepositionHoldsThePressureWhileTheSubstrateTakesFilm)
     r.Model.SetParameter(0x07, 0x0C, 2000);
     r.Model.RunProcess(0x02, r.Now);
     double lowest = 1e9, highest = 0, closedAtFirstStroke = 0;
-    for (int i = 0; i < 3000 && r.Count("M06 0001") == 0; ++i) {
-        r.AdvanceMs(20);
+    // Looks every half second of model time, so the second's pause at either level is seen.
+    for (int i = 0; i < 12000 && r.Count("M06 0001") == 0; ++i) {
+        r.AdvanceMs(5);
         lowest = std::min(lowest, r.Model.Position(TTroughModel::Dipper));
         highest = std::max(highest, r.Model.Position(TTroughModel::Dipper));
         if (closedAtFirstStroke == 0 && r.Count("M05 0000") == 1)

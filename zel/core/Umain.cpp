@@ -999,10 +999,12 @@ LRESULT TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
         // or the drive's travel is refused, never cut into a count the drive would run to.
         if (std::int32_t device = 0; ClbHasConversion(static_cast<std::uint32_t>(Code)))
             return ClbToDevice(static_cast<std::uint32_t>(Code), *value, device) ? device : HlConversionRefused;
+        const bool cell = Code == hlnConvCellToRotator || Code == hlnConvCellToRevolver;
+        if (cell && THlProvider::CellMoveRefused(DoubleToInt32(*value))) return HlConversionRefused;
         for (const auto& conversion : Conversions) {
             if (conversion.Code != Code) continue;
             const std::int32_t answer = DoubleToInt32(conversion.Convert(*value));
-            if (Code == hlnConvCellToRotator || Code == hlnConvCellToRevolver) *value = CellTargetAngle(Code, answer);
+            if (cell) *value = CellTargetAngle(Code, answer);
             return answer;
         }
         return 0;

@@ -237,8 +237,9 @@ TEST_F(TLinkedAccessories, ARollRunEndedByTheLimitSwitchIsSavedAndReported)
 {
     Connect({});
     auto* window = CreateForm<TFRollDepositionCtrl>(nullptr);
-    // Barrier 1 alone cannot compress the film to 40 mN/m: it runs to the end of its travel.
-    window->edPressure->SetValue(40);
+    // The film collapses near 55 mN/m, so barrier 1 never brings it to 60 mN/m: it runs to
+    // the end of its travel.
+    window->edPressure->SetValue(60);
     window->edSpeedApproach->SetValue(window->edSpeedApproach->GetMaxValue());
     ISXDataSet* loaded = Run(window, pkRollDeposition);
     ASSERT_NE(loaded, nullptr);

@@ -232,10 +232,10 @@ TEST_F(TLinkedDeposition, AFreshStartReadsATransferRatioNearOneForEveryType)
 
 TEST_F(TLinkedDeposition, ConsumedCompoundReturnsTheBarriersAndTheRunGoesOn)
 {
-    // At 35 mN/m the film covers 81 cm² and each stroke takes 15 cm² of it. 36 cm² of
+    // At 35 mN/m the film covers 163 cm² and each stroke takes 15 cm² of it. 117 cm² of
     // reserve above the least area of 22.5 cm²: the first stroke's film is there, the
     // second runs out of it.
-    Open(36);
+    Open(117);
     Dialogs.Answer(mrYes);
     Window->BBGo->Click();
     const std::string fileName = Window->DataSet->GetFileName();
@@ -261,7 +261,7 @@ TEST_F(TLinkedDeposition, ConsumedCompoundReturnsTheBarriersAndTheRunGoesOn)
     const int rows = deposition.GetNumRows();
     ASSERT_GT(rows, kept + 10);
     // The barriers never closed beyond the step the reserve allows.
-    const double leastArea = CalibrateParam.surface.PositionToArea(MaxBarrierStep(36), MaxBarrierStep(36));
+    const double leastArea = CalibrateParam.surface.PositionToArea(MaxBarrierStep(117), MaxBarrierStep(117));
     for (int r = 0; r < rows; ++r) EXPECT_GT(deposition.GetData(1, r), leastArea - 0.01) << r;
     // The transfer goes on from where it stood.
     EXPECT_NEAR(deposition.GetData(7, kept), deposition.GetData(7, kept - 1), 0.05);
@@ -273,7 +273,8 @@ TEST_F(TLinkedDeposition, ConsumedCompoundReturnsTheBarriersAndTheRunGoesOn)
 // box after the question and never as completed, and its rows reload from the register.
 TEST_F(TLinkedDeposition, ConsumedCompoundNotContinuedEndsTheRunWithItsOwnWords)
 {
-    Open(47);
+    // 128 cm² of reserve leaves less film than the first stroke takes.
+    Open(128);
     Dialogs.Answer(mrNo);
     Window->BBGo->Click();
     const std::string fileName = Window->DataSet->GetFileName();
