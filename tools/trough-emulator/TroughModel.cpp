@@ -361,7 +361,9 @@ std::int64_t TTroughModel::Advance(std::int64_t NowUs)
                 Note(line);
                 if (i == DipperRotator || i == Revolver) {
                     const int cell = CellUnderDipper();
-                    Note(cell > 0 ? "over cell " + std::to_string(cell) : cell == 0 ? "over the trough" : "over no cell");
+                    Note(cell > 0    ? "over cell " + std::to_string(cell)
+                         : cell == 0 ? "over the trough"
+                                     : "over no cell");
                 }
             }
             if (i == DipperRotator || i == Revolver) {

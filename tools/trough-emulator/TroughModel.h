@@ -207,6 +207,6 @@ private:
     std::int64_t FPauseUntilUs = 0;
     // Accessory processes.
     const TAccessoryRun* FAccessory = nullptr;
-    int FInjector = -1;        // film preparation's doser or pump, -1 when none injects
-    double FInjectorAt = 0;    // its position up to which the injected solution is spread
+    int FInjector = -1;      // film preparation's doser or pump, -1 when none injects
+    double FInjectorAt = 0;  // its position up to which the injected solution is spread
 };

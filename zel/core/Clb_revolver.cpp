@@ -140,11 +140,10 @@ std::string CellMoveProblem(const TRevolver& Revolver, const TDipperRotator& Rot
     if (Cell == 0) return {};
     const std::string cell = "Cell " + std::to_string(Cell);
     if (Revolver.GetTotalCells() < 1)
-        return cell + " cannot be reached: the revolver has no rings described, so nothing turns. " +
-               RingsAreDescribed;
+        return cell + " cannot be reached: the revolver has no rings described, so nothing turns. " + RingsAreDescribed;
     if (Cell < 0 || Cell > Revolver.GetTotalCells())
-        return cell + " is not on the revolver: its rings hold cells 1 to " +
-               std::to_string(Revolver.GetTotalCells()) + " (cell 0 is the Langmuir-Blodgett trough).";
+        return cell + " is not on the revolver: its rings hold cells 1 to " + std::to_string(Revolver.GetTotalCells()) +
+               " (cell 0 is the Langmuir-Blodgett trough).";
     int place = 0;
     const int ring = Revolver.CellToRing(Cell, &place);
     if (ring > Rotator.GetCountRings())

@@ -61,9 +61,10 @@ public:
                    balance + ".hwMax=11296\n";
         // The emulator's revolver: rings of 8 and 12 cells, the dipper platform over the
         // trough at 0 steps, over ring 1 at 100 and over ring 2 at 300.
-        ini += "revolver.countRings=2\nrevolver.ring1.countCells=8\nrevolver.ring2.countCells=12\n"
-               "dipperRotator.countRings=2\ndipperRotator.ring0.ringPos=0\ndipperRotator.ring1.ringPos=100\n"
-               "dipperRotator.ring2.ringPos=300\n";
+        ini +=
+            "revolver.countRings=2\nrevolver.ring1.countCells=8\nrevolver.ring2.countCells=12\n"
+            "dipperRotator.countRings=2\ndipperRotator.ring0.ringPos=0\ndipperRotator.ring1.ringPos=100\n"
+            "dipperRotator.ring2.ringPos=300\n";
         return ini +
                "surface.length=7.5\nsurface.squareMin=22.5\nsurface.squareMax=240\n"
                "[ManualControl2]\nold=0\n"

@@ -508,9 +508,17 @@ TEST_F(TNotifyRouting, ConversionQuestionsAreAnsweredThroughTheCalibration)
     }
     // Outside a unit's range the answer is a refusal, which no 32-bit device value can be.
     for (const auto& [code, refused] : std::vector<std::pair<WPARAM, double>>{
-             {1005, 1e30}, {1005, -1}, {1004, NAN}, {1008, -1e30}, {1013, -1e9}, {1022, -3}, {1031, -2.5},
+             {1005, 1e30},
+             {1005, -1},
+             {1004, NAN},
+             {1008, -1e30},
+             {1013, -1e9},
+             {1022, -3},
+             {1031, -2.5},
              // a cell beyond the last ring, or before the first, stands nowhere to turn to
-             {1011, 11}, {1012, 11}, {1011, -2}}) {
+             {1011, 11},
+             {1012, 11},
+             {1011, -2}}) {
         SCOPED_TRACE("code " + std::to_string(code) + " value " + std::to_string(refused));
         double input = refused;
         std::future<LRESULT> answer = Link()->SendNotifyFromThread(code, reinterpret_cast<LPARAM>(&input));
