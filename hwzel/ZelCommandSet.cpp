@@ -259,11 +259,17 @@ bool TZelCommandSet::MoveToCell(const TZelWord& Word, const std::string& Line, i
     };
     double Cell = 0, RotatorAngle = 0, RevolverAngle = 0;
     std::int32_t RotatorTarget = 0, RevolverTarget = 0;
-    bool Read = ConvertValue(Text, hlnConvCellToRotator, Cell, RotatorTarget, Request);
+    TValueRead Read = ReadConvertedValue(Text, hlnConvCellToRotator, Cell, RotatorTarget, Request);
     RotatorAngle = AnsweredAngle;
-    Read = Read && ConvertValue(Text, hlnConvCellToRevolver, Cell, RevolverTarget, Request);
+    if (Read == TValueRead::Read) Read = ReadConvertedValue(Text, hlnConvCellToRevolver, Cell, RevolverTarget, Request);
     RevolverAngle = AnsweredAngle;
-    if (!Read) {
+    // A cell the program's rings cannot reach turns nothing: the line is refused (a script
+    // stops there), and the program has told the operator why.
+    if (Read == TValueRead::Refused) {
+        RefuseLine(Line);
+        return false;
+    }
+    if (Read != TValueRead::Read) {
         PostDecodeError();
         return false;
     }

@@ -21,8 +21,8 @@ zel_set_key() {
 # The demonstration trough: 400 steps per mm on barriers and dipper, speed codes in steps
 # per second on every drive, a film 7.5 cm wide and 240 cm² when open, both balances (main
 # and doser) at 11296 counts on clean water at 20 °C (72.8 mN/m) and 100 counts fewer per
-# mN/m; and 20 µL of a 1 mg/mL stearic acid solution spread on it, so the first reading is
-# about 0 mN/m.
+# mN/m; and 40 µL of a 1 mg/mL stearic acid solution spread on it, so the first reading is
+# about 0 mN/m and the film at 30 mN/m (about 164 cm²) carries a day's first depositions.
 zel_demo_settings() {
   local ini="$1" port="$2" fresh=0 drive name pair
   [ -f "$ini" ] || fresh=1
@@ -70,7 +70,15 @@ zel_demo_settings() {
   # The dipper counts upward from its lowest point: the layer-by-layer runs park the
   # substrate at the top of its travel, clear of every cell, while the revolver turns.
   zel_set_key "$ini" ManualControl LblDipperUpLimit 40000
-  for pair in "CompoundName=Stearic acid" Aliquot=0.02 CompositionCount=1 "SolName0=Stearic acid" \
+  # The emulator's revolver: ring 1 holds cells 1 to 8, ring 2 cells 9 to 20, the first cell
+  # of each at the revolver's zero; the dipper platform (400 steps a turn) stands over the
+  # trough at 0, over ring 1 at 100 steps and over ring 2 at 300.
+  for pair in revolver.countRings=2 revolver.ring1.countCells=8 revolver.ring2.countCells=12 \
+    dipperRotator.countRings=2 dipperRotator.ring0.ringPos=0 dipperRotator.ring1.ringPos=100 \
+    dipperRotator.ring2.ringPos=300; do
+    zel_set_key "$ini" CalibrateParam "${pair%%=*}" "${pair#*=}"
+  done
+  for pair in "CompoundName=Stearic acid" Aliquot=0.04 CompositionCount=1 "SolName0=Stearic acid" \
     M_ind0=284.48 m_par0=0.001; do
     zel_set_key "$ini" ExpSetupForm "${pair%%=*}" "${pair#*=}"
   done

@@ -35,3 +35,16 @@ inline TIniSections DemoSettings()
     if (std::system(command.c_str()) != 0) return {};
     return ReadIniSections(ReadFileText(ini));
 }
+
+// The start script's settings as a settings file's text, without the sections that name the
+// libraries and the port, which a test gives itself.
+inline std::string DemoSettingsText()
+{
+    std::string text;
+    for (const auto& [section, keys] : DemoSettings()) {
+        if (section == "Common" || section == "PortSettings") continue;
+        text += "[" + section + "]\n";
+        for (const auto& [key, value] : keys) text += key + "=" + value + "\n";
+    }
+    return text;
+}

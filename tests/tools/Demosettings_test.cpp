@@ -12,6 +12,7 @@
 #include "DemoSettings.h"
 #include "Emulator.h"
 #include "HexText.h"
+#include "TroughModel.h"
 #include "TestSupport.h"
 
 namespace {
@@ -107,6 +108,28 @@ TEST(DemonstrationSettings, TapeAndRinseRatesCarry)
     std::map<std::string, std::string> keys = DemoSection("TDARCtrl");
     EXPECT_GT(std::atof(keys["tape.speed"].c_str()), 0) << keys["tape.speed"];
     EXPECT_GT(std::atof(keys["rotbar.speed"].c_str()), 0) << keys["rotbar.speed"];
+}
+
+// The rings the start script describes are the emulator's: the cells of each ring and the
+// dipper rotator's position over the trough and over each ring; the solution spread is
+// the emulator's.
+TEST(DemonstrationSettings, DescribeTheEmulatorsRevolverAndSpreadFilm)
+{
+    std::map<std::string, std::string> keys = DemoSection("CalibrateParam");
+    EXPECT_EQ(keys["revolver.countRings"], std::to_string(TTroughModel::RingCount));
+    EXPECT_EQ(keys["dipperRotator.countRings"], std::to_string(TTroughModel::RingCount));
+    for (int ring = 0; ring <= TTroughModel::RingCount; ++ring) {
+        SCOPED_TRACE(ring);
+        const std::string name = ".ring" + std::to_string(ring) + ".";
+        EXPECT_EQ(keys["dipperRotator" + name + "ringPos"], std::to_string(TTroughModel::RingRotatorSteps[ring]));
+        if (ring > 0) {
+            EXPECT_EQ(keys["revolver" + name + "countCells"], std::to_string(TTroughModel::RingCells[ring - 1]));
+        }
+    }
+    std::map<std::string, std::string> solution = DemoSection("ExpSetupForm");
+    const TTroughModelOptions emulator;
+    EXPECT_DOUBLE_EQ(std::atof(solution["Aliquot"].c_str()) * 1000, emulator.SpreadMicrolitres);
+    EXPECT_DOUBLE_EQ(std::atof(solution["M_ind0"].c_str()), emulator.MolarMassGPerMol);
 }
 
 }  // namespace

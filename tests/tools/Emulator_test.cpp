@@ -396,10 +396,12 @@ TEST(TroughEmulator, DepositionAnnouncesAndEndsEveryStrokeFromZero)
 
 TEST(TroughEmulator, DepositionKeepsTheBarriersWithinTheMaximumStepAndWaitsForCompound)
 {
-    // 30 mN/m needs about 42200 steps of each barrier; a maximum of 44000 leaves too little
-    // for a stroke of 30 mm, which takes 15 cm² (another 4000 steps each).
+    // 30 mN/m needs about 20300 steps of each barrier; a maximum of 24000 leaves too little
+    // for a stroke of 30 mm, which takes 15 cm² (another 4000 steps each). Compound spread
+    // again up to the lift-off on the open trough holds 30 mN/m at 186 cm², which leaves the
+    // 30 cm² of both strokes above the 150 cm² the maximum encloses.
     TRun R(Fast());
-    SetUpDeposition(R, 1, 2, 30, 44000);
+    SetUpDeposition(R, 1, 2, 30, 24000);
     R.Frame("06 02");
     ASSERT_TRUE(RunUntil(
         R, [](const auto& Reports) { return Contains(Reports, "M08 0000"); }, 120000000));
@@ -408,8 +410,8 @@ TEST(TroughEmulator, DepositionKeepsTheBarriersWithinTheMaximumStepAndWaitsForCo
               (std::vector<std::string>{"P0", "M07", "M05 0000", "P1", "M08 0000", "P0"}));
     for (const std::string& body : Reports(R.Out)) {
         if (body.rfind("IDEP ", 0) != 0) continue;
-        EXPECT_LE(Fields(body)[0], 44000u) << body;
-        EXPECT_LE(Fields(body)[6], 44000u) << body;
+        EXPECT_LE(Fields(body)[0], 24000u) << body;
+        EXPECT_LE(Fields(body)[6], 24000u) << body;
     }
     // The first "go on" opens the trough and allows the run to continue.
     R.Out.clear();
@@ -492,10 +494,11 @@ TEST(TroughEmulator, AccessoryRunsCarryTheirSubstrateAtTheCommandedSpeed)
 
 TEST(TroughEmulator, RollRunStopsAtTheLimitSwitchAndStopEndsARun)
 {
-    // 40 mN/m is out of reach of barrier 1 alone: it runs to the end of its travel.
+    // 60 mN/m is out of reach: the film collapses near 55 mN/m, and barrier 1 runs on to
+    // the end of its travel.
     TRun R(Fast());
     R.Frame("0E 02 00000001");
-    R.Frame("0E 03 00001CA0");
+    R.Frame("0E 03 000014B0");
     R.Frame("0E 08 00000FA0");
     R.Frame("06 06");
     ASSERT_TRUE(RunUntil(

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include "Emulator.h"
@@ -97,8 +98,9 @@ TEST(TroughModel, OpenTroughReadsACleanSurfaceAndAreaFollowsTheBarriers)
 {
     TModelRun r(100);
     EXPECT_DOUBLE_EQ(r.Model.AreaCm2(), 240);
-    // 20 µL of 1 mg/mL of a 284.48 g/mol acid: 4.23e16 molecules, 56.7 Å² each when open.
-    EXPECT_NEAR(r.Model.AreaPerMoleculeA2(), 56.7, 0.1);
+    // 40 µL of 1 mg/mL of a 284.48 g/mol acid: 8.47e16 molecules, 28.3 Å² each when open,
+    // still beyond the lift-off.
+    EXPECT_NEAR(r.Model.AreaPerMoleculeA2(), 28.34, 0.01);
     EXPECT_NEAR(r.Model.BalanceCounts(), 11296, 1);  // a clean surface
     // 4000 steps each = 10 mm each: 2 cm of 7.5 cm wide film gone.
     r.Model.Move(TTroughModel::Barrier1, true, 4000, r.Now);
@@ -172,6 +174,64 @@ TEST(TroughModel, TurningDrivesCountTheirStepsBothWaysAndTellWhereBothStand)
     r.AdvanceMs(200);
     EXPECT_EQ(r.Count("M0B"), 3);
     EXPECT_EQ(static_cast<std::int32_t>(positions()[1]), 0);
+}
+
+// The revolver's rings as the model carries them: the dipper is over a cell when the
+// rotator stands at its ring's position and the revolver at the cell's place, counted in
+// whole turns either way.
+TEST(TroughModel, TheDipperIsOverTheCellItsRingAndPlaceGive)
+{
+    struct TCase {
+        std::int32_t Rotator, Revolver;
+        int Cell;
+    };
+    const TCase cases[] = {
+        {0, 0, 0},        // over the trough, wherever the revolver stands
+        {0, 150, 0},      //
+        {100, 0, 1},      // ring 1, its first cell at the revolver's zero
+        {100, 100, 3},    // a quarter turn: the third of 8
+        {100, -50, 8},    // an eighth of a turn back: the last of ring 1
+        {300, 200, 15},   // half a turn on ring 2: the seventh of 12
+        {300, 1000, 15},  // two and a half turns
+        {-100, 0, 9},     // a quarter turn back: ring 2's position
+        {200, 0, -1},     // between the rings
+        {100, 20, -1},    // between two cells
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Rotator) + " " + std::to_string(c.Revolver));
+        TModelRun r(100);
+        for (auto [drive, steps] :
+             {std::pair{TTroughModel::DipperRotator, c.Rotator}, {TTroughModel::Revolver, c.Revolver}})
+            if (steps != 0)
+                r.Model.Turn(drive, steps > 0 ? 0x01 : 0x02, static_cast<std::uint32_t>(std::abs(steps)), r.Now);
+        r.AdvanceMs(200);
+        EXPECT_EQ(r.Model.CellUnderDipper(), c.Cell);
+    }
+}
+
+// Film preparation injects its volume from where the doser stands, and the solution's
+// compound lands on the surface: the injected millilitres times the concentration.
+TEST(TroughModel, FilmPreparationInjectsFromWhereTheDoserStandsAndSpreadsTheCompound)
+{
+    TModelRun r(100);
+    r.Model.SetParameter(0x08, 0x02, 400);  // the doser's speed, steps per second
+    r.Model.Move(TTroughModel::Doser, true, 1000, r.Now);
+    r.AdvanceMs(100);
+    ASSERT_DOUBLE_EQ(r.Model.Position(TTroughModel::Doser), 1000);
+    const double moleculesBefore = r.Model.AreaCm2() * 1e16 / r.Model.AreaPerMoleculeA2();
+    const double steps = std::round(0.02 * TTroughModel::DoserStepsPerMl);  // 20 µL
+    r.Model.SetParameter(0x13, 0x02, 0);                                    // the open trough
+    r.Model.SetParameter(0x13, 0x05, 0);                                    // the doser
+    r.Model.SetParameter(0x13, 0x08, static_cast<std::uint32_t>(steps));
+    r.Model.SetParameter(0x13, 0x0B, 100);
+    r.Model.RunProcess(0x0C, r.Now);
+    for (int i = 0; i < 100 && r.Model.Running(); ++i) r.AdvanceMs(20);
+    ASSERT_FALSE(r.Model.Running());
+    EXPECT_EQ(r.Count("M22"), 1);
+    EXPECT_DOUBLE_EQ(r.Model.Position(TTroughModel::Doser), 1000 + steps);
+    // 20 µL of 1 mg/mL of a 284.48 g/mol acid: 4.23e16 molecules more.
+    const double molecules = r.Model.AreaCm2() * 1e16 / r.Model.AreaPerMoleculeA2();
+    EXPECT_NEAR((molecules - moleculesBefore) / 1e16, 4.234, 0.005);
 }
 
 TEST(TroughModel, IsothermRunThroughTheEmulatorDrawsTheCurveAndEndsWithTheLastPoint)
@@ -251,8 +311,9 @@ TEST(TroughModel, DepositionHoldsThePressureWhileTheSubstrateTakesFilm)
     r.Model.SetParameter(0x07, 0x0C, 2000);
     r.Model.RunProcess(0x02, r.Now);
     double lowest = 1e9, highest = 0, closedAtFirstStroke = 0;
-    for (int i = 0; i < 3000 && r.Count("M06 0001") == 0; ++i) {
-        r.AdvanceMs(20);
+    // Looks every half second of model time, so the second's pause at either level is seen.
+    for (int i = 0; i < 12000 && r.Count("M06 0001") == 0; ++i) {
+        r.AdvanceMs(5);
         lowest = std::min(lowest, r.Model.Position(TTroughModel::Dipper));
         highest = std::max(highest, r.Model.Position(TTroughModel::Dipper));
         if (closedAtFirstStroke == 0 && r.Count("M05 0000") == 1)

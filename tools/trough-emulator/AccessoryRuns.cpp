@@ -9,7 +9,8 @@
 // speed, then at the feedback speed). A roll run whose barrier 1 reaches the end of its
 // travel below the pressure stops at the limit switch. Film preparation moves both
 // barriers to the commanded area while the doser or the pump injects the injection volume
-// at the commanded rate. Every point reports both balances (the film's pressure
+// from where it stands at the commanded rate, and the injected solution's compound spreads
+// on the surface (volume times concentration). Every point reports both balances (the film's pressure
 // in counts), the drives' positions and a status word whose bits say which accessory
 // works (0 doser, 1 rotating barrier, 2 tape); the run ends with its finished report, also
 // on "ProcessStop".
@@ -118,12 +119,14 @@ void TTroughModel::StartAccessory(int Item, std::int64_t NowUs)
         const double rate = speed(target < Position(Barrier1) ? TSetting{0x13, 0x03} : run->Speed, Barrier1);
         StartDrive(Barrier1, target, rate, true);
         StartDrive(Barrier2, target, rate, true);
-        // The doser (pump type 0) or the peristaltic pump (1) injects up to the position of
-        // the injection volume at the rate.
+        // The doser (pump type 0) or the peristaltic pump (1) injects the injection volume
+        // (its steps) from where it stands, at the rate; the solution lands on the surface.
         const int injector = Param(0x13, 0x05, 0) == 1 ? Pump : Doser;
         const double volume = static_cast<std::int32_t>(Param(0x13, 0x08, 0));
-        if (value(TSetting{0x13, 0x0B}) > 0 && volume != Position(injector))
-            StartDrive(injector, volume, value(TSetting{0x13, 0x0B}), true);
+        FInjector = injector;
+        FInjectorAt = Position(injector);
+        if (value(TSetting{0x13, 0x0B}) > 0 && volume > 0)
+            StartDrive(injector, Position(injector) + volume, value(TSetting{0x13, 0x0B}), true);
     } else {
         StartDrive(run->Drive, Position(run->Drive) + sign(run->Direction) * SubstrateSteps,
                    speed(run->Speed, run->Drive), true);
@@ -138,8 +141,18 @@ void TTroughModel::StartAccessory(int Item, std::int64_t NowUs)
     Send(run->Started);
 }
 
+void TTroughModel::SpreadInjected()
+{
+    if (FInjector < 0) return;
+    const double steps = Position(FInjector) - FInjectorAt;
+    FInjectorAt = Position(FInjector);
+    if (steps > 0) FMolecules += MoleculesIn(steps / (FInjector == Pump ? PumpStepsPerMl : DoserStepsPerMl));
+}
+
 void TTroughModel::EndAccessory(const char* Report)
 {
+    SpreadInjected();
+    FInjector = -1;
     const TAccessoryRun* run = FAccessory;
     FAccessory = nullptr;
     FProcess = TProcess::None;
@@ -180,6 +193,7 @@ void TTroughModel::SendAccessoryPoint(std::int64_t NowUs)
 void TTroughModel::StepAccessory(std::int64_t NowUs)
 {
     const TAccessoryRun& run = *FAccessory;
+    SpreadInjected();
     if (NowUs >= FNextPointUs) {
         SendAccessoryPoint(NowUs);
         FNextPointUs = NowUs + static_cast<std::int64_t>(PointIntervalUs() / O.SpeedUp);

@@ -125,9 +125,11 @@ void TTroughModel::ContinueDeposition(std::int64_t NowUs)
         StartDrive(Barrier1, 0, speed, true);
         StartDrive(Barrier2, 0, speed, true);
     } else if (FDeposition == TDeposition::WaitingCompound) {
-        // The operator has spread the compound again: the interrupted stroke starts anew
-        // from its first level once the pressure holds.
-        FMolecules += FSpreadMolecules;
+        // The operator has spread compound again on the open trough, as much as lifts off
+        // there (the pressure just about to rise from the clean surface's), never less than
+        // is left: the interrupted stroke starts anew from its first level once the
+        // pressure holds. More would already stand above the set pressure when open.
+        FMolecules = std::max(FMolecules, OpenAreaCm2 * 1e16 / LiftOffA2);
         FDeposition = TDeposition::Positioning;
         FPressureHeld = false;
         FLeavingLevel = false;

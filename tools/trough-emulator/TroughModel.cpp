@@ -26,10 +26,40 @@ bool RecordsByTravel(std::uint32_t Type) { return Type == 2 || Type == 3 || Type
 TTroughModel::TTroughModel(TTroughModelOptions Options, std::int64_t NowUs) : O(Options), FLastUs(NowUs)
 {
     if (!(O.SpeedUp > 0)) O.SpeedUp = 1;
-    const double grams = O.SpreadMicrolitres * 1e-3 * O.ConcentrationMgPerMl * 1e-3;
-    FSpreadMolecules = O.MolarMassGPerMol > 0 ? grams / O.MolarMassGPerMol * AvogadroPerMol : 0;
+    FSpreadMolecules = MoleculesIn(O.SpreadMicrolitres * 1e-3);
     FMolecules = FSpreadMolecules;
     FDrives[Dipper].Position = DipperTravelSteps / 2;
+}
+
+double TTroughModel::MoleculesIn(double Millilitres) const
+{
+    const double grams = Millilitres * O.ConcentrationMgPerMl * 1e-3;
+    return O.MolarMassGPerMol > 0 ? grams / O.MolarMassGPerMol * AvogadroPerMol : 0;
+}
+
+int TTroughModel::CellUnderDipper() const
+{
+    // Positions within one turn, counted as the drives count them (below 0 too).
+    auto withinTurn = [](double Position) {
+        const double steps = std::fmod(Position, TurnStepsPerRevolution);
+        return steps < 0 ? steps + TurnStepsPerRevolution : steps;
+    };
+    auto near = [](double A, double B) {
+        const double apart = std::fabs(A - B);
+        return std::min(apart, TurnStepsPerRevolution - apart) <= 1;
+    };
+    const double rotator = withinTurn(FDrives[DipperRotator].Position);
+    if (near(rotator, RingRotatorSteps[0])) return 0;
+    const double revolver = withinTurn(FDrives[Revolver].Position);
+    int before = 0;
+    for (int ring = 1; ring <= RingCount; ++ring) {
+        const int cells = RingCells[ring - 1];
+        if (near(rotator, RingRotatorSteps[ring]))
+            for (int place = 0; place < cells; ++place)
+                if (near(revolver, place * TurnStepsPerRevolution / cells)) return before + place + 1;
+        before += cells;
+    }
+    return -1;
 }
 
 double TTroughModel::Isotherm(double A)
@@ -329,6 +359,12 @@ std::int64_t TTroughModel::Advance(std::int64_t NowUs)
                 char line[96];
                 std::snprintf(line, sizeof line, "motion %d %.6f %.6f", i, d.StartedAt, d.EndedAt);
                 Note(line);
+                if (i == DipperRotator || i == Revolver) {
+                    const int cell = CellUnderDipper();
+                    Note(cell > 0    ? "over cell " + std::to_string(cell)
+                         : cell == 0 ? "over the trough"
+                                     : "over no cell");
+                }
             }
             if (i == DipperRotator || i == Revolver) {
                 // The turning drives tell where both stand, then that the turn ended.

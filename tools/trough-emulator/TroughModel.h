@@ -16,6 +16,13 @@
 //   down (below 0) counter-clockwise without end; they turn at 400 steps per second until
 //   the rotation speed is set; revolver position 0 brings the first cell of every ring
 //   under the dipper, so a cell at some angle on its ring stands there at that angle;
+// - the revolver carries two rings, 8 cells (cells 1 to 8) and 12 cells (9 to 20), evenly
+//   spaced; the dipper rotator holds the dipper over the trough at position 0, over ring 1
+//   at 100 steps and over ring 2 at 300 steps; when a turn ends the model notes what the
+//   dipper is over ("over cell N", "over the trough", "over no cell");
+// - the doser is a syringe of 15.4 mm bore on a 1 mm lead screw, 3200 steps a turn; the
+//   peristaltic pump gives 1 ml a turn, 3200 steps a turn; both inject the spreading
+//   solution, so what film preparation injects lands on the surface;
 // - speed codes are steps per second: every drive runs any code from 1 step a second up
 //   (the program's codes are 16 bits wide, up to 65535), a code of 0 stands the drive
 //   still (a moving drive stops), a speed never sent leaves a drive at its present speed;
@@ -34,7 +41,7 @@
 
 struct TTroughModelOptions {
     double SpeedUp = 1;                // simulated seconds per real second
-    double SpreadMicrolitres = 20;     // spread solution
+    double SpreadMicrolitres = 40;     // spread solution
     double ConcentrationMgPerMl = 1;   // of the fatty acid in it
     double MolarMassGPerMol = 284.48;  // the fatty acid's
     double SubstrateWidthMm = 25;      // the plate the dipper carries
@@ -48,6 +55,12 @@ public:
     static constexpr double BarrierTravelSteps = 58000;
     static constexpr double DipperTravelSteps = 40000;
     static constexpr double TurnStepsPerRevolution = 400;
+    static constexpr int RingCount = 2;
+    static constexpr int RingCells[RingCount] = {8, 12};
+    // The dipper rotator's position over the trough (index 0) and over each ring.
+    static constexpr int RingRotatorSteps[RingCount + 1] = {0, 100, 300};
+    static constexpr double DoserStepsPerMl = 3200 * 1000 / (3.14159265358979323846 * 7.7 * 7.7);
+    static constexpr double PumpStepsPerMl = 3200;
     static constexpr double CleanSurfaceCounts = 11296;
     static constexpr double CountsPerMilliNewton = 100;
     // The slowest speed code a drive runs and the fastest a 16-bit code gives, in steps
@@ -107,6 +120,10 @@ public:
     std::uint32_t BalanceCounts() const;
     bool Moving(int Drive) const { return FDrives[Drive].Active; }
     bool Running() const { return FProcess != TProcess::None; }
+    // The cell under the dipper (numbered across the rings from 1), 0 over the trough, -1
+    // over no cell: the rotator within a step of a ring's position, the revolver within a
+    // step of a cell's angle.
+    int CellUnderDipper() const;
     // The isotherm of the monolayer: surface pressure (mN/m) at an area per molecule (Å²).
     static double Isotherm(double AreaPerMolecule);
     static double CountsToPressure(double Counts) { return (CleanSurfaceCounts - Counts) / CountsPerMilliNewton; }
@@ -160,6 +177,9 @@ private:
     void StartAccessory(int Item, std::int64_t NowUs);
     void StepAccessory(std::int64_t NowUs);
     void EndAccessory(const char* Report);
+    // The solution film preparation injected since the last look lands on the surface.
+    void SpreadInjected();
+    double MoleculesIn(double Millilitres) const;
     void SendAccessoryPoint(std::int64_t NowUs);
     static const TAccessoryRun* AccessoryRunOf(int Item);
 
@@ -192,4 +212,6 @@ private:
     std::int64_t FPauseUntilUs = 0;
     // Accessory processes.
     const TAccessoryRun* FAccessory = nullptr;
+    int FInjector = -1;      // film preparation's doser or pump, -1 when none injects
+    double FInjectorAt = 0;  // its position up to which the injected solution is spread
 };

@@ -163,7 +163,8 @@ void TFFilmPreparation::btnGoClick(TObject*)
     p.SetFpPumpType(cbbPumpType->GetItemIndex());
     p.SetFpDelay(edPause->AsInteger());
     TMotor& pump = PumpUnit();
-    p.SetFpInjectionVolume(DoubleToInt32(pump.ShToHw(edInjectorVolume->GetValue())));
+    // A volume to inject, not a position: the doser's zero offset plays no part.
+    p.SetFpInjectionVolume(DoubleToInt32(pump.ShToHwDelta(edInjectorVolume->GetValue())));
     p.SetFpInjectionVolumeStep(DoubleToInt32(pump.ShToHwDelta(edInjectorStep->GetValue())));
     p.SetFpPumpSpeed(DoubleToInt32(pump.SpeedToCode(edRate->GetValue())));
     p.StartFilmPreparation();

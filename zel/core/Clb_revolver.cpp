@@ -38,7 +38,7 @@ void TRevolver::Load(TIniFile* Ini, const std::string& Section, const ICalibrate
     for (int ring = 0; ring < MaxRings; ++ring) cellAngle[ring] = countCells[ring] < 1 ? 1 : 360.0 / countCells[ring];
 }
 
-int TRevolver::CellToRing(int Cell, int* CellInRing)
+int TRevolver::CellToRing(int Cell, int* CellInRing) const
 {
     // Cells are numbered from 1; there is no cell 0 or below.
     if (Cell <= 0) return 0;
@@ -121,4 +121,35 @@ int TDipperRotator::FindRing(int Position) const
         if ((distance < 0 ? -distance : distance) <= positionThreshold) return index;
     }
     return -1;
+}
+
+// ---- Cell moves ----
+
+namespace {
+// Where a lab describes its own revolver: the ring layout is configuration the program
+// only reads, the dipper platform's ring positions are stored by the calibration window.
+constexpr const char* RingsAreDescribed =
+    "The rings are described in zel.ini, section [CalibrateParam]: revolver.countRings and "
+    "revolver.ring<N>.countCells for the cells of each ring, dipperRotator.countRings and "
+    "dipperRotator.ring<N>.ringPos for the dipper platform over each ring (stored with the "
+    "device calibration window's \"LB\", \"Ring 1\", \"Ring 2\").";
+}  // namespace
+
+std::string CellMoveProblem(const TRevolver& Revolver, const TDipperRotator& Rotator, int Cell)
+{
+    if (Cell == 0) return {};
+    const std::string cell = "Cell " + std::to_string(Cell);
+    if (Revolver.GetTotalCells() < 1)
+        return cell + " cannot be reached: the revolver has no rings described, so nothing turns. " + RingsAreDescribed;
+    if (Cell < 0 || Cell > Revolver.GetTotalCells())
+        return cell + " is not on the revolver: its rings hold cells 1 to " + std::to_string(Revolver.GetTotalCells()) +
+               " (cell 0 is the Langmuir-Blodgett trough).";
+    int place = 0;
+    const int ring = Revolver.CellToRing(Cell, &place);
+    if (ring > Rotator.GetCountRings())
+        return cell + " lies on ring " + std::to_string(ring) +
+               ", but the dipper platform has no position for that ring, so the dipper cannot be brought over "
+               "it. " +
+               RingsAreDescribed;
+    return {};
 }

@@ -4,6 +4,7 @@
 // gears whose physical unit is the degree.
 #pragma once
 #include <cstdint>
+#include <string>
 #include "Clb_motor.h"
 
 // A gear in degrees: one output revolution is 360 degrees; the physical range is always
@@ -40,13 +41,14 @@ public:
 
     // Ring (1-based) of a cell, with the cell's 1-based place in that ring in *CellInRing;
     // 0 for no cell (0 or less), -1 beyond the last ring.
-    int CellToRing(int Cell, int* CellInRing);
+    int CellToRing(int Cell, int* CellInRing) const;
     // Degrees of the cell's place on its ring (the first cell of a ring stands at 0).
     int CellAngle(int Cell);
     // 1-based place in the ring of the cell nearest to Position; 0 for a ring that does
     // not exist.
     int AngleToCell(int Ring, int Position);
     int GetTotalCells() const { return totalCells; }
+    int GetCountRings() const { return countRings; }
 
     // Where a cell stands, in the terms the program and the link share (hwzel.h, next to
     // the cell conversions): the revolver's device position, in steps, that brings the
@@ -89,3 +91,10 @@ protected:
     int ringPos[MaxRings + 1] = {};
     int positionThreshold = 0;
 };
+
+// Why the dipper cannot be brought over Cell, in the operator's words, or empty when it can.
+// Cell 0 is the Langmuir-Blodgett trough, always reachable; any other cell needs its ring
+// on the revolver and that ring's stored position on the dipper platform. Every cell move
+// (the windows, the layer-by-layer check, a script line) asks this one question, so a
+// trough without described rings says so instead of turning nothing.
+std::string CellMoveProblem(const TRevolver& Revolver, const TDipperRotator& Rotator, int Cell);

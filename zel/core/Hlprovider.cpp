@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include "hwzel/ZelCommandTable.h"
+#include "zel/core/Calibrateparam.h"
 #include "zel/core/Clb_bound.h"
 #include "zel/core/Clb_unit.h"
 #include "zel/core/Instrument.h"
@@ -241,9 +242,17 @@ void THlProvider::StopRevolver() { SendVerb("StopRevolver"); }
 void THlProvider::RotateRevolverCW(int Value) { SendValue("RotateRevolverCW", Value); }
 void THlProvider::RotateRevolverCCW(int Value) { SendValue("RotateRevolverCCW", Value); }
 
+bool THlProvider::CellMoveRefused(int Cell)
+{
+    const std::string problem = CellMoveProblem(CalibrateParam.revolver, CalibrateParam.dipperRotator, Cell);
+    if (problem.empty()) return false;
+    PostShowMessage(KeepRefusalText(problem), mtError);
+    return true;
+}
+
 void THlProvider::MoveDipperToCell(int Cell)
 {
-    if (!Link) return;
+    if (CellMoveRefused(Cell) || !Link) return;
     // The cell number is decimal: the link converts it into both drives' positions.
     std::snprintf(Command, sizeof Command, "%s %d", "MoveDipperToCell", Cell);
     SendCommand(Command, nullptr, 0);

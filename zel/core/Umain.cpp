@@ -1010,10 +1010,12 @@ LRESULT TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
             ClbValueOfDevice(static_cast<std::uint32_t>(Code), device, *value);
             return device;
         }
+        const bool cell = Code == hlnConvCellToRotator || Code == hlnConvCellToRevolver;
+        if (cell && THlProvider::CellMoveRefused(DoubleToInt32(*value))) return HlConversionRefused;
         for (const auto& conversion : Conversions) {
             if (conversion.Code != Code) continue;
             const std::int32_t answer = DoubleToInt32(conversion.Convert(*value));
-            if (Code == hlnConvCellToRotator || Code == hlnConvCellToRevolver) *value = CellTargetAngle(Code, answer);
+            if (cell) *value = CellTargetAngle(Code, answer);
             return answer;
         }
         return 0;

@@ -667,7 +667,8 @@ void TFManualCtrl2::LoadSettings()
     SetRotBarrierSpeed(TrackBarToSpeedCode(trbRotBarrierSpeed));
     SetTapeSpeed(TrackBarToSpeedCode(trbTapeSpeed));
     SetTrackBarSteps(trbTapeSpeed, CalibrateParam.tape.GetMinSpeed(), CalibrateParam.tape.GetMaxSpeed());
-    edtCell->SetMaxValue(CalibrateParam.revolver.GetTotalCells());
+    // The range holds even when it is 0 to 0 (no rings): a typed cell beyond it is not kept.
+    edtCell->SetRange(0, CalibrateParam.revolver.GetTotalCells());
     UpdateDoserLimits();
     for (const auto& [edit, drive] :
          {std::pair<KVC::TKvEdit*, TMotor*>{edRotBarrierSpeed, &CalibrateParam.rotatingBarrier},

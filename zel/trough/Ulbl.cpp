@@ -701,6 +701,15 @@ bool TFLbl::CheckDataIntegrity(bool Report)
         return false;
     }
     if (!Report) return true;
+    // A cell the described rings cannot bring under the dipper would turn nothing and the
+    // action would dip where the dipper stands.
+    for (size_t i = 0; i < ElementaryActions.size(); ++i) {
+        const std::string problem =
+            CellMoveProblem(CalibrateParam.revolver, CalibrateParam.dipperRotator, ElementaryActions[i].cell);
+        if (problem.empty()) continue;
+        Box("LBL-" + std::to_string(i + 1) + ": " + problem, Res("Lbl Process"), MB_OK | MB_ICONERROR);
+        return false;
+    }
     auto ask = [&](const char* Kind, std::int32_t Number, TLabel* Table, int Row) {
         std::string text = Res("Data corruption! Corresponding value %1-%2 not responding at '%3' table at row %4.");
         text = ReplaceFirst(text, "%1", Kind);

@@ -84,7 +84,7 @@ TEST_F(Film, StartSendsTheNineSettersThroughTheChosenPumpThenTheStartWord)
             "FpClosingBarrierSpeed= " + counts(c.barrier2.SpeedToCode(Window->edClosingBarrierSpeed->GetValue())),
             "FpPumpType= " + Hex8(type),
             "FpDelay= 0000000C",
-            "FpInjectionVolume= " + counts(pump.ShToHw(0.25)),
+            "FpInjectionVolume= " + counts(pump.ShToHwDelta(0.25)),
             "FpInjectionVolumeStep= " + counts(pump.ShToHwDelta(0.125)),
             "FpPumpSpeed= " + counts(pump.SpeedToCode(Window->edRate->GetValue())),
             "StartFilmPreparation",
@@ -92,7 +92,7 @@ TEST_F(Film, StartSendsTheNineSettersThroughTheChosenPumpThenTheStartWord)
         EXPECT_EQ(StartLines("FpArea="), expected);
         // The area goes out as a barrier position, and the pump's own unit counts.
         EXPECT_NE(expected[0], "FpArea= " + Hex8(45));
-        EXPECT_NE(counts(pump.ShToHw(0.25)), counts(other.ShToHw(0.25)));
+        EXPECT_NE(counts(pump.ShToHwDelta(0.25)), counts(other.ShToHwDelta(0.25)));
         EXPECT_EQ(Main->ProcessKind, pkFilmPreparation);
         EXPECT_FALSE(Window->btnGo->GetVisible());
         // No data set, graph or status lines.

@@ -213,7 +213,7 @@ const TUnitField Fields[] = {
      "FpOpenningBarrierSpeed="},
     {&Film, "edClosingBarrierSpeed", "lblClosingBarrierSpeed", "mm/min", DriveOf<&C::barrier2>, Q::Speed, 1,
      "FpClosingBarrierSpeed="},
-    {&Film, "edInjectorVolume", "lblInjectorVolume", "ml", DriveOf<&C::perilstaticPump>, Q::Position, 1,
+    {&Film, "edInjectorVolume", "lblInjectorVolume", "ml", DriveOf<&C::perilstaticPump>, Q::Distance, 1,
      "FpInjectionVolume="},
     {&Film, "edInjectorStep", "lblInjectorStep", "ml", DriveOf<&C::perilstaticPump>, Q::Distance, 1,
      "FpInjectionVolumeStep="},

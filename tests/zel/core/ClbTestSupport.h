@@ -6,6 +6,7 @@
 #include "platform/base/FloatFormat.h"
 #include "platform/base/IniFiles.h"
 #include "zel/core/Clb_motor.h"
+#include "zel/core/Clb_revolver.h"
 
 // Loads Unit under Name from a settings file holding Keys in section "CalibrateParam".
 inline void LoadUnit(TMotor& Unit, const std::string& Name, const std::string& Keys)
@@ -28,4 +29,17 @@ inline void LoadStepsPerSecondDrive(TMotor& Unit, const std::string& Name, doubl
     LoadUnit(
         Unit, Name,
         keys + Name + ".minSpeed=" + FloatToStr(MinSpeed) + "\n" + Name + ".maxSpeed=" + FloatToStr(MaxSpeed) + "\n");
+}
+
+// The demonstration trough's revolver in section "CalibrateParam": rings of 8 and 12
+// cells; the dipper platform over the trough at 0 steps, over ring 1 at 100, ring 2 at 300.
+inline constexpr const char* DemoRingKeys =
+    "revolver.countRings=2\nrevolver.ring1.countCells=8\nrevolver.ring2.countCells=12\n"
+    "dipperRotator.countRings=2\ndipperRotator.ring0.ringPos=0\ndipperRotator.ring1.ringPos=100\n"
+    "dipperRotator.ring2.ringPos=300\n";
+
+inline void LoadDemoRings(TRevolver& Revolver, TDipperRotator& Rotator)
+{
+    LoadUnit(Revolver, "revolver", DemoRingKeys);
+    LoadUnit(Rotator, "dipperRotator", DemoRingKeys);
 }

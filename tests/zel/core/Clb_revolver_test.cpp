@@ -296,3 +296,43 @@ TEST(TurningPlatform, ConvertsDegrees)
     EXPECT_DOUBLE_EQ(revolver.HwToSh(300), 360);
     EXPECT_DOUBLE_EQ(revolver.SpeedToCode(2 * 21600), 65248);
 }
+
+// Why a cell move cannot be made: no rings, a cell beyond the rings, a ring the dipper
+// platform has no position for; cell 0 (the trough) and the rings' cells can be reached.
+TEST(CellMoves, EachMoveTheRingsCannotMakeSaysWhy)
+{
+    TRevolver none, rings;
+    LoadUnit(none, "revolver", "revolver.countRings=0\n");
+    LoadTwoRings(rings);
+    TDipperRotator noRotator, oneRing, twoRings;
+    LoadUnit(noRotator, "dipperRotator", "dipperRotator.countRings=0\n");
+    LoadUnit(oneRing, "dipperRotator", "dipperRotator.countRings=1\ndipperRotator.ring1.ringPos=100\n");
+    LoadThreePositions(twoRings);
+    struct Case {
+        const TRevolver* Revolver;
+        const TDipperRotator* Rotator;
+        int Cell;
+        const char* Why;  // a part of the text, or null when the move can be made
+    };
+    const Case cases[] = {
+        {&none, &noRotator, 0, nullptr},
+        {&none, &noRotator, 2, "the revolver has no rings described"},
+        {&none, &twoRings, 1, "revolver.ring<N>.countCells"},
+        {&rings, &twoRings, 1, nullptr},
+        {&rings, &twoRings, 20, nullptr},
+        {&rings, &twoRings, 21, "is not on the revolver: its rings hold cells 1 to 20"},
+        {&rings, &twoRings, -1, "is not on the revolver"},
+        {&rings, &oneRing, 12, nullptr},
+        {&rings, &oneRing, 13, "lies on ring 2, but the dipper platform has no position for that ring"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Cell);
+        const std::string why = CellMoveProblem(*c.Revolver, *c.Rotator, c.Cell);
+        if (!c.Why) {
+            EXPECT_EQ(why, "");
+        } else {
+            EXPECT_NE(why.find(c.Why), std::string::npos) << why;
+            EXPECT_EQ(why.rfind("Cell " + std::to_string(c.Cell), 0), 0u) << why;
+        }
+    }
+}

@@ -36,8 +36,8 @@ class TEmulatorProgramFixture : public TMainWindowFixture {
 public:
     // The demonstration trough the start script describes and the emulator models: 400
     // steps per mm, speed codes in steps per second, a 7.5 cm wide film of 240 cm², both
-    // balances at 11296 counts on clean water (72.8 mN/m) and 100 counts fewer per mN/m, and
-    // 20 µL of 1 mg/mL stearic acid spread.
+    // balances at 11296 counts on clean water (72.8 mN/m) and 100 counts fewer per mN/m,
+    // 40 µL of 1 mg/mL stearic acid spread, and the revolver's two rings.
     static std::string DemoTroughSettings()
     {
         std::string ini = "[CalibrateParam]\n";
@@ -62,10 +62,16 @@ public:
         for (const char* balance : {"ballance", "doserBallance"})
             ini += std::string(balance) + ".shMin=0\n" + balance + ".shMax=72.8\n" + balance + ".hwMin=4016\n" +
                    balance + ".hwMax=11296\n";
+        // The emulator's revolver: rings of 8 and 12 cells, the dipper platform over the
+        // trough at 0 steps, over ring 1 at 100 and over ring 2 at 300.
+        ini +=
+            "revolver.countRings=2\nrevolver.ring1.countCells=8\nrevolver.ring2.countCells=12\n"
+            "dipperRotator.countRings=2\ndipperRotator.ring0.ringPos=0\ndipperRotator.ring1.ringPos=100\n"
+            "dipperRotator.ring2.ringPos=300\n";
         return ini +
                "surface.length=7.5\nsurface.squareMin=22.5\nsurface.squareMax=240\n"
                "[ManualControl2]\nold=0\n"
-               "[ExpSetupForm]\nCompoundName=Stearic acid\nAliquot=0.02\nCompositionCount=1\n"
+               "[ExpSetupForm]\nCompoundName=Stearic acid\nAliquot=0.04\nCompositionCount=1\n"
                "SolName0=Stearic acid\nM_ind0=284.48\nm_par0=0.001\n"
                "[RollDepositionCtrl]\nSpeed=1\n[TapeDepositionCtrl]\nRotbar.Speed=1\nTape.Speed=100\n" +
                DemoSubstrateSettings();

@@ -7,6 +7,7 @@
 #include <string>
 #include "support_link/RecordingLink.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/ClbTestSupport.h"
 #include "zel/core/Clb_unit.h"
 #include "zel/core/Hlprovider.h"
 
@@ -133,8 +134,9 @@ const TProviderCase ProviderCases[] = {
     {"StopRevolver", [] { HlProvider.StopRevolver(); }, "StopRevolver", 0},
     {"RotateRevolverCW", [] { HlProvider.RotateRevolverCW(0x00000051); }, "RotateRevolverCW 00000051", 0},
     {"RotateRevolverCCW", [] { HlProvider.RotateRevolverCCW(0x00000051); }, "RotateRevolverCCW 00000051", 0},
+    // The rings of the fixture's calibration hold cells 1 to 20; 0 is the trough.
     {"MoveDipperToCell", [] { HlProvider.MoveDipperToCell(12); }, "MoveDipperToCell 12", 0},
-    {"MoveDipperToCell", [] { HlProvider.MoveDipperToCell(-3); }, "MoveDipperToCell -3", 0},
+    {"MoveDipperToCell", [] { HlProvider.MoveDipperToCell(0); }, "MoveDipperToCell 0", 0},
     // Doser, rotating barrier and tape
     {"DoserMoveUp", [] { HlProvider.DoserMoveUp(0x000000D6); }, "DoserMoveUp 000000D6", 0},
     {"DoserMoveDown", [] { HlProvider.DoserMoveDown(0x00484848); }, "DoserMoveDown 00484848", 0},
@@ -280,15 +282,22 @@ protected:
             balance->SetHwMin(0);
             balance->SetHwMax(2147483647);
         }
+        SavedRevolver = CalibrateParam.revolver;
+        SavedRotator = CalibrateParam.dipperRotator;
+        LoadDemoRings(CalibrateParam.revolver, CalibrateParam.dipperRotator);
     }
     void TearDown() override
     {
         HlProvider.Link = nullptr;
         for (auto& [balance, saved] : Saved) balance->Assign(&saved);
+        CalibrateParam.revolver = SavedRevolver;
+        CalibrateParam.dipperRotator = SavedRotator;
     }
 
     TRecordingLinkLibrary Library;
     std::vector<std::pair<TClbBallance*, TClbBallance>> Saved;
+    TRevolver SavedRevolver;
+    TDipperRotator SavedRotator;
 };
 
 TEST_F(HlProviderTest, EveryMethodSendsItsExactLine)

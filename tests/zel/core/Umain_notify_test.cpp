@@ -465,7 +465,6 @@ TEST_F(TNotifyRouting, ConversionQuestionsAreAnsweredThroughTheCalibration)
         {1010, 90, Cut(clb.revolver.ShToHwDelta(90))},
         {1011, 3.9, 222},  // cell 3 lies on ring 1
         {1011, 7, 3333},   // cell 7 on ring 2
-        {1011, 99, 11},    // beyond the last ring: the lowest index
         {1012, 6.7, 13},   // cell 6 is the second of ring 2, at 60 degrees: 13.3 steps geared 5
         // Degrees per minute through the revolver's unit.
         {1013, value, Cut(clb.revolver.SpeedToCode(value))},
@@ -527,7 +526,17 @@ TEST_F(TNotifyRouting, ConversionQuestionsAreAnsweredThroughTheCalibration)
     EXPECT_GT(slowerThanAsked, 0);
     // Outside a unit's range the answer is a refusal, which no 32-bit device value can be.
     for (const auto& [code, refused] : std::vector<std::pair<WPARAM, double>>{
-             {1005, 1e30}, {1005, -1}, {1004, NAN}, {1008, -1e30}, {1013, -1e9}, {1022, -3}, {1031, -2.5}}) {
+             {1005, 1e30},
+             {1005, -1},
+             {1004, NAN},
+             {1008, -1e30},
+             {1013, -1e9},
+             {1022, -3},
+             {1031, -2.5},
+             // a cell beyond the last ring, or before the first, stands nowhere to turn to
+             {1011, 11},
+             {1012, 11},
+             {1011, -2}}) {
         SCOPED_TRACE("code " + std::to_string(code) + " value " + std::to_string(refused));
         double input = refused;
         std::future<LRESULT> answer = Link()->SendNotifyFromThread(code, reinterpret_cast<LPARAM>(&input));

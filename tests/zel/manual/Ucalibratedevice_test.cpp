@@ -9,6 +9,7 @@
 #include "platform/base/IniFiles.h"
 #include "platform/ui/TabVisibility.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/ClbTestSupport.h"
 #include "zel/core/MainWindowFixture.h"
 #include "zel/core/Uwait.h"
 #include "zel/manual/Ucalibratedevice.h"
@@ -361,15 +362,15 @@ TEST_F(CalibrateDeviceWithManual, DipperLevelsAndMovesGoThroughTheManualWindow)
 
 TEST_F(CalibrateDevice, PlatformButtonsSendTheirCommands)
 {
-    Open();
+    Open("", std::string("[CalibrateParam]\n") + DemoRingKeys);
     Window->btnInitRevolver->Click();
     Window->btnInitDipperRotator->Click();
     Window->edCell->SetValue(7);
     Window->btnCellGo->Click();
-    Window->edCell->SetValue(40);  // the field holds 0 to 12
+    Window->edCell->SetValue(40);  // the field holds the rings' cells, 0 to 20
     Window->btnCellGo->Click();
     EXPECT_EQ(Link()->Lines(),
-              (Lines{"InitRevolver", "InitDipperRotator", "MoveDipperToCell 7", "MoveDipperToCell 12"}));
+              (Lines{"InitRevolver", "InitDipperRotator", "MoveDipperToCell 7", "MoveDipperToCell 20"}));
 }
 
 TEST_F(CalibrateDevice, RingButtonsStoreThePositionAndLogIt)

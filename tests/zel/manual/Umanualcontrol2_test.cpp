@@ -44,6 +44,8 @@ protected:
         SavedDoser = CalibrateParam.doser;
         SavedTape = CalibrateParam.tape;
         SavedRotatingBarrier = CalibrateParam.rotatingBarrier;
+        SavedRevolver = CalibrateParam.revolver;
+        SavedRotator = CalibrateParam.dipperRotator;
         SavedSeparator = GetDecimalSeparator();
         TToolWindowFixture::SetUp();
         // Drives that run the speed codes 0 to 4000, so every position of the old scale is
@@ -70,12 +72,16 @@ protected:
         CalibrateParam.doser = SavedDoser;
         CalibrateParam.tape = SavedTape;
         CalibrateParam.rotatingBarrier = SavedRotatingBarrier;
+        CalibrateParam.revolver = SavedRevolver;
+        CalibrateParam.dipperRotator = SavedRotator;
         SetDecimalSeparator(SavedSeparator);
     }
 
     TDoser SavedDoser;
     TTape SavedTape;
     TGear SavedRotatingBarrier;
+    TRevolver SavedRevolver;
+    TDipperRotator SavedRotator;
     char SavedSeparator = '.';
 };
 
@@ -236,6 +242,7 @@ TEST_F(ManualCtrl2Test, TypedSpeedIsSentAndTheTrackBarKeepsItsPosition)
 
 TEST_F(ManualCtrl2Test, RotatorAndRevolverTurnByTheAngleAndStopOnTheSecondClick)
 {
+    LoadDemoRings(CalibrateParam.revolver, CalibrateParam.dipperRotator);
     Start("[ManualControl2]\nDocked=0\n");
     Window->Show();
     Link().ClearCalls();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "ProcessTestSupport.h"
+#include "zel/core/ClbTestSupport.h"
 #include "zel/trough/Uscriptctrl.h"
 
 namespace {
@@ -139,7 +140,8 @@ class LblWindow : public TProcessFixture {
 protected:
     void SetUp() override
     {
-        StartProgram("DeviceType=LBL\n");
+        // The revolver's rings hold the cells the actions dip into.
+        StartProgram(std::string("DeviceType=LBL\n[CalibrateParam]\n") + DemoRingKeys);
         Window = CreateForm<TFLbl>(nullptr);
     }
     void Fill(TStringGrid* Grid, const std::vector<std::vector<std::string>>& Rows)
@@ -314,9 +316,12 @@ TEST_F(LblWindow, CellsOutsideTheDippersReachAreRefusedTypedOrStored)
                                                          "Data corruption"}));
             EXPECT_EQ(script->Memo->GetLines().Count(), 0);
         } else {
-            EXPECT_EQ(Shown(), std::vector<std::string>{});
             EXPECT_GT(script->Memo->GetLines().Count(), 2);
             ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, 10000));
+            // No refusal: the run's one box is its end's, awaited here so that it cannot
+            // fall into the next case.
+            ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Shown().empty(); }, ConditionWaitMs));
+            EXPECT_EQ(Shown(), std::vector<std::string>{"Process completed!"});
         }
     }
     dipper.SetHwMax(savedHwMax);

@@ -17,6 +17,7 @@
 #include "zel/accessories/Utapedepositionctrl.h"
 #include "zel/accessories/Utdarctrl.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/Clbmath.h"
 #include "zel/experiment/Graphmanager.h"
 #include "zel/experiment/Sxproperty.h"
 #include "zel/experiment/Uexpsetup.h"
@@ -289,8 +290,9 @@ TEST_F(TLinkedAccessories, ARollRunEndedByTheLimitSwitchIsSavedAndReported)
 {
     Connect({});
     auto* window = CreateForm<TFRollDepositionCtrl>(nullptr);
-    // Barrier 1 alone cannot compress the film to 40 mN/m: it runs to the end of its travel.
-    window->edPressure->SetValue(40);
+    // The film collapses near 55 mN/m, so barrier 1 never brings it to 60 mN/m: it runs to
+    // the end of its travel.
+    window->edPressure->SetValue(60);
     window->edSpeedApproach->SetValue(window->edSpeedApproach->GetMaxValue());
     ISXDataSet* loaded = Run(window, pkRollDeposition);
     ASSERT_NE(loaded, nullptr);
@@ -516,6 +518,39 @@ TEST_F(TLinkedAccessories, FilmPreparationInjectsAtTheTypedRate)
     ASSERT_TRUE(RunsOver(first, TStateField::Pump, 10));
     window->btnStop->Click();
     EXPECT_NEAR(SpeedSince(first, TStateField::Pump, pump), 10, OneCode(pump, 10));
+}
+
+// Film preparation's doser injects the typed volume from where it stands, at the typed
+// rate: each run's travel is its volume, also when an earlier run left the doser elsewhere
+// than its zero (a volume taken as a place to go to would draw solution back). The rate is
+// measured on the doser's own reported positions, in model time.
+TEST_F(TLinkedAccessories, FilmPreparationsDoserTravelsTheInjectedVolumeFromWhereItStands)
+{
+    Connect({"--info-ms", "10", "--log-reports"});
+    TDoser& doser = CalibrateParam.doser;
+    auto* window = CreateForm<TFFilmPreparation>(nullptr);
+    window->cbbPumpType->SetItemIndex(0);
+    window->cbbPumpTypeChange(window->cbbPumpType);
+    window->edSquare->SetValue(window->edSquare->GetMaxValue());
+    window->edClosingBarrierSpeed->SetValue(window->edClosingBarrierSpeed->GetMaxValue());
+    const double rate = 0.12;  // ml/min: 20 µL take 10 s
+    window->edRate->SetValue(rate);
+    for (double volume : {0.02, 0.01}) {
+        SCOPED_TRACE(volume);
+        const auto before = static_cast<std::int32_t>(DeviceState.doserPos);
+        const double travel = doser.ShToHwDelta(volume);
+        window->edInjectorVolume->SetValue(volume);
+        const std::size_t first = Emulator->Lines().size();
+        window->btnGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkFilmPreparation);
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [&] { return std::fabs(static_cast<std::int32_t>(DeviceState.doserPos) - before - travel) <= 1; },
+            ConditionWaitMs))
+            << "from " << before << " to " << static_cast<std::int32_t>(DeviceState.doserPos) << ", " << travel
+            << " steps injected";
+        EXPECT_NEAR(SpeedSince(first, TStateField::Doser, doser), rate, OneCode(doser, rate));
+    }
 }
 
 }  // namespace

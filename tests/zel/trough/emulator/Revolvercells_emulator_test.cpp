@@ -1,12 +1,17 @@
 // End to end: a cell move goes from the program's conversion through the real link module
 // to the instrument emulator's revolver, and what the revolver then reports is read back
 // as the same cell by the status bar, the status window and the layer-by-layer window; a
-// layer-by-layer run's dry run foretells the real run's time, cell moves included; and
-// the demonstration settings park the substrate at the dipper's top.
+// layer-by-layer run's dry run foretells the real run's time, cell moves included; the
+// demonstration settings park the substrate at the dipper's top and describe the
+// emulator's rings, so every road a cell move takes ends over the cell; without rings
+// every road says why nothing turns.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <sstream>
 
 #include "DemoSettings.h"
 #include "zel/core/EmulatorProgramFixture.h"
@@ -14,18 +19,13 @@
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Ustatus.h"
+#include "zel/manual/Ucalibratedevice.h"
 #include "zel/manual/Umanualcontrol.h"
+#include "zel/manual/Umanualcontrol2.h"
 #include "zel/trough/Ulbl.h"
 #include "zel/trough/Uscriptctrl.h"
 
 namespace {
-
-// A ring of 8 cells (1 to 8) and one of 12 (9 to 20); the dipper rotator stands over the
-// trough at 0, over ring 1 at 100 steps and over ring 2 at 300.
-constexpr const char* RingKeys =
-    "revolver.countRings=2\nrevolver.ring1.countCells=8\nrevolver.ring2.countCells=12\n"
-    "dipperRotator.countRings=2\ndipperRotator.ring0.ringPos=0\n"
-    "dipperRotator.ring1.ringPos=100\ndipperRotator.ring2.ringPos=300\n";
 
 // Lines added at the top of a section of a settings text (the section is added when it
 // is not there).
@@ -37,7 +37,42 @@ std::string WithKeys(std::string Ini, const std::string& Section, const std::str
     return Ini.insert(at + header.size(), Lines);
 }
 
-std::string WithRings(const std::string& Ini) { return WithKeys(Ini, "CalibrateParam", RingKeys); }
+// The demonstration settings describe the emulator's rings: one of 8 cells (1 to 8) and one
+// of 12 (9 to 20), the dipper rotator over the trough at 0, over ring 1 at 100 steps and over
+// ring 2 at 300.
+
+// Settings that describe no ring: the ring layout and the ring positions go, and both
+// counts say none (the calibration keeps a value its file lacks, so an earlier test's rings
+// would stay).
+std::string WithoutRings(const std::string& Ini)
+{
+    std::string kept, line;
+    std::istringstream in(Ini);
+    while (std::getline(in, line))
+        if (line.find("countRings") == std::string::npos && line.find(".ring") == std::string::npos)
+            kept += line + "\n";
+    return WithKeys(kept, "CalibrateParam", "revolver.countRings=0\ndipperRotator.countRings=0\n");
+}
+
+// Where a cell stands by the emulator's own description of its revolver: the dipper
+// rotator's position over the cell's ring and the revolver's steps of the cell's place.
+struct TCellPlace {
+    std::int32_t Rotator;
+    std::int32_t Revolver;
+};
+TCellPlace EmulatorCellPlace(int Cell)
+{
+    int before = 0;
+    for (int ring = 1; ring <= TTroughModel::RingCount; ++ring) {
+        const int cells = TTroughModel::RingCells[ring - 1];
+        if (Cell <= before + cells)
+            return {TTroughModel::RingRotatorSteps[ring],
+                    static_cast<std::int32_t>(
+                        std::lround((Cell - before - 1) * TTroughModel::TurnStepsPerRevolution / cells))};
+        before += cells;
+    }
+    return {-1, -1};
+}
 
 // Degrees within one turn of a revolver count as the emulator's revolver turns it.
 double EmulatorRevolverDegrees(std::uint32_t Count)
@@ -92,7 +127,7 @@ protected:
 
 TEST_F(TLinkedCells, EachCellEndsUnderTheDipperAtItsAngleAndIsReadBackAsItself)
 {
-    ASSERT_NO_FATAL_FAILURE(StartLinked(WithRings(DemoTroughSettings())));
+    ASSERT_NO_FATAL_FAILURE(StartLinked(DemoTroughSettings()));
     auto* status = CreateForm<TFStatus>(nullptr);
     struct Case {
         std::int32_t before;  // steps the revolver turns first (clockwise up), or 0
@@ -180,9 +215,9 @@ protected:
 // revolver's steps for degrees, would start the run from another cell.
 TEST_F(TLinkedLbl, RunStartsFromTheCellTheStatusBarShows)
 {
-    ASSERT_NO_FATAL_FAILURE(StartLinked(
-        WithKeys(WithRings(DemoTroughSettings()), "ManualControl", "LblDipperUpLimit=20000\nDipperSpeed=1000\n"),
-        {"--info-ms", "50", "--speed-up", "20"}));
+    ASSERT_NO_FATAL_FAILURE(
+        StartLinked(WithKeys(DemoTroughSettings(), "ManualControl", "LblDipperUpLimit=20000\nDipperSpeed=1000\n"),
+                    {"--info-ms", "50", "--speed-up", "20"}));
     ASSERT_NO_FATAL_FAILURE(MakeWindows());
     HlProvider.MoveDipperToCell(14);
     ASSERT_TRUE(TurnedTo(300, 167));
@@ -210,9 +245,9 @@ TEST_F(TLinkedLbl, RunStartsFromTheCellTheStatusBarShows)
 // upper level, so the turns are a good part of the run.
 TEST_F(TLinkedLbl, DryRunOfCellMovesForetellsTheRealRun)
 {
-    ASSERT_NO_FATAL_FAILURE(StartLinked(
-        WithKeys(WithRings(DemoTroughSettings()), "ManualControl", "LblDipperUpLimit=20000\nDipperSpeed=1000\n"),
-        {"--info-ms", "50", "--speed-up", "1"}));
+    ASSERT_NO_FATAL_FAILURE(
+        StartLinked(WithKeys(DemoTroughSettings(), "ManualControl", "LblDipperUpLimit=20000\nDipperSpeed=1000\n"),
+                    {"--info-ms", "50", "--speed-up", "1"}));
     ASSERT_NO_FATAL_FAILURE(MakeWindows());
     // Cell 2 at 45 degrees on ring 1, cell 15 at 180 on ring 2; 2 mm strokes from 50 mm.
     TwoActions(2, 15, "50", "48");
@@ -253,8 +288,8 @@ TEST_F(TLinkedLbl, DemonstrationSettingsParkAtTheDippersTop)
 {
     const std::string parkLevel = DemoSettings()["ManualControl"]["LblDipperUpLimit"];
     ASSERT_FALSE(parkLevel.empty());
-    ASSERT_NO_FATAL_FAILURE(StartLinked(WithKeys(WithRings(DemoTroughSettings()), "ManualControl",
-                                                 "LblDipperUpLimit=" + parkLevel + "\nDipperSpeed=1000\n")));
+    ASSERT_NO_FATAL_FAILURE(StartLinked(
+        WithKeys(DemoTroughSettings(), "ManualControl", "LblDipperUpLimit=" + parkLevel + "\nDipperSpeed=1000\n")));
     ASSERT_NO_FATAL_FAILURE(MakeWindows());
     TLinearMotion& dipper = CalibrateParam.dipper;
     const double top = TTroughModel::DipperTravelSteps / TTroughModel::StepsPerMm;
@@ -276,6 +311,139 @@ TEST_F(TLinkedLbl, DemonstrationSettingsParkAtTheDippersTop)
         [] { return DeviceState.dipperPos == static_cast<std::uint32_t>(TTroughModel::DipperTravelSteps); },
         ConditionWaitMs))
         << DeviceState.dipperPos;
+}
+
+// Every road a cell move takes, on the settings the start script writes: the calibration
+// window's and the layer-by-layer manual window's Go, a layer-by-layer run and a typed
+// script. The dipper ends over the cell, as the emulator's own revolver reports it, at
+// the cell's angle on its ring, for a cell of each ring, and the status bar names it.
+TEST_F(TLinkedLbl, EveryRoadOfACellMoveEndsOverTheCellOnTheDemonstrationTrough)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLinked(WithKeys(DemoSettingsText(), "ManualControl", "DipperSpeed=1000\n")));
+    ASSERT_NO_FATAL_FAILURE(MakeWindows());
+    auto* calibration = CreateForm<TFCalibrateDevice>(nullptr);
+    auto* manual2 = CreateForm<TFManualCtrl2>(nullptr);
+    struct TRoad {
+        const char* Name;
+        std::function<void(int Cell)> Move;
+    };
+    const TRoad roads[] = {
+        {"calibration window",
+         [&](int Cell) {
+             calibration->edCell->SetValue(Cell);
+             calibration->btnCellGo->Click();
+         }},
+        {"layer-by-layer manual window",
+         [&](int Cell) {
+             manual2->edtCell->SetValue(Cell);
+             manual2->btnCellGo->Click();
+         }},
+        {"layer-by-layer run",
+         [&](int Cell) {
+             FillAction(Lbl->sgrLbl, 1, {"dip", std::to_string(Cell), "60", "98", "0", "60", "100", "0", "0"});
+             FillProcess(Lbl->sgrProc, {"LBL-1"});
+             Lbl->btnRun->Click();
+         }},
+        {"script",
+         [&](int Cell) {
+             TStringList lines;
+             lines.Add("MoveDipperToCell " + std::to_string(Cell));
+             Script->SetScript(&lines);
+             Script->BBGo->Click();
+         }},
+    };
+    for (const TRoad& road : roads)
+        for (int cell : {3, 15}) {  // 90 degrees on ring 1; 180 degrees on ring 2
+            SCOPED_TRACE(std::string(road.Name) + ", cell " + std::to_string(cell));
+            // From the trough, so that both platforms turn.
+            HlProvider.MoveDipperToCell(0);
+            ASSERT_TRUE(TurnedTo(0, 0));
+            const std::string over = "over cell " + std::to_string(cell);
+            const std::size_t notes = Emulator->CountLines(over);
+            Dialogs.Requests.clear();
+            road.Move(cell);
+            ASSERT_TRUE(RunEnded());
+            const TCellPlace place = EmulatorCellPlace(cell);
+            ASSERT_TRUE(TurnedTo(place.Rotator, place.Revolver))
+                << "rotator " << static_cast<std::int32_t>(DeviceState.dipperRotatorPos) << ", revolver "
+                << static_cast<std::int32_t>(DeviceState.revolverPos);
+            // The emulator's own word: the dipper stands over that cell.
+            EXPECT_TRUE(Emulator->WaitFor(
+                [&](const std::vector<std::string>& Lines) {
+                    return static_cast<std::size_t>(std::count(Lines.begin(), Lines.end(), over)) > notes;
+                },
+                ConditionWaitMs));
+            Main->UpdateStatus();
+            EXPECT_EQ(Panel(4), "Cell: " + std::to_string(cell));
+            for (const TDialogRequest& request : Dialogs.Requests) EXPECT_EQ(request.Text, "Process completed!");
+        }
+}
+
+// Without rings described, every road of a cell move tells the operator why nothing turns,
+// "Check data integrity" flags the action's cell, and no turn reaches the instrument. The
+// layer-by-layer manual window's cell field holds its range of 0 to 0.
+TEST_F(TLinkedLbl, WithoutRingsEveryRoadOfACellMoveSaysWhyAndNothingTurns)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLinked(WithoutRings(DemoSettingsText())));
+    ASSERT_EQ(CalibrateParam.revolver.GetTotalCells(), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeWindows());
+    auto* calibration = CreateForm<TFCalibrateDevice>(nullptr);
+    auto* manual2 = CreateForm<TFManualCtrl2>(nullptr);
+    manual2->edtCell->SetValue(4);
+    EXPECT_EQ(manual2->edtCell->GetValue(), 0);
+    struct TRoad {
+        const char* Name;
+        std::function<void()> Move;
+    };
+    const TRoad roads[] = {
+        {"calibration window",
+         [&] {
+             calibration->edCell->SetText("2");
+             calibration->btnCellGo->Click();
+         }},
+        {"layer-by-layer manual window",
+         [&] {
+             manual2->edtCell->SetText("4");
+             manual2->btnCellGo->Click();
+         }},
+        {"Check data integrity",
+         [&] {
+             FillAction(Lbl->sgrLbl, 1, {"dip", "1", "60", "98", "0", "60", "100", "0", "0"});
+             FillProcess(Lbl->sgrProc, {"LBL-1"});
+             Lbl->btnCheckDataIntegrity->Click();
+         }},
+        {"layer-by-layer run", [&] { Lbl->btnRun->Click(); }},
+        {"script",
+         [&] {
+             TStringList lines;
+             lines.Add("MoveDipperToCell 2");
+             Script->SetScript(&lines);
+             Script->BBGo->Click();
+         }},
+    };
+    const std::string why = "the revolver has no rings described";
+    for (const TRoad& road : roads) {
+        SCOPED_TRACE(road.Name);
+        Dialogs.Requests.clear();
+        const std::size_t sent = Payloads().size();
+        road.Move();
+        ASSERT_TRUE(RunEnded());
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [&] {
+                for (const TDialogRequest& request : Dialogs.Requests)
+                    if (request.Text.find(why) != std::string::npos) return true;
+                return false;
+            },
+            ConditionWaitMs));
+        for (const TDialogRequest& request : Dialogs.Requests) EXPECT_NE(request.Text, "All right");
+        const auto payloads = Payloads();
+        for (std::size_t i = sent; i < payloads.size(); ++i) {
+            const std::string& p = payloads[i].second;
+            EXPECT_FALSE(p.rfind("0A 0", 0) == 0 || p.rfind("0B 0", 0) == 0) << p;
+        }
+    }
+    EXPECT_EQ(DeviceState.dipperRotatorPos, 0u);
+    EXPECT_EQ(DeviceState.revolverPos, 0u);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // the set pressure, runs the strokes and reports their points; the window fills the
 // deposition and pressure-control tables, enters the run in the register, drives both
 // graphs and writes the data set to its file. A second run lets the compound run out
-// against the maximum barrier step and goes on after the operator's two answers.
+// against the maximum barrier step and goes on after the operator's two answers. On the
+// start script's settings a fresh start carries three cycles, and a consumed film is
+// renewed by film preparation, after which a deposition runs again.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -12,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "DemoSettings.h"
 #include "zel/core/EmulatorProgramFixture.h"
 #include "kvc/KvChart.h"
 #include "kvc/KvChartLineSeries.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Notices.h"
 #include "zel/core/Umsg.h"
+#include "zel/accessories/Ufilmpreparation.h"
 #include "zel/experiment/Graphmanager.h"
 #include "zel/experiment/Sxproperty.h"
 #include "zel/experiment/Uexpsetup.h"
@@ -66,15 +70,39 @@ protected:
         const std::size_t at = settings.find(section);
         ASSERT_NE(at, std::string::npos);
         settings.insert(at + section.size(), "WarningDeltaSquare=" + std::to_string(WarningDeltaSquare) + "\n");
+        ASSERT_NO_FATAL_FAILURE(StartWith(settings, EmulatorOptions));
+    }
+    // The program on exactly the settings the start script writes, as the README starts it.
+    void OpenDemo() { ASSERT_NO_FATAL_FAILURE(StartWith(DemoSettingsText(), {})); }
+    void StartWith(const std::string& Settings, const std::vector<std::string>& EmulatorOptions)
+    {
         // A run that waits for the operator is no silent device: the watchdog stays out.
         ASSERT_NO_FATAL_FAILURE(StartLinked(EmulatorOptions, "DeviceType=ZEL\n",
-                                            "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" + settings));
+                                            "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" + Settings));
         ExpSetup = CreateForm<TFExpSetup>(nullptr);
         FExpSetup = ExpSetup;
         FDepFB = CreateForm<TFDepFB>(nullptr);
         CreateForm<TFMsg>(nullptr);
         Window = CreateForm<TFDepositionCtrl>(nullptr);
         FDepPosInfo = CreateForm<TFDepPosInfo>(nullptr);
+    }
+    // A Y-type run at 30 mN/m as an operator types it on the start script's stroke and
+    // plate, with the quickest speeds and a second's wait at either level.
+    void SetYRun(int Cycles)
+    {
+        Window->cbbDepositionType->SetItemIndex(1);
+        Window->cbbDepositionTypeClick(nullptr);
+        Window->SENumCycles->SetValue(Cycles);
+        Window->SEPressure->SetValue(30);
+        Window->SEBarrierSpeed->SetValue(Window->SEBarrierSpeed->GetMaxValue());
+        Window->SESpeedUp->SetValue(Window->SESpeedUp->GetMaxValue());
+        Window->SESpeedDown->SetValue(Window->SESpeedDown->GetMaxValue());
+        Window->SEWaitWhenUp->SetValue(1);
+        Window->SEWaitWhenDown->SetValue(1);
+    }
+    bool Shows(const std::string& Text)
+    {
+        return Application->ProcessMessagesUntil([&] { return Count(Text) > 0; }, ConditionWaitMs);
     }
     bool WaitIdle()
     {
@@ -235,10 +263,10 @@ TEST_F(TLinkedDeposition, AFreshStartReadsATransferRatioNearOneForEveryType)
 
 TEST_F(TLinkedDeposition, ConsumedCompoundReturnsTheBarriersAndTheRunGoesOn)
 {
-    // At 35 mN/m the film covers 81 cm² and each stroke takes 15 cm² of it. 36 cm² of
+    // At 35 mN/m the film covers 163 cm² and each stroke takes 15 cm² of it. 117 cm² of
     // reserve above the least area of 22.5 cm²: the first stroke's film is there, the
     // second runs out of it.
-    Open(36);
+    Open(117);
     Dialogs.Answer(mrYes);
     Window->BBGo->Click();
     const std::string fileName = Window->DataSet->GetFileName();
@@ -264,7 +292,7 @@ TEST_F(TLinkedDeposition, ConsumedCompoundReturnsTheBarriersAndTheRunGoesOn)
     const int rows = deposition.GetNumRows();
     ASSERT_GT(rows, kept + 10);
     // The barriers never closed beyond the step the reserve allows.
-    const double leastArea = CalibrateParam.surface.PositionToArea(MaxBarrierStep(36), MaxBarrierStep(36));
+    const double leastArea = CalibrateParam.surface.PositionToArea(MaxBarrierStep(117), MaxBarrierStep(117));
     for (int r = 0; r < rows; ++r) EXPECT_GT(deposition.GetData(1, r), leastArea - 0.01) << r;
     // The transfer goes on from where it stood.
     EXPECT_NEAR(deposition.GetData(7, kept), deposition.GetData(7, kept - 1), 0.05);
@@ -388,7 +416,8 @@ TEST_F(TLinkedDeposition, AContinuedRunSavesTheCompletedStrokesAndTheNewRunOfThe
 // box after the question and never as completed, and its rows reload from the register.
 TEST_F(TLinkedDeposition, ConsumedCompoundNotContinuedEndsTheRunWithItsOwnWords)
 {
-    Open(47);
+    // 128 cm² of reserve leaves less film than the first stroke takes.
+    Open(128);
     Dialogs.Answer(mrNo);
     Window->BBGo->Click();
     const std::string fileName = Window->DataSet->GetFileName();
@@ -416,6 +445,75 @@ TEST_F(TLinkedDeposition, ConsumedCompoundNotContinuedEndsTheRunWithItsOwnWords)
     ASSERT_NE(depositionGraph->Table, nullptr);
     EXPECT_EQ(deposition.GetNumRows(), TPTableData(depositionGraph->Table).GetNumRows());
     UseDataSetManager.Release(loaded);
+}
+
+// A fresh start on the start script's settings: the film spread and the plate carry a
+// three-cycle Y deposition at 30 mN/m to its end within the barriers' default reserve.
+TEST_F(TLinkedDeposition, AFreshDemonstrationTroughCarriesThreeCyclesOfYAt30)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDemo());
+    EXPECT_EQ(Window->SEPlateArea->GetValue(), 750);
+    SetYRun(3);
+    Window->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkDeposition);
+    const std::string fileName = Window->DataSet->GetFileName();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Shows("Process completed!"));
+    EXPECT_EQ(Count("Compound is consumed.\nReturn barrier to start position?"), 0);
+    EXPECT_EQ(Window->StrokeIndex, 5);
+
+    ISXDataSet* loaded = LoadDataSet(fileName);
+    ASSERT_NE(loaded, nullptr);
+    TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
+    ASSERT_TRUE(deposition.Valid);
+    const int rows = deposition.GetNumRows();
+    ASSERT_GT(rows, 30);
+    // Six layers of 15 cm² each, taken at the held pressure.
+    EXPECT_NEAR(deposition.GetData(8, rows - 1), 6, 0.02);
+    EXPECT_NEAR(deposition.GetData(2, rows - 1), 90, 9);
+    EXPECT_NEAR(deposition.GetData(4, rows - 1), 30, 0.5);
+    UseDataSetManager.Release(loaded);
+}
+
+// A run that uses the film up and is not continued leaves no compound for the next
+// deposition; film preparation spreads the injected solution on the surface, and the
+// next deposition runs to its end, with the emulator running on all along.
+TEST_F(TLinkedDeposition, AConsumedFilmIsRenewedByFilmPreparation)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDemo());
+    auto* film = CreateForm<TFFilmPreparation>(nullptr);
+    SetYRun(10);
+    Dialogs.Answer(mrNo);
+    Window->BBGo->Click();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Shows("Process ended: the compound is consumed and the run was not continued."));
+
+    const char* noSubstance = "No substance. Please, add the substance\nand start process again.";
+    SetYRun(1);
+    Window->BBGo->Click();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Shows(noSubstance));
+
+    // 40 µL of the solution from the doser, onto the open trough.
+    Dialogs.Requests.clear();
+    film->cbbPumpType->SetItemIndex(0);
+    film->cbbPumpTypeChange(film->cbbPumpType);
+    film->edSquare->SetValue(240);
+    film->edOpenningBarrierSpeed->SetValue(film->edOpenningBarrierSpeed->GetMaxValue());
+    film->edInjectorVolume->SetValue(0.04);
+    film->edRate->SetValue(1);
+    film->btnGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkFilmPreparation);
+    ASSERT_TRUE(WaitIdle());
+
+    Dialogs.Requests.clear();
+    SetYRun(1);
+    Window->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkDeposition);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Shows("Process completed!"));
+    EXPECT_EQ(Count(noSubstance), 0);
+    EXPECT_EQ(Window->StrokeIndex, 1);
 }
 
 }  // namespace

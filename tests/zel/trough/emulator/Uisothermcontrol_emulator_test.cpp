@@ -145,7 +145,7 @@ TEST_F(TLinkedIsotherm, OnThePhysicalTroughTheGraphEndsWithTheTablesLastRow)
     EXPECT_NEAR(table.GetData(4, 0), 0, 0.05);
     EXPECT_GE(table.GetData(4, rows - 1), 40);
     EXPECT_LT(table.GetData(4, rows - 1), 42);
-    EXPECT_NEAR(table.GetData(3, 0), 0.567, 0.01);  // nm² per molecule on the open trough
+    EXPECT_NEAR(table.GetData(3, 0), 0.283, 0.01);  // nm² per molecule on the open trough
     ASSERT_FALSE(graph->AxisLeft.Lines.empty());
     KVC::TKvLineSeries* series = graph->Chart->LineSeries()->GetItem(graph->AxisLeft.Lines[0].SeriesIndex);
     ASSERT_NE(series, nullptr);
