@@ -341,15 +341,16 @@ std::vector<double> PointTimesToKeep(const std::vector<std::string>& Lines, int&
 // completed stroke.
 TEST_F(TLinkedDeposition, AContinuedRunSavesTheCompletedStrokesAndTheNewRunOfTheInterruptedOne)
 {
-    // At 35 mN/m the film covers 81 cm², each stroke that lays a layer takes 15 cm², and
+    // At 35 mN/m the film covers 162.6 cm², each stroke that lays a layer takes 15 cm², and
     // the barriers keep 22.5 cm² and the reserve: X and Z lay their layers on strokes 0
-    // and 2, Y on every stroke.
+    // and 2, Y on every stroke. Going on, the film is spread again to what lifts off on the
+    // open trough, 184.3 cm² at 35 mN/m, which carries the strokes left.
     struct TCase {
         int Type;
         int Reserve;  // cm²
         int Stroke;   // the compound runs out in it
     };
-    const TCase cases[] = {{1, 36, 1}, {1, 20, 2}, {0, 36, 2}, {2, 36, 2}, {0, 50, 0}};
+    const TCase cases[] = {{1, 113, 1}, {1, 101, 2}, {0, 117, 2}, {2, 117, 2}, {0, 128, 0}};
     for (const TCase& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.Type) + ", reserve " + std::to_string(c.Reserve));
         ASSERT_NO_FATAL_FAILURE(OpenFresh(c.Reserve, {"--log-reports"}));

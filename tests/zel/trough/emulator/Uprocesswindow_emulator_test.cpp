@@ -136,7 +136,8 @@ public:
     // reserve decides whether a deposition runs out, and when.
     void Open(TEnd End)
     {
-        const int reserve = End == TEnd::CompoundConsumed ? 47 : End == TEnd::NoSubstance ? 150 : 15;
+        // At 35 mN/m the film leaves 140 cm² above the barriers' stop, each stroke takes 15.
+        const int reserve = End == TEnd::CompoundConsumed ? 118 : End == TEnd::NoSubstance ? 150 : 15;
         std::string settings = DemoTroughSettings();
         const std::string section = "[DepositionControl]\n";
         settings.insert(settings.find(section) + section.size(),
@@ -331,9 +332,10 @@ const TWindowCase WindowCases[] = {
                                                           TEnd::LimitSwitch, TEnd::LineLost, TEnd::DataNotSaved},
                                                          [](TFRollDepositionCtrl* W, TEnd End) {
                                                              SlowFeedbackRun(W, End);
-                                                             // Barrier 1 alone cannot compress the film to 40 mN/m: it runs to its end.
+                                                             // The film collapses near 55 mN/m, so barrier 1 never
+                                                             // brings it to 60 mN/m: it runs to its end.
                                                              if (End == TEnd::LimitSwitch) {
-                                                                 W->edPressure->SetValue(40);
+                                                                 W->edPressure->SetValue(60);
                                                                  W->edSpeedApproach->SetValue(
                                                                      W->edSpeedApproach->GetMaxValue());
                                                              }
