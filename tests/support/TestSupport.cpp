@@ -8,11 +8,13 @@
 #include "platform/ui/Forms.h"
 
 #include <QDir>
+#include <csignal>
 #include <cstdio>
 #include <QTemporaryDir>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 TTempDir::TTempDir()
@@ -195,4 +197,23 @@ std::vector<std::string> ClippedTexts(TForm* Form)
     std::vector<std::string> faults;
     CollectClippedTexts(Form, Form, faults);
     return faults;
+}
+
+TFileSizeLimit::TFileSizeLimit(unsigned long Bytes)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    FSavedLimit = limit.rlim_cur;
+    FPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = Bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TFileSizeLimit::~TFileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = FSavedLimit;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, FPreviousHandler);
 }

@@ -7,6 +7,20 @@
 #include <vector>
 #include "platform/ui/Dialogs.h"
 
+// Limits how large a file this process may write, as a full disk would, while it lives;
+// a write past the limit fails with "File too large" instead of the signal ending the test.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(unsigned long Bytes);
+    ~TFileSizeLimit();
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    unsigned long FSavedLimit = 0;
+    void (*FPreviousHandler)(int) = nullptr;
+};
+
 // A fresh folder under the system's temporary folder, removed with everything in it
 // when the object goes. Path() ends with "/".
 class TTempDir {

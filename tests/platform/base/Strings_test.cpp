@@ -23,28 +23,6 @@ int FilesIn(const std::string& Folder)
     return count;
 }
 
-// Limits how large a file this process may write, as a full disk would, while it lives.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t Bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FSaved);
-        FPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = FSaved;
-        limit.rlim_cur = Bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FSaved);
-        std::signal(SIGXFSZ, FPreviousHandler);
-    }
-
-private:
-    rlimit FSaved{};
-    void (*FPreviousHandler)(int) = nullptr;
-};
-
 }  // namespace
 
 TEST(WriteFileAtomically, ReplacesTheFileWhole)

@@ -402,24 +402,6 @@ TEST_F(ProcessWindow, AnotherWindowsStopEndsTheRunOfTheWindowThatHoldsIt)
     EXPECT_FALSE(other->StopRun());
     FreeForm(other);
 }
-// Limits how large a file this process may write, as a full disk would, while it lives.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t Bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FSaved);
-        rlimit limit = FSaved;
-        limit.rlim_cur = Bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FSaved); }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    rlimit FSaved{};
-};
-
 TEST_F(ProcessWindow, ASaveThatFailsIsToldWithFileAndReasonAndTheSetIsSavedLater)
 {
     ASSERT_TRUE(Probe->Start());

@@ -92,24 +92,6 @@ bool Interrupts(TEnd End)
            End == TEnd::DataNotSaved;
 }
 
-// Limits how large a file this process may write, as a full disk would, while it lives.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t Bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FSaved);
-        rlimit limit = FSaved;
-        limit.rlim_cur = Bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FSaved); }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    rlimit FSaved{};
-};
-
 class TRunEnds;
 
 // One process window: how its run is set up for an end, started and stopped, which
