@@ -86,19 +86,23 @@ protected:
         Window = CreateForm<TFDepositionCtrl>(nullptr);
         FDepPosInfo = CreateForm<TFDepPosInfo>(nullptr);
     }
-    // A Y-type run at 30 mN/m as an operator types it on the start script's stroke and
-    // plate, with the quickest speeds and a second's wait at either level.
-    void SetYRun(int Cycles)
+    // A run of one type at one pressure as an operator types it on the start script's
+    // stroke and plate, with the quickest speeds and a second's wait at either level.
+    void SetQuickRun(int Type, double Pressure = 30)
     {
-        Window->cbbDepositionType->SetItemIndex(1);
+        Window->cbbDepositionType->SetItemIndex(Type);
         Window->cbbDepositionTypeClick(nullptr);
-        Window->SENumCycles->SetValue(Cycles);
-        Window->SEPressure->SetValue(30);
+        Window->SEPressure->SetValue(Pressure);
         Window->SEBarrierSpeed->SetValue(Window->SEBarrierSpeed->GetMaxValue());
         Window->SESpeedUp->SetValue(Window->SESpeedUp->GetMaxValue());
         Window->SESpeedDown->SetValue(Window->SESpeedDown->GetMaxValue());
         Window->SEWaitWhenUp->SetValue(1);
         Window->SEWaitWhenDown->SetValue(1);
+    }
+    void SetYRun(int Cycles)
+    {
+        SetQuickRun(1);
+        Window->SENumCycles->SetValue(Cycles);
     }
     bool Shows(const std::string& Text)
     {
@@ -222,14 +226,7 @@ TEST_F(TLinkedDeposition, AFreshStartReadsATransferRatioNearOneForEveryType)
         EXPECT_EQ(Window->SELowerLimit->GetValue(), 20);
         if (c.PlateArea > 0) Window->SEPlateArea->SetValue(c.PlateArea);
         const double takenPerLayer = 2 * Window->SEPlateArea->GetValue() / 100;  // cm²
-        Window->cbbDepositionType->SetItemIndex(c.Type);
-        Window->cbbDepositionTypeClick(nullptr);
-        Window->SEPressure->SetValue(30);
-        Window->SEBarrierSpeed->SetValue(Window->SEBarrierSpeed->GetMaxValue());
-        Window->SESpeedUp->SetValue(Window->SESpeedUp->GetMaxValue());
-        Window->SESpeedDown->SetValue(Window->SESpeedDown->GetMaxValue());
-        Window->SEWaitWhenUp->SetValue(1);
-        Window->SEWaitWhenDown->SetValue(1);
+        SetQuickRun(c.Type);
         Window->BBGo->Click();
         ASSERT_EQ(Main->ProcessKind, pkDeposition);
         const std::string fileName = Window->DataSet->GetFileName();
@@ -354,15 +351,8 @@ TEST_F(TLinkedDeposition, AContinuedRunSavesTheCompletedStrokesAndTheNewRunOfThe
     for (const TCase& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.Type) + ", reserve " + std::to_string(c.Reserve));
         ASSERT_NO_FATAL_FAILURE(OpenFresh(c.Reserve, {"--log-reports"}));
-        Window->cbbDepositionType->SetItemIndex(c.Type);
-        Window->cbbDepositionTypeClick(nullptr);
+        SetQuickRun(c.Type, 35);
         Window->SENumCycles->SetValue(2);
-        Window->SEPressure->SetValue(35);
-        Window->SEBarrierSpeed->SetValue(Window->SEBarrierSpeed->GetMaxValue());
-        Window->SESpeedUp->SetValue(Window->SESpeedUp->GetMaxValue());
-        Window->SESpeedDown->SetValue(Window->SESpeedDown->GetMaxValue());
-        Window->SEWaitWhenUp->SetValue(1);
-        Window->SEWaitWhenDown->SetValue(1);
         Dialogs.Answer(mrYes);
         Window->BBGo->Click();
         ASSERT_EQ(Main->ProcessKind, pkDeposition);
