@@ -8,20 +8,11 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "zel/core/EmulatorProgramFixture.h"
+#include "TroughWindowsFixture.h"
 #include "zel/core/Calibrateparam.h"
-#include "zel/core/Umsg.h"
-#include "zel/core/Uprogress.h"
 #include "platform/ui/Timers.h"
 #include "zel/experiment/Sxproperty.h"
-#include "zel/experiment/Uexpsetup.h"
 #include "zel/experiment/Usedatasetmanager.h"
-#include "zel/trough/Udepfb.h"
-#include "zel/trough/Udepositioncontrol.h"
-#include "zel/trough/Udepposinfo.h"
-#include "zel/trough/Udippingcontrol.h"
-#include "zel/trough/Uisothermcontrol.h"
-#include "zel/trough/Uscriptctrl.h"
 
 namespace {
 
@@ -29,14 +20,11 @@ const char FailedText[] = "Process failed: the connection to the device was lost
 
 enum class TLoss { Ended, Frozen };
 
-class TLostLine : public TEmulatorProgramFixture {
+class TLostLine : public TTroughWindowsFixture {
 protected:
     void TearDown() override
     {
-        if (Emulator) Emulator->Signal(SIGKILL);
-        TEmulatorProgramFixture::TearDown();
-        FDepFB = nullptr;
-        FDepPosInfo = nullptr;
+        TTroughWindowsFixture::TearDown();
         std::remove(PortPath.c_str());
     }
 
@@ -65,15 +53,7 @@ protected:
         Start(ini);
         ASSERT_TRUE(Dialogs.Requests.empty()) << Dialogs.Requests[0].Text;
         ASSERT_TRUE(HlProvider.Link && HlProvider.Link->IsConnected());
-        FExpSetup = CreateForm<TFExpSetup>(nullptr);
-        CreateForm<TFProgress>(nullptr);
-        CreateForm<TFMsg>(nullptr);
-        FDepFB = CreateForm<TFDepFB>(nullptr);
-        Script = CreateForm<TFScriptCtrl>(nullptr);
-        Dipping = CreateForm<TFDippingCtrl>(nullptr);
-        Isotherm = CreateForm<TFIsothermCtrl>(nullptr);
-        Deposition = CreateForm<TFDepositionCtrl>(nullptr);
-        FDepPosInfo = CreateForm<TFDepPosInfo>(nullptr);
+        CreateTroughWindows();
         // The watchdog runs only when a test calls it; its bound is short for the frozen
         // instrument's sake.
         Main->ResponseTimeout = 500;
@@ -169,10 +149,6 @@ protected:
     }
 
     std::string PortPath;
-    TFScriptCtrl* Script = nullptr;
-    TFDippingCtrl* Dipping = nullptr;
-    TFIsothermCtrl* Isotherm = nullptr;
-    TFDepositionCtrl* Deposition = nullptr;
 };
 
 class TLostLineEach : public TLostLine, public ::testing::WithParamInterface<TLoss> {};

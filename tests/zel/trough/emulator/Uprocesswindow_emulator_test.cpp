@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "zel/core/EmulatorProgramFixture.h"
+#include "TroughWindowsFixture.h"
 #include "zel/accessories/Eudctrl.h"
 #include "zel/accessories/Ucylindermembranedepositionctrl.h"
 #include "zel/accessories/Udiskdepositionctrl.h"
@@ -22,17 +22,8 @@
 #include "zel/accessories/Utapedepositionctrl.h"
 #include "zel/accessories/Utdarctrl.h"
 #include "zel/core/Ustatus.h"
-#include "zel/core/Umsg.h"
-#include "zel/core/Uprogress.h"
 #include "zel/experiment/Sxproperty.h"
-#include "zel/experiment/Uexpsetup.h"
 #include "zel/experiment/Usedatasetmanager.h"
-#include "zel/trough/Udepfb.h"
-#include "zel/trough/Udepositioncontrol.h"
-#include "zel/trough/Udepposinfo.h"
-#include "zel/trough/Udippingcontrol.h"
-#include "zel/trough/Uisothermcontrol.h"
-#include "zel/trough/Uscriptctrl.h"
 
 namespace {
 
@@ -110,9 +101,13 @@ struct TWindowCase {
     bool Records = true;
 };
 
-class TRunEnds : public TEmulatorProgramFixture, public ::testing::WithParamInterface<TWindowCase> {
+class TRunEnds : public TTroughWindowsFixture, public ::testing::WithParamInterface<TWindowCase> {
 public:
-    using TEmulatorProgramFixture::Dialogs;
+    using TTroughWindowsFixture::Deposition;
+    using TTroughWindowsFixture::Dialogs;
+    using TTroughWindowsFixture::Dipping;
+    using TTroughWindowsFixture::Isotherm;
+    using TTroughWindowsFixture::Script;
     // The program on the demonstration trough and every process window. A run that is to
     // be cut short runs slowly enough to be under way when the end comes; the compound's
     // reserve decides whether a deposition runs out, and when.
@@ -130,16 +125,8 @@ public:
         // A run that waits for the operator is no silent device: the watchdog stays out.
         ASSERT_NO_FATAL_FAILURE(StartLinked(options, "DeviceType=ZEL\n",
                                             "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" + settings));
-        FExpSetup = CreateForm<TFExpSetup>(nullptr);
-        CreateForm<TFProgress>(nullptr);
-        CreateForm<TFMsg>(nullptr);
+        CreateTroughWindows();
         Status = CreateForm<TFStatus>(nullptr);
-        FDepFB = CreateForm<TFDepFB>(nullptr);
-        Script = CreateForm<TFScriptCtrl>(nullptr);
-        Dipping = CreateForm<TFDippingCtrl>(nullptr);
-        Isotherm = CreateForm<TFIsothermCtrl>(nullptr);
-        Deposition = CreateForm<TFDepositionCtrl>(nullptr);
-        FDepPosInfo = CreateForm<TFDepPosInfo>(nullptr);
         Roll = CreateForm<TFRollDepositionCtrl>(nullptr);
         Tape = CreateForm<TFTapeDepositionCtrl>(nullptr);
         Disk = CreateForm<TFDiskDepositionCtrl>(nullptr);
@@ -150,10 +137,7 @@ public:
     }
     void Close()
     {
-        if (Emulator) Emulator->Signal(SIGKILL);
-        TEmulatorProgramFixture::TearDown();
-        FDepFB = nullptr;
-        FDepPosInfo = nullptr;
+        TTroughWindowsFixture::TearDown();
         Dialogs.Requests.clear();
     }
     void SetScript(std::initializer_list<const char*> Lines)
@@ -198,10 +182,6 @@ public:
     }
 
     TFStatus* Status = nullptr;
-    TFScriptCtrl* Script = nullptr;
-    TFDippingCtrl* Dipping = nullptr;
-    TFIsothermCtrl* Isotherm = nullptr;
-    TFDepositionCtrl* Deposition = nullptr;
     TFRollDepositionCtrl* Roll = nullptr;
     TFTapeDepositionCtrl* Tape = nullptr;
     TFDiskDepositionCtrl* Disk = nullptr;
