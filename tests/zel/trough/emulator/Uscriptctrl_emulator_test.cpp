@@ -18,6 +18,26 @@
 
 namespace {
 
+// The seconds the emulator's drives of Drives spent in the motions its report lines name,
+// from the line First on, in model time.
+double MotionSeconds(const std::vector<std::string>& Lines, std::size_t First, const std::vector<int>& Drives,
+                     int& Motions)
+{
+    double seconds = 0;
+    Motions = 0;
+    for (std::size_t i = First; i < Lines.size(); ++i) {
+        std::istringstream line(Lines[i]);
+        std::string word;
+        int drive = -1;
+        double start = 0, end = 0;
+        if (!(line >> word >> drive >> start >> end) || word != "motion") continue;
+        if (std::find(Drives.begin(), Drives.end(), drive) == Drives.end()) continue;
+        seconds += end - start;
+        ++Motions;
+    }
+    return seconds;
+}
+
 class TLinkedScript : public TEmulatorProgramFixture {
 protected:
     // The demonstration trough with its turning drives: 400 steps a turn, speed codes in
@@ -49,6 +69,18 @@ protected:
         ASSERT_EQ(Main->ProcessKind, pkScript);
         ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
         ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Script->Busy(); }, ConditionWaitMs));
+    }
+    // Runs the script to its end: the dry run's seconds, and the seconds and the count of
+    // the motions of Drives that the emulator reports for the run.
+    void RunMeasured(const std::vector<std::string>& Text, const std::vector<int>& Drives, double& Predicted,
+                     double& Real, int& Motions)
+    {
+        SetText(Text);
+        const std::size_t first = Emulator->Lines().size();
+        ASSERT_NO_FATAL_FAILURE(RunToEnd());
+        ASSERT_FALSE(Script->PrognosisPoints.empty());
+        Predicted = Script->PrognosisPoints.back().time;
+        Real = MotionSeconds(Emulator->Lines(), first, Drives, Motions);
     }
     bool StopShown() const { return Script->BBStop->GetVisible() && !Script->BBGo->GetVisible(); }
 
@@ -174,31 +206,8 @@ TEST_F(TLinkedScript, StartOfALongAndOfAnEndlessScriptBenchmark)
     }
 }
 
-// The seconds the emulator's drives of Drives spent in the motions its report lines name,
-// from the line First on, in model time.
-double MotionSeconds(const std::vector<std::string>& Lines, std::size_t First, const std::vector<int>& Drives,
-                     int& Motions)
-{
-    double seconds = 0;
-    Motions = 0;
-    for (std::size_t i = First; i < Lines.size(); ++i) {
-        std::istringstream line(Lines[i]);
-        std::string word;
-        int drive = -1;
-        double start = 0, end = 0;
-        if (!(line >> word >> drive >> start >> end) || word != "motion") continue;
-        if (std::find(Drives.begin(), Drives.end(), drive) == Drives.end()) continue;
-        seconds += end - start;
-        ++Motions;
-    }
-    return seconds;
-}
-
 // The turning drives: the dipper rotator (7) and the revolver (8).
-double TurningSeconds(const std::vector<std::string>& Lines, std::size_t First, int& Motions)
-{
-    return MotionSeconds(Lines, First, {7, 8}, Motions);
-}
+const std::vector<int> TurningDrives = {7, 8};
 
 TEST_F(TLinkedScript, DryRunOfTurnsAgreesWithTheTurnsTheEmulatorMakes)
 {
@@ -220,13 +229,10 @@ TEST_F(TLinkedScript, DryRunOfTurnsAgreesWithTheTurnsTheEmulatorMakes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Script[0]);
-        SetText(c.Script);
-        const std::size_t first = Emulator->Lines().size();
-        ASSERT_NO_FATAL_FAILURE(RunToEnd());
-        ASSERT_FALSE(Script->PrognosisPoints.empty());
-        const double predicted = Script->PrognosisPoints.back().time;
+        double predicted = 0, turning = 0;
         int motions = 0;
-        const double real = TurningSeconds(Emulator->Lines(), first, motions) + c.PauseSeconds;
+        ASSERT_NO_FATAL_FAILURE(RunMeasured(c.Script, TurningDrives, predicted, turning, motions));
+        const double real = turning + c.PauseSeconds;
         EXPECT_EQ(motions, c.Turns);
         EXPECT_NEAR(predicted, real, 0.1 * real) << "predicted " << predicted << " s, the emulator took " << real;
         // The turns were made as commanded: the device's own report of the revolver.
@@ -259,13 +265,9 @@ TEST_F(TLinkedScript, DryRunCountsWithTheSpeedTheDrivesGetAndTheEndShowsNoProgre
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Script[0]);
-        SetText(c.Script);
-        const std::size_t first = Emulator->Lines().size();
-        ASSERT_NO_FATAL_FAILURE(RunToEnd());
-        ASSERT_FALSE(Script->PrognosisPoints.empty());
-        const double predicted = Script->PrognosisPoints.back().time;
+        double predicted = 0, real = 0;
         int motions = 0;
-        const double real = MotionSeconds(Emulator->Lines(), first, c.Drives, motions);
+        ASSERT_NO_FATAL_FAILURE(RunMeasured(c.Script, c.Drives, predicted, real, motions));
         EXPECT_EQ(motions, c.Motions);
         EXPECT_NEAR(real, c.Seconds, 0.02 * c.Seconds);
         EXPECT_NEAR(predicted, real + c.PauseSeconds, 0.02 * (real + c.PauseSeconds))
