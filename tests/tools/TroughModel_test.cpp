@@ -64,26 +64,24 @@ TEST(TroughModel, IsothermIsStearicAcids)
         {19.5, 24.5, 25},                      // the kink into the untilted condensed branch
         {19.2, 34.9, 35.1},                    // 35 mN/m per Å² from 20.2 Å²
         {18.65, 54, 55},                       // collapse near 55 mN/m
-        {12, 44.9, 45.1},                      // the collapsed film sags to its floor
+        {12, 55.3, 55.45},                     // collapsed: a plateau just above it
+        {1, 55.9, 56},                         // however far the folded film is compressed
     };
     for (const TCase& c : cases) {
         const double p = TTroughModel::Isotherm(c.Area);
         EXPECT_GE(p, c.Low) << c.Area;
         EXPECT_LE(p, c.High) << c.Area;
     }
-    // Compression never lowers the pressure before the collapse; the highest pressure is
-    // the collapse's.
-    double highest = 0, collapse = 0;
-    for (double a = 100; a > 1; a -= 0.01) {
-        if (TTroughModel::Isotherm(a) > highest) {
-            highest = TTroughModel::Isotherm(a);
-            collapse = a;
-        }
-    }
-    EXPECT_NEAR(highest, 55, 0.1);
-    EXPECT_NEAR(collapse, 18.63, 0.02);
-    for (double a = 100; a > collapse; a -= 0.01)
+    // Compression never lowers the pressure, before the collapse or past it, so a
+    // collapsed film opened again loses pressure all the way down.
+    for (double a = 100; a > 0.02; a -= 0.01)
         EXPECT_LE(TTroughModel::Isotherm(a), TTroughModel::Isotherm(a - 0.01)) << a;
+    // The collapse at 18.63 Å²: the steep branch ends there, and past it 2 Å² more of
+    // compression raise the pressure by a tenth of a mN/m at most.
+    EXPECT_NEAR(TTroughModel::Isotherm(18.63), 55, 0.05);
+    EXPECT_GT(TTroughModel::Isotherm(18.63) - TTroughModel::Isotherm(18.68), 1.5);
+    for (double a = 18.6; a > 2; a -= 0.1)
+        EXPECT_LT(TTroughModel::Isotherm(a - 2) - TTroughModel::Isotherm(a), 0.11) << a;
     // The steep branch, drawn through 30 and 50 mN/m, meets zero pressure at 20.2 Å².
     auto areaAt = [](double Pressure) {
         double a = 25;
@@ -284,14 +282,12 @@ TEST(TroughModel, IsothermRunThroughTheEmulatorDrawsTheCurveAndEndsWithTheLastPo
     EXPECT_EQ(points.back()[0], 56000u);
     EXPECT_EQ(points.back()[4], 56000u);
     // From a clean surface through the phases into the collapse.
-    // The balance reads 100 counts less per mN/m: from 0 up into the collapse near 55 mN/m
-    // (the points fall at either side of its peak), where the film gives way.
+    // The balance reads 100 counts less per mN/m: from 0 up into the collapse near 55 mN/m,
+    // then along the collapsed film's plateau, which compression never lowers: 55.81 mN/m
+    // at 30 cm², 3.54 Å² a molecule.
     EXPECT_NEAR(points.front()[2], 11296u, 1);
-    std::uint32_t lowest = 1u << 31;
-    for (const auto& p : points) lowest = std::min(lowest, p[2]);
-    EXPECT_LE(lowest, 11296u - 4500);
-    EXPECT_GE(lowest, 11296u - 5500);
-    EXPECT_NEAR(points.back()[2], 11296u - 4500, 1);
+    for (std::size_t i = 1; i < points.size(); ++i) EXPECT_LE(points[i][2], points[i - 1][2]) << i;
+    EXPECT_NEAR(points.back()[2], 11296u - 5581, 1);
     // Time runs at the model's pace: 140 s for 56000 steps at 400 steps/s, in tenths.
     EXPECT_NEAR(points.back()[3], 1400u, 2);
 }
@@ -381,4 +377,124 @@ TEST(TroughModel, IsothermToATargetPressureStopsThere)
     EXPECT_EQ(r.Count("M04 00"), 1);
     EXPECT_NEAR(r.Model.SurfacePressure(), 40, 0.5);
     EXPECT_FALSE(r.Model.Moving(TTroughModel::Barrier1));
+}
+
+// A film compressed past its collapse and opened again loses pressure all the way, as a
+// buckled film does: from the collapsed plateau down the condensed branch to a clean
+// surface's reading with the trough open.
+TEST(TroughModel, AFilmPastItsCollapseLosesPressureAsTheTroughOpens)
+{
+    TModelRun r(100);
+    r.Model.SetParameter(0x01, 0x01, 4000);
+    r.Model.SetParameter(0x01, 0x0B, 4000);
+    for (int drive : {TTroughModel::Barrier1, TTroughModel::Barrier2}) r.Model.Move(drive, true, 58000, r.Now);
+    r.AdvanceMs(200);
+    ASSERT_DOUBLE_EQ(r.Model.AreaCm2(), 22.5);
+    EXPECT_GT(r.Model.SurfacePressure(), 55.5);
+    for (int drive : {TTroughModel::Barrier1, TTroughModel::Barrier2}) r.Model.Move(drive, false, 58000, r.Now);
+    double previous = r.Model.SurfacePressure();
+    while (r.Model.Moving(TTroughModel::Barrier1)) {
+        r.AdvanceMs(1);
+        EXPECT_LE(r.Model.SurfacePressure(), previous) << r.Model.AreaCm2();
+        previous = r.Model.SurfacePressure();
+    }
+    EXPECT_DOUBLE_EQ(r.Model.AreaCm2(), 240);
+    EXPECT_EQ(r.Model.BalanceCounts(), 11296u);
+}
+
+// Every process that holds a pressure with the barriers and finds them at an end of their
+// travel short of it ends there with its word, and no other: a film spread too densely
+// (120 µL: collapsed even on the open trough) stands above every pressure of the
+// condensed branch with the trough open; 60 mN/m lies beyond the collapse with the
+// barriers closed.
+TEST(TroughModel, EveryPressureHoldAtAnEndOfItsTravelEndsWithItsWord)
+{
+    struct TCase {
+        const char* Name;
+        double SpreadMicrolitres;
+        int Item;  // the process
+        std::vector<std::pair<int, int>> PressureSetting, Speeds;
+        double Target;                 // mN/m
+        double Barrier1At;             // where barrier 1 stands at the end
+        const char* Word;              // its end
+        std::vector<const char*> Not;  // the words it never says
+    };
+    const std::vector<std::pair<int, int>> depositionSpeeds = {{0x07, 0x0C}, {0x07, 0x03}, {0x07, 0x04}};
+    const TCase cases[] = {
+        {"deposition, dense film", 120, 0x02, {{0x07, 0x02}}, depositionSpeeds, 30, 0, "M04 02", {"M07", "M05 0000"}},
+        {"deposition, no film", 2, 0x02, {{0x07, 0x02}}, depositionSpeeds, 30, 58000, "M08 0001",
+         {"M07", "M04 02"}},
+        {"roll, dense film", 120, 0x06, {{0x0E, 0x03}}, {{0x0E, 0x07}, {0x0E, 0x08}}, 0.1, 0, "M14", {"M11"}},
+        {"roll, beyond the collapse", 40, 0x06, {{0x0E, 0x03}}, {{0x0E, 0x07}, {0x0E, 0x08}}, 60, 58000, "M14",
+         {"M11"}},
+        {"disk, dense film", 120, 0x08, {{0x0F, 0x03}}, {{0x0F, 0x05}, {0x0F, 0x06}}, 0.1, 0, "M04 02", {"M16"}},
+        {"disk, beyond the collapse", 40, 0x08, {{0x0F, 0x03}}, {{0x0F, 0x05}, {0x0F, 0x06}}, 60, 58000, "M04 02",
+         {"M16"}},
+        {"cylinder, dense film", 120, 0x09, {{0x10, 0x03}}, {{0x10, 0x05}, {0x10, 0x06}}, 0.1, 0, "M04 02",
+         {"M18"}},
+        {"cylinder, beyond the collapse", 40, 0x09, {{0x10, 0x03}}, {{0x10, 0x05}, {0x10, 0x06}}, 60, 58000,
+         "M04 02", {"M18"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTroughModelOptions options = TModelRun::Options(1);
+        options.SpreadMicrolitres = c.SpreadMicrolitres;
+        TModelRun r(options);
+        r.Model.SetParameter(0x01, 0x06, 20000);  // the deposition's levels
+        r.Model.SetParameter(0x01, 0x07, 8000);
+        r.Model.SetParameter(0x07, 0x07, 6);
+        // The carrying drives slower than barrier 1's whole travel, so the hold ends first.
+        for (auto [group, item] : {std::pair{0x0E, 0x02}, {0x0F, 0x02}, {0x10, 0x02}})
+            r.Model.SetParameter(group, item, 10);
+        for (auto [group, item] : c.Speeds) r.Model.SetParameter(group, item, 4000);
+        for (auto [group, item] : c.PressureSetting)
+            r.Model.SetParameter(group, item, static_cast<std::uint32_t>(std::lround(11296 - 100 * c.Target)));
+        const bool above = r.Model.SurfacePressure() > c.Target;
+        r.Model.RunProcess(c.Item, r.Now);
+        for (int i = 0; i < 2000 && r.Model.Running(); ++i) r.AdvanceMs(20);
+        EXPECT_FALSE(r.Model.Running());
+        EXPECT_EQ(r.Count(c.Word), 1);
+        for (const char* word : c.Not) EXPECT_EQ(r.Count(word), 0) << word;
+        EXPECT_FALSE(r.Model.Moving(TTroughModel::Barrier1));
+        EXPECT_DOUBLE_EQ(r.Model.Position(TTroughModel::Barrier1), c.Barrier1At);
+        // The pressure stands where it stood, on the same side of the one asked for.
+        EXPECT_EQ(r.Model.SurfacePressure() > c.Target, above);
+        EXPECT_GT(std::fabs(r.Model.SurfacePressure() - c.Target), 1);
+    }
+}
+
+// The pump drawn back aspirates the surface: a film spread far too densely is gone after a
+// few millilitres, the balance reads a clean surface, and compound spread again makes the
+// same film as on a fresh trough.
+TEST(TroughModel, ThePumpDrawnBackCleansTheSurfaceForASpreadAgain)
+{
+    TTroughModelOptions options = TModelRun::Options(100);
+    options.SpreadMicrolitres = 120;
+    TModelRun r(options);
+    EXPECT_GT(r.Model.SurfacePressure(), 55);
+    r.Model.SetParameter(0x01, 0x0D, 3200);  // the pump at 1 ml/s
+    // 120 µL of the acid cover 513 cm² packed: 12.8 ml take them; 5 ml leave most.
+    r.Model.Move(TTroughModel::Pump, false, 5 * 3200, r.Now);
+    r.AdvanceMs(100);
+    ASSERT_DOUBLE_EQ(r.Model.Position(TTroughModel::Pump), -5 * 3200);
+    EXPECT_GT(r.Model.SurfacePressure(), 55);
+    r.Model.Move(TTroughModel::Pump, false, 10 * 3200, r.Now);
+    r.AdvanceMs(200);
+    ASSERT_DOUBLE_EQ(r.Model.Position(TTroughModel::Pump), -15 * 3200);
+    EXPECT_EQ(r.Model.BalanceCounts(), 11296u);
+    EXPECT_GT(r.Model.AreaPerMoleculeA2(), 1e8);  // nothing left on the surface
+    // Pumped forward by hand, the pump aspirates nothing.
+    r.Model.Move(TTroughModel::Pump, true, 3200, r.Now);
+    r.AdvanceMs(100);
+    EXPECT_EQ(r.Model.BalanceCounts(), 11296u);
+    // Film preparation spreads 40 µL on the clean surface: the film of a fresh trough.
+    const double steps = std::round(0.04 * TTroughModel::DoserStepsPerMl);
+    r.Model.SetParameter(0x13, 0x02, 0);
+    r.Model.SetParameter(0x13, 0x05, 0);
+    r.Model.SetParameter(0x13, 0x08, static_cast<std::uint32_t>(steps));
+    r.Model.SetParameter(0x13, 0x0B, 4000);
+    r.Model.RunProcess(0x0C, r.Now);
+    for (int i = 0; i < 100 && r.Model.Running(); ++i) r.AdvanceMs(20);
+    ASSERT_FALSE(r.Model.Running());
+    EXPECT_NEAR(r.Model.AreaPerMoleculeA2(), TTroughModel(TModelRun::Options(1), 0).AreaPerMoleculeA2(), 0.01);
 }

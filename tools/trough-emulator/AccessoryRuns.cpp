@@ -6,8 +6,9 @@
 // commanded 0 stands; a run whose carrying drive stands carries nothing and ends at
 // once), and barrier 1
 // holds the commanded pressure where the process has one (approaching at the approach
-// speed, then at the feedback speed). A roll run whose barrier 1 reaches the end of its
-// travel below the pressure stops at the limit switch. Film preparation moves both
+// speed, then at the feedback speed). A run whose barrier 1 stands at an end of its travel
+// short of the pressure (closed below it, open above it) ends there: roll deposition at
+// its limit switch, the others with the report that the pressure is out of reach. Film preparation moves both
 // barriers to the commanded area while the doser or the pump injects the injection volume
 // from where it stands at the commanded rate, and the injected solution's compound spreads
 // on the surface (volume times concentration). Every point reports both balances (the film's pressure
@@ -52,7 +53,7 @@ struct TTroughModel::TAccessoryRun {
     TSetting Pressure, FeedbackSpeed, ApproachSpeed;  // barrier 1's pressure hold
     TSetting RotbarSpeed, RotbarDirection, TapeSpeed, TapeDirection, DoserSpeed;
     TSetting BarrierActive, BarrierSpeed, BarrierStep;  // a move of barrier 1
-    const char* LimitSwitch;
+    const char* LimitSwitch;  // its end at either end of barrier 1's travel, when it has its own
 };
 
 const TTroughModel::TAccessoryRun* TTroughModel::AccessoryRunOf(int Item)
@@ -198,26 +199,7 @@ void TTroughModel::StepAccessory(std::int64_t NowUs)
         SendAccessoryPoint(NowUs);
         FNextPointUs = NowUs + static_cast<std::int64_t>(PointIntervalUs() / O.SpeedUp);
     }
-    auto value = [this](TSetting S) { return S.Group ? Param(S.Group, S.Item, 0) : 0u; };
-    if (run.Pressure.Group) {
-        // Barrier 1 holds the pressure: it approaches until the pressure is first met, then
-        // follows it at the feedback speed.
-        const double error = CountsToPressure(value(run.Pressure)) - SurfacePressure();
-        FPressureHeld = FPressureHeld || error <= 0;
-        const double speed = SpeedSetting(FPressureHeld ? run.FeedbackSpeed.Group : run.ApproachSpeed.Group,
-                                          FPressureHeld ? run.FeedbackSpeed.Item : run.ApproachSpeed.Item, Barrier1);
-        if (error > 0.02) {
-            if (Position(Barrier1) >= BarrierTravelSteps - 0.5 && run.LimitSwitch) {
-                EndAccessory(run.LimitSwitch);
-                return;
-            }
-            StartDrive(Barrier1, BarrierTravelSteps, speed, true);
-        } else if (error < -0.02) {
-            StartDrive(Barrier1, 0, speed, true);
-        } else {
-            Halt(Barrier1);
-        }
-    }
+    if (run.Pressure.Group && !HoldAccessoryPressure(run)) return;
     const bool carried = run.Layout == TPointLayout::FilmPrep
                              ? !Moving(Barrier1) && !Moving(Barrier2) && !Moving(Pump) && !Moving(Doser)
                              : !Moving(run.Drive);
@@ -226,4 +208,28 @@ void TTroughModel::StepAccessory(std::int64_t NowUs)
         SendAccessoryPoint(NowUs);
         EndAccessory(nullptr);
     }
+}
+
+bool TTroughModel::HoldAccessoryPressure(const TAccessoryRun& Run)
+{
+    // Barrier 1 holds the pressure: it approaches until the pressure is first met, then
+    // follows it at the feedback speed.
+    const double error = CountsToPressure(Param(Run.Pressure.Group, Run.Pressure.Item, 0)) - SurfacePressure();
+    FPressureHeld = FPressureHeld || error <= 0;
+    const TSetting speedSetting = FPressureHeld ? Run.FeedbackSpeed : Run.ApproachSpeed;
+    const double speed = SpeedSetting(speedSetting.Group, speedSetting.Item, Barrier1);
+    constexpr double Band = 0.02;
+    const bool shortClosed = error > Band && Position(Barrier1) >= BarrierTravelSteps - 0.5;
+    const bool shortOpen = error < -Band && Position(Barrier1) <= 0.5;
+    if (shortClosed || shortOpen) {
+        EndAccessory(Run.LimitSwitch ? Run.LimitSwitch : PressureOutOfReach);
+        return false;
+    }
+    if (error > Band)
+        StartDrive(Barrier1, BarrierTravelSteps, speed, true);
+    else if (error < -Band)
+        StartDrive(Barrier1, 0, speed, true);
+    else
+        Halt(Barrier1);
+    return true;
 }

@@ -7,7 +7,9 @@
 // beyond the maximum barrier step: when they reach it below the set pressure the compound
 // is consumed. The first "go on" then returns the barriers to the open trough and reports
 // that the run may continue; the second (the operator has spread compound again) positions
-// anew and runs the interrupted stroke again.
+// anew and runs the interrupted stroke again. A film that stands above the pressure with
+// the trough open (spread too densely, or collapsed) cannot be brought down to it: the
+// run ends there and says so.
 #include "HexText.h"
 #include "TroughModel.h"
 
@@ -61,29 +63,30 @@ void TTroughModel::StartDeposition(std::int64_t NowUs)
     StartDrive(Dipper, level, SpeedSetting(0x07, up ? 0x03 : 0x04, Dipper), true);
 }
 
-// Moves the barriers toward Target (mN/m), never closing beyond MaxStep; false when they
-// stand there and the pressure is still below it.
-bool TTroughModel::HoldPressure(double Target, double MaxStep)
+// Moves the barriers toward Target (mN/m), never closing beyond MaxStep. Short when they
+// stand at either end and the pressure is still beyond it: below it at MaxStep, above it
+// (by more than counts as reached) with the trough open.
+TTroughModel::THold TTroughModel::HoldPressure(double Target, double MaxStep)
 {
     const double error = Target - SurfacePressure();
     const double full = Param(0x07, 0x0C, 400);
     const double speed = full * std::clamp(std::fabs(error) / SlowBand, 0.02, 1.0);
-    if (error > HoldBand) {
-        if (FDrives[Barrier1].Position >= MaxStep - 0.5 && FDrives[Barrier2].Position >= MaxStep - 0.5) {
-            Halt(Barrier1);
-            Halt(Barrier2);
-            return false;
-        }
-        StartDrive(Barrier1, MaxStep, speed, true);
-        StartDrive(Barrier2, MaxStep, speed, true);
-    } else if (error < -HoldBand) {
-        StartDrive(Barrier1, 0, speed, true);
-        StartDrive(Barrier2, 0, speed, true);
+    const double low = std::min(FDrives[Barrier1].Position, FDrives[Barrier2].Position);
+    const double high = std::max(FDrives[Barrier1].Position, FDrives[Barrier2].Position);
+    THold hold = THold::Holding;
+    if (error > HoldBand && low >= MaxStep - 0.5)
+        hold = THold::ShortClosed;
+    else if (error < -ReachedBand && high <= 0.5)
+        hold = THold::ShortOpen;
+    if (hold == THold::Holding && std::fabs(error) > HoldBand) {
+        const double end = error > 0 ? MaxStep : 0;
+        StartDrive(Barrier1, end, speed, true);
+        StartDrive(Barrier2, end, speed, true);
     } else {
         Halt(Barrier1);
         Halt(Barrier2);
     }
-    return true;
+    return hold;
 }
 
 void TTroughModel::MoveDipperOn()
@@ -173,9 +176,20 @@ void TTroughModel::StepDeposition(std::int64_t NowUs)
     if (betweenLayers && Param(0x07, 0x0E, 1) == 0 && FDeposition != TDeposition::Positioning)
         target = CountsToPressure(Param(0x07, 0x0F, static_cast<std::uint32_t>(CleanSurfaceCounts)));
 
+    const THold hold = FDeposition == TDeposition::Positioning || FDeposition == TDeposition::Stroke ||
+                               FDeposition == TDeposition::Pause
+                           ? HoldPressure(target, maxStep)
+                           : THold::Holding;
+    if (hold == THold::ShortOpen) {
+        // The trough is open and the film still stands above the pressure (a film spread
+        // too densely, or collapsed): no barrier travel is left to bring it down.
+        Send(PressureOutOfReach);
+        EndDeposition();
+        return;
+    }
     switch (FDeposition) {
     case TDeposition::Positioning:
-        if (!HoldPressure(target, maxStep)) {
+        if (hold == THold::ShortClosed) {
             // The barriers are closed as far as they may go and the film is too thin to
             // reach the pressure at all: there is no compound to deposit.
             Send("M08 0001");
@@ -189,7 +203,7 @@ void TTroughModel::StepDeposition(std::int64_t NowUs)
         return;
     case TDeposition::Stroke:
     case TDeposition::Pause:
-        if (!HoldPressure(target, maxStep)) {
+        if (hold == THold::ShortClosed) {
             Send("M08 0000");
             FDeposition = TDeposition::Consumed;
             if (Param(0x07, 0x0D, 0) != 0) Halt(Dipper);

@@ -67,18 +67,28 @@ double TTroughModel::Isotherm(double A)
     // Gas: the molecules lie apart and the pressure stays that of the clean surface down
     // to the lift-off. Tilted condensed: a rise that steepens as the chains stand up, to
     // the kink at KinkPressure. Untilted condensed: the steep straight branch of packed
-    // chains, which extrapolates to zero pressure at CondensedA2, up to the collapse,
-    // below which the film buckles and the pressure sags.
+    // chains, which extrapolates to zero pressure at CondensedA2, up to the collapse.
+    // Collapsed: the film buckles and folds into layers, so compressing it on hardly
+    // raises the pressure (a plateau that climbs CollapseRise over the rest of the area),
+    // and a collapsed film opened again loses pressure along the same curve, down the
+    // condensed branch once it is a monolayer again: the pressure never rises as the area
+    // grows.
     constexpr double KinkPressure = 25;
     constexpr double CondensedSlope = 35;  // mN/m per Å²
     constexpr double KinkA2 = CondensedA2 - KinkPressure / CondensedSlope;
     constexpr double CollapseA2 = CondensedA2 - CollapsePressure / CondensedSlope;
-    constexpr double Floor = 45;
-    if (!(A > 0)) return Floor;
+    constexpr double CollapseRise = 1;
+    if (!(A > 0)) return CollapsePressure + CollapseRise;
     if (A >= LiftOffA2) return 0;
     if (A > KinkA2) return KinkPressure * std::pow((LiftOffA2 - A) / (LiftOffA2 - KinkA2), 1.5);
     if (A > CollapseA2) return (CondensedA2 - A) * CondensedSlope;
-    return std::max(Floor, CollapsePressure - (CollapseA2 - A) * 2);
+    return CollapsePressure + CollapseRise * (1 - A / CollapseA2);
+}
+
+void TTroughModel::Aspirate(double Millilitres)
+{
+    FMolecules = std::max(0.0, FMolecules - Millilitres * AspiratedCm2PerMl * SquareAngstromPerSquareCentimetre /
+                                                CondensedA2);
 }
 
 double TTroughModel::AreaCm2() const
@@ -332,6 +342,7 @@ std::int64_t TTroughModel::Advance(std::int64_t NowUs)
     while (FLastUs < NowUs) {
         const std::int64_t slice = std::min<std::int64_t>(longest, NowUs - FLastUs);
         const double before = FDrives[Dipper].Position;
+        const double pumpBefore = FDrives[Pump].Position;
         Integrate(slice * 1e-6 * O.SpeedUp);
         FModelSeconds += slice * 1e-6 * O.SpeedUp;
         FLastUs += slice;
@@ -344,6 +355,7 @@ std::int64_t TTroughModel::Advance(std::int64_t NowUs)
             FMolecules = std::max(
                 0.0, FMolecules - takenCm2 * SquareAngstromPerSquareCentimetre / std::max(1.0, AreaPerMoleculeA2()));
         }
+        if (FDrives[Pump].Position < pumpBefore) Aspirate((pumpBefore - FDrives[Pump].Position) / PumpStepsPerMl);
         if (FProcess == TProcess::Isotherm) StepIsotherm(FLastUs);
         if (FProcess == TProcess::Deposition) StepDeposition(FLastUs);
         if (FProcess == TProcess::ToPressure) StepToPressure();

@@ -22,7 +22,18 @@
 //   dipper is over ("over cell N", "over the trough", "over no cell");
 // - the doser is a syringe of 15.4 mm bore on a 1 mm lead screw, 3200 steps a turn; the
 //   peristaltic pump gives 1 ml a turn, 3200 steps a turn; both inject the spreading
-//   solution, so what film preparation injects lands on the surface;
+//   solution, so what film preparation injects lands on the surface; the pump run back
+//   (toward lower positions, "PeristalticPumpMoveCW") draws through its nozzle at the
+//   surface and aspirates the film, as a trough is cleaned before spreading again: each
+//   millilitre drawn takes up to AspiratedCm2PerMl of packed film (CondensedA2 a
+//   molecule), so a few millilitres leave a clean surface however much was spread;
+// - a process that holds a pressure with the barriers (deposition, and the roll, disk
+//   and cylinder processes with barrier 1) and finds them at an end of their travel short
+//   of it ends there and says so: a film too thin at the closed end, a film too dense at
+//   the open end. Roll deposition trips its limit switch ("M14") at either end; the
+//   deposition's positioning without film reports "no substance" ("M08 0001") and its
+//   strokes the compound consumed ("M08 0000"); every other such end is the drives' stop
+//   with the field 2 (PressureOutOfReach), beside the field 1 of a dipper out of range;
 // - speed codes are steps per second: every drive runs any code from 1 step a second up
 //   (the program's codes are 16 bits wide, up to 65535), a code of 0 stands the drive
 //   still (a moving drive stops), a speed never sent leaves a drive at its present speed;
@@ -61,6 +72,7 @@ public:
     static constexpr int RingRotatorSteps[RingCount + 1] = {0, 100, 300};
     static constexpr double DoserStepsPerMl = 3200 * 1000 / (3.14159265358979323846 * 7.7 * 7.7);
     static constexpr double PumpStepsPerMl = 3200;
+    static constexpr double AspiratedCm2PerMl = 40;
     static constexpr double CleanSurfaceCounts = 11296;
     static constexpr double CountsPerMilliNewton = 100;
     // The slowest speed code a drive runs and the fastest a 16-bit code gives, in steps
@@ -73,6 +85,9 @@ public:
     static constexpr double LiftOffA2 = 25;
     static constexpr double CondensedA2 = 20.2;
     static constexpr double CollapsePressure = 55;
+    // The report of a pressure hold whose barriers stand at an end of their travel short
+    // of the pressure: the process is over.
+    static constexpr const char* PressureOutOfReach = "M04 02";
     // The drives in the order of the instrument's motion codes (three per drive), then the
     // two turning drives of the dipper and the accessories' spindle.
     enum TDrive {
@@ -166,7 +181,13 @@ private:
     void StartDeposition(std::int64_t NowUs);
     void ContinueDeposition(std::int64_t NowUs);
     void StepDeposition(std::int64_t NowUs);
-    bool HoldPressure(double Target, double MaxStep);
+    // Where a pressure hold stands: holding (or on its way), or the barriers at an end of
+    // their travel short of the pressure, the closed end (the furthest step) or the open.
+    enum class THold { Holding, ShortClosed, ShortOpen };
+    THold HoldPressure(double Target, double MaxStep);
+    // Barrier 1 of an accessory process toward the pressure of its run; false when it
+    // stands at an end of its travel short of it and the run ended there.
+    bool HoldAccessoryPressure(const TAccessoryRun& Run);
     void BeginDepositionStroke(std::int64_t NowUs);
     void MoveDipperOn();
     void EndDeposition();
@@ -179,6 +200,8 @@ private:
     void EndAccessory(const char* Report);
     // The solution film preparation injected since the last look lands on the surface.
     void SpreadInjected();
+    // The pump drew Millilitres back through its nozzle at the surface.
+    void Aspirate(double Millilitres);
     double MoleculesIn(double Millilitres) const;
     void SendAccessoryPoint(std::int64_t NowUs);
     static const TAccessoryRun* AccessoryRunOf(int Item);

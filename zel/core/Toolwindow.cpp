@@ -20,6 +20,10 @@ constexpr unsigned Pos = fpPosition;
 
 using K = TToolWindowKind;
 
+// The instrument's word that the pressure a process holds with the barriers is out of
+// reach (the drives' stop with its reason) reaches the window of that process while it runs.
+TNoticeRoute PressureOutOfReach(TProcessKind Process) { return {hlnDrivesStopped, Process}; }
+
 const std::vector<TWindowPattern>& Patterns()
 {
     // Three windows (deposition, tape, EUD) share the placement section "DepositionControl"
@@ -100,7 +104,8 @@ const std::vector<TWindowPattern>& Patterns()
                      {hlnDepositionCompleted},
                      {hlnPressureControl},
                      {hlnSubstanceOver},
-                     {hlnContinueAllowed}}},
+                     {hlnContinueAllowed},
+                     PressureOutOfReach(pkDeposition)}},
         {.Kind = K::Dipping,
          .SettingsSection = "DippingControl",
          .PlacementSection = "DippingControl",
@@ -129,7 +134,8 @@ const std::vector<TWindowPattern>& Patterns()
          .RefreshesReadings = true,
          .TranslatesOnLanguageChange = true,
          .Start = TStartHandling::ShowStartAndRunWhenIdle,
-         .Notices = {{hlnRollPoint, pkRollDeposition}, {hlnRollStarted}, {hlnRollFinished}, {hlnRollLimitSwitch}}},
+         .Notices = {{hlnRollPoint, pkRollDeposition}, {hlnRollStarted}, {hlnRollFinished}, {hlnRollLimitSwitch},
+                     PressureOutOfReach(pkRollDeposition)}},
         {.Kind = K::Tape,
          .SettingsSection = "TapeDepositionCtrl",
          .PlacementSection = "DepositionControl",
@@ -143,7 +149,8 @@ const std::vector<TWindowPattern>& Patterns()
          .RefreshesReadings = true,
          .TranslatesOnLanguageChange = true,
          .Start = TStartHandling::ShowStart,
-         .Notices = {{hlnTapePoint, pkTapeDeposition}, {hlnTapeStarted}, {hlnTapeFinished}}},
+         .Notices = {{hlnTapePoint, pkTapeDeposition}, {hlnTapeStarted}, {hlnTapeFinished},
+                     PressureOutOfReach(pkTapeDeposition)}},
         {.Kind = K::Disk,
          .SettingsSection = "DiskDepositionCtrl",
          .PlacementSection = "DiskDepositionControl",
@@ -156,7 +163,8 @@ const std::vector<TWindowPattern>& Patterns()
          .DocksAtStart = NotTrough,
          .RefreshesReadings = true,
          .Start = TStartHandling::EnableRun,
-         .Notices = {{hlnDiskPoint, pkDiskDeposition}, {hlnDiskStarted}, {hlnDiskFinished}}},
+         .Notices = {{hlnDiskPoint, pkDiskDeposition}, {hlnDiskStarted}, {hlnDiskFinished},
+                     PressureOutOfReach(pkDiskDeposition)}},
         {.Kind = K::CylinderMembrane,
          .SettingsSection = "CylinderMembraneDepositionCtrl",
          .PlacementSection = "CylMemDepControl",
@@ -169,7 +177,8 @@ const std::vector<TWindowPattern>& Patterns()
          .DocksAtStart = NotTrough,
          .RefreshesReadings = true,
          .Start = TStartHandling::EnableRun,
-         .Notices = {{hlnCylPoint, pkCylinderMembraneDeposition}, {hlnCylStarted}, {hlnCylFinished}}},
+         .Notices = {{hlnCylPoint, pkCylinderMembraneDeposition}, {hlnCylStarted}, {hlnCylFinished},
+                     PressureOutOfReach(pkCylinderMembraneDeposition)}},
         {.Kind = K::TDAR,
          .SettingsSection = "TDARCtrl",
          .PlacementSection = "TDARControl",
@@ -182,7 +191,8 @@ const std::vector<TWindowPattern>& Patterns()
          .DocksAtStart = NotTrough,
          .RefreshesReadings = true,
          .Start = TStartHandling::EnableRun,
-         .Notices = {{hlnTdarPoint, pkTDAR}, {hlnMotionState}, {hlnTdarStarted}, {hlnTdarFinished}}},
+         .Notices = {{hlnTdarPoint, pkTDAR}, {hlnMotionState}, {hlnTdarStarted}, {hlnTdarFinished},
+                     PressureOutOfReach(pkTDAR)}},
         {.Kind = K::FilmPreparation,
          .SettingsSection = "FilmPreparationControl",
          .PlacementSection = "FilmPreparationControl",
@@ -195,7 +205,8 @@ const std::vector<TWindowPattern>& Patterns()
          .PullBack = true,
          .DocksAtStart = NotLbl,
          .Start = TStartHandling::ShowStart,
-         .Notices = {{hlnFilmPrepPoint, pkFilmPreparation}, {hlnFilmPrepStarted}, {hlnFilmPrepFinished}}},
+         .Notices = {{hlnFilmPrepPoint, pkFilmPreparation}, {hlnFilmPrepStarted}, {hlnFilmPrepFinished},
+                     PressureOutOfReach(pkFilmPreparation)}},
         {.Kind = K::Calibration,
          .PlacementSection = "CalibrateDevice",
          .PlacementOptions = StatePosActive,

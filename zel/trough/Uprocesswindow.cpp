@@ -11,6 +11,7 @@
 #include "zel/core/Common.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
+#include "zel/core/Notices.h"
 #include "zel/experiment/Graphmanager.h"
 #include "zel/experiment/Sxproperty.h"
 #include "zel/experiment/Uexpsetup.h"
@@ -78,6 +79,12 @@ TProcessWindow::TProcessWindow(TComponent* Owner, TToolWindowKind Kind, TProcess
 {
     StatusLines->Add(GetResString(ProcessName, ProcessName));
     for (int i = 1; i < StatusLineCount; ++i) StatusLines->Add("");
+    // The instrument ended the process short of the pressure it held: the barriers stand
+    // at an end of their travel. The windows whose process holds a pressure hear of it.
+    HandleNotice(hlnDrivesStopped, [this](LPARAM P) {
+        if (NoticeNumber(P) == DrivesStoppedShortOfPressure && NoticeIsOurs(false))
+            EndOwnRun(TRunEnd::TargetNotReached);
+    });
 }
 
 TProcessWindow::~TProcessWindow()

@@ -27,6 +27,11 @@ class TFGraph;
 // ...). Sets written before it existed have none and load as before.
 inline constexpr const char* PropRunEnd = "ZelRunEnd";
 
+// Why the instrument's drives stopped, as its stop report says (the notice of the drives
+// stopping carries it): 1 the dipper out of range, 2 the barriers at an end of their
+// travel short of the pressure the running process holds, which ends the process.
+inline constexpr int DrivesStoppedShortOfPressure = 2;
+
 // The text of a list's chosen item; empty when none is chosen.
 std::string SelectedText(const TComboBox* Combo);
 // A selection in [0, Count), else the first item.
@@ -126,7 +131,7 @@ protected:
     enum class TRunEnd {
         Completed,
         Stopped,             // the operator's Stop, in whichever window
-        TargetNotReached,    // the barriers' travel ended before the target
+        TargetNotReached,    // the barriers' travel ended before the target (or the held pressure)
         CompoundConsumed,    // the compound ran out and the run was not continued
         ContinuationFailed,  // the instrument could not go on after the compound ran out
         LimitSwitch,         // the instrument's limit switch, which the main window reports

@@ -2,7 +2,8 @@
 // link module to the instrument emulator, which runs the process on the demonstration
 // trough in model time and reports its start, points and end; each run ends with a saved
 // set, a graph and "Process completed!". A roll run whose barrier cannot reach its
-// pressure ends at the limit switch, told once. A Stop in any window ends the running
+// pressure ends at the limit switch, told once; a disk or cylinder run whose barrier cannot
+// reach its pressure ends as a target not reached. A Stop in any window ends the running
 // process once; film preparation ends on the instrument's report.
 #include "zel/core/EmulatorProgramFixture.h"
 #include <algorithm>
@@ -302,6 +303,74 @@ TEST_F(TLinkedAccessories, ARollRunEndedByTheLimitSwitchIsSavedAndReported)
     EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), "Limit switch");
     EXPECT_TRUE(window->btnGo->GetVisible());
     UseDataSetManager.Release(loaded);
+}
+
+// A pressure barrier 1 cannot reach at an end of its travel ends every run that holds one
+// there, each with its word and never "Process completed!": the roll at its limit switch,
+// the disk and the cylinder membrane as a target not reached. First 60 mN/m, beyond the
+// collapse, with barrier 1 closed; then 0.1 mN/m on a film spread far too densely (80 µL
+// more by film preparation), which stands above the collapse with the trough open. The
+// state reports show barrier 1 at that end and the pressure on the far side of the one
+// asked for; the saved set keeps the word.
+TEST_F(TLinkedAccessories, APressureOutOfReachEndsEveryHoldingRunWithItsWord)
+{
+    Connect({});
+    const char* notReached = "Process ended: the barriers reached the end of their travel before the target.";
+    struct TWindow {
+        const char* Name;
+        TFeedbackDepositionWindow* Window;
+        TProcessKind Kind;
+        const char* Box;
+        const char* Status;
+        const char* Kept;
+    };
+    const TWindow windows[] = {
+        {"roll", CreateForm<TFRollDepositionCtrl>(nullptr), pkRollDeposition,
+         "Limit switch activated. Process Roll Deposition was stoped", "Limit switch!", "Limit switch"},
+        {"disk", CreateForm<TFDiskDepositionCtrl>(nullptr), pkDiskDeposition, notReached, "Target not reached!",
+         "Target not reached"},
+        {"cylinder", CreateForm<TFCylinderMembraneDepositionCtrl>(nullptr), pkCylinderMembraneDeposition, notReached,
+         "Target not reached!", "Target not reached"},
+    };
+    auto* film = CreateForm<TFFilmPreparation>(nullptr);
+    TClbBallance& balance = CalibrateParam.ballance;
+    const auto runEach = [&](double Pressure, std::uint32_t Barrier1At) {
+        for (const TWindow& w : windows) {
+            SCOPED_TRACE(w.Name);
+            SCOPED_TRACE(Pressure);
+            Dialogs.Requests.clear();
+            w.Window->edPressure->SetValue(Pressure);
+            w.Window->edPressureExit(w.Window->edPressure);
+            w.Window->edSpeedApproach->SetValue(w.Window->edSpeedApproach->GetMaxValue());
+            w.Window->edSpeedFeedback->SetValue(w.Window->edSpeedFeedback->GetMaxValue());
+            // The substrate is carried slowly, so the hold meets the end of the travel first.
+            w.Window->edSpeed->SetValue(0.2);
+            ISXDataSet* loaded = Run(w.Window, w.Kind);
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(Texts(), std::vector<std::string>{w.Box});
+            EXPECT_EQ((*w.Window->StatusLines)[1], w.Status);
+            EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), w.Kept);
+            EXPECT_TRUE(w.Window->btnGo->GetVisible());
+            UseDataSetManager.Release(loaded);
+            ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return DeviceState.barrier1Pos == Barrier1At; },
+                                                          ConditionWaitMs));
+            const double reading = balance.HwToSP(DeviceState.balance, false);
+            EXPECT_GT(std::fabs(reading - Pressure), 1) << reading;
+            EXPECT_EQ(reading > Pressure, Barrier1At == 0) << reading;
+        }
+    };
+    runEach(60, 58000);
+
+    Dialogs.Requests.clear();
+    film->cbbPumpType->SetItemIndex(0);
+    film->cbbPumpTypeChange(film->cbbPumpType);
+    film->edSquare->SetValue(film->edSquare->GetMaxValue());
+    film->edOpenningBarrierSpeed->SetValue(film->edOpenningBarrierSpeed->GetMaxValue());
+    film->edInjectorVolume->SetValue(0.08);
+    film->edRate->SetValue(1);
+    film->btnGo->Click();
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    runEach(0.1, 0);
 }
 
 TEST_F(TLinkedAccessories, ADiskRunEndsWithASavedSetAGraphAndProcessCompleted)

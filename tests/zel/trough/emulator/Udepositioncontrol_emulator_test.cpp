@@ -5,7 +5,9 @@
 // graphs and writes the data set to its file. A second run lets the compound run out
 // against the maximum barrier step and goes on after the operator's two answers. On the
 // start script's settings a fresh start carries three cycles, and a consumed film is
-// renewed by film preparation, after which a deposition runs again.
+// renewed by film preparation, after which a deposition runs again. A film spread past its
+// collapse cannot be brought down to the pressure: the deposition says so, and once the
+// surface is aspirated and spread again a deposition runs to its end.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +29,8 @@
 #include "zel/experiment/Uexpsetup.h"
 #include "zel/experiment/Ugraph.h"
 #include "zel/experiment/Usedatasetmanager.h"
+#include "zel/manual/Umanualcontrol.h"
+#include "zel/manual/Upumpcontrol.h"
 #include "zel/trough/Udepfb.h"
 #include "zel/trough/Udepositioncontrol.h"
 #include "zel/trough/Udepposinfo.h"
@@ -505,6 +509,112 @@ TEST_F(TLinkedDeposition, AConsumedFilmIsRenewedByFilmPreparation)
     ASSERT_TRUE(Shows("Process completed!"));
     EXPECT_EQ(Count(noSubstance), 0);
     EXPECT_EQ(Window->StrokeIndex, 1);
+}
+
+// A day on the demonstration trough as a new user spends it: a fresh film compressed past
+// its collapse, more solution spread on it, a deposition at 30 mN/m, the surface cleaned by
+// aspirating it with the pump, the solution spread again and the deposition again. The
+// overspread film loses pressure as the barriers open but stays above 30 mN/m even with
+// the trough open: the deposition ends at once with the words of a target out of reach,
+// never waiting on in "Positioning", and its set is saved with that word. After the
+// surface is cleaned the film is a fresh one and three cycles of Y run to their end.
+TEST_F(TLinkedDeposition, ADayThatSpreadsPastTheCollapseCleansTheSurfaceAndDepositsAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDemo());
+    auto* film = CreateForm<TFFilmPreparation>(nullptr);
+    auto* pump = CreateForm<TFPumpCtrl>(nullptr);
+    TClbBallance& balance = CalibrateParam.ballance;
+    const auto pressure = [&balance] { return balance.HwToSP(DeviceState.balance, false); };
+    const auto spread = [&](double Millilitres) {
+        Dialogs.Requests.clear();
+        film->cbbPumpType->SetItemIndex(0);
+        film->cbbPumpTypeChange(film->cbbPumpType);
+        film->edSquare->SetValue(film->edSquare->GetMaxValue());
+        film->edOpenningBarrierSpeed->SetValue(film->edOpenningBarrierSpeed->GetMaxValue());
+        film->edClosingBarrierSpeed->SetValue(film->edClosingBarrierSpeed->GetMaxValue());
+        film->edInjectorVolume->SetValue(Millilitres);
+        film->edRate->SetValue(1);
+        film->btnGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkFilmPreparation);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(Shows("Process completed!"));
+    };
+
+    // Both barriers close to their end: the film collapses near 55 mN/m and stays there.
+    auto* manual = CreateForm<TFManualCtrl>(nullptr);
+    manual->SetBarrier1Speed(800);
+    manual->SetBarrier2Speed(800);
+    manual->btnCloseBarriers->Click();
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [] { return DeviceState.barrier1Pos == 58000 && DeviceState.barrier2Pos == 58000; }, ConditionWaitMs));
+    EXPECT_GT(pressure(), 55);
+    EXPECT_LT(pressure(), 56.5);
+
+    // 80 µL more on the collapsed film while the barriers open to the window's largest
+    // area: the pressure falls as the trough opens, never rises, and stays above 55.
+    const double closed = pressure();
+    spread(0.08);
+    EXPECT_LT(pressure(), closed);
+    EXPECT_GT(pressure(), 55);
+
+    // Three cycles of Y at 30 mN/m: the barriers open to their end and the film stays
+    // above 55 mN/m. The run ends with its words and no stroke.
+    Dialogs.Requests.clear();
+    SetYRun(3);
+    Window->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkDeposition);
+    const std::string fileName = Window->DataSet->GetFileName();
+    ASSERT_TRUE(WaitIdle());
+    const char* outOfReach = "Process ended: the barriers reached the end of their travel before the target.";
+    ASSERT_TRUE(Shows(outOfReach));
+    Application->ProcessMessages();
+    EXPECT_EQ(Count(outOfReach), 1);
+    EXPECT_EQ(Count("Process completed!"), 0);
+    EXPECT_EQ((*Window->StatusLines)[1], "Target not reached!");
+    EXPECT_TRUE(Window->BBGo->GetVisible());
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [] { return DeviceState.barrier1Pos == 0 && DeviceState.barrier2Pos == 0; }, ConditionWaitMs));
+    EXPECT_GT(pressure(), 55);
+    ISXDataSet* unreached = LoadDataSet(fileName);
+    ASSERT_NE(unreached, nullptr);
+    EXPECT_EQ(TSXPropertyStr(unreached, PropRunEnd).AsString(), "Target not reached");
+    UseDataSetManager.Release(unreached);
+
+    // The pump window aspirates the surface: the 120 µL spread are gone once about 12.8 ml
+    // are drawn back (40 cm² of packed film a millilitre), and the balance reads a clean
+    // surface.
+    TPeristalticPump& pumpUnit = CalibrateParam.perilstaticPump;
+    const auto pumpBefore = static_cast<std::int32_t>(DeviceState.pumpPos);
+    const auto drawn = [&] { return pumpUnit.HwToShDelta(pumpBefore - static_cast<std::int32_t>(DeviceState.pumpPos)); };
+    pump->edPumpSpeed->SetValueFloat(10);
+    pump->edTargetPumpVolume->SetValueFloat(15);
+    pump->btnPumpStart->Click();
+    ASSERT_TRUE(Application->ProcessMessagesUntil([] { return DeviceState.balance == 11296; }, ConditionWaitMs));
+    EXPECT_GT(drawn(), 12.5);
+    EXPECT_LT(drawn(), 15.01);
+    pump->btnPumpStop->Click();
+
+    // 40 µL spread again; the fresh film carries three cycles of Y at 30 mN/m to their end.
+    spread(0.04);
+    Dialogs.Requests.clear();
+    SetYRun(3);
+    Window->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkDeposition);
+    const std::string again = Window->DataSet->GetFileName();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Shows("Process completed!"));
+    EXPECT_EQ(Count(outOfReach), 0);
+    EXPECT_EQ(Window->StrokeIndex, 5);
+    ISXDataSet* loaded = LoadDataSet(again);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), "Completed");
+    TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
+    ASSERT_TRUE(deposition.Valid);
+    const int rows = deposition.GetNumRows();
+    ASSERT_GT(rows, 30);
+    EXPECT_NEAR(deposition.GetData(8, rows - 1), 6, 0.02);
+    EXPECT_NEAR(deposition.GetData(4, rows - 1), 30, 0.5);
+    UseDataSetManager.Release(loaded);
 }
 
 }  // namespace
