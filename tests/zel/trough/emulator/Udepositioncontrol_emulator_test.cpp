@@ -520,7 +520,8 @@ TEST_F(TLinkedDeposition, AConsumedFilmIsRenewedByFilmPreparation)
 // surface is cleaned the film is a fresh one and three cycles of Y run to their end.
 TEST_F(TLinkedDeposition, ADayThatSpreadsPastTheCollapseCleansTheSurfaceAndDepositsAgain)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenDemo());
+    // The start script's settings, with the device's state reported every 100 ms.
+    ASSERT_NO_FATAL_FAILURE(StartWith(DemoSettingsText(), {"--info-ms", "100"}));
     auto* film = CreateForm<TFFilmPreparation>(nullptr);
     auto* pump = CreateForm<TFPumpCtrl>(nullptr);
     TClbBallance& balance = CalibrateParam.ballance;
@@ -580,19 +581,24 @@ TEST_F(TLinkedDeposition, ADayThatSpreadsPastTheCollapseCleansTheSurfaceAndDepos
     EXPECT_EQ(TSXPropertyStr(unreached, PropRunEnd).AsString(), "Target not reached");
     UseDataSetManager.Release(unreached);
 
-    // The pump window aspirates the surface: the 120 µL spread are gone once about 12.8 ml
-    // are drawn back (40 cm² of packed film a millilitre), and the balance reads a clean
-    // surface.
+    // The surface is aspirated as a real one is: barriers closed, so that what film is
+    // left shows on the balance, the pump window draws 15 ml back through its nozzle. A
+    // film thin enough to read 0 mN/m on the open trough is no clean surface; closed to
+    // 22.5 cm², the balance reads a clean surface only once the film is gone.
+    manual->btnCloseBarriers->Click();
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [] { return DeviceState.barrier1Pos == 58000 && DeviceState.barrier2Pos == 58000; }, ConditionWaitMs));
+    EXPECT_GT(pressure(), 55);
     TPeristalticPump& pumpUnit = CalibrateParam.perilstaticPump;
     const auto pumpBefore = static_cast<std::int32_t>(DeviceState.pumpPos);
     const auto drawn = [&] { return pumpUnit.HwToShDelta(pumpBefore - static_cast<std::int32_t>(DeviceState.pumpPos)); };
     pump->edPumpSpeed->SetValueFloat(10);
     pump->edTargetPumpVolume->SetValueFloat(15);
     pump->btnPumpStart->Click();
-    ASSERT_TRUE(Application->ProcessMessagesUntil([] { return DeviceState.balance == 11296; }, ConditionWaitMs));
-    EXPECT_GT(drawn(), 12.5);
-    EXPECT_LT(drawn(), 15.01);
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return drawn() > 14.99; }, ConditionWaitMs)) << drawn();
     pump->btnPumpStop->Click();
+    ASSERT_TRUE(Application->ProcessMessagesUntil([] { return DeviceState.balance == 11296; }, ConditionWaitMs))
+        << pressure();
 
     // 40 µL spread again; the fresh film carries three cycles of Y at 30 mN/m to their end.
     spread(0.04);
