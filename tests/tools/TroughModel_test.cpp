@@ -409,32 +409,36 @@ TEST(TroughModel, AFilmPastItsCollapseLosesPressureAsTheTroughOpens)
 // barriers closed.
 TEST(TroughModel, EveryPressureHoldAtAnEndOfItsTravelEndsWithItsWord)
 {
+    // A process: its start, the setting of its pressure and its barrier speeds.
+    struct TProcess {
+        int Item;
+        std::pair<int, int> Pressure;
+        std::vector<std::pair<int, int>> Speeds;
+    };
+    const TProcess deposition{0x02, {0x07, 0x02}, {{0x07, 0x0C}, {0x07, 0x03}, {0x07, 0x04}}};
+    const TProcess roll{0x06, {0x0E, 0x03}, {{0x0E, 0x07}, {0x0E, 0x08}}};
+    const TProcess disk{0x08, {0x0F, 0x03}, {{0x0F, 0x05}, {0x0F, 0x06}}};
+    const TProcess cylinder{0x09, {0x10, 0x03}, {{0x10, 0x05}, {0x10, 0x06}}};
     struct TCase {
         const char* Name;
+        const TProcess& Process;
         double SpreadMicrolitres;
-        int Item;  // the process
-        std::vector<std::pair<int, int>> PressureSetting, Speeds;
-        double Target;                 // mN/m
-        double Barrier1At;             // where barrier 1 stands at the end
-        const char* Word;              // its end
-        std::vector<const char*> Not;  // the words it never says
+        double Target;      // mN/m
+        double Barrier1At;  // where barrier 1 stands at the end
+        const char* Word;   // its end
     };
-    const std::vector<std::pair<int, int>> depositionSpeeds = {{0x07, 0x0C}, {0x07, 0x03}, {0x07, 0x04}};
     const TCase cases[] = {
-        {"deposition, dense film", 120, 0x02, {{0x07, 0x02}}, depositionSpeeds, 30, 0, "M04 02", {"M07", "M05 0000"}},
-        {"deposition, no film", 2, 0x02, {{0x07, 0x02}}, depositionSpeeds, 30, 58000, "M08 0001",
-         {"M07", "M04 02"}},
-        {"roll, dense film", 120, 0x06, {{0x0E, 0x03}}, {{0x0E, 0x07}, {0x0E, 0x08}}, 0.1, 0, "M14", {"M11"}},
-        {"roll, beyond the collapse", 40, 0x06, {{0x0E, 0x03}}, {{0x0E, 0x07}, {0x0E, 0x08}}, 60, 58000, "M14",
-         {"M11"}},
-        {"disk, dense film", 120, 0x08, {{0x0F, 0x03}}, {{0x0F, 0x05}, {0x0F, 0x06}}, 0.1, 0, "M04 02", {"M16"}},
-        {"disk, beyond the collapse", 40, 0x08, {{0x0F, 0x03}}, {{0x0F, 0x05}, {0x0F, 0x06}}, 60, 58000, "M04 02",
-         {"M16"}},
-        {"cylinder, dense film", 120, 0x09, {{0x10, 0x03}}, {{0x10, 0x05}, {0x10, 0x06}}, 0.1, 0, "M04 02",
-         {"M18"}},
-        {"cylinder, beyond the collapse", 40, 0x09, {{0x10, 0x03}}, {{0x10, 0x05}, {0x10, 0x06}}, 60, 58000,
-         "M04 02", {"M18"}},
+        {"deposition, dense film", deposition, 120, 30, 0, "M04 02"},
+        {"deposition, no film", deposition, 2, 30, 58000, "M08 0001"},
+        {"roll, dense film", roll, 120, 0.1, 0, "M14"},
+        {"roll, beyond the collapse", roll, 40, 60, 58000, "M14"},
+        {"disk, dense film", disk, 120, 0.1, 0, "M04 02"},
+        {"disk, beyond the collapse", disk, 40, 60, 58000, "M04 02"},
+        {"cylinder, dense film", cylinder, 120, 0.1, 0, "M04 02"},
+        {"cylinder, beyond the collapse", cylinder, 40, 60, 58000, "M04 02"},
     };
+    // Every other end, the pressure reached and a stroke begun among them.
+    const char* words[] = {"M04 02", "M08 0001", "M08 0000", "M07", "M05 0000", "M14", "M11", "M16", "M18"};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TTroughModelOptions options = TModelRun::Options(1);
@@ -446,15 +450,19 @@ TEST(TroughModel, EveryPressureHoldAtAnEndOfItsTravelEndsWithItsWord)
         // The carrying drives slower than barrier 1's whole travel, so the hold ends first.
         for (auto [group, item] : {std::pair{0x0E, 0x02}, {0x0F, 0x02}, {0x10, 0x02}})
             r.Model.SetParameter(group, item, 10);
-        for (auto [group, item] : c.Speeds) r.Model.SetParameter(group, item, 4000);
-        for (auto [group, item] : c.PressureSetting)
-            r.Model.SetParameter(group, item, static_cast<std::uint32_t>(std::lround(11296 - 100 * c.Target)));
+        for (auto [group, item] : c.Process.Speeds) r.Model.SetParameter(group, item, 4000);
+        r.Model.SetParameter(c.Process.Pressure.first, c.Process.Pressure.second,
+                             static_cast<std::uint32_t>(std::lround(11296 - 100 * c.Target)));
         const bool above = r.Model.SurfacePressure() > c.Target;
-        r.Model.RunProcess(c.Item, r.Now);
+        r.Model.RunProcess(c.Process.Item, r.Now);
         for (int i = 0; i < 2000 && r.Model.Running(); ++i) r.AdvanceMs(20);
         EXPECT_FALSE(r.Model.Running());
         EXPECT_EQ(r.Count(c.Word), 1);
-        for (const char* word : c.Not) EXPECT_EQ(r.Count(word), 0) << word;
+        for (const char* word : words) {
+            if (std::string(word) != c.Word) {
+                EXPECT_EQ(r.Count(word), 0) << word;
+            }
+        }
         EXPECT_FALSE(r.Model.Moving(TTroughModel::Barrier1));
         EXPECT_DOUBLE_EQ(r.Model.Position(TTroughModel::Barrier1), c.Barrier1At);
         // The pressure stands where it stood, on the same side of the one asked for.

@@ -87,8 +87,8 @@ double TTroughModel::Isotherm(double A)
 
 void TTroughModel::Aspirate(double Millilitres)
 {
-    FMolecules = std::max(0.0, FMolecules - Millilitres * AspiratedCm2PerMl * SquareAngstromPerSquareCentimetre /
-                                                CondensedA2);
+    FMolecules =
+        std::max(0.0, FMolecules - Millilitres * AspiratedCm2PerMl * SquareAngstromPerSquareCentimetre / CondensedA2);
 }
 
 double TTroughModel::AreaCm2() const

@@ -591,7 +591,9 @@ TEST_F(TLinkedDeposition, ADayThatSpreadsPastTheCollapseCleansTheSurfaceAndDepos
     EXPECT_GT(pressure(), 55);
     TPeristalticPump& pumpUnit = CalibrateParam.perilstaticPump;
     const auto pumpBefore = static_cast<std::int32_t>(DeviceState.pumpPos);
-    const auto drawn = [&] { return pumpUnit.HwToShDelta(pumpBefore - static_cast<std::int32_t>(DeviceState.pumpPos)); };
+    const auto drawn = [&] {
+        return pumpUnit.HwToShDelta(pumpBefore - static_cast<std::int32_t>(DeviceState.pumpPos));
+    };
     pump->edPumpSpeed->SetValueFloat(10);
     pump->edTargetPumpVolume->SetValueFloat(15);
     pump->btnPumpStart->Click();
