@@ -122,6 +122,24 @@ protected:
         TCalibrateParam& c = CalibrateParam;
         return c.surface.AreaToPosition(c.surface.GetSquareMin() + WarningDeltaSquare);
     }
+    // The saved set of a three-cycle Y run at 30 mN/m that ran to its end: six layers of
+    // 15 cm² each, taken at the held pressure.
+    static void ExpectSixLayersAt30(const std::string& FileName)
+    {
+        ISXDataSet* loaded = LoadDataSet(FileName);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), "Completed");
+        TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
+        EXPECT_TRUE(deposition.Valid);
+        const int rows = deposition.Valid ? deposition.GetNumRows() : 0;
+        EXPECT_GT(rows, 30);
+        if (rows > 30) {
+            EXPECT_NEAR(deposition.GetData(8, rows - 1), 6, 0.02);
+            EXPECT_NEAR(deposition.GetData(2, rows - 1), 90, 9);
+            EXPECT_NEAR(deposition.GetData(4, rows - 1), 30, 0.5);
+        }
+        UseDataSetManager.Release(loaded);
+    }
     TFExpSetup* ExpSetup = nullptr;
     TFDepositionCtrl* Window = nullptr;
 };
@@ -457,17 +475,7 @@ TEST_F(TLinkedDeposition, AFreshDemonstrationTroughCarriesThreeCyclesOfYAt30)
     EXPECT_EQ(Count("Compound is consumed.\nReturn barrier to start position?"), 0);
     EXPECT_EQ(Window->StrokeIndex, 5);
 
-    ISXDataSet* loaded = LoadDataSet(fileName);
-    ASSERT_NE(loaded, nullptr);
-    TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
-    ASSERT_TRUE(deposition.Valid);
-    const int rows = deposition.GetNumRows();
-    ASSERT_GT(rows, 30);
-    // Six layers of 15 cm² each, taken at the held pressure.
-    EXPECT_NEAR(deposition.GetData(8, rows - 1), 6, 0.02);
-    EXPECT_NEAR(deposition.GetData(2, rows - 1), 90, 9);
-    EXPECT_NEAR(deposition.GetData(4, rows - 1), 30, 0.5);
-    UseDataSetManager.Release(loaded);
+    ExpectSixLayersAt30(fileName);
 }
 
 // A run that uses the film up and is not continued leaves no compound for the next
@@ -541,13 +549,30 @@ TEST_F(TLinkedDeposition, ADayThatSpreadsPastTheCollapseCleansTheSurfaceAndDepos
         ASSERT_TRUE(Shows("Process completed!"));
     };
 
-    // Both barriers close to their end: the film collapses near 55 mN/m and stays there.
     auto* manual = CreateForm<TFManualCtrl>(nullptr);
     manual->SetBarrier1Speed(800);
     manual->SetBarrier2Speed(800);
+    const auto barriersAt = [](std::uint32_t Position) {
+        return Application->ProcessMessagesUntil(
+            [Position] { return DeviceState.barrier1Pos == Position && DeviceState.barrier2Pos == Position; },
+            ConditionWaitMs);
+    };
+    // Three cycles of Y at 30 mN/m until the run's end and its box; the run's file.
+    const auto depositY = [&](const char* Box) {
+        Dialogs.Requests.clear();
+        SetYRun(3);
+        Window->BBGo->Click();
+        EXPECT_EQ(Main->ProcessKind, pkDeposition);
+        const std::string fileName = Window->DataSet ? Window->DataSet->GetFileName() : "";
+        EXPECT_TRUE(WaitIdle());
+        EXPECT_TRUE(Shows(Box));
+        Application->ProcessMessages();
+        return fileName;
+    };
+
+    // Both barriers close to their end: the film collapses near 55 mN/m and stays there.
     manual->btnCloseBarriers->Click();
-    ASSERT_TRUE(Application->ProcessMessagesUntil(
-        [] { return DeviceState.barrier1Pos == 58000 && DeviceState.barrier2Pos == 58000; }, ConditionWaitMs));
+    ASSERT_TRUE(barriersAt(58000));
     EXPECT_GT(pressure(), 55);
     EXPECT_LT(pressure(), 56.5);
 
@@ -560,21 +585,14 @@ TEST_F(TLinkedDeposition, ADayThatSpreadsPastTheCollapseCleansTheSurfaceAndDepos
 
     // Three cycles of Y at 30 mN/m: the barriers open to their end and the film stays
     // above 55 mN/m. The run ends with its words and no stroke.
-    Dialogs.Requests.clear();
-    SetYRun(3);
-    Window->BBGo->Click();
-    ASSERT_EQ(Main->ProcessKind, pkDeposition);
-    const std::string fileName = Window->DataSet->GetFileName();
-    ASSERT_TRUE(WaitIdle());
     const char* outOfReach = "Process ended: the barriers reached the end of their travel before the target.";
-    ASSERT_TRUE(Shows(outOfReach));
-    Application->ProcessMessages();
+    const std::string fileName = depositY(outOfReach);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(Count(outOfReach), 1);
     EXPECT_EQ(Count("Process completed!"), 0);
     EXPECT_EQ((*Window->StatusLines)[1], "Target not reached!");
     EXPECT_TRUE(Window->BBGo->GetVisible());
-    ASSERT_TRUE(Application->ProcessMessagesUntil(
-        [] { return DeviceState.barrier1Pos == 0 && DeviceState.barrier2Pos == 0; }, ConditionWaitMs));
+    ASSERT_TRUE(barriersAt(0));
     EXPECT_GT(pressure(), 55);
     ISXDataSet* unreached = LoadDataSet(fileName);
     ASSERT_NE(unreached, nullptr);
@@ -586,8 +604,7 @@ TEST_F(TLinkedDeposition, ADayThatSpreadsPastTheCollapseCleansTheSurfaceAndDepos
     // film thin enough to read 0 mN/m on the open trough is no clean surface; closed to
     // 22.5 cm², the balance reads a clean surface only once the film is gone.
     manual->btnCloseBarriers->Click();
-    ASSERT_TRUE(Application->ProcessMessagesUntil(
-        [] { return DeviceState.barrier1Pos == 58000 && DeviceState.barrier2Pos == 58000; }, ConditionWaitMs));
+    ASSERT_TRUE(barriersAt(58000));
     EXPECT_GT(pressure(), 55);
     TPeristalticPump& pumpUnit = CalibrateParam.perilstaticPump;
     const auto pumpBefore = static_cast<std::int32_t>(DeviceState.pumpPos);
@@ -604,25 +621,11 @@ TEST_F(TLinkedDeposition, ADayThatSpreadsPastTheCollapseCleansTheSurfaceAndDepos
 
     // 40 µL spread again; the fresh film carries three cycles of Y at 30 mN/m to their end.
     spread(0.04);
-    Dialogs.Requests.clear();
-    SetYRun(3);
-    Window->BBGo->Click();
-    ASSERT_EQ(Main->ProcessKind, pkDeposition);
-    const std::string again = Window->DataSet->GetFileName();
-    ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(Shows("Process completed!"));
+    const std::string again = depositY("Process completed!");
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(Count(outOfReach), 0);
     EXPECT_EQ(Window->StrokeIndex, 5);
-    ISXDataSet* loaded = LoadDataSet(again);
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), "Completed");
-    TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
-    ASSERT_TRUE(deposition.Valid);
-    const int rows = deposition.GetNumRows();
-    ASSERT_GT(rows, 30);
-    EXPECT_NEAR(deposition.GetData(8, rows - 1), 6, 0.02);
-    EXPECT_NEAR(deposition.GetData(4, rows - 1), 30, 0.5);
-    UseDataSetManager.Release(loaded);
+    ExpectSixLayersAt30(again);
 }
 
 }  // namespace
