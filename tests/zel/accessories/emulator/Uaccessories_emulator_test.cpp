@@ -373,6 +373,71 @@ TEST_F(TLinkedAccessories, APressureOutOfReachEndsEveryHoldingRunWithItsWord)
     runEach(0.1, 0);
 }
 
+// The instrument's word that the pressure its process holds is out of reach (the drives'
+// stop report with the field 2) ends the run of every window whose process holds a
+// pressure with the barriers, whichever it is: the words of a target not reached in its
+// box and status line and in its saved set, START offered again, no process named. The
+// emulator runs in real time, so each run is still under way when the word comes; the
+// word is sent as the instrument would send it.
+TEST_F(TLinkedAccessories, ThePressureOutOfReachWordEndsTheRunOfEveryWindowThatHoldsOne)
+{
+    Connect({"--speed-up", "1"});
+    OpenEveryProcessWindow();
+    struct TCase {
+        const char* Name;
+        TProcessWindow* Window;
+        TControl* Start;
+        TProcessKind Kind;
+    };
+    const auto accessory = [](const char* Name, TToolWindowKind Kind, TProcessKind Process) {
+        auto* window = FindRole<TAccessoryWindow>(Kind);
+        return TCase{Name, window, window ? window->btnGo : nullptr, Process};
+    };
+    auto* deposition = FindRole<TFDepositionCtrl>(TToolWindowKind::Deposition);
+    auto* film = FindRole<TFFilmPreparation>(TToolWindowKind::FilmPreparation);
+    auto* rinse = FindRole<TFTDARCtrl>(TToolWindowKind::TDAR);
+    ASSERT_NE(deposition, nullptr);
+    ASSERT_NE(film, nullptr);
+    ASSERT_NE(rinse, nullptr);
+    // Without the start script's rates the tape of tape deposition and rinse stands.
+    rinse->edTapeSpeed->SetValue(10);
+    const TCase cases[] = {
+        {"deposition", deposition, deposition->BBGo, pkDeposition},
+        accessory("roll", TToolWindowKind::Roll, pkRollDeposition),
+        accessory("tape", TToolWindowKind::Tape, pkTapeDeposition),
+        accessory("disk", TToolWindowKind::Disk, pkDiskDeposition),
+        accessory("cylinder", TToolWindowKind::CylinderMembrane, pkCylinderMembraneDeposition),
+        accessory("tape and rinse", TToolWindowKind::TDAR, pkTDAR),
+        {"film", film, film->btnGo, pkFilmPreparation},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NE(c.Window, nullptr);
+        Dialogs.Requests.clear();
+        if (auto* button = dynamic_cast<TButton*>(c.Start)) button->Click();
+        ASSERT_EQ(Main->ProcessKind, c.Kind);
+        const std::string fileName = c.Window->DataSet ? c.Window->DataSet->GetFileName() : "";
+        ASSERT_TRUE(Emulator->Control("send M04 02"));
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
+        Application->ProcessMessages();
+        EXPECT_EQ(Texts(), std::vector<std::string>{
+                               "Process ended: the barriers reached the end of their travel before the target."});
+        EXPECT_EQ((*c.Window->StatusLines)[1], "Target not reached!");
+        EXPECT_TRUE(c.Start->GetVisible());
+        EXPECT_EQ(Panel(), "Process: None");
+        if (!fileName.empty()) {
+            ISXDataSet* loaded = LoadDataSet(fileName);
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), "Target not reached");
+            UseDataSetManager.Release(loaded);
+        }
+        // The instrument's own process, which the word sent here did not end, stops before
+        // the next window starts.
+        HlProvider.ProcessStop();
+    }
+}
+
 TEST_F(TLinkedAccessories, ADiskRunEndsWithASavedSetAGraphAndProcessCompleted)
 {
     Connect({});
