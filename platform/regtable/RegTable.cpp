@@ -39,6 +39,20 @@ void PutText(std::string& Out, const std::string& Text, std::size_t Limit)
     Out += Cut;
 }
 
+// A file's first bytes: its magic, its format version and how many items follow.
+std::string FileHeader(const char (&Mark)[8], std::uint16_t Version, std::size_t Count)
+{
+    std::string Out(Mark, sizeof Mark);
+    PutInt(Out, Version, 2);
+    PutInt(Out, Count, 4);
+    return Out;
+}
+
+bool HasMagic(const std::string& Bytes, const char (&Mark)[8])
+{
+    return Bytes.size() >= sizeof Mark && Bytes.compare(0, sizeof Mark, Mark, sizeof Mark) == 0;
+}
+
 // Reads from a byte range and remembers the first failure with its offset.
 class TReader {
 public:
@@ -138,6 +152,14 @@ std::string EncodeBody(const TRegRecord& R)
     PutInt(Body, static_cast<std::uint16_t>(R.Date.Millisecond), 2);
     PutInt(Body, static_cast<std::uint64_t>(R.SXDataSet), 8);
     return Body;
+}
+
+// A record as a file holds it: its body's length, then the body.
+void PutRecord(std::string& Out, const TRegRecord& R)
+{
+    const std::string Body = EncodeBody(R);
+    PutInt(Out, Body.size(), 4);
+    Out += Body;
 }
 
 // What the file keeps of a record, as the file keeps it, without the run-local id: two
@@ -305,21 +327,15 @@ bool operator==(const TRegRecord& A, const TRegRecord& B)
 
 std::string TRegTable::Encode(const std::vector<TRegRecord>& Records)
 {
-    std::string Out(Magic, sizeof Magic);
-    PutInt(Out, FormatVersion, 2);
-    PutInt(Out, Records.size(), 4);
-    for (const TRegRecord& R : Records) {
-        const std::string Body = EncodeBody(R);
-        PutInt(Out, Body.size(), 4);
-        Out += Body;
-    }
+    std::string Out = FileHeader(Magic, FormatVersion, Records.size());
+    for (const TRegRecord& R : Records) PutRecord(Out, R);
     return Out;
 }
 
 bool TRegTable::Decode(const std::string& Bytes, std::vector<TRegRecord>& Records, std::string& Error)
 {
     Records.clear();
-    if (Bytes.size() < sizeof Magic || Bytes.compare(0, sizeof Magic, Magic, sizeof Magic) != 0) {
+    if (!HasMagic(Bytes, Magic)) {
         Error = "not a register file (its first bytes are wrong)";
         return false;
     }
@@ -374,17 +390,12 @@ bool TRegTable::Decode(const std::string& Bytes, std::vector<TRegRecord>& Record
 }
 std::string TRegTable::EncodeKept(const std::vector<TRegChange>& Changes)
 {
-    std::string Out(KeptMagic, sizeof KeptMagic);
-    PutInt(Out, KeptVersion, 2);
-    PutInt(Out, Changes.size(), 4);
+    std::string Out = FileHeader(KeptMagic, KeptVersion, Changes.size());
     for (const TRegChange& C : Changes) {
         PutInt(Out, C.Kind, 1);
         PutInt(Out, C.Twins, 4);
-        for (const TRegRecord* R : {&C.Before, &C.After}) {
-            const std::string Body = EncodeBody(*R);
-            PutInt(Out, Body.size(), 4);
-            Out += Body;
-        }
+        PutRecord(Out, C.Before);
+        PutRecord(Out, C.After);
     }
     return Out;
 }
@@ -392,7 +403,7 @@ std::string TRegTable::EncodeKept(const std::vector<TRegChange>& Changes)
 bool TRegTable::DecodeKept(const std::string& Bytes, std::vector<TRegChange>& Changes, std::string& Error)
 {
     Changes.clear();
-    if (Bytes.size() < sizeof KeptMagic || Bytes.compare(0, sizeof KeptMagic, KeptMagic, sizeof KeptMagic) != 0) {
+    if (!HasMagic(Bytes, KeptMagic)) {
         Error = "not a file of kept register changes (its first bytes are wrong)";
         return false;
     }

@@ -337,6 +337,38 @@ TEST_F(TRegTwoPrograms, ARecordTheOtherRenamedStaysLoadedHere)
     EXPECT_EQ(First.Record(1).SXDataSet, 0);
 }
 
+// A register written before sets were told apart by their file may list one set twice:
+// both records stay, each takes the edit made to it, and a deletion takes only its own.
+TEST_F(TRegTwoPrograms, ASetListedTwiceByAnOlderRegisterKeepsBothRecords)
+{
+    TRegRecord One = MakeRecord("a.mps", 1, "amy");
+    TRegRecord Two = One;
+    Two.Compound = "Behenic acid";
+    One.SXDataSet = Two.SXDataSet = 0;
+    WriteFileText(File, TRegTable::Encode({One, Two, MakeRecord("b.mps", 2, "bob")}));
+    ASSERT_TRUE(First.Open(File));
+    ASSERT_TRUE(Second.Open(File));
+    const auto Edit = [](TRegTable& Table, const std::string& Compound, const std::string& User) {
+        for (int i = 0; i < Table.Count(); ++i)
+            if (Table.Record(i).Compound == Compound) {
+                TRegRecord R = Table.Record(i);
+                R.User = User;
+                Table.Update(i, R);
+                return;
+            }
+        ADD_FAILURE() << "no record of " << Compound;
+    };
+    Edit(First, "Stearic acid", "ann");
+    Edit(Second, "Behenic acid", "bert");
+    std::vector<std::string> Users = UsersInFile(File);
+    std::sort(Users.begin(), Users.end());
+    EXPECT_EQ(Users, (std::vector<std::string>{"ann", "bert", "bob"}));
+    Second.Delete(0);  // one of the two, whichever the order put first
+    Users = UsersInFile(File);
+    EXPECT_EQ(Users.size(), 2u);
+    EXPECT_EQ(std::count(Users.begin(), Users.end(), "bob"), 1);
+}
+
 // A change that could not be written stays this program's to write, also when the other
 // program writes meanwhile.
 TEST_F(TRegTwoPrograms, AChangeNotYetWrittenSurvivesTheOthersWrite)
