@@ -156,7 +156,8 @@ public:
     // The data names of the records whose stored fields wait in the kept changes, each
     // once, in the order of the changes (a set loaded or unloaded only is not named).
     std::vector<std::string> KeptNames() const;
-    // The file the kept changes wait in (empty while none was kept without the lock).
+    // The file kept changes wait in: named when a change is first kept, the same for the
+    // rest of the run (it is there only while changes wait).
     const std::string& KeptFile() const { return FKeptFile; }
     // Takes the lock (waiting LockWaitMs at most), takes in what the other program
     // changed and writes what this program has not written yet. False when the lock was
