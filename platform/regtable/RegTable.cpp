@@ -11,6 +11,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -38,6 +39,20 @@ void PutText(std::string& Out, const std::string& Text, std::size_t Limit)
     Out += Cut;
 }
 
+// A file's first bytes: its magic, its format version and how many items follow.
+std::string FileHeader(const char (&Mark)[8], std::uint16_t Version, std::size_t Count)
+{
+    std::string Out(Mark, sizeof Mark);
+    PutInt(Out, Version, 2);
+    PutInt(Out, Count, 4);
+    return Out;
+}
+
+bool HasMagic(const std::string& Bytes, const char (&Mark)[8])
+{
+    return Bytes.size() >= sizeof Mark && Bytes.compare(0, sizeof Mark, Mark, sizeof Mark) == 0;
+}
+
 // Reads from a byte range and remembers the first failure with its offset.
 class TReader {
 public:
@@ -46,6 +61,8 @@ public:
     const std::string& Error() const { return FError; }
     std::size_t Pos() const { return FPos; }
     std::size_t Left() const { return FEnd - FPos; }
+    // Steps over N bytes that another reader read (N is at most Left()).
+    void Skip(std::size_t N) { FPos += std::min(N, Left()); }
 
     std::uint64_t Int(int Bytes, const char* What)
     {
@@ -101,6 +118,23 @@ bool WriteWhole(const std::string& FileName, const std::string& Contents, std::s
 
 std::string Folded(const std::string& Text) { return LowerCase(Text); }
 
+// A record's body as EncodeBody writes it; the reader tells the first failure.
+void ReadBody(TReader& In, TRegRecord& R)
+{
+    R.FileName = In.Text(RegMaxTextSize, "the file name");
+    R.User = In.Text(RegNameSize, "the user");
+    R.Compound = In.Text(RegNameSize, "the compound");
+    R.Substance = In.Text(RegNameSize, "the substrate");
+    R.Subphase = In.Text(RegNameSize, "the subphase");
+    R.Temperature = In.Text(RegTemperatureSize, "the temperature");
+    R.StrTables = In.Text(RegMaxTextSize, "the table list");
+    R.Date.Year = static_cast<int>(In.Int(2, "the date"));
+    int* Parts[] = {&R.Date.Month, &R.Date.Day, &R.Date.Hour, &R.Date.Minute, &R.Date.Second};
+    for (int* Part : Parts) *Part = static_cast<int>(In.Int(1, "the date"));
+    R.Date.Millisecond = static_cast<int>(In.Int(2, "the date"));
+    R.SXDataSet = static_cast<std::int64_t>(In.Int(8, "the data-set id"));
+}
+
 // A record's body in the file; the run-local id is its last eight bytes.
 std::string EncodeBody(const TRegRecord& R)
 {
@@ -120,6 +154,14 @@ std::string EncodeBody(const TRegRecord& R)
     return Body;
 }
 
+// A record as a file holds it: its body's length, then the body.
+void PutRecord(std::string& Out, const TRegRecord& R)
+{
+    const std::string Body = EncodeBody(R);
+    PutInt(Out, Body.size(), 4);
+    Out += Body;
+}
+
 // What the file keeps of a record, as the file keeps it, without the run-local id: two
 // programs tell their records apart by this.
 std::string StoredKey(const TRegRecord& R)
@@ -130,9 +172,6 @@ std::string StoredKey(const TRegRecord& R)
 }
 
 bool SameStored(const TRegRecord& A, const TRegRecord& B) { return StoredKey(A) == StoredKey(B); }
-
-// One entry of the register whatever its texts say: the file and the date of its set.
-bool SameEntry(const TRegRecord& A, const TRegRecord& B) { return A.FileName == B.FileName && A.Date == B.Date; }
 
 // The stored fields that differ between From and To, copied into Into.
 void TakeChanges(TRegRecord& Into, const TRegRecord& From, const TRegRecord& To)
@@ -149,6 +188,82 @@ bool Before(const TRegRecord& A, const TRegRecord& B, TRegField Field)
 {
     if (Field == TRegField::Date) return A.Date < B.Date;
     return Folded(A.Text(Field)) < Folded(B.Text(Field));
+}
+
+// Files are read whole; what went wrong, if anything.
+enum class TWhole { Read, NotOpened, NotRead };
+TWhole ReadWhole(const std::string& FileName, std::string& Bytes)
+{
+    Bytes.clear();
+    std::FILE* File = std::fopen(FileName.c_str(), "rb");
+    if (!File) return TWhole::NotOpened;
+    char Buffer[65536];
+    std::size_t Got;
+    while ((Got = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Bytes.append(Buffer, Got);
+    const bool ReadError = std::ferror(File) != 0;
+    std::fclose(File);
+    return ReadError ? TWhole::NotRead : TWhole::Read;
+}
+
+constexpr char KeptMagic[8] = {'Z', 'E', 'L', 'K', 'E', 'P', 'T', '\n'};
+constexpr std::uint16_t KeptVersion = 1;
+
+// A date as one number in its order, for looking records up by it.
+std::uint64_t DateKey(const TRegDate& D)
+{
+    std::uint64_t Key = static_cast<std::uint16_t>(D.Year);
+    for (int Part : {D.Month, D.Day, D.Hour, D.Minute, D.Second}) Key = Key * 256 + static_cast<std::uint8_t>(Part);
+    return Key * 65536 + static_cast<std::uint16_t>(D.Millisecond);
+}
+
+// Whether a change leaves the record's stored fields as they were (a set loaded or
+// unloaded only).
+bool OnlyTheSet(const TRegChange& C) { return C.Kind == TRegChange::Edit && StoredKey(C.Before) == StoredKey(C.After); }
+
+// The data names of the records the changes wrote into, each once, in their order.
+std::vector<std::string> NamesOf(const std::vector<TRegChange>& Changes)
+{
+    std::vector<std::string> Names;
+    for (const TRegChange& C : Changes) {
+        if (OnlyTheSet(C)) continue;
+        const std::string Name = (C.Kind == TRegChange::Remove ? C.Before : C.After).DataName();
+        if (std::find(Names.begin(), Names.end(), Name) == Names.end()) Names.push_back(Name);
+    }
+    return Names;
+}
+
+// Where a change another program kept finds its record: the record as the change found
+// it, else the record of the same set file (of the same date first), else the only record
+// of the set's date (the set was renamed). Records.size() when there is none.
+std::size_t FindEntry(const std::vector<TRegRecord>& Records, const TRegRecord& Was)
+{
+    const std::size_t None = Records.size();
+    const std::string Key = StoredKey(Was);
+    std::size_t SameFileAndDate = None, SameFile = None, SameDate = None;
+    int Dated = 0;
+    for (std::size_t i = 0; i < Records.size(); ++i) {
+        const TRegRecord& R = Records[i];
+        if (R.FileName == Was.FileName) {
+            if (StoredKey(R) == Key) return i;
+            if (R.Date == Was.Date && SameFileAndDate == None) SameFileAndDate = i;
+            if (SameFile == None) SameFile = i;
+        }
+        if (R.Date == Was.Date) {
+            ++Dated;
+            SameDate = i;
+        }
+    }
+    if (SameFileAndDate != None) return SameFileAndDate;
+    if (SameFile != None) return SameFile;
+    return Dated == 1 ? SameDate : None;
+}
+
+// An edit that reaches a record the other program deleted brings it back only when it
+// wrote into the record or holds its set (Own: this run's set), and the set file is still
+// on the disk: a record never names a file that is gone.
+bool ComesBack(const TRegRecord& Before, const TRegRecord& After, bool Own)
+{
+    return (StoredKey(Before) != StoredKey(After) || (Own && After.Loaded())) && IsExistingFile(After.FileName);
 }
 
 }  // namespace
@@ -212,21 +327,15 @@ bool operator==(const TRegRecord& A, const TRegRecord& B)
 
 std::string TRegTable::Encode(const std::vector<TRegRecord>& Records)
 {
-    std::string Out(Magic, sizeof Magic);
-    PutInt(Out, FormatVersion, 2);
-    PutInt(Out, Records.size(), 4);
-    for (const TRegRecord& R : Records) {
-        const std::string Body = EncodeBody(R);
-        PutInt(Out, Body.size(), 4);
-        Out += Body;
-    }
+    std::string Out = FileHeader(Magic, FormatVersion, Records.size());
+    for (const TRegRecord& R : Records) PutRecord(Out, R);
     return Out;
 }
 
 bool TRegTable::Decode(const std::string& Bytes, std::vector<TRegRecord>& Records, std::string& Error)
 {
     Records.clear();
-    if (Bytes.size() < sizeof Magic || Bytes.compare(0, sizeof Magic, Magic, sizeof Magic) != 0) {
+    if (!HasMagic(Bytes, Magic)) {
         Error = "not a register file (its first bytes are wrong)";
         return false;
     }
@@ -262,18 +371,7 @@ bool TRegTable::Decode(const std::string& Bytes, std::vector<TRegRecord>& Record
         const std::size_t BodyEnd = Length.Pos() + BodySize;
         TReader In(Bytes, Length.Pos(), BodyEnd);
         TRegRecord R;
-        R.FileName = In.Text(RegMaxTextSize, "the file name");
-        R.User = In.Text(RegNameSize, "the user");
-        R.Compound = In.Text(RegNameSize, "the compound");
-        R.Substance = In.Text(RegNameSize, "the substrate");
-        R.Subphase = In.Text(RegNameSize, "the subphase");
-        R.Temperature = In.Text(RegTemperatureSize, "the temperature");
-        R.StrTables = In.Text(RegMaxTextSize, "the table list");
-        R.Date.Year = static_cast<int>(In.Int(2, "the date"));
-        int* Parts[] = {&R.Date.Month, &R.Date.Day, &R.Date.Hour, &R.Date.Minute, &R.Date.Second};
-        for (int* Part : Parts) *Part = static_cast<int>(In.Int(1, "the date"));
-        R.Date.Millisecond = static_cast<int>(In.Int(2, "the date"));
-        R.SXDataSet = static_cast<std::int64_t>(In.Int(8, "the data-set id"));
+        ReadBody(In, R);
         if (In.Ok() && In.Left() != 0) In.Fail("record " + std::to_string(i + 1) + " has bytes left over");
         if (!In.Ok()) {
             Error = "record " + std::to_string(i + 1) + ": " + In.Error();
@@ -290,28 +388,89 @@ bool TRegTable::Decode(const std::string& Bytes, std::vector<TRegRecord>& Record
     }
     return true;
 }
+std::string TRegTable::EncodeKept(const std::vector<TRegChange>& Changes)
+{
+    std::string Out = FileHeader(KeptMagic, KeptVersion, Changes.size());
+    for (const TRegChange& C : Changes) {
+        PutInt(Out, C.Kind, 1);
+        PutInt(Out, C.Twins, 4);
+        PutRecord(Out, C.Before);
+        PutRecord(Out, C.After);
+    }
+    return Out;
+}
 
+bool TRegTable::DecodeKept(const std::string& Bytes, std::vector<TRegChange>& Changes, std::string& Error)
+{
+    Changes.clear();
+    if (!HasMagic(Bytes, KeptMagic)) {
+        Error = "not a file of kept register changes (its first bytes are wrong)";
+        return false;
+    }
+    TReader In(Bytes, sizeof KeptMagic, Bytes.size());
+    const auto Version = In.Int(2, "the format version");
+    const auto Count = In.Int(4, "the change count");
+    if (In.Ok() && Version != KeptVersion) In.Fail("unknown format version " + std::to_string(Version));
+    // A change takes its kind, its count and two minimal records at least.
+    if (In.Ok() && Count > In.Left() / (1 + 4 + 2 * (4 + MinBodySize)))
+        In.Fail("the change count " + std::to_string(Count) + " does not fit the file");
+    for (std::uint64_t i = 0; In.Ok() && i < Count; ++i) {
+        TRegChange C;
+        const auto Kind = In.Int(1, "a change's kind");
+        if (In.Ok() && (Kind < TRegChange::Add || Kind > TRegChange::Remove))
+            In.Fail("change " + std::to_string(i + 1) + " has the unknown kind " + std::to_string(Kind));
+        C.Kind = static_cast<TRegChange::TKind>(Kind);
+        C.Twins = static_cast<std::uint32_t>(In.Int(4, "a change's count of records"));
+        for (TRegRecord* R : {&C.Before, &C.After}) {
+            const std::size_t Size = static_cast<std::size_t>(In.Int(4, "a record length"));
+            if (!In.Ok()) break;
+            if (Size > In.Left() || Size < MinBodySize) {
+                In.Fail("change " + std::to_string(i + 1) + " has a record length that does not fit");
+                break;
+            }
+            TReader Body(Bytes, In.Pos(), In.Pos() + Size);
+            ReadBody(Body, *R);
+            if (Body.Ok() && Body.Left() != 0) Body.Fail("bytes left over");
+            if (!Body.Ok()) {
+                In.Fail("change " + std::to_string(i + 1) + ": " + Body.Error());
+                break;
+            }
+            In.Skip(Size);
+        }
+        if (In.Ok()) Changes.push_back(std::move(C));
+    }
+    if (In.Ok() && In.Left() != 0) In.Fail("bytes follow the last change");
+    if (In.Ok()) return true;
+    Error = In.Error();
+    Changes.clear();
+    return false;
+}
 TRegTable::~TRegTable()
 {
     if (FLockFile >= 0) ::close(FLockFile);
+    if (FKeptOwner >= 0) {
+        // Changes still kept stay on the disk for the next program that takes the lock:
+        // letting go of the owner file tells it that this program has ended.
+        if (FKept.empty()) ::unlink((FKeptFile + ".owner").c_str());
+        ::close(FKeptOwner);
+    }
+    Release(FEntering, false);
 }
+
+std::vector<std::string> TRegTable::KeptNames() const { return NamesOf(FKept); }
 
 TRegTable::TRead TRegTable::ReadFile(std::vector<TRegRecord>& Records, bool Locked)
 {
     if (!IsExistingFile(FFileName)) return TRead::Missing;
     std::string Bytes;
-    if (std::FILE* File = std::fopen(FFileName.c_str(), "rb")) {
-        char Buffer[65536];
-        std::size_t Got;
-        while ((Got = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Bytes.append(Buffer, Got);
-        const bool ReadError = std::ferror(File) != 0;
-        std::fclose(File);
-        if (ReadError) {
-            FError = "The register file " + FFileName + " cannot be read";
-            return TRead::Unreadable;
-        }
-    } else {
+    switch (ReadWhole(FFileName, Bytes)) {
+    case TWhole::Read:
+        break;
+    case TWhole::NotOpened:
         FError = "The register file " + FFileName + " cannot be opened";
+        return TRead::Unreadable;
+    case TWhole::NotRead:
+        FError = "The register file " + FFileName + " cannot be read";
         return TRead::Unreadable;
     }
     std::string Why;
@@ -336,7 +495,6 @@ TRegTable::TRead TRegTable::ReadFile(std::vector<TRegRecord>& Records, bool Lock
     }
     return TRead::Damaged;
 }
-
 bool TRegTable::Open(const std::string& FileName)
 {
     if (FLockFile >= 0) {
@@ -346,10 +504,12 @@ bool TRegTable::Open(const std::string& FileName)
     FFileName = FileName;
     FError.clear();
     FWriteFailed = false;
-    FUnwritten = false;
+    FKept.clear();
     FLockMissed = false;
     FRecords.clear();
+    FIds.clear();
     FBase.clear();
+    FBaseIds.clear();
     FActive = true;
     // Under the lock: a damaged file is moved aside only while no other program can put
     // a good one in its place. Without it the file is still read: the other program
@@ -358,23 +518,41 @@ bool TRegTable::Open(const std::string& FileName)
     const std::string LockError = FError;
     std::vector<TRegRecord> Records;
     const TRead Read = ReadFile(Records, Locked);
-    if (Locked) Unlock();
     if (Read == TRead::Unreadable) FActive = false;
-    if (Read == TRead::Unreadable || Read == TRead::Damaged) return false;
+    if (Read == TRead::Unreadable || Read == TRead::Damaged) {
+        if (Locked) Unlock();
+        return false;
+    }
     FRecords = Records;
+    for (std::size_t i = 0; i < FRecords.size(); ++i) FIds.push_back(NewId());
     FBase = std::move(Records);
+    FBaseIds = FIds;
     SortBy(FSortField);
     if (!Locked) {
         FError = LockError;
         if (OnLockMissed) OnLockMissed(FError);
+        return true;
     }
+    // What programs that ended kept goes in now, while the lock is held.
+    FEntering = FindEndedKept();
+    if (FEntering.empty()) {
+        Unlock();
+        return true;
+    }
+    std::vector<TRegChange> Ended;
+    for (const TEndedKept& E : FEntering) Ended.insert(Ended.end(), E.Changes.begin(), E.Changes.end());
+    Merge(FBase, Ended);
+    FChangeLocked = true;
+    Write();
     return true;
 }
 
 void TRegTable::Close()
 {
     FRecords.clear();
+    FIds.clear();
     FBase.clear();
+    FBaseIds.clear();
     FActive = false;
 }
 
@@ -432,7 +610,6 @@ void TRegTable::Unlock()
     const std::lock_guard<std::mutex> Hold(FLockTurn);
     if (--FLockHolds == 0 && FLockFile >= 0) ::flock(FLockFile, LOCK_UN);
 }
-
 std::vector<int> TRegTable::BeginChange(unsigned WaitMs)
 {
     std::vector<int> Map(FRecords.size());
@@ -443,117 +620,312 @@ std::vector<int> TRegTable::BeginChange(unsigned WaitMs)
     // since, and this program's records are newer than the file.
     if (Hold != THold::Taken || !FActive || FFileName.empty()) return Map;
     std::vector<TRegRecord> Theirs;
-    // A file gone or unreadable tells nothing of the other program: this program's
+    const TRead Read = ReadFile(Theirs);
+    if (Read == TRead::Unreadable || !FActive) return Map;
+    // A file gone or moved aside tells nothing of the other program: this program's
     // records stand.
-    if (ReadFile(Theirs) != TRead::Read) return Map;
-    Map = Merge(Theirs);
-    FBase = std::move(Theirs);
-    return Map;
+    if (Read != TRead::Read) Theirs = FBase;
+    FEntering = FindEndedKept();
+    std::vector<TRegChange> Ended;
+    for (const TEndedKept& E : FEntering) Ended.insert(Ended.end(), E.Changes.begin(), E.Changes.end());
+    return Merge(Theirs, Ended);
 }
 
-std::vector<int> TRegTable::Merge(const std::vector<TRegRecord>& Theirs)
+std::vector<std::uint64_t> TRegTable::IdsOf(const std::vector<TRegRecord>& Theirs)
+{
+    std::vector<std::uint64_t> Ids(Theirs.size(), 0);
+    std::vector<bool> Used(FBase.size(), false);
+    // Records stored alike are the same records, whichever of them is meant.
+    std::unordered_map<std::string, std::vector<std::size_t>> ByKey;
+    for (std::size_t b = FBase.size(); b-- > 0;) ByKey[StoredKey(FBase[b])].push_back(b);
+    std::vector<std::size_t> Open;
+    for (std::size_t i = 0; i < Theirs.size(); ++i) {
+        const auto It = ByKey.find(StoredKey(Theirs[i]));
+        if (It == ByKey.end() || It->second.empty()) {
+            Open.push_back(i);
+            continue;
+        }
+        Used[It->second.back()] = true;
+        Ids[i] = FBaseIds[It->second.back()];
+        It->second.pop_back();
+    }
+    // The other program's edits: the record of the same set file, of the same date first;
+    // then its renames: the only record of the set's date on either side.
+    const auto Pair = [&](auto&& KeyOf, bool Unique) {
+        std::unordered_map<std::string, std::vector<std::size_t>> Left;
+        for (std::size_t b = FBase.size(); b-- > 0;)
+            if (!Used[b]) Left[KeyOf(FBase[b])].push_back(b);
+        std::unordered_map<std::string, int> Wanted;
+        if (Unique)
+            for (std::size_t i : Open) ++Wanted[KeyOf(Theirs[i])];
+        std::vector<std::size_t> Still;
+        for (std::size_t i : Open) {
+            const std::string Key = KeyOf(Theirs[i]);
+            const auto It = Left.find(Key);
+            if (It == Left.end() || It->second.empty() || (Unique && (It->second.size() != 1 || Wanted[Key] != 1))) {
+                Still.push_back(i);
+                continue;
+            }
+            Used[It->second.back()] = true;
+            Ids[i] = FBaseIds[It->second.back()];
+            It->second.pop_back();
+        }
+        Open = std::move(Still);
+    };
+    const auto Dated = [](const TRegRecord& R) { return std::to_string(DateKey(R.Date)); };
+    if (!Open.empty()) Pair([&](const TRegRecord& R) { return R.FileName + '\n' + Dated(R); }, false);
+    if (!Open.empty()) Pair([](const TRegRecord& R) { return R.FileName; }, false);
+    if (!Open.empty()) Pair(Dated, true);
+    for (std::size_t i : Open) Ids[i] = NewId();
+    return Ids;
+}
+
+std::vector<int> TRegTable::Merge(std::vector<TRegRecord> Theirs, const std::vector<TRegChange>& Ended)
 {
     std::vector<int> Map(FRecords.size());
     std::iota(Map.begin(), Map.end(), 0);
-    // Records of the file that the base lacks the other program added (or edited into
-    // what they are); base records the file lacks it deleted (or edited). Records
-    // stored alike are alike, whichever of them is meant.
-    std::unordered_map<std::string, int> Gone;
-    for (const TRegRecord& B : FBase) ++Gone[StoredKey(B)];
-    std::vector<const TRegRecord*> Added;
-    for (const TRegRecord& T : Theirs) {
-        int& Left = Gone[StoredKey(T)];
-        if (Left > 0)
-            --Left;
-        else
-            Added.push_back(&T);
-    }
-    const bool AnyGone = std::any_of(Gone.begin(), Gone.end(), [](const auto& G) { return G.second > 0; });
-    if (Added.empty() && !AnyGone) return Map;
+    std::vector<std::uint64_t> Ids = IdsOf(Theirs);
+    const bool Unchanged = Ids == FBaseIds && Theirs == FBase;
+    FBase = Theirs;
+    FBaseIds = Ids;
+    // This program's records are the base's with its own changes made: nothing to do.
+    if (Unchanged && Ended.empty()) return Map;
 
-    struct TPlaced {
-        TRegRecord Record;
-        int From;  // index among this program's records, -1 for one the other added
+    // The sets this program holds, by record.
+    std::unordered_map<std::uint64_t, std::int64_t> Sets;
+    for (std::size_t i = 0; i < FRecords.size(); ++i) Sets[FIds[i]] = FRecords[i].SXDataSet;
+    const auto Find = [&](const TRegChange& C) {
+        if (C.Id == 0) return FindEntry(Theirs, C.Before);
+        return static_cast<std::size_t>(std::find(Ids.begin(), Ids.end(), C.Id) - Ids.begin());
     };
-    std::vector<TPlaced> Result;
-    std::vector<bool> Taken(Added.size(), false);
-    for (std::size_t i = 0; i < FRecords.size(); ++i) {
-        const auto G = Gone.find(StoredKey(FRecords[i]));
-        if (G == Gone.end() || G->second == 0) {
-            Result.push_back({FRecords[i], static_cast<int>(i)});
+    const auto Enter = [&](const TRegChange& C) {
+        switch (C.Kind) {
+        case TRegChange::Add: {
+            // A set listed by now more often than the program that added it saw: the other
+            // program entered it meanwhile (or this change was entered before), and the
+            // addition goes into that record.
+            std::uint32_t Listed = 0;
+            std::size_t Into = Theirs.size();
+            for (std::size_t i = 0; i < Theirs.size(); ++i)
+                if (Theirs[i].FileName == C.After.FileName) {
+                    ++Listed;
+                    const auto Held = Sets.find(Ids[i]);
+                    if (C.Id == 0 || Held == Sets.end() || Held->second == 0) Into = i;
+                }
+            if (Listed > C.Twins && Into < Theirs.size()) {
+                Theirs[Into] = C.After;
+                if (C.Id != 0) Ids[Into] = C.Id;
+            } else {
+                Theirs.push_back(C.After);
+                Ids.push_back(C.Id != 0 ? C.Id : NewId());
+            }
+            break;
+        }
+        case TRegChange::Edit: {
+            const std::size_t At = Find(C);
+            if (At < Theirs.size()) {
+                // The other program's edits stay in the fields this one left as they were.
+                if (SameStored(Theirs[At], C.Before))
+                    Theirs[At] = C.After;
+                else
+                    TakeChanges(Theirs[At], C.Before, C.After);
+            } else if (ComesBack(C.Before, C.After, C.Id != 0)) {
+                Theirs.push_back(C.After);
+                Ids.push_back(C.Id != 0 ? C.Id : NewId());
+            }
+            break;
+        }
+        case TRegChange::Remove: {
+            const std::size_t At = Find(C);
+            if (At < Theirs.size()) {
+                Theirs.erase(Theirs.begin() + static_cast<std::ptrdiff_t>(At));
+                Ids.erase(Ids.begin() + static_cast<std::ptrdiff_t>(At));
+            }
+            break;
+        }
+        }
+    };
+    for (const TRegChange& C : Ended) Enter(C);
+    for (const TRegChange& C : FKept) Enter(C);
+
+    // A set is loaded only in the program that holds it.
+    for (std::size_t i = 0; i < Theirs.size(); ++i) {
+        const auto It = Sets.find(Ids[i]);
+        Theirs[i].SXDataSet = It != Sets.end() ? It->second : 0;
+    }
+    std::vector<std::size_t> Order(Theirs.size());
+    std::iota(Order.begin(), Order.end(), 0);
+    std::stable_sort(Order.begin(), Order.end(),
+                     [&](std::size_t A, std::size_t B) { return Before(Theirs[A], Theirs[B], FSortField); });
+    std::unordered_map<std::uint64_t, int> Where;
+    std::vector<TRegRecord> Records;
+    std::vector<std::uint64_t> RecordIds;
+    for (std::size_t i : Order) {
+        Where[Ids[i]] = static_cast<int>(Records.size());
+        Records.push_back(std::move(Theirs[i]));
+        RecordIds.push_back(Ids[i]);
+    }
+    for (std::size_t i = 0; i < FIds.size(); ++i) {
+        const auto It = Where.find(FIds[i]);
+        Map[i] = It != Where.end() ? It->second : -1;
+    }
+    FRecords = std::move(Records);
+    FIds = std::move(RecordIds);
+    return Map;
+}
+
+void TRegTable::Keep(TRegChange Change)
+{
+    Change.Seq = ++FLastSeq;
+    FKept.push_back(std::move(Change));
+}
+
+bool TRegTable::SaveKept()
+{
+    if (FKept.empty() || FFileName.empty()) return true;
+    if (FKeptFile.empty()) {
+        char Host[256] = {};
+        if (::gethostname(Host, sizeof Host - 1) != 0 || !*Host) std::strcpy(Host, "host");
+        const auto Start = std::chrono::system_clock::now().time_since_epoch();
+        FKeptFile = FFileName + ".kept." + Host + "." + std::to_string(::getpid()) + "." +
+                    std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(Start).count());
+    }
+    // The owner file is locked before the kept changes are on the disk: no other program
+    // takes them for those of a program that ended.
+    if (FKeptOwner < 0) {
+        FKeptOwner = ::open((FKeptFile + ".owner").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (FKeptOwner >= 0 && ::flock(FKeptOwner, LOCK_EX | LOCK_NB) != 0) {
+            ::close(FKeptOwner);
+            FKeptOwner = -1;
+        }
+    }
+    std::string Why;
+    if (FKeptOwner < 0)
+        Why = std::string("its owner file cannot be locked: ") + std::strerror(errno);
+    else if (WriteFileAtomically(FKeptFile, EncodeKept(FKept), &Why))
+        return true;
+    FError += " The changes kept here could not be saved in " + FKeptFile + " (" + Why +
+              "): they are lost if the program ends before it writes them.";
+    return false;
+}
+
+std::vector<TRegTable::TEndedKept> TRegTable::FindEndedKept()
+{
+    std::vector<TEndedKept> Ended;
+    const std::size_t Slash = FFileName.find_last_of('/');
+    const std::string Folder = Slash == std::string::npos ? "" : FFileName.substr(0, Slash + 1);
+    const std::string Prefix = FFileName.substr(Folder.size()) + ".kept.";
+    DIR* Dir = ::opendir(Folder.empty() ? "." : Folder.c_str());
+    if (!Dir) return Ended;
+    const auto EndsWith = [](const std::string& Text, const std::string& End) {
+        return Text.size() >= End.size() && Text.compare(Text.size() - End.size(), End.size(), End) == 0;
+    };
+    std::vector<std::string> Files;
+    while (const dirent* Entry = ::readdir(Dir)) {
+        const std::string Name = Entry->d_name;
+        if (Name.rfind(Prefix, 0) != 0 || EndsWith(Name, ".owner") || EndsWith(Name, ".damaged") ||
+            Name.find(".zeltmp-") != std::string::npos || Folder + Name == FKeptFile)
+            continue;
+        Files.push_back(Folder + Name);
+    }
+    ::closedir(Dir);
+    // One order on every program: by name.
+    std::sort(Files.begin(), Files.end());
+    for (const std::string& File : Files) {
+        TEndedKept E;
+        E.File = File;
+        // A program that lives holds its owner file and enters its changes itself.
+        E.Owner = ::open((File + ".owner").c_str(), O_RDWR | O_CLOEXEC);
+        if (E.Owner < 0 && errno != ENOENT) continue;
+        if (E.Owner >= 0 && ::flock(E.Owner, LOCK_EX | LOCK_NB) != 0) {
+            ::close(E.Owner);
             continue;
         }
-        --G->second;
-        // An entry the other program edited comes with its edits and stays loaded here;
-        // one it deleted goes. A renamed entry keeps its date.
-        const auto Find = [&](auto&& Same) {
-            for (std::size_t j = 0; j < Added.size(); ++j)
-                if (!Taken[j] && Same(*Added[j], FRecords[i])) return j;
-            return Added.size();
-        };
-        std::size_t j = Find(SameEntry);
-        if (j == Added.size()) j = Find([](const TRegRecord& A, const TRegRecord& B) { return A.Date == B.Date; });
-        if (j == Added.size()) continue;
-        Taken[j] = true;
-        TRegRecord Edited = *Added[j];
-        Edited.SXDataSet = FRecords[i].SXDataSet;
-        Result.push_back({std::move(Edited), static_cast<int>(i)});
+        std::string Bytes, Why;
+        if (ReadWhole(File, Bytes) != TWhole::Read) {
+            if (E.Owner >= 0) ::close(E.Owner);
+            continue;
+        }
+        if (!DecodeKept(Bytes, E.Changes, Why)) {
+            // Kept aside for whoever can still read it; it is not met again.
+            std::rename(File.c_str(), (File + ".damaged").c_str());
+            if (E.Owner >= 0) ::close(E.Owner);
+            continue;
+        }
+        Ended.push_back(std::move(E));
     }
-    for (std::size_t j = 0; j < Added.size(); ++j) {
-        if (Taken[j]) continue;
-        TRegRecord New = *Added[j];
-        New.SXDataSet = 0;  // its set, if any, is the other program's
-        Result.push_back({std::move(New), -1});
+    return Ended;
+}
+
+void TRegTable::Release(std::vector<TEndedKept>& Ended, bool Remove)
+{
+    for (TEndedKept& E : Ended) {
+        if (Remove) {
+            ::unlink(E.File.c_str());
+            ::unlink((E.File + ".owner").c_str());
+        }
+        if (E.Owner >= 0) ::close(E.Owner);
+        E.Owner = -1;
     }
-    std::stable_sort(Result.begin(), Result.end(),
-                     [this](const TPlaced& A, const TPlaced& B) { return Before(A.Record, B.Record, FSortField); });
-    std::fill(Map.begin(), Map.end(), -1);
-    FRecords.clear();
-    for (TPlaced& P : Result) {
-        if (P.From >= 0) Map[static_cast<std::size_t>(P.From)] = static_cast<int>(FRecords.size());
-        FRecords.push_back(std::move(P.Record));
-    }
-    return Map;
+    Ended.clear();
 }
 
 int TRegTable::Place(std::size_t Index)
 {
     TRegRecord Moving = std::move(FRecords[Index]);
+    const std::uint64_t Id = FIds[Index];
     FRecords.erase(FRecords.begin() + static_cast<std::ptrdiff_t>(Index));
+    FIds.erase(FIds.begin() + static_cast<std::ptrdiff_t>(Index));
     const auto Less = [this](const TRegRecord& A, const TRegRecord& B) { return Before(A, B, FSortField); };
     const auto Equal = std::equal_range(FRecords.begin(), FRecords.end(), Moving, Less);
     // A record still in order keeps its place among equal keys: walking the register
     // while posting must not meet a record twice or miss one.
     const auto Old = FRecords.begin() + static_cast<std::ptrdiff_t>(Index);
-    auto At = Old >= Equal.first && Old <= Equal.second ? Old : Equal.second;
-    At = FRecords.insert(At, std::move(Moving));
-    return static_cast<int>(At - FRecords.begin());
+    const auto At = Old >= Equal.first && Old <= Equal.second ? Old : Equal.second;
+    const std::ptrdiff_t Pos = At - FRecords.begin();
+    FRecords.insert(At, std::move(Moving));
+    FIds.insert(FIds.begin() + Pos, Id);
+    return static_cast<int>(Pos);
 }
 
 void TRegTable::EndWithoutWrite()
 {
-    if (FChangeLocked) Unlock();
+    if (!FChangeLocked) return;
+    // Changes of ended programs came in with the lock: they are written all the same.
+    if (!FEntering.empty() && FActive && !FFileName.empty()) {
+        Write();
+        return;
+    }
+    Release(FEntering, false);
+    Unlock();
 }
 
 void TRegTable::Write()
 {
     if (!FChangeLocked) {
-        FUnwritten = true;
-        ++FKeptChanges;
+        SaveKept();
         if (OnLockMissed) OnLockMissed(FError);
         return;
     }
     if (!FActive || FFileName.empty()) {
+        Release(FEntering, false);
         Unlock();
         return;
     }
     const bool FailedBefore = FWriteFailed;
     const std::string Image = Encode(FRecords);
     const std::uint64_t Mine = ++FIssued;
-    const std::uint64_t KeptBefore = FKeptChanges;
+    const std::uint64_t KeptUpTo = FLastSeq;
+    std::vector<TEndedKept> Entering = std::move(FEntering);
+    FEntering.clear();
+    std::vector<std::string> Entered;
+    for (const TEndedKept& E : Entering)
+        for (const std::string& Name : NamesOf(E.Changes))
+            if (std::find(Entered.begin(), Entered.end(), Name) == Entered.end()) Entered.push_back(Name);
+    const std::string OwnKept = FKeptFile;
     bool Written = false;
     std::string Why;
-    auto Work = [this, &Image, &Written, &Why, Mine, Records = FRecords]() mutable {
+    auto Work = [this, &Image, &Written, &Why, &Entering, &OwnKept, Mine, Records = FRecords, Ids = FIds]() mutable {
         {
             const std::lock_guard<std::mutex> Turn(FWriteTurn);
             if (FWritten > Mine) {
@@ -563,8 +935,15 @@ void TRegTable::Write()
                 if (Written) {
                     FWritten = Mine;
                     FBase = std::move(Records);
+                    FBaseIds = std::move(Ids);
                 }
             }
+        }
+        // What was kept is in the register now; it goes while the lock is still held, so
+        // no program enters it twice.
+        if (Written) {
+            if (!OwnKept.empty()) ::unlink(OwnKept.c_str());
+            Release(Entering, true);
         }
         // The image is on the disk: the other program may read it now, whatever else
         // this program's window is still busy with.
@@ -574,11 +953,25 @@ void TRegTable::Write()
         Aside(Work);
     else
         Work();
+    Release(Entering, false);
     FWriteFailed = !Written;
-    // A change kept without the lock while this image was written is not in it.
-    if (Written && FKeptChanges == KeptBefore) FUnwritten = false;
-    if (!FWriteFailed) return;
+    if (Written) {
+        // The changes made before this image are in the file.
+        FKept.erase(
+            std::remove_if(FKept.begin(), FKept.end(), [KeptUpTo](const TRegChange& C) { return C.Seq <= KeptUpTo; }),
+            FKept.end());
+        // Nothing of this program waits on the disk: its owner file goes too.
+        if (FKept.empty() && FKeptOwner >= 0) {
+            ::unlink((FKeptFile + ".owner").c_str());
+            ::close(FKeptOwner);
+            FKeptOwner = -1;
+        }
+        if (!Entered.empty() && OnKeptEntered) OnKeptEntered(Entered);
+        return;
+    }
     FError = "The register file " + FFileName + " cannot be written: " + Why;
+    // The change outlives the program all the same, when the disk takes the kept file.
+    SaveKept();
     if (!FailedBefore && OnWriteFailed) OnWriteFailed(FError);
 }
 
@@ -599,8 +992,32 @@ bool TRegTable::Flush()
 int TRegTable::Append(const TRegRecord& Record)
 {
     BeginChange(ChangeWaitMs());
+    // A set the register lists already, in a record that holds no set here (the other
+    // program's entry, or one a program that ended kept), is the same entry: it goes into
+    // that record. A set opened again while its record holds it gets a record of its own.
+    for (std::size_t i = 0; i < FRecords.size(); ++i) {
+        if (FRecords[i].FileName != Record.FileName || FRecords[i].Loaded()) continue;
+        TRegChange Change;
+        Change.Kind = TRegChange::Edit;
+        Change.Id = FIds[i];
+        Change.Before = FRecords[i];
+        Change.After = Record;
+        FRecords[i] = Record;
+        Keep(std::move(Change));
+        const int Index = Place(i);
+        Write();
+        return Index;
+    }
+    TRegChange Change;
+    Change.Kind = TRegChange::Add;
+    Change.Id = NewId();
+    Change.After = Record;
+    Change.Twins = static_cast<std::uint32_t>(std::count_if(
+        FRecords.begin(), FRecords.end(), [&](const TRegRecord& R) { return R.FileName == Record.FileName; }));
     FRecords.push_back(Record);
+    FIds.push_back(Change.Id);
     const int Index = Place(FRecords.size() - 1);
+    Keep(std::move(Change));
     Write();
     return Index;
 }
@@ -609,6 +1026,7 @@ int TRegTable::Update(int Index, const TRegRecord& Record)
 {
     if (Index < 0 || Index >= Count()) return -1;
     const TRegRecord Was = FRecords[static_cast<std::size_t>(Index)];
+    const std::uint64_t Id = FIds[static_cast<std::size_t>(Index)];
     const int At = BeginChange(ChangeWaitMs())[static_cast<std::size_t>(Index)];
     std::size_t Where = 0;
     if (At >= 0) {
@@ -622,15 +1040,22 @@ int TRegTable::Update(int Index, const TRegRecord& Record)
             Now.SXDataSet = Record.SXDataSet;
         }
         Where = static_cast<std::size_t>(At);
-    } else if (!SameStored(Was, Record) || Record.Loaded()) {
+    } else if (ComesBack(Was, Record, true)) {
         // Deleted by the other program, but this program has just written into it or
         // holds its set: it comes back rather than lose what this program wrote.
         FRecords.push_back(Record);
+        FIds.push_back(Id);
         Where = FRecords.size() - 1;
     } else {
         EndWithoutWrite();
         return -1;
     }
+    TRegChange Change;
+    Change.Kind = TRegChange::Edit;
+    Change.Id = Id;
+    Change.Before = Was;
+    Change.After = Record;
+    Keep(std::move(Change));
     const int NewIndex = Place(Where);
     Write();
     return NewIndex;
@@ -639,12 +1064,20 @@ int TRegTable::Update(int Index, const TRegRecord& Record)
 void TRegTable::Delete(int Index)
 {
     if (Index < 0 || Index >= Count()) return;
+    const TRegRecord Was = FRecords[static_cast<std::size_t>(Index)];
+    const std::uint64_t Id = FIds[static_cast<std::size_t>(Index)];
     const int At = BeginChange(ChangeWaitMs())[static_cast<std::size_t>(Index)];
     if (At < 0) {
         EndWithoutWrite();  // the other program deleted it already
         return;
     }
     FRecords.erase(FRecords.begin() + At);
+    FIds.erase(FIds.begin() + At);
+    TRegChange Change;
+    Change.Kind = TRegChange::Remove;
+    Change.Id = Id;
+    Change.Before = Was;
+    Keep(std::move(Change));
     Write();
 }
 
@@ -655,15 +1088,37 @@ void TRegTable::Clear()
     for (int At : Map)
         if (At >= 0) Known[static_cast<std::size_t>(At)] = true;
     std::vector<TRegRecord> Kept;
-    for (std::size_t i = 0; i < FRecords.size(); ++i)
-        if (!Known[i]) Kept.push_back(std::move(FRecords[i]));
+    std::vector<std::uint64_t> KeptIds;
+    for (std::size_t i = 0; i < FRecords.size(); ++i) {
+        if (!Known[i]) {
+            Kept.push_back(std::move(FRecords[i]));
+            KeptIds.push_back(FIds[i]);
+            continue;
+        }
+        TRegChange Change;
+        Change.Kind = TRegChange::Remove;
+        Change.Id = FIds[i];
+        Change.Before = std::move(FRecords[i]);
+        Keep(std::move(Change));
+    }
     FRecords = std::move(Kept);
+    FIds = std::move(KeptIds);
     Write();
 }
 
 void TRegTable::SortBy(TRegField Field)
 {
     FSortField = Field;
-    std::stable_sort(FRecords.begin(), FRecords.end(),
-                     [Field](const TRegRecord& A, const TRegRecord& B) { return Before(A, B, Field); });
+    std::vector<std::size_t> Order(FRecords.size());
+    std::iota(Order.begin(), Order.end(), 0);
+    std::stable_sort(Order.begin(), Order.end(),
+                     [&](std::size_t A, std::size_t B) { return Before(FRecords[A], FRecords[B], Field); });
+    std::vector<TRegRecord> Records;
+    std::vector<std::uint64_t> Ids;
+    for (std::size_t i : Order) {
+        Records.push_back(std::move(FRecords[i]));
+        Ids.push_back(FIds[i]);
+    }
+    FRecords = std::move(Records);
+    FIds = std::move(Ids);
 }

@@ -11,11 +11,26 @@
 // a record of the other. The loaded-set ids are this run's own: a record the other
 // program brought in is not loaded here.
 //
+// A record is the entry of one set: the register tells the other program's edits of it
+// by the set's file (and a rename by the set's date), never by texts that an edit renews,
+// so two edits of one record leave one record. Two edits of one field: the edit that
+// reaches the register later, under its lock, wins; edits of different fields both stay.
+// An edit that reaches a record the other program deleted brings it back only while its
+// set file is on the disk and the edit wrote into it or holds its set; a deletion that
+// reaches the register later takes the record whatever was edited before.
+//
 // The lock is waited for a short while only: a program stopped while it holds the lock,
 // or a lock file that cannot be opened, never holds this program. A change that cannot
-// take the lock is made here all the same and kept until a later change or Flush() takes
-// the lock and writes it; the file is never written without the lock. The owner is told,
-// so the operator can try again or go on.
+// take the lock is made here all the same and kept: in memory and in a file of kept
+// changes beside the register (its name plus ".kept.", the host, the process id and the
+// start of the keeping), written whole by a temporary file and a rename like the register
+// itself. The program holds a lock on that file's ".owner" file while it lives. The next
+// change of this program that takes the register's lock enters what it kept; a program
+// that ended (crashed, killed, or gave up at its end) leaves its kept changes to the next
+// change of any program on the folder, or the next opening, that takes the register's
+// lock. Entering kept changes twice adds nothing: an addition of a set the register lists
+// by then goes into its record. The file is never written without the lock. The owner is
+// told, so the operator can try again or go on.
 //
 // File format (all integers little-endian):
 //   offset 0   8 bytes   magic "ZELREG\r\n"
@@ -30,6 +45,11 @@
 // Every length is checked against the bytes left and the field's limit; the body must be
 // used up exactly; nothing may follow the last record. A file that breaks any rule is
 // refused whole with a message naming what is wrong and where.
+//
+// A file of kept changes: magic "ZELKEPT\n", uint16 version (1), uint32 change count,
+// then per change: uint8 kind (1 add, 2 edit, 3 delete), uint32 the records of the same
+// file the program listed before an addition, and two records (the record before the
+// change, the record after it), each a uint32 length and a body as above.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -67,6 +87,20 @@ struct TRegRecord {
 };
 bool operator==(const TRegRecord& A, const TRegRecord& B);
 
+// One change of the register that its file does not hold yet.
+struct TRegChange {
+    enum TKind : std::uint8_t { Add = 1, Edit = 2, Remove = 3 };
+    TKind Kind = Add;
+    // The record in this run; 0 for a change another program kept.
+    std::uint64_t Id = 0;
+    TRegRecord Before;  // Edit, Remove: the record the change was made to
+    TRegRecord After;   // Add, Edit: the record as the change left it
+    // Add: how many records of the same file the program listed already (opening a set
+    // twice gives two records; the other program entering it meanwhile gives none more).
+    std::uint32_t Twins = 0;
+    std::uint64_t Seq = 0;  // this run's order of the changes
+};
+
 // Sizes of the description texts; longer texts are cut on storing, as the register's
 // fields hold no more. File names and table lists are kept whole: a cut path would name
 // another file.
@@ -99,10 +133,13 @@ public:
     // file on disk, and reports through WriteFailed()/Error(); the next change writes it
     // again. What another program changed in the file since this one last read or wrote
     // it comes in first, so indexes of other records may move.
+    // A set the register lists in a record that holds no set here goes into that record
+    // (one record per set); a set opened again while its record holds it gets another.
     int Append(const TRegRecord& Record);
     // A record the other program changed keeps its changes in the fields this update
     // leaves as they were. A record the other program deleted comes back when this update
-    // changes a stored field or holds a set; otherwise it stays deleted and the answer is -1.
+    // changes a stored field or holds a set, and its set file is still on the disk;
+    // otherwise it stays deleted and the answer is -1.
     int Update(int Index, const TRegRecord& Record);
     void Delete(int Index);
     // Deletes the records this program knew; records the other program added since stay.
@@ -115,7 +152,13 @@ public:
     bool WriteFailed() const { return FWriteFailed; }
     // Changes this program made that the file does not hold yet: a write failed, or the
     // lock could not be taken.
-    bool Unwritten() const { return FWriteFailed || FUnwritten; }
+    bool Unwritten() const { return FWriteFailed || !FKept.empty(); }
+    // The data names of the records whose stored fields wait in the kept changes, each
+    // once, in the order of the changes (a set loaded or unloaded only is not named).
+    std::vector<std::string> KeptNames() const;
+    // The file kept changes wait in: named when a change is first kept, the same for the
+    // rest of the run (it is there only while changes wait).
+    const std::string& KeptFile() const { return FKeptFile; }
     // Takes the lock (waiting LockWaitMs at most), takes in what the other program
     // changed and writes what this program has not written yet. False when the lock was
     // not taken or the write failed; Error() tells why.
@@ -132,6 +175,9 @@ public:
     // Told Error() when a write fails after the previous one worked, so the owner can
     // show it once rather than at every change while the disk stays full.
     std::function<void(const std::string& Error)> OnWriteFailed;
+    // Told, once they are in the register file, the data names of the records whose
+    // changes a program that ended had kept and this one entered.
+    std::function<void(const std::vector<std::string>& Names)> OnKeptEntered;
     // How the image of the register reaches the disk: by default written whole beside the
     // register and renamed over it. False with a reason when the image did not reach the
     // disk. It runs inside the work that Aside is given.
@@ -145,21 +191,43 @@ public:
     // The byte image of a register and its reading (false and a message when damaged).
     static std::string Encode(const std::vector<TRegRecord>& Records);
     static bool Decode(const std::string& Bytes, std::vector<TRegRecord>& Records, std::string& Error);
+    // The byte image of kept changes and its reading (ids are not stored: read changes
+    // have the id 0).
+    static std::string EncodeKept(const std::vector<TRegChange>& Changes);
+    static bool DecodeKept(const std::string& Bytes, std::vector<TRegChange>& Changes, std::string& Error);
 
 private:
     int Place(std::size_t Index);
     // Takes the register's lock for a change; when no write of this program holds it
-    // already, reads the file and merges the other program's changes. The answer gives
+    // already, reads the file, enters the changes kept by programs that ended and takes in
+    // the other program's changes under this program's own kept ones. The answer gives
     // the index after the merge of each record before it (-1: the other deleted it).
     // Without the lock nothing is read and the change is kept for a later write.
     std::vector<int> BeginChange(unsigned WaitMs);
     // How long a change waits for the lock: not at all while it is known to be missed.
     unsigned ChangeWaitMs() const;
     // Ends a change: writes the image (the lock goes once it is on the disk), or, when
-    // nothing changed, lets the lock go at once.
+    // nothing changed, lets the lock go at once. Without the lock the change is kept.
     void Write();
     void EndWithoutWrite();
-    std::vector<int> Merge(const std::vector<TRegRecord>& Theirs);
+    // Makes the file's records this program's: the other program's changes, then the
+    // changes of ended programs, then this program's kept changes, on top of them.
+    std::vector<int> Merge(std::vector<TRegRecord> Theirs, const std::vector<TRegChange>& Ended);
+    // Ids of the file's records: those of the base records they are, fresh ids for the
+    // records the other program added.
+    std::vector<std::uint64_t> IdsOf(const std::vector<TRegRecord>& Theirs);
+    void Keep(TRegChange Change);
+    std::uint64_t NewId() { return ++FLastId; }
+    // The kept changes to the disk, beside the register; false when they could not go.
+    bool SaveKept();
+    // The files of kept changes whose programs ended; each is locked until Release.
+    struct TEndedKept {
+        std::string File;
+        int Owner = -1;  // its owner file, locked here; -1 when the owner file is gone
+        std::vector<TRegChange> Changes;
+    };
+    std::vector<TEndedKept> FindEndedKept();
+    static void Release(std::vector<TEndedKept>& Ended, bool Remove);
     // Taken: this call took the lock. Held: a change of this program held it already.
     // Missed: not taken within WaitMs milliseconds, FError tells why; nothing to let go.
     enum class THold { Taken, Held, Missed };
@@ -173,21 +241,31 @@ private:
 
     std::string FFileName;
     std::string FError;
+    // The records and their ids in this run (one id per record, kept with it).
     std::vector<TRegRecord> FRecords;
+    std::vector<std::uint64_t> FIds;
+    std::uint64_t FLastId = 0;
     TRegField FSortField = TRegField::Date;
     bool FActive = false;
     bool FWriteFailed = false;
-    // Changes made without the lock, not yet in the file.
-    bool FUnwritten = false;
-    std::uint64_t FKeptChanges = 0;
+    // This program's changes the file does not hold yet, in their order.
+    std::vector<TRegChange> FKept;
+    std::uint64_t FLastSeq = 0;
+    // Where they wait on the disk, and the locked owner file that tells they are ours.
+    std::string FKeptFile;
+    int FKeptOwner = -1;
+    // Kept changes of ended programs taken in by the change under way: removed once the
+    // register holds them.
+    std::vector<TEndedKept> FEntering;
     // The lock was missed and no change has taken it since.
     bool FLockMissed = false;
     // The change under way holds the lock.
     bool FChangeLocked = false;
 
-    // The records as the file held them after this program last read or wrote it: what
-    // differs in the file from these, another program changed.
+    // The records as the file held them after this program last read or wrote it, with
+    // their ids: what differs in the file from these, another program changed.
     std::vector<TRegRecord> FBase;
+    std::vector<std::uint64_t> FBaseIds;
     // Changes whose lock is held: the lock goes when the last of them has written.
     std::mutex FLockTurn;
     int FLockHolds = 0;

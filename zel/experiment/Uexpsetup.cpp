@@ -35,6 +35,29 @@ constexpr const char* NodeKeys[] = {"SolName", "M_ind", "m_par", "V_ind", "v_par
 constexpr const char* SetFilter = "Multi-purpose set (*.mps)|*.mps";
 // Posted to the window itself: the register's lock was missed, ask the operator.
 constexpr UINT WM_REGISTERLOCK = WM_USER + 2010;
+// Posted to the window itself: changes kept by a program that ended were entered.
+constexpr UINT WM_REGISTERENTERED = WM_USER + 2011;
+
+// "a.mps", "a.mps and b.mps", "a.mps, b.mps and c.mps".
+std::string NameList(const std::vector<std::string>& Names)
+{
+    std::string Text;
+    for (std::size_t i = 0; i < Names.size(); ++i)
+        Text += (i == 0 ? "" : i + 1 == Names.size() ? " and " : ", ") + Names[i];
+    return Text;
+}
+
+// Which records wait without the lock, where, and when they go in.
+std::string KeptRegisterText(const TRegTable& Table)
+{
+    const std::vector<std::string> Names = Table.KeptNames();
+    if (Names.empty()) return "The changes made here are kept and written with the next change of the register.";
+    return std::string(Names.size() == 1 ? "The record of " : "The records of ") + NameList(Names) +
+           (Names.size() == 1 ? " waits" : " wait") + " in " + Table.KeptFile() +
+           " and will be entered in the register with its next change that gets the lock, made here or by "
+           "another program on this folder, or at the next start of the program. Nothing needs to be inserted "
+           "again.";
+}
 
 // A number typed by the operator or stored in the settings: "." or ",".
 bool ReadNumber(const std::string& Text, double& Value)
@@ -171,6 +194,7 @@ TFExpSetup::~TFExpSetup()
 {
     WriteKeptRegisterChanges();
     ExpTable.OnLockMissed = nullptr;
+    ExpTable.OnKeptEntered = nullptr;
     if (FExpSetup == this) FExpSetup = nullptr;
 }
 
@@ -183,6 +207,7 @@ void TFExpSetup::PrepareWindow()
         Application->MessageBox(Error, "Experimental Setup", MB_OK | MB_ICONERROR);
     };
     ExpTable.OnLockMissed = [this](const std::string&) { RegisterLockMissed(); };
+    ExpTable.OnKeptEntered = [this](const std::vector<std::string>& Names) { KeptRegisterChangesEntered(Names); };
     if (!ExpTable.Open(AppPath + "exp.d"))
         Application->MessageBox(ExpTable.Error(), "Experimental Setup", MB_OK | MB_ICONERROR);
 }
@@ -493,10 +518,9 @@ void TFExpSetup::AskAboutRegisterLock()
     if (FAskingAboutLock) return;
     FAskingAboutLock = true;
     for (;;) {
-        const char* Kept = ExpTable.Unwritten()
-                               ? "The changes made here are kept and written with the next change of the register."
-                               : "The register was read as it is on the disk; changes made here are kept until it "
-                                 "can be written.";
+        const std::string Kept = ExpTable.Unwritten() ? KeptRegisterText(ExpTable)
+                                                      : "The register was read as it is on the disk; changes made "
+                                                        "here are kept until it can be written.";
         const std::string Text = ExpTable.Error() + "\n\n" + Kept + "\n\nRetry to try again now, Cancel to go on.";
         if (Application->MessageBox(Text, "Experimental Setup", MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) break;
         // A write that fails on the disk has told its own reason.
@@ -505,15 +529,36 @@ void TFExpSetup::AskAboutRegisterLock()
     FAskingAboutLock = false;
 }
 
+void TFExpSetup::KeptRegisterChangesEntered(const std::vector<std::string>& Names)
+{
+    // Told once the handler at work has ended, as the lock's question is.
+    const bool Posted = !FEnteredRecords.empty();
+    for (const std::string& Name : Names)
+        if (std::find(FEnteredRecords.begin(), FEnteredRecords.end(), Name) == FEnteredRecords.end())
+            FEnteredRecords.push_back(Name);
+    if (!Posted) PostMessage(Handle(), WM_REGISTERENTERED, 0, 0);
+}
+
+void TFExpSetup::TellKeptRegisterChangesEntered()
+{
+    const std::vector<std::string> Names = std::move(FEnteredRecords);
+    FEnteredRecords.clear();
+    if (Names.empty()) return;
+    Application->MessageBox(
+        "Changes of the register that a program on this folder kept and could not write before "
+        "it ended were entered now: " +
+            std::string(Names.size() == 1 ? "the record of " : "the records of ") + NameList(Names) + ".",
+        "Experimental Setup", MB_OK | MB_ICONINFORMATION);
+}
+
 void TFExpSetup::WriteKeptRegisterChanges()
 {
     // A question still posted is answered by this one.
     FAskingAboutLock = true;
     while (ExpTable.Unwritten() && !FlushRegister()) {
-        const std::string Text = ExpTable.Error() +
-                                 "\n\nChanges of the register made here are not written yet. Retry to try again, "
-                                 "Cancel to go on without them: their set files stay on the disk, and Insert "
-                                 "enters them in the register again.";
+        const std::string Text = ExpTable.Error() + "\n\nChanges of the register made here are not written yet. " +
+                                 KeptRegisterText(ExpTable) +
+                                 "\n\nRetry to try again now, Cancel to end and leave them kept.";
         if (Application->MessageBox(Text, "Experimental Setup", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY) break;
     }
 }
@@ -933,6 +978,9 @@ void TFExpSetup::WndProc(TMessage& Message)
         return;
     case WM_REGISTERLOCK:
         AskAboutRegisterLock();
+        return;
+    case WM_REGISTERENTERED:
+        TellKeptRegisterChangesEntered();
         return;
     default:
         TToolWindow::WndProc(Message);

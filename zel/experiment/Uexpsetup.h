@@ -188,12 +188,17 @@ private:
     void RegisterLockMissed();
     void AskAboutRegisterLock();
     void WriteKeptRegisterChanges();
+    // Changes kept by a program that ended came into the register: the operator learns
+    // which records once the handler at work has ended.
+    void KeptRegisterChangesEntered(const std::vector<std::string>& Names);
+    void TellKeptRegisterChangesEntered();
     // Writes what is kept and keeps the current record current; false as Flush().
     bool FlushRegister();
 
     int FRecNo = -1;
     bool FLockQuestionPosted = false;
     bool FAskingAboutLock = false;
+    std::vector<std::string> FEnteredRecords;
     ISXDataSet* FCurrentDataSet = nullptr;
     // The set AddDataSet is entering while its first file is written aside.
     ISXDataSet* FEnteringSet = nullptr;

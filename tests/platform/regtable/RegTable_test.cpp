@@ -8,6 +8,10 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <dirent.h>
+#include <algorithm>
+#include <memory>
+#include <set>
 
 #include "support/TestSupport.h"
 
@@ -266,7 +270,11 @@ protected:
 // other wrote since, so neither writes over a record, an edit or a deletion of the other.
 TEST_F(TRegTwoPrograms, KeepEachOthersChanges)
 {
-    First.Append(MakeRecord("a.mps", 1, "amy"));
+    // a.mps is a set on the disk (an edit can bring its record back, below).
+    TRegRecord A = MakeRecord("a.mps", 1, "amy");
+    A.FileName = Dir.File("a.mps");
+    WriteFileText(A.FileName, "set");
+    First.Append(A);
     // The second opened the register before a.mps was entered.
     Second.Append(MakeRecord("b.mps", 2, "bob"));
     EXPECT_EQ(UsersInFile(File), (std::vector<std::string>{"amy", "bob"}));
@@ -293,7 +301,7 @@ TEST_F(TRegTwoPrograms, KeepEachOthersChanges)
 
     // The second deletes c.mps. The first, which still shows it, only unloads it: it stays
     // deleted. The first deletes a.mps while the second writes a user into it: the record
-    // comes back with what the second wrote.
+    // comes back with what the second wrote, its set file being still on the disk.
     ASSERT_EQ(Users(Second), (std::vector<std::string>{"amy", "bert", "cid"}));
     Second.Delete(2);
     TRegRecord Unloaded = First.Record(2);
@@ -327,6 +335,38 @@ TEST_F(TRegTwoPrograms, ARecordTheOtherRenamedStaysLoadedHere)
     EXPECT_EQ(First.Record(0).FileName, "/data/moved.mps");
     EXPECT_EQ(First.Record(0).SXDataSet, 7);
     EXPECT_EQ(First.Record(1).SXDataSet, 0);
+}
+
+// A register written before sets were told apart by their file may list one set twice:
+// both records stay, each takes the edit made to it, and a deletion takes only its own.
+TEST_F(TRegTwoPrograms, ASetListedTwiceByAnOlderRegisterKeepsBothRecords)
+{
+    TRegRecord One = MakeRecord("a.mps", 1, "amy");
+    TRegRecord Two = One;
+    Two.Compound = "Behenic acid";
+    One.SXDataSet = Two.SXDataSet = 0;
+    WriteFileText(File, TRegTable::Encode({One, Two, MakeRecord("b.mps", 2, "bob")}));
+    ASSERT_TRUE(First.Open(File));
+    ASSERT_TRUE(Second.Open(File));
+    const auto Edit = [](TRegTable& Table, const std::string& Compound, const std::string& User) {
+        for (int i = 0; i < Table.Count(); ++i)
+            if (Table.Record(i).Compound == Compound) {
+                TRegRecord R = Table.Record(i);
+                R.User = User;
+                Table.Update(i, R);
+                return;
+            }
+        ADD_FAILURE() << "no record of " << Compound;
+    };
+    Edit(First, "Stearic acid", "ann");
+    Edit(Second, "Behenic acid", "bert");
+    std::vector<std::string> Users = UsersInFile(File);
+    std::sort(Users.begin(), Users.end());
+    EXPECT_EQ(Users, (std::vector<std::string>{"ann", "bert", "bob"}));
+    Second.Delete(0);  // one of the two, whichever the order put first
+    Users = UsersInFile(File);
+    EXPECT_EQ(Users.size(), 2u);
+    EXPECT_EQ(std::count(Users.begin(), Users.end(), "bob"), 1);
 }
 
 // A change that could not be written stays this program's to write, also when the other
@@ -481,6 +521,214 @@ TEST_F(TRegTwoPrograms, AChangeKeptWithoutTheLockTakesInTheOthersLaterWrite)
     First.Append(MakeRecord("d.mps", 4, "dan"));
     EXPECT_FALSE(First.Unwritten()) << First.Error();
     EXPECT_EQ(UsersInFile(File), (std::vector<std::string>{"amy", "bob", "cid", "dan"}));
+}
+
+// The files of kept changes beside the register of Dir (their owner files aside).
+std::vector<std::string> KeptFiles(const TTempDir& Dir)
+{
+    std::vector<std::string> Out;
+    if (DIR* D = ::opendir(Dir.Path().c_str())) {
+        while (const dirent* E = ::readdir(D)) {
+            const std::string Name = E->d_name;
+            if (Name.rfind("exp.d.kept.", 0) == 0) Out.push_back(Name);
+        }
+        ::closedir(D);
+    }
+    std::sort(Out.begin(), Out.end());
+    return Out;
+}
+
+std::vector<TRegRecord> RecordsInFile(const std::string& File)
+{
+    TRegTable Reader;
+    EXPECT_TRUE(Reader.Open(File)) << Reader.Error();
+    std::vector<TRegRecord> Out;
+    for (int i = 0; i < Reader.Count(); ++i) Out.push_back(Reader.Record(i));
+    return Out;
+}
+
+int IndexOfFile(const TRegTable& Table, const std::string& FileName)
+{
+    for (int i = 0; i < Table.Count(); ++i)
+        if (Table.Record(i).FileName == FileName) return i;
+    return -1;
+}
+
+// Two programs change the record of one set of a register of thousands, each change
+// reaching the register in its turn: by a program that read the register before the
+// other's change, by a change kept without the lock while the other writes (and written
+// by the next Flush), and by a change kept by a program that ends before it writes it
+// (entered by the next program that opens the register). Every set stays listed once,
+// the later change wins where both wrote one field, and the other records stay as they
+// were.
+TEST(RegTable, EveryPairOfChangesOfOneRecordByTwoProgramsLeavesOneRecordPerSet)
+{
+    using TChange = std::function<void(TRegTable&, const TTempDir&, const std::string& Who)>;
+    const auto Edit = [](TRegField Field) {
+        return TChange([Field](TRegTable& T, const TTempDir& Dir, const std::string& Who) {
+            const int i = IndexOfFile(T, Dir.File("target.mps"));
+            ASSERT_GE(i, 0);
+            TRegRecord R = T.Record(i);
+            R.Text(Field) = Who;
+            T.Update(i, R);
+        });
+    };
+    const TChange Add = [](TRegTable& T, const TTempDir& Dir, const std::string& Who) {
+        TRegRecord R = MakeRecord("new.mps", 28, Who);
+        R.FileName = Dir.File("new.mps");
+        T.Append(R);
+    };
+    const TChange Delete = [](TRegTable& T, const TTempDir& Dir, const std::string&) {
+        const int i = IndexOfFile(T, Dir.File("target.mps"));
+        ASSERT_GE(i, 0);
+        T.Delete(i);
+    };
+    const TChange DeleteWithFile = [&](TRegTable& T, const TTempDir& Dir, const std::string& Who) {
+        ASSERT_EQ(::unlink(Dir.File("target.mps").c_str()), 0);
+        Delete(T, Dir, Who);
+    };
+    const TChange Rename = [](TRegTable& T, const TTempDir& Dir, const std::string&) {
+        const int i = IndexOfFile(T, Dir.File("target.mps"));
+        ASSERT_GE(i, 0);
+        ASSERT_EQ(std::rename(Dir.File("target.mps").c_str(), Dir.File("moved.mps").c_str()), 0);
+        TRegRecord R = T.Record(i);
+        R.FileName = Dir.File("moved.mps");
+        T.Update(i, R);
+    };
+    struct Pair {
+        const char* Name;
+        TChange Earlier, Later;         // by the programs "early" and "late"
+        std::vector<std::string> Left;  // data name:user:compound of the records in play
+    };
+    const Pair Pairs[] = {
+        {"add/add", Add, Add, {"new.mps:late:Stearic acid", "target.mps:amy:Stearic acid"}},
+        {"edit/edit one field", Edit(TRegField::Compound), Edit(TRegField::Compound), {"target.mps:amy:late"}},
+        {"edit/edit two fields", Edit(TRegField::Compound), Edit(TRegField::User), {"target.mps:late:early"}},
+        {"edit/delete", Edit(TRegField::Compound), Delete, {}},
+        {"delete/edit", Delete, Edit(TRegField::Compound), {"target.mps:amy:late"}},
+        {"delete with its file/edit", DeleteWithFile, Edit(TRegField::Compound), {}},
+        {"delete/delete", Delete, Delete, {}},
+        {"rename/edit", Rename, Edit(TRegField::Compound), {"moved.mps:amy:late"}},
+        {"edit/rename", Edit(TRegField::Compound), Rename, {"moved.mps:amy:early"}},
+    };
+    enum class TMeet { Stale, KeptAndFlushed, KeptAndEnded };
+    const std::pair<TMeet, const char*> Meetings[] = {
+        {TMeet::Stale, "the later program read the register before the earlier change"},
+        {TMeet::KeptAndFlushed, "the later change kept without the lock, then flushed"},
+        {TMeet::KeptAndEnded, "the later change kept without the lock, its program ended"},
+    };
+    constexpr int Others = 2000;
+    std::vector<TRegRecord> Originals;
+    for (int i = 0; i < Others; ++i) {
+        char Name[32];
+        std::snprintf(Name, sizeof Name, "set%04d.mps", i);
+        TRegRecord R = MakeRecord(Name, 1 + i % 27, "u" + std::to_string(i));
+        R.Date.Hour = i / 60 % 24;
+        R.Date.Minute = i % 60;
+        R.SXDataSet = 0;
+        Originals.push_back(R);
+    }
+    for (const auto& [Meet, MeetName] : Meetings)
+        for (const Pair& P : Pairs) {
+            SCOPED_TRACE(std::string(P.Name) + ", " + MeetName);
+            TTempDir Dir;
+            const std::string File = Dir.File("exp.d");
+            WriteFileText(Dir.File("target.mps"), "set");
+            WriteFileText(Dir.File("new.mps"), "set");
+            {
+                TRegTable Writer;
+                ASSERT_TRUE(Writer.Open(File));
+                std::vector<TRegRecord> All = Originals;
+                TRegRecord Target = MakeRecord("target.mps", 29, "amy");
+                Target.FileName = Dir.File("target.mps");
+                Target.SXDataSet = 0;
+                All.push_back(Target);
+                WriteFileText(File, TRegTable::Encode(All));
+            }
+            TRegTable Early;
+            auto Late = std::make_unique<TRegTable>();
+            Late->LockWaitMs = 20;
+            ASSERT_TRUE(Early.Open(File));
+            ASSERT_TRUE(Late->Open(File));
+            if (Meet == TMeet::Stale) {
+                P.Earlier(Early, Dir, "early");
+                P.Later(*Late, Dir, "late");
+                EXPECT_FALSE(Late->Unwritten()) << Late->Error();
+            } else {
+                {
+                    TLockInTheWay Held(File, TInTheWay::Held);
+                    ASSERT_TRUE(Held.Ready());
+                    P.Later(*Late, Dir, "late");
+                }
+                ASSERT_TRUE(Late->Unwritten());
+                ASSERT_EQ(KeptFiles(Dir).size(), 2u);  // the changes and their owner
+                P.Earlier(Early, Dir, "early");
+                EXPECT_FALSE(Early.Unwritten()) << Early.Error();
+                if (Meet == TMeet::KeptAndFlushed) {
+                    EXPECT_TRUE(Late->Flush()) << Late->Error();
+                } else {
+                    Late.reset();
+                    std::vector<std::string> Told;
+                    TRegTable Next;
+                    Next.OnKeptEntered = [&](const std::vector<std::string>& Names) { Told = Names; };
+                    ASSERT_TRUE(Next.Open(File)) << Next.Error();
+                    EXPECT_FALSE(Told.empty());
+                }
+            }
+            EXPECT_EQ(KeptFiles(Dir), std::vector<std::string>{});
+            std::vector<std::string> Left;
+            std::vector<TRegRecord> Rest;
+            std::set<std::string> Files;
+            for (const TRegRecord& R : RecordsInFile(File)) {
+                EXPECT_TRUE(Files.insert(R.FileName).second) << R.FileName << " is listed twice";
+                if (R.FileName.rfind(Dir.Path(), 0) == 0)
+                    Left.push_back(R.DataName() + ":" + R.User + ":" + R.Compound);
+                else
+                    Rest.push_back(R);
+            }
+            std::sort(Left.begin(), Left.end());
+            EXPECT_EQ(Left, P.Left);
+            // The originals are in the order of their names.
+            std::sort(Rest.begin(), Rest.end(),
+                      [](const TRegRecord& A, const TRegRecord& B) { return A.FileName < B.FileName; });
+            EXPECT_TRUE(Rest == Originals);
+        }
+}
+
+// A file of kept changes reads back as written, and every cut point of it is refused
+// with a reason rather than entered in part.
+TEST(RegTable, KeptChangesReadBackWholeOrNotAtAll)
+{
+    std::vector<TRegChange> Changes(3);
+    Changes[0].Kind = TRegChange::Add;
+    Changes[0].After = MakeRecord("a.mps", 1, "amy");
+    Changes[0].Twins = 1;
+    Changes[1].Kind = TRegChange::Edit;
+    Changes[1].Before = MakeRecord("b.mps", 2, "bob");
+    Changes[1].After = MakeRecord("b.mps", 2, "bert");
+    Changes[2].Kind = TRegChange::Remove;
+    Changes[2].Before = MakeRecord("c.mps", 3, "cid");
+    const std::string Bytes = TRegTable::EncodeKept(Changes);
+    std::vector<TRegChange> Read;
+    std::string Error;
+    ASSERT_TRUE(TRegTable::DecodeKept(Bytes, Read, Error)) << Error;
+    ASSERT_EQ(Read.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Read[i].Kind, Changes[i].Kind);
+        EXPECT_EQ(Read[i].Twins, Changes[i].Twins);
+        EXPECT_EQ(Read[i].Before, Changes[i].Before);
+        EXPECT_EQ(Read[i].After, Changes[i].After);
+    }
+    for (std::size_t Cut = 0; Cut < Bytes.size(); ++Cut) {
+        Error.clear();
+        EXPECT_FALSE(TRegTable::DecodeKept(Bytes.substr(0, Cut), Read, Error)) << Cut;
+        EXPECT_FALSE(Error.empty()) << Cut;
+        EXPECT_TRUE(Read.empty()) << Cut;
+    }
+    std::string Unknown = Bytes;
+    Unknown[8 + 2 + 4] = 9;
+    EXPECT_FALSE(TRegTable::DecodeKept(Unknown, Read, Error));
+    EXPECT_NE(Error.find("unknown kind 9"), std::string::npos) << Error;
 }
 
 }  // namespace

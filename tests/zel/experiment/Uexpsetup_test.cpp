@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <set>
 
 #include <QMenu>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1059,32 +1061,95 @@ std::vector<std::string> NamesInRegister(const std::string& File)
     return Names;
 }
 
-// Another program on the folder named by ZEL_PROGRAM_FOLDER: "hold NAME" enters a set
+// The register file's records as they are on the disk, read without opening the register
+// (an opening would enter kept changes).
+std::vector<TRegRecord> RecordsOnDisk(const std::string& File)
+{
+    std::vector<TRegRecord> Records;
+    std::string Error;
+    EXPECT_TRUE(TRegTable::Decode(ReadFileText(File), Records, Error)) << Error;
+    return Records;
+}
+
+// How often the register on the disk lists the set file.
+int TimesListed(const std::string& Register, const std::string& SetFile)
+{
+    int Times = 0;
+    for (const TRegRecord& R : RecordsOnDisk(Register)) Times += R.FileName == SetFile ? 1 : 0;
+    return Times;
+}
+
+// The files beside the register that hold kept changes or tell their owner.
+std::vector<std::string> KeptFilesIn(const std::string& Folder)
+{
+    std::vector<std::string> Out;
+    if (DIR* D = ::opendir(Folder.c_str())) {
+        while (const dirent* E = ::readdir(D))
+            if (std::string(E->d_name).rfind("exp.d.kept.", 0) == 0) Out.push_back(E->d_name);
+        ::closedir(D);
+    }
+    return Out;
+}
+
+// Another program on the folder named by ZEL_PROGRAM_FOLDER. "hold NAME" enters a set
 // whose register write stops half way, with the lock held, answering "holding"; the next
-// command lets the write go on. Each command is answered with the register's names.
+// command lets the write go on. "holdedit NAME TEXT" does the same with an edit of the
+// compound of the record of NAME. "add NAME" enters a set. "keep NAME" enters a set while
+// the lock is busy and answers "kept" and the file the change waits in. Other commands
+// are answered with the register's names, after "entered NAMES; " when the command's
+// change entered what a program that ended had kept.
 TEST(ExpSetupOtherProgram, DISABLED_OnTheFolder)
 {
     const char* Folder = std::getenv("ZEL_PROGRAM_FOLDER");
     if (!Folder) GTEST_SKIP() << "started by the tests of two programs only";
     TExpRegister Register;
+    std::string Entered;
+    Register.OnKeptEntered = [&](const std::vector<std::string>& Names) {
+        for (const std::string& Name : Names) Entered += Name + " ";
+    };
     ASSERT_TRUE(Register.Open(std::string(Folder) + "exp.d")) << Register.Error();
+    const auto Enter = [&](const std::string& Name) {
+        TRegRecord Record;
+        Record.FileName = Folder + Name;
+        Record.User = "Other";
+        Record.Date = TRegDate{2006, 12, 2, 9, 0, 0, 0};
+        Register.Append(Record);
+    };
+    const auto HoldWrite = [&] {
+        Register.WriteFile = [](const std::string& Name, const std::string& Image, std::string& Error) {
+            AnswerCommand("holding");
+            std::string Next;
+            NextCommand(Next);
+            return WriteFileAtomically(Name, Image, &Error);
+        };
+    };
     std::string Line;
     while (NextCommand(Line)) {
-        if (Line.rfind("hold ", 0) == 0) {
-            Register.WriteFile = [](const std::string& Name, const std::string& Image, std::string& Error) {
-                AnswerCommand("holding");
-                std::string Next;
-                NextCommand(Next);
-                return WriteFileAtomically(Name, Image, &Error);
-            };
-            TRegRecord Record;
-            Record.FileName = Folder + Line.substr(5);
-            Record.User = "Other";
-            Record.Date = TRegDate{2006, 12, 2, 9, 0, 0, 0};
-            Register.Append(Record);
+        const std::size_t Blank = Line.find(' ');
+        const std::string Command = Line.substr(0, Blank);
+        const std::string Argument = Blank == std::string::npos ? "" : Line.substr(Blank + 1);
+        if (Command == "hold") {
+            HoldWrite();
+            Enter(Argument);
             Register.WriteFile = nullptr;
+        } else if (Command == "holdedit") {
+            const std::size_t Space = Argument.find(' ');
+            const int Index = Register.FindByDataName(Argument.substr(0, Space));
+            ASSERT_GE(Index, 0);
+            TRegRecord Record = Register.Record(Index);
+            Record.Compound = Argument.substr(Space + 1);
+            HoldWrite();
+            Register.Update(Index, Record);
+            Register.WriteFile = nullptr;
+        } else if (Command == "add") {
+            Enter(Argument);
+        } else if (Command == "keep") {
+            Enter(Argument);
+            AnswerCommand(Register.Unwritten() ? "kept " + Register.KeptFile() : "written");
+            continue;
         }
-        std::string Names;
+        std::string Names = Entered.empty() ? "" : "entered " + Entered + "; ";
+        Entered.clear();
         for (int i = 0; i < Register.Count(); ++i) Names += Register.Record(i).DataName() + " ";
         AnswerCommand(Register.Unwritten() ? "kept: " + Register.Error() : Names);
     }
@@ -1145,7 +1210,8 @@ TEST_F(ExpSetup, AProgramStoppedHoldingTheRegisterHoldsNeitherTheStartNorAChange
     EXPECT_TRUE(Window->ExpTable.Unwritten());
     EXPECT_FALSE(FileExists(Dir.File("exp.d")));
     ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Boxes.Requests.size() >= 2; }, ConditionWaitMs, false));
-    EXPECT_NE(Boxes.Requests[1].Text.find("kept and written with the next change"), std::string::npos)
+    EXPECT_NE(Boxes.Requests[1].Text.find("The record of run.mps waits in " + Dir.File("exp.d.kept.")),
+              std::string::npos)
         << Boxes.Requests[1].Text;
     EXPECT_TRUE(OtherWentOn);
     EXPECT_FALSE(Window->ExpTable.Unwritten()) << Window->ExpTable.Error();
@@ -1156,7 +1222,8 @@ TEST_F(ExpSetup, AProgramStoppedHoldingTheRegisterHoldsNeitherTheStartNorAChange
 }
 
 // The window ends while the lock still cannot be taken: the operator is asked until what
-// was kept is written, and learns where the sets stay when giving up.
+// was kept is written, and learns where the records wait when giving up; the next start
+// that gets the lock enters them and says so.
 TEST_F(ExpSetup, AtTheEndKeptChangesAreWrittenOnceTheLockCanBeTaken)
 {
     const std::string LockFile = Dir.File("exp.d.lock");
@@ -1182,12 +1249,14 @@ TEST_F(ExpSetup, AtTheEndKeptChangesAreWrittenOnceTheLockCanBeTaken)
         const std::string& Text = Boxes.Requests[i].Text;
         EXPECT_NE(Text.find("cannot be opened: Is a directory."), std::string::npos) << Text;
         EXPECT_NE(Text.find("not written yet"), std::string::npos) << Text;
-        EXPECT_NE(Text.find("Insert enters them in the register again"), std::string::npos) << Text;
+        EXPECT_NE(Text.find("The record of run.mps waits in " + Dir.File("exp.d.kept.")), std::string::npos) << Text;
+        EXPECT_NE(Text.find("Cancel to end and leave them kept"), std::string::npos) << Text;
         EXPECT_EQ(Boxes.Requests[i].Flags & 0xFu, MB_RETRYCANCEL);
     }
     EXPECT_EQ(NamesInRegister(Dir.File("exp.d")), (std::vector<std::string>{"run.mps:Ann"}));
 
-    // Given up: the register keeps what it had, and nothing is asked again.
+    // Given up: the register file keeps what it had, the change waits beside it, and
+    // nothing is asked again.
     ASSERT_EQ(::unlink(LockFile.c_str()), 0);
     ASSERT_EQ(::mkdir(LockFile.c_str(), 0777), 0);
     Boxes.OnShow = nullptr;
@@ -1200,7 +1269,16 @@ TEST_F(ExpSetup, AtTheEndKeptChangesAreWrittenOnceTheLockCanBeTaken)
     EXPECT_EQ(Boxes.Requests.size(), Before + 1);
     EXPECT_EQ(NamesInRegister(Dir.File("exp.d")), (std::vector<std::string>{"run.mps:Ann"}));
     EXPECT_TRUE(FileExists(Dir.File("second.mps")));
-    ::rmdir(LockFile.c_str());
+    EXPECT_EQ(KeptFilesIn(Dir.Path()).size(), 2u);  // the change and its owner
+    ASSERT_EQ(::rmdir(LockFile.c_str()), 0);
+    Window = CreateForm<TFExpSetup>(nullptr);
+    ASSERT_TRUE(
+        Application->ProcessMessagesUntil([&] { return Boxes.Requests.size() > Before + 1; }, ConditionWaitMs, false));
+    EXPECT_NE(Boxes.Requests.back().Text.find("were entered now: the record of second.mps."), std::string::npos)
+        << Boxes.Requests.back().Text;
+    CloseWindow();
+    EXPECT_EQ(NamesInRegister(Dir.File("exp.d")), (std::vector<std::string>{"run.mps:Ann", "second.mps:Bob"}));
+    EXPECT_EQ(KeptFilesIn(Dir.Path()), std::vector<std::string>{});
 }
 
 // Every path of the window that changes the register, with a folder where the lock file
@@ -1295,6 +1373,160 @@ TEST_F(ExpSetup, EveryRegisterChangeWithALockThatCannotBeOpenedIsToldAndKept)
                   std::multiset<std::string>(C.Landed.begin(), C.Landed.end()));
         std::remove(Dir.File("exp.d").c_str());
     }
+}
+
+// A register of many runs, as a lab's program folder holds it.
+std::vector<TRegRecord> ManyRuns(const std::string& Folder, int Count)
+{
+    std::vector<TRegRecord> Records;
+    for (int i = 0; i < Count; ++i) {
+        TRegRecord R;
+        R.FileName = Folder + "old" + std::to_string(i) + ".mps";
+        R.User = "Lab";
+        R.Date = TRegDate{2005, 1 + i % 12, 1 + i % 28, i / 60 % 24, i % 60, 0, 0};
+        Records.push_back(R);
+    }
+    return Records;
+}
+
+// Stops the other program where it is and waits until it is stopped.
+void StopProgram(TSecondProgram& Program)
+{
+    ASSERT_EQ(::kill(Program.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(
+        Application->ProcessMessagesUntil([&] { return ProcessState(Program.Pid()) == 'T'; }, ConditionWaitMs, false));
+}
+
+// The lock is held by a program stopped inside its write. A third program enters a run's
+// set without the lock, keeps it beside the register, and is killed: the set is on the
+// disk, the register lacks it, the kept change waits. It is entered once, by whichever
+// comes first: the stopped program's next change, that program's Insert of the same set,
+// or the next start of the window, which tells the operator what came in.
+TEST_F(ExpSetup, ARecordKeptByAProgramKilledWhileTheLockIsBusyIsEnteredOnce)
+{
+    enum class TEnter { OthersChange, OthersInsertOfTheSet, NextStart };
+    const std::pair<TEnter, const char*> Cases[] = {{TEnter::OthersChange, "the other program's next change"},
+                                                    {TEnter::OthersInsertOfTheSet, "the other program's Insert of it"},
+                                                    {TEnter::NextStart, "the next start"}};
+    OpenWindow();
+    CloseWindow();
+    const std::string Register = Dir.File("exp.d");
+    const std::string Run = Dir.File("run.mps");
+    const std::vector<TRegRecord> Old = ManyRuns(Dir.Path(), 1000);
+    for (const auto& [Enter, Name] : Cases) {
+        SCOPED_TRACE(Name);
+        WriteFileText(Register, TRegTable::Encode(Old));
+        WriteFileText(Run, "the run's set");
+        TSecondProgram Holder("ExpSetupOtherProgram.DISABLED_OnTheFolder", {{"ZEL_PROGRAM_FOLDER", Dir.Path()}});
+        TSecondProgram Killed("ExpSetupOtherProgram.DISABLED_OnTheFolder", {{"ZEL_PROGRAM_FOLDER", Dir.Path()}});
+        std::string Answer;
+        ASSERT_TRUE(Holder.Run("hold other.mps", &Answer));
+        ASSERT_EQ(Answer, "holding");
+        StopProgram(Holder);
+        ASSERT_TRUE(Killed.Run("keep run.mps", &Answer));
+        const std::string Kept = Answer.substr(std::string("kept ").size());
+        ASSERT_EQ(Answer.rfind("kept " + Register + ".kept.", 0), 0u) << Answer;
+        ASSERT_TRUE(FileExists(Kept));
+        ASSERT_EQ(::kill(Killed.Pid(), SIGKILL), 0);
+        EXPECT_EQ(Killed.End(), -1);
+        ASSERT_EQ(::kill(Holder.Pid(), SIGCONT), 0);
+        ASSERT_TRUE(Holder.Run("go on", &Answer));
+        // The killed program's set is on the disk and its record only in the kept file.
+        EXPECT_EQ(TimesListed(Register, Run), 0);
+        EXPECT_EQ(RecordsOnDisk(Register).size(), Old.size() + 1);
+        EXPECT_TRUE(FileExists(Kept));
+        if (Enter == TEnter::OthersChange) {
+            ASSERT_TRUE(Holder.Run("add late.mps", &Answer));
+            EXPECT_EQ(Answer.rfind("entered run.mps ; ", 0), 0u) << Answer;
+        } else if (Enter == TEnter::OthersInsertOfTheSet) {
+            ASSERT_TRUE(Holder.Run("add run.mps", &Answer));
+            EXPECT_EQ(Answer.rfind("entered run.mps ; ", 0), 0u) << Answer;
+        }
+        EXPECT_EQ(Holder.End(), 0);
+
+        TDialogRecorder Boxes;
+        Window = CreateForm<TFExpSetup>(nullptr);
+        if (Enter == TEnter::NextStart) {
+            ASSERT_TRUE(
+                Application->ProcessMessagesUntil([&] { return !Boxes.Requests.empty(); }, ConditionWaitMs, false));
+            EXPECT_EQ(Boxes.Requests[0].Flags & 0xFu, MB_OK);
+            EXPECT_NE(Boxes.Requests[0].Text.find("could not write before it ended were entered now: the record of "
+                                                  "run.mps."),
+                      std::string::npos)
+                << Boxes.Requests[0].Text;
+        }
+        EXPECT_EQ(Window->ExpTable.Count(), static_cast<int>(Old.size()) + (Enter == TEnter::OthersChange ? 3 : 2));
+        CloseWindow();
+        // Once in the register, with the other program's records and every old one; nothing
+        // left kept; the set file as the killed program left it.
+        EXPECT_EQ(TimesListed(Register, Run), 1);
+        EXPECT_EQ(TimesListed(Register, Dir.File("other.mps")), 1);
+        EXPECT_EQ(RecordsOnDisk(Register).size(), Old.size() + (Enter == TEnter::OthersChange ? 3 : 2));
+        EXPECT_EQ(KeptFilesIn(Dir.Path()), std::vector<std::string>{});
+        EXPECT_EQ(ReadFileText(Run), "the run's set");
+    }
+}
+
+// The other program is stopped inside its edit of a record's compound; this window edits
+// the same record's compound, keeps its change without the lock and names the record that
+// waits; the other goes on and writes its edit. The window's end writes its own: the
+// register lists the set once, with this window's text (its change reached the register
+// later), and every other record as it was.
+TEST_F(ExpSetup, TwoProgramsEditingOneRecordLeaveOneRecord)
+{
+    const std::string Register = Dir.File("exp.d");
+    const std::vector<TRegRecord> Old = ManyRuns(Dir.Path(), 1000);
+    WriteFileText(Register, TRegTable::Encode(Old));
+    OpenWindow();
+    ISXDataSet* Set = MakeRunSet("Ann");
+    Set->SetFileName(Dir.File("run.mps").c_str());
+    Window->AddDataSet(TableOf(Set));
+    ASSERT_EQ(TimesListed(Register, Dir.File("run.mps")), 1);
+
+    TSecondProgram Other("ExpSetupOtherProgram.DISABLED_OnTheFolder", {{"ZEL_PROGRAM_FOLDER", Dir.Path()}});
+    std::string Answer;
+    ASSERT_TRUE(Other.Run("holdedit run.mps Palmitic acid", &Answer));
+    ASSERT_EQ(Answer, "holding");
+    StopProgram(Other);
+
+    TDialogRecorder Boxes;
+    Boxes.Default = TDialogAnswer{IDCANCEL};
+    Window->RegisterCellEdited(4, Window->FindByDataName("run.mps") + 1, "Behenic acid");
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Boxes.Requests.empty(); }, ConditionWaitMs, false));
+    const std::string& Told = Boxes.Requests[0].Text;
+    EXPECT_NE(Told.find("The register file " + Register + " is in use by another program."), std::string::npos) << Told;
+    EXPECT_NE(Told.find("The record of run.mps waits in " + Register + ".kept."), std::string::npos) << Told;
+    EXPECT_NE(Told.find("will be entered in the register with its next change"), std::string::npos) << Told;
+    ASSERT_EQ(KeptFilesIn(Dir.Path()).size(), 2u);  // the change and its owner
+
+    ASSERT_EQ(::kill(Other.Pid(), SIGCONT), 0);
+    ASSERT_TRUE(Other.Run("go on", &Answer));
+    EXPECT_EQ(Other.End(), 0);
+    for (const TRegRecord& R : RecordsOnDisk(Register)) {
+        if (R.DataName() == "run.mps") {
+            EXPECT_EQ(R.Compound, "Palmitic acid");
+        }
+    }
+
+    CloseWindow();
+    std::vector<TRegRecord> Rest;
+    int Listed = 0;
+    for (const TRegRecord& R : RecordsOnDisk(Register)) {
+        if (R.DataName() != "run.mps") {
+            Rest.push_back(R);
+            continue;
+        }
+        ++Listed;
+        EXPECT_EQ(R.Compound, "Behenic acid");
+        EXPECT_EQ(R.User, "Ann");
+    }
+    EXPECT_EQ(Listed, 1);
+    std::vector<TRegRecord> Expected = Old;
+    for (auto* Records : {&Rest, &Expected})
+        std::sort(Records->begin(), Records->end(),
+                  [](const TRegRecord& A, const TRegRecord& B) { return A.FileName < B.FileName; });
+    EXPECT_EQ(Rest, Expected);
+    EXPECT_EQ(KeptFilesIn(Dir.Path()), std::vector<std::string>{});
 }
 
 }  // namespace
