@@ -48,10 +48,6 @@ const TMessageEntry MessageTable[] = {
     {"22", hlnFilmPrepFinished, TMessageRule::Plain},
 };
 
-// Motion state codes come in threes per drive (moving one way, the other, stopped);
-// 0 means every drive stopped.
-bool IsStopCode(std::uint32_t Code) { return Code <= 21 && Code % 3 == 0; }
-
 std::uint8_t HighByte(std::uint32_t Value) { return static_cast<std::uint8_t>((Value >> 8) & 0xFF); }
 std::uint8_t LowByte(std::uint32_t Value) { return static_cast<std::uint8_t>(Value & 0xFF); }
 
@@ -103,7 +99,7 @@ void TZelComLink::RegisterReceiveHandlers()
             case TMessageRule::NeedsField:
                 if (D.Count() == 0) return false;
                 PostNotify(E->Notify, static_cast<LPARAM>(D.Hex(0)));
-                if (E->Notify == hlnMotionState && IsStopCode(D.Hex(0))) FThread->DriveDone = true;
+                if (E->Notify == hlnMotionState && IsMotionStopCode(D.Hex(0))) FThread->DriveDone = true;
                 return true;
             case TMessageRule::DrivesStop:
                 PostNotify(E->Notify, static_cast<LPARAM>(D.Hex(0)));

@@ -150,6 +150,14 @@ enum THlNotifyCode : std::uint32_t {
     hlnConvPumpSpeed = 1032,
 };
 
+// The number hlnMotionState carries: motion codes come in threes per drive (moving one
+// way, the other way, stopped), and 0 means every drive stopped. A script line that runs
+// a drive to its end waits for the instrument's report that it stopped: a motion state
+// with a stop code or hlnDrivesStopped, whichever comes first. The report is posted before
+// the wait is released, so the next line's notices follow it; the other report may come
+// later.
+inline bool IsMotionStopCode(std::uint32_t Code) { return Code <= 21 && Code % 3 == 0; }
+
 // The program's answer to a conversion request whose value lies outside the unit's range
 // or the drive's travel: any answer outside the 32-bit range refuses the value, and the
 // line that asked sends nothing.

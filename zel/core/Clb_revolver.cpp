@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include "Clbmath.h"
+#include "platform/base/FloatFormat.h"
 
 // ---- TTurningPlatform ----
 
@@ -135,17 +136,25 @@ constexpr const char* RingsAreDescribed =
     "device calibration window's \"LB\", \"Ring 1\", \"Ring 2\").";
 }  // namespace
 
-std::string CellMoveProblem(const TRevolver& Revolver, const TDipperRotator& Rotator, int Cell)
+std::string CellMoveProblem(const TRevolver& Revolver, const TDipperRotator& Rotator, double Cell)
 {
     if (Cell == 0) return {};
-    const std::string cell = "Cell " + std::to_string(Cell);
-    if (Revolver.GetTotalCells() < 1)
+    const int total = Revolver.GetTotalCells();
+    // The number as it was given: a cell number cut or rounded would name another cell.
+    const std::string cell = "Cell " + FloatToStr(Cell);
+    if (!std::isfinite(Cell) || std::trunc(Cell) != Cell)
+        return cell + " is not a cell: cells are whole numbers, " +
+               (total < 1 ? std::string("and while the revolver has no rings described only 0, the "
+                                        "Langmuir-Blodgett trough, can be reached.")
+                          : "0 for the Langmuir-Blodgett trough and 1 to " + std::to_string(total) +
+                                " on the revolver's rings. Nothing turns.");
+    if (total < 1)
         return cell + " cannot be reached: the revolver has no rings described, so nothing turns. " + RingsAreDescribed;
-    if (Cell < 0 || Cell > Revolver.GetTotalCells())
-        return cell + " is not on the revolver: its rings hold cells 1 to " + std::to_string(Revolver.GetTotalCells()) +
+    if (Cell < 0 || Cell > total)
+        return cell + " is not on the revolver: its rings hold cells 1 to " + std::to_string(total) +
                " (cell 0 is the Langmuir-Blodgett trough).";
     int place = 0;
-    const int ring = Revolver.CellToRing(Cell, &place);
+    const int ring = Revolver.CellToRing(static_cast<int>(Cell), &place);
     if (ring > Rotator.GetCountRings())
         return cell + " lies on ring " + std::to_string(ring) +
                ", but the dipper platform has no position for that ring, so the dipper cannot be brought over "

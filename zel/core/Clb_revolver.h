@@ -93,8 +93,10 @@ protected:
 };
 
 // Why the dipper cannot be brought over Cell, in the operator's words, or empty when it can.
-// Cell 0 is the Langmuir-Blodgett trough, always reachable; any other cell needs its ring
-// on the revolver and that ring's stored position on the dipper platform. Every cell move
-// (the windows, the layer-by-layer check, a script line) asks this one question, so a
-// trough without described rings says so instead of turning nothing.
-std::string CellMoveProblem(const TRevolver& Revolver, const TDipperRotator& Rotator, int Cell);
+// Cell 0 is the Langmuir-Blodgett trough, always reachable; any other cell is a whole
+// number, needs its ring on the revolver and that ring's stored position on the dipper
+// platform. The number is taken as it was typed or written, never cut to a whole one:
+// every cell move (the windows' cell fields, the layer-by-layer check, a script line or
+// direct line through the program's cell conversions) asks this one question, so a cell
+// that is no cell, or a trough without described rings, says so instead of turning.
+std::string CellMoveProblem(const TRevolver& Revolver, const TDipperRotator& Rotator, double Cell);

@@ -242,7 +242,7 @@ void THlProvider::StopRevolver() { SendVerb("StopRevolver"); }
 void THlProvider::RotateRevolverCW(int Value) { SendValue("RotateRevolverCW", Value); }
 void THlProvider::RotateRevolverCCW(int Value) { SendValue("RotateRevolverCCW", Value); }
 
-bool THlProvider::CellMoveRefused(int Cell)
+bool THlProvider::CellMoveRefused(double Cell)
 {
     const std::string problem = CellMoveProblem(CalibrateParam.revolver, CalibrateParam.dipperRotator, Cell);
     if (problem.empty()) return false;
@@ -250,11 +250,12 @@ bool THlProvider::CellMoveRefused(int Cell)
     return true;
 }
 
-void THlProvider::MoveDipperToCell(int Cell)
+void THlProvider::MoveDipperToCell(double Cell)
 {
     if (CellMoveRefused(Cell) || !Link) return;
-    // The cell number is decimal: the link converts it into both drives' positions.
-    std::snprintf(Command, sizeof Command, "%s %d", "MoveDipperToCell", Cell);
+    // The cell number is decimal: the link converts it into both drives' positions. A
+    // cell that passed the check is a whole number on the rings.
+    std::snprintf(Command, sizeof Command, "%s %d", "MoveDipperToCell", static_cast<int>(Cell));
     SendCommand(Command, nullptr, 0);
 }
 

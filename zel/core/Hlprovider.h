@@ -106,13 +106,14 @@ public:
     void StopRevolver();
     void RotateRevolverCW(int Value);
     void RotateRevolverCCW(int Value);
-    // The link turns both the rotator and the revolver to the cell. A cell the described
-    // rings cannot bring under the dipper is not sent (CellMoveRefused).
-    void MoveDipperToCell(int Cell);
-    // Whether a move to Cell is refused because the described rings cannot bring it under
-    // the dipper (CellMoveProblem); a refusal is shown to the operator in a box that says
-    // why. Windows and script lines alike ask it.
-    static bool CellMoveRefused(int Cell);
+    // The link turns both the rotator and the revolver to the cell. A cell that is no
+    // whole number or that the described rings cannot bring under the dipper is not sent
+    // (CellMoveRefused); the number comes as it was typed, so nothing cuts it first.
+    void MoveDipperToCell(double Cell);
+    // Whether a move to Cell is refused because it is no cell or the described rings
+    // cannot bring it under the dipper (CellMoveProblem); a refusal is shown to the
+    // operator in a box that says why. Windows and script lines alike ask it.
+    static bool CellMoveRefused(double Cell);
     // Doser, rotating barrier and tape
     void DoserMoveUp(int Value);
     void DoserMoveDown(int Value);

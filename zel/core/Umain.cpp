@@ -910,7 +910,8 @@ bool IsDataPoint(WPARAM Code)
 }
 
 // The link's conversion questions that no calibration unit's bounded conversion answers
-// (zel/core/Clb_bound): the script's value in user units to a device value.
+// (zel/core/Clb_bound): the script's value in user units to a device value. The cell
+// conversions are asked only for a cell that passed the cell check, a whole number.
 using TConversion = double (*)(double Value);
 TCalibrateParam& Clb() { return CalibrateParam; }
 
@@ -1010,8 +1011,10 @@ LRESULT TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
             ClbValueOfDevice(static_cast<std::uint32_t>(Code), device, *value);
             return device;
         }
+        // A cell is checked as the line wrote it: 2.5 or -0.5 is no cell, and cutting it
+        // first would turn to cell 2 or to the trough.
         const bool cell = Code == hlnConvCellToRotator || Code == hlnConvCellToRevolver;
-        if (cell && THlProvider::CellMoveRefused(DoubleToInt32(*value))) return HlConversionRefused;
+        if (cell && THlProvider::CellMoveRefused(*value)) return HlConversionRefused;
         for (const auto& conversion : Conversions) {
             if (conversion.Code != Code) continue;
             const std::int32_t answer = DoubleToInt32(conversion.Convert(*value));

@@ -227,10 +227,8 @@ void TFCalibrateDevice::BuildPageLBL()
 
     GBDrivesControl = MakeControl<TGroupBox>(this, tsLBL, "GBDrivesControl", "Drives Control", 226, 124, 220, 120);
     lblRotateToCell = MakeControl<TLabel>(this, GBDrivesControl, "lblRotateToCell", "Rotate to cell", 8, 22, 80, 16);
-    edCell = MakeSpinEdit(this, GBDrivesControl, "edCell", 92, 20, 80, 0);
     // Cell 0 is the trough; the others are the cells of the described rings, none without rings.
-    edCell->SetRange(0, CalibrateParam.revolver.GetTotalCells());
-    edCell->SetWidth(50);
+    edCell = MakeControl<TCellEdit>(this, GBDrivesControl, "edCell", "", 92, 20, 50, EntryHeight);
     btnCellGo = MakeControl<TButton>(this, GBDrivesControl, "btnCellGo", "Go", 150, 20, 50, 23);
     btnCellGo->OnClick = [this](TObject* S) { btnCellGoClick(S); };
     lblVessels = MakeControl<TLabel>(this, GBDrivesControl, "lblVessels", "Vessels", 8, 54, 60, 16);
@@ -721,7 +719,7 @@ void TFCalibrateDevice::btnStop2Click(TObject*)
     if (TFManualCtrl* manual = ManualWindow()) manual->btnDipperStop->Click();
 }
 
-void TFCalibrateDevice::btnCellGoClick(TObject*) { HlProvider.MoveDipperToCell(edCell->AsInteger()); }
+void TFCalibrateDevice::btnCellGoClick(TObject*) { edCell->MoveDipper(); }
 
 void TFCalibrateDevice::btnVesselCWClick(TObject*) { ShowManual2Rotation(true, true); }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/Timers.h"
 #include "zel/core/Toolwindow.h"
 #include "zel/core/Windowroles.h"
+#include "zel/manual/Celledit.h"
 
 class TFWait;
 
@@ -88,7 +89,7 @@ public:
     // Page "LBL": drives.
     TGroupBox* GBDrivesControl;
     TLabel *lblRotateToCell, *lblVessels, *lblDipper;
-    TRxSpinEdit* edCell;
+    TCellEdit* edCell;
     TButton* btnCellGo;
     TSpeedButton *btnVesselCW, *btnVesselCCW, *btnDipperCW, *btnDipperCCW;
 

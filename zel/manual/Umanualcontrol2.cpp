@@ -174,10 +174,7 @@ void TFManualCtrl2::BuildRotationGroup()
         (*edit)->SetEnabled(false);
     }
     lblRotateToCell = MakeControl<TLabel>(this, GBDrives, "lblRotateToCell", "Rotate to cell", 8, 104, 80, 16);
-    edtCell = MakeControl<TRxSpinEdit>(this, GBDrives, "edtCell", "", 92, 100, 60, 22);
-    edtCell->SetValueType(vtInteger);
-    edtCell->SetMinValue(0);
-    edtCell->SetMaxValue(0);
+    edtCell = MakeControl<TCellEdit>(this, GBDrives, "edtCell", "", 92, 100, 60, 22);
     btnCellGo = MakeControl<TButton>(this, GBDrives, "btnCellGo", "Go", 158, 100, 50, 24);
 }
 
@@ -363,7 +360,7 @@ void TFManualCtrl2::RotateClick(TObject* Sender, bool Revolver)
     if (auto* calibration = CalibrationWindow()) calibration->ShowRotation(Revolver, clockwise);
 }
 
-void TFManualCtrl2::btnCellGoClick(TObject*) { HlProvider.MoveDipperToCell(DoubleToInt32(edtCell->GetValue())); }
+void TFManualCtrl2::btnCellGoClick(TObject*) { edtCell->MoveDipper(); }
 
 void TFManualCtrl2::OnDipperRotatorStopped()
 {
@@ -667,8 +664,7 @@ void TFManualCtrl2::LoadSettings()
     SetRotBarrierSpeed(TrackBarToSpeedCode(trbRotBarrierSpeed));
     SetTapeSpeed(TrackBarToSpeedCode(trbTapeSpeed));
     SetTrackBarSteps(trbTapeSpeed, CalibrateParam.tape.GetMinSpeed(), CalibrateParam.tape.GetMaxSpeed());
-    // The range holds even when it is 0 to 0 (no rings): a typed cell beyond it is not kept.
-    edtCell->SetRange(0, CalibrateParam.revolver.GetTotalCells());
+    edtCell->ShowRings();
     UpdateDoserLimits();
     for (const auto& [edit, drive] :
          {std::pair<KVC::TKvEdit*, TMotor*>{edRotBarrierSpeed, &CalibrateParam.rotatingBarrier},

@@ -11,6 +11,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "zel/core/Toolwindow.h"
 #include "zel/core/Windowroles.h"
+#include "zel/manual/Celledit.h"
 
 class TMotor;
 
@@ -57,7 +58,7 @@ public:
     TRxSpinEdit* edtRotateDipper;
     TRxSpinEdit* edtRotateRevolver;
     TLabel* lblRotateToCell;
-    TRxSpinEdit* edtCell;
+    TCellEdit* edtCell;
     TButton* btnCellGo;
     // Doser
     TGroupBox* grpDoser;

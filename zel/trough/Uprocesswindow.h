@@ -191,8 +191,9 @@ protected:
     // The window's lines into the process panel, while its run is under way and no other
     // window's process runs; after the end the panel keeps naming no process.
     void PublishStatusLines();
-    // Whether a run that recorded no row has nothing to show for itself; a window whose
-    // runs may rightly record nothing says no.
+    // Whether a run that recorded no row has nothing to show for itself: a run whose job
+    // is recording what the instrument reports of it. A window whose runs exist to move
+    // (and may rightly record nothing) says no.
     virtual bool ExpectsRows() const { return true; }
 
     // The window's table factory.

@@ -88,8 +88,11 @@ protected:
     std::vector<TCaptionTarget> CaptionTargets() override;
     std::unique_ptr<TPTableData> CreateTable(const std::string& Name) override;
     bool WritesDescription() const override { return false; }
-    // A script may switch its recording off: then it rightly records nothing.
-    bool ExpectsRows() const override { return RecordData && RecordingOn; }
+    // A script exists to run its lines: one whose lines all ran is completed whether or
+    // not a state report came while it ran. Its rows come from the instrument's state
+    // reports and its end from the link's runner, two sources a race orders, so a row
+    // count would give the same script from the same start a different end word.
+    bool ExpectsRows() const override { return false; }
 
 private:
     struct TNoticeHandling;

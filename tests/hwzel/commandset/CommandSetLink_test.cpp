@@ -130,20 +130,48 @@ TEST_F(CommandSetLink, EveryWordInAScriptLineSendsTheProgramsConvertedValue)
     for (const TRequest& R : Requests) EXPECT_DOUBLE_EQ(R.Value, 12.0);
 }
 
+// The link releases a drive's wait on the first report that the drive stopped, a motion
+// state with a stop code or the drives-stopped report, and posts that report before the
+// release; the other report may come after the next line. So the test waits for what the
+// link promises: on the instrument's own log, the second line arrives after the report
+// that the barriers stopped; among the notices, the second line follows the first stop
+// report of either kind.
 TEST_F(CommandSetLink, ScriptPressureMoveWaitsForTheInstrumentsReport)
 {
-    Start();
+    Start({"--log-reports"});
     // 40.96 mN/m of the demonstration film: the barriers close for a while to reach it.
     Notes.Answer = [](std::uint32_t Code, LPARAM) -> LRESULT { return Code == hlnConvPressure ? 7200 : 0; };
     const TScriptStrings Script = {"BarrierMoveToPressure 12", "DipperStop"};
     ASSERT_TRUE(Link->RunScript(&Script));
     ASSERT_TRUE(Notes.WaitForCode(hlnScriptFinished, 1, ConditionWaitMs));
     EXPECT_EQ(FrameTexts(3), Packets("05 0A 00001C20|06 03|03 09 00000000"));
-    // The second line went out only after the instrument reported the barriers stopped.
-    std::size_t Stopped = 0, SecondLine = 0;
+
+    // The instrument's log, in the order it reported and received: the barriers' stop
+    // report went out before the second line's packet came in.
+    const std::vector<std::string> Lines = Emulator->Lines();
+    std::size_t Moved = Lines.size(), Halted = Lines.size(), DipperStop = Lines.size();
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
+        const std::string& L = Lines[i];
+        if (L.rfind("frame ", 0) == 0 && L.find(" 06 03") != std::string::npos && Moved == Lines.size()) Moved = i;
+        if (L.rfind("report ", 0) == 0 && L.find(" M03 0003") != std::string::npos && i > Moved &&
+            Halted == Lines.size())
+            Halted = i;
+        if (L.rfind("frame ", 0) == 0 && L.find(" 03 09 ") != std::string::npos) DipperStop = i;
+    }
+    ASSERT_LT(Moved, Lines.size()) << "the barriers never started";
+    ASSERT_LT(Halted, Lines.size()) << "the instrument never reported the barriers stopped";
+    ASSERT_LT(DipperStop, Lines.size());
+    EXPECT_GT(DipperStop, Halted);
+
+    // Among the notices: the first stop report after the move began, of either kind,
+    // comes before the second line.
+    std::size_t FirstLine = 0, Stopped = 0, SecondLine = 0;
     for (std::size_t i = 0; i < Notes.Notes.size(); ++i) {
         const TNote& N = Notes.Notes[i];
-        if (N.Code == hlnDrivesStopped && !Stopped) Stopped = i + 1;
+        if (N.Code == hlnScriptLine && N.Payload == 0 && !FirstLine) FirstLine = i + 1;
+        const bool StopReport = N.Code == hlnDrivesStopped ||
+                                (N.Code == hlnMotionState && IsMotionStopCode(static_cast<std::uint32_t>(N.Payload)));
+        if (FirstLine && StopReport && !Stopped) Stopped = i + 1;
         if (N.Code == hlnScriptLine && N.Payload == 1) SecondLine = i + 1;
     }
     ASSERT_GT(Stopped, 0u);

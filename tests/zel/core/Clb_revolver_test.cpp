@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include "TestSupport.h"
+#include "platform/base/FloatFormat.h"
 #include "zel/core/ClbTestSupport.h"
 #include "zel/core/Clb_revolver.h"
 
@@ -298,7 +299,9 @@ TEST(TurningPlatform, ConvertsDegrees)
 }
 
 // Why a cell move cannot be made: no rings, a cell beyond the rings, a ring the dipper
-// platform has no position for; cell 0 (the trough) and the rings' cells can be reached.
+// platform has no position for, a number that is no whole number (taken as given, never
+// cut: 2.5 is not cell 2, -0.5 not the trough, 20.9 not cell 20); cell 0 (the trough) and
+// the rings' cells can be reached.
 TEST(CellMoves, EachMoveTheRingsCannotMakeSaysWhy)
 {
     TRevolver none, rings;
@@ -311,7 +314,7 @@ TEST(CellMoves, EachMoveTheRingsCannotMakeSaysWhy)
     struct Case {
         const TRevolver* Revolver;
         const TDipperRotator* Rotator;
-        int Cell;
+        double Cell;
         const char* Why;  // a part of the text, or null when the move can be made
     };
     const Case cases[] = {
@@ -324,6 +327,16 @@ TEST(CellMoves, EachMoveTheRingsCannotMakeSaysWhy)
         {&rings, &twoRings, -1, "is not on the revolver"},
         {&rings, &oneRing, 12, nullptr},
         {&rings, &oneRing, 13, "lies on ring 2, but the dipper platform has no position for that ring"},
+        {&rings, &twoRings, 2.5,
+         "is not a cell: cells are whole numbers, 0 for the Langmuir-Blodgett trough and 1 "
+         "to 20"},
+        {&rings, &twoRings, -0.5, "is not a cell: cells are whole numbers"},
+        {&rings, &twoRings, 20.9, "is not a cell: cells are whole numbers"},
+        {&rings, &twoRings, 0.25, "is not a cell: cells are whole numbers"},
+        {&rings, &twoRings, 12.0, nullptr},
+        {&rings, &twoRings, -0.0, nullptr},
+        {&none, &noRotator, 0.5, "the revolver has no rings described"},
+        {&rings, &twoRings, 1e12, "is not on the revolver"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Cell);
@@ -332,7 +345,10 @@ TEST(CellMoves, EachMoveTheRingsCannotMakeSaysWhy)
             EXPECT_EQ(why, "");
         } else {
             EXPECT_NE(why.find(c.Why), std::string::npos) << why;
-            EXPECT_EQ(why.rfind("Cell " + std::to_string(c.Cell), 0), 0u) << why;
+            // The number as it was given, not a cell it was cut to.
+            EXPECT_EQ(why.rfind("Cell " + FloatToStr(c.Cell) + " ", 0), 0u) << why;
         }
     }
+    // A value that is no number at all turns nothing either.
+    EXPECT_NE(CellMoveProblem(rings, twoRings, std::nan("")).find("is not a cell"), std::string::npos);
 }

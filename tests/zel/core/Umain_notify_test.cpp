@@ -463,9 +463,9 @@ TEST_F(TNotifyRouting, ConversionQuestionsAreAnsweredThroughTheCalibration)
         {1008, 40, 2200},
         {1009, 90, Cut(clb.dipperRotator.ShToHwDelta(90))},
         {1010, 90, Cut(clb.revolver.ShToHwDelta(90))},
-        {1011, 3.9, 222},  // cell 3 lies on ring 1
-        {1011, 7, 3333},   // cell 7 on ring 2
-        {1012, 6.7, 13},   // cell 6 is the second of ring 2, at 60 degrees: 13.3 steps geared 5
+        {1011, 3, 222},   // cell 3 lies on ring 1
+        {1011, 7, 3333},  // cell 7 on ring 2
+        {1012, 6, 13},    // cell 6 is the second of ring 2, at 60 degrees: 13.3 steps geared 5
         // Degrees per minute through the revolver's unit.
         {1013, value, Cut(clb.revolver.SpeedToCode(value))},
         {1014, value, Cut(clb.barrier1.SpeedToCode(value))},
@@ -536,7 +536,14 @@ TEST_F(TNotifyRouting, ConversionQuestionsAreAnsweredThroughTheCalibration)
              // a cell beyond the last ring, or before the first, stands nowhere to turn to
              {1011, 11},
              {1012, 11},
-             {1011, -2}}) {
+             {1011, -2},
+             // nor does a number that is no cell: it is not cut to the cell below it (3.9
+             // is not cell 3, -0.5 not the trough)
+             {1011, 3.9},
+             {1012, 6.7},
+             {1011, -0.5},
+             {1012, -0.5},
+             {1011, NAN}}) {
         SCOPED_TRACE("code " + std::to_string(code) + " value " + std::to_string(refused));
         double input = refused;
         std::future<LRESULT> answer = Link()->SendNotifyFromThread(code, reinterpret_cast<LPARAM>(&input));

@@ -123,6 +123,41 @@ protected:
         Grid->SetRowCount(static_cast<int>(References.size()) + 1);
         for (std::size_t r = 0; r < References.size(); ++r) Grid->SetCells(1, static_cast<int>(r) + 1, References[r]);
     }
+    // A cell typed into a window's cell field as the operator does: typed, the field left,
+    // then Go. What the field shows after leaving it is what was typed, and its hint says
+    // why the cell cannot be reached (the text the script road gives).
+    static void TypeAndGo(TCellEdit* Field, TButton* Go, const std::string& Typed)
+    {
+        Field->SetText(Typed);
+        Field->Perform(WM_KILLFOCUS);
+        EXPECT_EQ(Field->GetText(), Typed) << "leaving the field changed the typed cell";
+        const std::string why =
+            CellMoveProblem(CalibrateParam.revolver, CalibrateParam.dipperRotator, std::strtod(Typed.c_str(), nullptr));
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(Field->GetHint(), why);
+        Go->Click();
+    }
+    // Whether a box whose text holds Why has been shown.
+    bool Told(const std::string& Why)
+    {
+        return Application->ProcessMessagesUntil(
+            [&] {
+                for (const TDialogRequest& request : Dialogs.Requests)
+                    if (request.Text.find(Why) != std::string::npos) return true;
+                return false;
+            },
+            ConditionWaitMs);
+    }
+    // Whether a turn of either platform reached the instrument since payload Since.
+    bool TurnSentSince(std::size_t Since) const
+    {
+        const auto payloads = Payloads();
+        for (std::size_t i = Since; i < payloads.size(); ++i) {
+            const std::string& p = payloads[i].second;
+            if (p.rfind("0A 0", 0) == 0 || p.rfind("0B 0", 0) == 0) return true;
+        }
+        return false;
+    }
 };
 
 TEST_F(TLinkedCells, EachCellEndsUnderTheDipperAtItsAngleAndIsReadBackAsItself)
@@ -381,7 +416,8 @@ TEST_F(TLinkedLbl, EveryRoadOfACellMoveEndsOverTheCellOnTheDemonstrationTrough)
 
 // Without rings described, every road of a cell move tells the operator why nothing turns,
 // "Check data integrity" flags the action's cell, and no turn reaches the instrument. The
-// layer-by-layer manual window's cell field holds its range of 0 to 0.
+// cell fields' range is 0 to 0, but a cell typed there and left stays as typed (it is not
+// made the trough) and the field says why it cannot be reached, as the script road does.
 TEST_F(TLinkedLbl, WithoutRingsEveryRoadOfACellMoveSaysWhyAndNothingTurns)
 {
     ASSERT_NO_FATAL_FAILURE(StartLinked(WithoutRings(DemoSettingsText())));
@@ -396,16 +432,8 @@ TEST_F(TLinkedLbl, WithoutRingsEveryRoadOfACellMoveSaysWhyAndNothingTurns)
         std::function<void()> Move;
     };
     const TRoad roads[] = {
-        {"calibration window",
-         [&] {
-             calibration->edCell->SetText("2");
-             calibration->btnCellGo->Click();
-         }},
-        {"layer-by-layer manual window",
-         [&] {
-             manual2->edtCell->SetText("4");
-             manual2->btnCellGo->Click();
-         }},
+        {"calibration window", [&] { TypeAndGo(calibration->edCell, calibration->btnCellGo, "2"); }},
+        {"layer-by-layer manual window", [&] { TypeAndGo(manual2->edtCell, manual2->btnCellGo, "4"); }},
         {"Check data integrity",
          [&] {
              FillAction(Lbl->sgrLbl, 1, {"dip", "1", "60", "98", "0", "60", "100", "0", "0"});
@@ -428,22 +456,87 @@ TEST_F(TLinkedLbl, WithoutRingsEveryRoadOfACellMoveSaysWhyAndNothingTurns)
         const std::size_t sent = Payloads().size();
         road.Move();
         ASSERT_TRUE(RunEnded());
-        ASSERT_TRUE(Application->ProcessMessagesUntil(
-            [&] {
-                for (const TDialogRequest& request : Dialogs.Requests)
-                    if (request.Text.find(why) != std::string::npos) return true;
-                return false;
-            },
-            ConditionWaitMs));
+        ASSERT_TRUE(Told(why));
         for (const TDialogRequest& request : Dialogs.Requests) EXPECT_NE(request.Text, "All right");
-        const auto payloads = Payloads();
-        for (std::size_t i = sent; i < payloads.size(); ++i) {
-            const std::string& p = payloads[i].second;
-            EXPECT_FALSE(p.rfind("0A 0", 0) == 0 || p.rfind("0B 0", 0) == 0) << p;
-        }
+        EXPECT_FALSE(TurnSentSince(sent));
     }
     EXPECT_EQ(DeviceState.dipperRotatorPos, 0u);
     EXPECT_EQ(DeviceState.revolverPos, 0u);
+}
+
+// A number that is no cell turns nothing on any road: a fraction is not cut to a cell
+// (2.5 is not cell 2, -0.5 not the trough, 20.9 not cell 20), and a whole number below 0
+// or beyond the rings is no cell either. From cell 5, each road says why, no turn reaches
+// the instrument, and the instrument still reports both platforms over cell 5. The
+// layer-by-layer tables take whole numbers only, so there a fraction is refused as the
+// table's wrong data; a whole number off the rings is refused with the cell's reason.
+TEST_F(TLinkedLbl, ANumberThatIsNoCellIsRefusedOnEveryRoadAndNothingTurns)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLinked(WithKeys(DemoSettingsText(), "ManualControl", "DipperSpeed=1000\n")));
+    ASSERT_NO_FATAL_FAILURE(MakeWindows());
+    auto* calibration = CreateForm<TFCalibrateDevice>(nullptr);
+    auto* manual2 = CreateForm<TFManualCtrl2>(nullptr);
+    const TCellPlace five = EmulatorCellPlace(5);
+    HlProvider.MoveDipperToCell(5);
+    ASSERT_TRUE(TurnedTo(five.Rotator, five.Revolver));
+
+    struct TRoad {
+        const char* Name;
+        std::function<void(const std::string& Cell)> Move;
+        bool WholeOnly;  // the road takes whole numbers only and says so of a fraction
+    };
+    const TRoad roads[] = {
+        {"calibration window",
+         [&](const std::string& Cell) { TypeAndGo(calibration->edCell, calibration->btnCellGo, Cell); }, false},
+        {"layer-by-layer manual window",
+         [&](const std::string& Cell) { TypeAndGo(manual2->edtCell, manual2->btnCellGo, Cell); }, false},
+        {"script",
+         [&](const std::string& Cell) {
+             TStringList lines;
+             lines.Add("MoveDipperToCell " + Cell);
+             Script->SetScript(&lines);
+             Script->BBGo->Click();
+         },
+         false},
+        {"direct line",
+         [&](const std::string& Cell) { HlProvider.Link->SendCommand("MoveDipperToCell " + Cell, nullptr, 0); }, false},
+        {"layer-by-layer run",
+         [&](const std::string& Cell) {
+             FillAction(Lbl->sgrLbl, 1, {"dip", Cell, "60", "98", "0", "60", "100", "0", "0"});
+             FillProcess(Lbl->sgrProc, {"LBL-1"});
+             Lbl->btnRun->Click();
+         },
+         true},
+    };
+    const struct {
+        const char* Cell;
+        const char* Why;
+    } cases[] = {
+        {"2.5", "Cell 2.5 is not a cell: cells are whole numbers"},
+        {"-0.5", "Cell -0.5 is not a cell: cells are whole numbers"},
+        {"20.9", "Cell 20.9 is not a cell: cells are whole numbers"},
+        {"-1", "Cell -1 is not on the revolver: its rings hold cells 1 to 20"},
+        {"21", "Cell 21 is not on the revolver: its rings hold cells 1 to 20"},
+    };
+    for (const TRoad& road : roads)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(road.Name) + ", " + c.Cell);
+            Dialogs.Requests.clear();
+            const std::size_t sent = Payloads().size();
+            const bool fraction = std::string(c.Cell).find('.') != std::string::npos;
+            road.Move(c.Cell);
+            ASSERT_TRUE(RunEnded());
+            EXPECT_TRUE(Told(road.WholeOnly && fraction ? "Incorrect data at" : c.Why));
+            for (const TDialogRequest& request : Dialogs.Requests) EXPECT_NE(request.Text, "Process completed!");
+            EXPECT_FALSE(TurnSentSince(sent));
+            // The instrument's own reports since: both platforms stand where cell 5 put them.
+            TNoticeCount reports(Main, hlnDeviceState);
+            ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return reports.Count >= 2; }, ConditionWaitMs));
+            EXPECT_EQ(static_cast<std::int32_t>(DeviceState.dipperRotatorPos), five.Rotator);
+            EXPECT_EQ(static_cast<std::int32_t>(DeviceState.revolverPos), five.Revolver);
+            Main->UpdateStatus();
+            EXPECT_EQ(Panel(4), "Cell: 5");
+        }
 }
 
 }  // namespace

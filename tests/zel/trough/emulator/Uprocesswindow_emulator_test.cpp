@@ -416,7 +416,12 @@ TEST_P(TRunEnds, EveryEndLeavesThePanelAndTheWindowsLinesNamingNothingRunning)
             ISXDataSet* saved = LoadDataSet(fileName);
             ASSERT_NE(saved, nullptr);
             EXPECT_EQ(TSXPropertyStr(saved, PropRunEnd).AsString(), words.Kept);
-            if (w.Records && end != TEnd::NoSubstance) {
+            // A script's rows come from the instrument's state reports and its end from the
+            // link's runner: whether a row came before a script ended by itself is a race,
+            // and its end word does not hang on it. Its rows are looked at in the ends
+            // that cut it short, which wait for them.
+            const bool rowsPromised = !(w.Process == pkScript && end == TEnd::Completed);
+            if (w.Records && end != TEnd::NoSubstance && rowsPromised) {
                 EXPECT_GT(Rows(saved), 0);
             }
             UseDataSetManager.Release(saved);

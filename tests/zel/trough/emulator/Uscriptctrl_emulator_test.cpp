@@ -12,8 +12,11 @@
 
 #include "zel/core/EmulatorProgramFixture.h"
 #include "platform/ui/TabVisibility.h"
+#include "zel/core/Common.h"
 #include "zel/core/Uprogress.h"
+#include "zel/experiment/Sxproperty.h"
 #include "zel/experiment/Uexpsetup.h"
+#include "zel/experiment/Usedatasetmanager.h"
 #include "zel/trough/Uscriptctrl.h"
 
 namespace {
@@ -42,7 +45,7 @@ class TLinkedScript : public TEmulatorProgramFixture {
 protected:
     // The demonstration trough with its turning drives: 400 steps a turn, speed codes in
     // steps per second, as the emulator turns them.
-    void StartLinked()
+    void StartLinked(const std::vector<std::string>& Options = {"--info-ms", "50"})
     {
         std::string ini = DemoTroughSettings();
         std::string turning;
@@ -51,7 +54,7 @@ protected:
                 turning += std::string(drive) + "." + pair + "\n";
         const std::string section = "[CalibrateParam]\n";
         ini.insert(ini.find(section) + section.size(), turning);
-        ASSERT_NO_FATAL_FAILURE(TEmulatorProgramFixture::StartLinked({"--info-ms", "50"}, "DeviceType=ZEL\n", ini));
+        ASSERT_NO_FATAL_FAILURE(TEmulatorProgramFixture::StartLinked(Options, "DeviceType=ZEL\n", ini));
         FExpSetup = CreateForm<TFExpSetup>(nullptr);
         CreateForm<TFProgress>(nullptr);
         Script = CreateForm<TFScriptCtrl>(nullptr);
@@ -283,5 +286,51 @@ TEST_F(TLinkedScript, DryRunCountsWithTheSpeedTheDrivesGetAndTheEndShowsNoProgre
         EXPECT_EQ(Main->StatusBar->Panels(5)->GetText(), "Process: None");
     }
 }
+
+// A script exists to run its lines: the same script from the same start ends with the
+// same word whether or not a state report came while it ran. Its rows come from the
+// instrument's state reports, its end from the link's runner; here the instrument sends
+// no state report at all (so no row can be recorded) or one every 20 ms. A one-line cell
+// move with recording on ends "Process completed!" either way, keeps "Completed" in its
+// saved set, and the instrument reports the dipper over the cell.
+class TLinkedScriptEnd : public TLinkedScript, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TLinkedScriptEnd, OneCellMoveIsCompletedWhetherOrNotARowCame)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLinked({"--info-ms", GetParam()}));
+    SetText({"MoveDipperToCell 3"});
+    Script->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkScript);
+    ASSERT_TRUE(Script->RecordingOn);
+    ASSERT_NE(Script->DataSet, nullptr);
+    const std::string fileName = Script->DataSet->GetFileName();
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    Application->ProcessMessages();
+    EXPECT_EQ(Count("Process completed!"), 1);
+    EXPECT_EQ(Count("Process ended: the device finished before a single point was recorded."), 0);
+    EXPECT_EQ((*Script->StatusLines)[0], "Completed!");
+    // The turn was made: cell 3 stands at 90 degrees on ring 1, 100 of 400 steps, with
+    // the dipper platform over ring 1.
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [] {
+            return static_cast<std::int32_t>(DeviceState.dipperRotatorPos) == 100 &&
+                   static_cast<std::int32_t>(DeviceState.revolverPos) == 100;
+        },
+        ConditionWaitMs))
+        << DeviceState.dipperRotatorPos << " " << DeviceState.revolverPos;
+
+    ISXDataSet* saved = LoadDataSet(fileName);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(TSXPropertyStr(saved, PropRunEnd).AsString(), "Completed");
+    TPTableData table(saved->FindField(ZelTableCategory, "Dipping"));
+    ASSERT_TRUE(table.Valid);
+    // Without state reports no row can have come: the case that used to end otherwise.
+    if (std::string(GetParam()) == "0") {
+        EXPECT_EQ(table.GetNumRows(), 0);
+    }
+    UseDataSetManager.Release(saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(StateReports, TLinkedScriptEnd, ::testing::Values("0", "20"));
 
 }  // namespace
