@@ -8,7 +8,8 @@
 // holds the commanded pressure where the process has one (approaching at the approach
 // speed, then at the feedback speed). A run whose barrier 1 stands at an end of its travel
 // short of the pressure (closed below it, open above it) ends there: roll deposition at
-// its limit switch, the others with the report that the pressure is out of reach. Film preparation moves both
+// its limit switch, the others with the report that the pressure is out of reach. Film
+// preparation moves both
 // barriers to the commanded area while the doser or the pump injects the injection volume
 // from where it stands at the commanded rate, and the injected solution's compound spreads
 // on the surface (volume times concentration). Every point reports both balances (the film's pressure

@@ -370,6 +370,8 @@ TEST_F(TLinkedAccessories, APressureOutOfReachEndsEveryHoldingRunWithItsWord)
     film->edRate->SetValue(1);
     film->btnGo->Click();
     ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    // Its end is told before the next run starts.
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Count("Process completed!") == 1; }, ConditionWaitMs));
     runEach(0.1, 0);
 }
 
