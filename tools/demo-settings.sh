@@ -70,6 +70,10 @@ zel_demo_settings() {
   # The dipper counts upward from its lowest point: the layer-by-layer runs park the
   # substrate at the top of its travel, clear of every cell, while the revolver turns.
   zel_set_key "$ini" ManualControl LblDipperUpLimit 40000
+  # The manual window's dipper speed is the speed of every dipper move a program leaves
+  # without one of its own (the layer-by-layer runs' moves to and from the park level):
+  # position 498 of its bar (0.6 to 120 mm/min) is 60 mm/min, 400 steps a second.
+  zel_set_key "$ini" ManualControl DipperSpeed 498
   # The emulator's revolver: ring 1 holds cells 1 to 8, ring 2 cells 9 to 20, the first cell
   # of each at the revolver's zero; the dipper platform (400 steps a turn) stands over the
   # trough at 0, over ring 1 at 100 steps and over ring 2 at 300.

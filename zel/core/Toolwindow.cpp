@@ -260,10 +260,13 @@ const std::vector<TWindowPattern>& Patterns()
         // The status window is refreshed by the main window with every status update,
         // shown or not.
         {.Kind = K::Status, .PlacementSection = "StatusWindow", .PlacementOptions = Pos, .PullBack = true},
+        // The layer-by-layer window shows the manual window's dipper speed, which its
+        // moves without a speed of their own take.
         {.Kind = K::Lbl,
          .SettingsSection = "LBL",
          .LanguageSection = "Lbl",
          .ViewAction = "actViewLBL",
+         .RefreshesReadings = true,
          .TranslatesOnLanguageChange = true,
          .Start = TStartHandling::EnableRun},
         // The EUD window's START stays hidden after its run unless it is given back here.

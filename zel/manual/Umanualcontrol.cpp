@@ -260,11 +260,13 @@ void TFManualCtrl::BindSpeedControls(TSpeedDrive (TFManualCtrl::*Drive)() const)
 namespace {
 
 // The speed a track-bar position stands for, spread evenly over the drive's speed range.
-double TrackBarSpeed(KVC::TKvTrackBar* Bar, TMotor* Unit)
+double PositionSpeed(const KVC::TKvTrackBar* Bar, TMotor* Unit, int Position)
 {
-    const double fraction = DivideOr(Bar->GetPosition() - Bar->GetMin(), Bar->GetMax() - Bar->GetMin(), 0);
+    const double fraction = DivideOr(Position - Bar->GetMin(), Bar->GetMax() - Bar->GetMin(), 0);
     return Unit->GetMinSpeed() + (Unit->GetMaxSpeed() - Unit->GetMinSpeed()) * fraction;
 }
+
+double TrackBarSpeed(const KVC::TKvTrackBar* Bar, TMotor* Unit) { return PositionSpeed(Bar, Unit, Bar->GetPosition()); }
 
 }  // namespace
 
@@ -286,17 +288,21 @@ void TFManualCtrl::TrackBarChanged(const TSpeedDrive& Drive)
 
 void TFManualCtrl::EditEnterValue(const TSpeedDrive& Drive)
 {
-    (this->*Drive.Setter)(CodeOfSpeed(Drive.Unit, Drive.Edit->GetValueFloat()));
+    // The settings keep the bar's position: a typed speed puts the bar at the speed
+    // nearest it that the bar can stand for, and that speed is the one sent, shown and
+    // kept for the next start.
+    const double typed = Drive.Edit->GetValueFloat();
+    TMotor* unit = Drive.Unit;
+    KVC::TKvTrackBar* bar = Drive.TrackBar;
+    bar->SetPosition(bar->NearestPosition(typed, [bar, unit](int Position) {
+        return unit->CodeToSpeed(CodeOfSpeed(unit, PositionSpeed(bar, unit, Position)));
+    }));
+    TrackBarChanged(Drive);
 }
 
 void TFManualCtrl::SetTrackBarSteps(const TSpeedDrive& Drive)
 {
-    KVC::TKvTrackBar* bar = Drive.TrackBar;
-    const double positions = bar->GetMax() - bar->GetMin();
-    const double speedRange = Drive.Unit->GetMaxSpeed() - Drive.Unit->GetMinSpeed();
-    // A drive with a single speed has no speed per position: the bar then steps by one.
-    bar->SetLineSize(DoubleToInt32(DivideOr(positions * 0.01, speedRange, 1)));
-    bar->SetPageSize(DoubleToInt32(DivideOr(positions * 0.1, speedRange, 1)));
+    Drive.TrackBar->SetValueSteps(Drive.Unit->GetMinSpeed(), Drive.Unit->GetMaxSpeed(), 0.01, 0.1);
 }
 
 void TFManualCtrl::ShowSpeedCode(const TSpeedDrive& Drive, std::uint32_t Code, int Decimals)

@@ -316,15 +316,16 @@ void TFManualCtrl2::WireHandlers()
     trbDoserSpeed->OnChanged = [this](TObject*) { SetDoserSpeed(TrackBarToSpeedCode(trbDoserSpeed)); };
     trbRotBarrierSpeed->OnChanged = [this](TObject*) { SetRotBarrierSpeed(TrackBarToSpeedCode(trbRotBarrierSpeed)); };
     trbTapeSpeed->OnChanged = [this](TObject*) { SetTapeSpeed(TrackBarToSpeedCode(trbTapeSpeed)); };
-    // A typed speed is sent; the track bar stays where it is.
+    // A typed speed puts the bar at the code nearest it: the settings keep the bar, so the
+    // bar's code is the one sent and kept.
     edDoserSpeed->OnEnterValue = [this](TObject*) {
-        SetDoserSpeed(SpeedCodeOf(CalibrateParam.doser, edDoserSpeed->GetValueFloat()));
+        SetDoserSpeed(PlaceAtTypedSpeed(trbDoserSpeed, edDoserSpeed, CalibrateParam.doser));
     };
     edRotBarrierSpeed->OnEnterValue = [this](TObject*) {
-        SetRotBarrierSpeed(SpeedCodeOf(CalibrateParam.rotatingBarrier, edRotBarrierSpeed->GetValueFloat()));
+        SetRotBarrierSpeed(PlaceAtTypedSpeed(trbRotBarrierSpeed, edRotBarrierSpeed, CalibrateParam.rotatingBarrier));
     };
     edTapeSpeed->OnEnterValue = [this](TObject*) {
-        SetTapeSpeed(SpeedCodeOf(CalibrateParam.tape, edTapeSpeed->GetValueFloat()));
+        SetTapeSpeed(PlaceAtTypedSpeed(trbTapeSpeed, edTapeSpeed, CalibrateParam.tape));
     };
 
     btnDoserInjectorPresets->OnClick = [this](TObject* Sender) { btnDoserInjectorPresetsClick(Sender); };
@@ -439,7 +440,29 @@ void TFManualCtrl2::btnDoserKeepSTClick(TObject*)
 int TFManualCtrl2::TrackBarToSpeedCode(const TTrackBar* TrackBar) const
 {
     if (!TrackBar) return 0;
-    return OldSpeedScale ? TrackBar->GetMax() + TrackBar->GetMin() - TrackBar->GetPosition() : TrackBar->GetPosition();
+    return PositionToSpeedCode(TrackBar, TrackBar->GetPosition());
+}
+
+int TFManualCtrl2::PositionToSpeedCode(const TTrackBar* TrackBar, int Position) const
+{
+    return OldSpeedScale ? TrackBar->GetMax() + TrackBar->GetMin() - Position : Position;
+}
+
+std::uint32_t TFManualCtrl2::PlaceAtTypedSpeed(TKvTrackBar* TrackBar, const KVC::TKvEdit* Edit, TMotor& Unit)
+{
+    const double typed = Edit->GetValueFloat();
+    TrackBar->SetPosition(TrackBar->NearestPosition(typed, [&](int Position) {
+        const auto code = static_cast<std::uint32_t>(PositionToSpeedCode(TrackBar, Position));
+        return Unit.CodeToSpeed(static_cast<double>(WithinSpeedCodes(Unit, code)));
+    }));
+    // A bar of the old scale does not reach every code the drive runs: a speed beyond its
+    // codes goes out as typed, the bar standing at its nearest end.
+    const std::uint32_t typedCode = SpeedCodeOf(Unit, typed);
+    const int a = PositionToSpeedCode(TrackBar, TrackBar->GetMin());
+    const int b = PositionToSpeedCode(TrackBar, TrackBar->GetMax());
+    if (static_cast<double>(typedCode) < std::min(a, b) || static_cast<double>(typedCode) > std::max(a, b))
+        return typedCode;
+    return static_cast<std::uint32_t>(TrackBarToSpeedCode(TrackBar));
 }
 
 void TFManualCtrl2::SetDoserSpeed(std::uint32_t Code)
@@ -472,13 +495,7 @@ void TFManualCtrl2::SetTapeSpeed(std::uint32_t Code)
 // becomes one position, so the keys always move the bar.
 void TFManualCtrl2::SetTrackBarSteps(TKvTrackBar* TrackBar, double Low, double High)
 {
-    const double range = TrackBar->GetMax() - TrackBar->GetMin();
-    const auto step = [&](double Fraction) {
-        const int value = DoubleToInt32(DivideOr(range * Fraction, High - Low, 1));
-        return value < 1 ? 1 : value;
-    };
-    TrackBar->SetLineSize(step(0.01));
-    TrackBar->SetPageSize(step(0.1));
+    TrackBar->SetValueSteps(Low, High, 0.01, 0.1);
 }
 
 void TFManualCtrl2::ApplySpeedScale(TKvTrackBar* TrackBar, TMotor& Unit)

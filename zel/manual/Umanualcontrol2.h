@@ -111,6 +111,8 @@ public:
     void SetRotBarrierSpeed(std::uint32_t Code);
     void SetTapeSpeed(std::uint32_t Code);
     int TrackBarToSpeedCode(const TTrackBar* TrackBar) const;
+    // The code a position of one of the speed bars stands for.
+    int PositionToSpeedCode(const TTrackBar* TrackBar, int Position) const;
     void UpdateDoserLimits();
     void SetInjector(KVC::TKvEdit* MoveLen, TComboBox* Units, KVC::TKvEdit* Volume, KVC::TKvEdit* Diameter);
     void ParseInjectorPreset(std::string Text, TComboBox* Units, KVC::TKvEdit* Volume, KVC::TKvEdit* Diameter);
@@ -155,6 +157,9 @@ private:
     // The speed scale of the three track bars, set up after `old` was read.
     void ApplySpeedScale(KVC::TKvTrackBar* TrackBar, TMotor& Unit);
     void SetTrackBarSteps(KVC::TKvTrackBar* TrackBar, double Low, double High);
+    // Puts the bar at the position whose speed lies nearest the edit's typed speed, and
+    // gives the code to send: the bar's, unless the typed speed lies beyond the bar's codes.
+    std::uint32_t PlaceAtTypedSpeed(KVC::TKvTrackBar* TrackBar, const KVC::TKvEdit* Edit, TMotor& Unit);
     void SetDoserMoveButtonsDown(int Tag);
     void ReleaseDoserMoveButtons();
 };

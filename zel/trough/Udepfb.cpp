@@ -143,14 +143,10 @@ TFDepFB::~TFDepFB()
 
 void TFDepFB::PrepareWindow()
 {
-    // The key steps aim at 0.01 and 0.1 mm/min of the shown limit; an empty speed range
-    // gives no step, since every position then shows the same speed.
+    // The key steps aim at 0.01 and 0.1 mm/min of the shown limit, and move the bar at
+    // least one position.
     const double range = 2 * (GetMaxBarriersSpeed() - GetMinBarriersSpeed());
-    for (KVC::TKvTrackBar* bar : {TBLimitUp, TBLimitDown}) {
-        const double span = bar->GetMax() - bar->GetMin();
-        bar->SetLineSize(range > 0 ? std::max(0, DoubleToInt32(span * 0.01 / range)) : 0);
-        bar->SetPageSize(range > 0 ? std::max(0, DoubleToInt32(span * 0.1 / range)) : 0);
-    }
+    for (KVC::TKvTrackBar* bar : {TBLimitUp, TBLimitDown}) bar->SetValueSteps(0, range, 0.01, 0.1);
     const int max = std::max(0, DoubleToInt32(GetMaxBarriersSpeed() * 2 * 10));
     TBPCoeff->SetMax(max);
     TBPCoeff->SetFrequency(max / 10);

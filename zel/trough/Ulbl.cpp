@@ -373,6 +373,7 @@ TFLbl::TFLbl(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::Lbl)
     OnCreate = [this, patternCreate](TObject* Sender) {
         patternCreate(Sender);
         Renumber();
+        RefreshIndicators();
         CheckDataIntegrity(false);
         if (DeviceType == dtLbl) {
             Show();
@@ -443,6 +444,7 @@ void TFLbl::BuildControls()
     for (int col = 1; col < 3; ++col) sgrProc->SetColWidths(col, 80);
 
     btnRun = MakeControl<TButton>(this, this, "btnRun", "START", 8, 480, 100, 25);
+    lblManualSpeed = MakeControl<TLabel>(this, this, "lblManualSpeed", "", 8, 512, 740, 16);
     btnStop = MakeControl<TButton>(this, this, "btnStop", "Stop", 8, 480, 100, 25);
     // START lies in front of Stop: hiding START uncovers Stop.
     btnRun->BringToFront();
@@ -743,16 +745,26 @@ void TFLbl::btnRunClick(TObject*)
     TCalibrateParam& c = CalibrateParam;
     TLblScriptStart start;
     start.DipperLevel = c.dipper.HwToSh(static_cast<int>(DeviceState.dipperPos));
-    if (FManualCtrl) {
-        start.ParkLevel = c.dipper.HwToSh(FManualCtrl->LblDipperUpLimit);
-        start.ManualSpeed = c.dipper.CodeToSpeed(FManualCtrl->DipperSpeedCode);
-    }
+    if (FManualCtrl) start.ParkLevel = c.dipper.HwToSh(FManualCtrl->LblDipperUpLimit);
+    start.ManualSpeed = ManualDipperSpeed();
+    RefreshIndicators();
     // The cell the status bar shows, so a run starting there writes no needless turn.
     start.Cell = CellOfState(DeviceState);
     TStringList lines;
     for (const std::string& line : MakeLblScript(ElementaryActions, ActionSets, Processes, start)) lines.Add(line);
     FScriptCtrl->SetScript(&lines);
     FScriptCtrl->BBGo->Click();
+}
+
+double TFLbl::ManualDipperSpeed()
+{
+    return FManualCtrl ? CalibrateParam.dipper.CodeToSpeed(FManualCtrl->DipperSpeedCode) : 0;
+}
+
+void TFLbl::RefreshIndicators()
+{
+    std::string text = Res("Moves to the park level and to an action's upper level: %1 mm/min (LB Ctrl dipper speed)");
+    lblManualSpeed->SetCaption(ReplaceFirst(text, "%1", FixedText(ManualDipperSpeed(), 2)));
 }
 
 void TFLbl::btnStopClick(TObject*)

@@ -55,7 +55,7 @@ struct TLblScriptStart {
 std::vector<std::string> MakeLblScript(const std::vector<TLblProcess>& ElementaryActions, const TActionSets& ActionSets,
                                        const std::vector<TProcess>& Processes, const TLblScriptStart& Start);
 
-class TFLbl : public TToolWindow, public IProcessWindow {
+class TFLbl : public TToolWindow, public IProcessWindow, public IReadingsWindow {
 public:
     explicit TFLbl(TComponent* Owner);
     ~TFLbl() override;
@@ -66,6 +66,9 @@ public:
     TButton *sbtLblSetAdd, *sbtLblSetDel, *sbtLblSetDelAll, *sbtLblSetMoveUp, *sbtLblSetMoveDown, *sbtLblSetSort;
     TButton *sbtProcAdd, *sbtProcDel, *sbtProcDelAll, *sbtProcUp, *sbtProcDown;
     TButton *btnRun, *btnStop, *btnCheckDataIntegrity;
+    // The speed of the dipper's moves that no action gives a speed: to the park level and
+    // to an action's upper level.
+    TLabel* lblManualSpeed;
 
     // The tables as last parsed.
     std::vector<TLblProcess> ElementaryActions;
@@ -85,6 +88,10 @@ public:
     void btnRunClick(TObject* Sender);
     void btnStopClick(TObject* Sender);
     void EnableRun(bool Enable) override;
+    // Shows the speed the moves without a speed of their own take now.
+    void RefreshIndicators() override;
+    // That speed, mm/min: the manual window's dipper speed; 0 without that window.
+    static double ManualDipperSpeed();
     TControl* StartButton() const override { return btnRun; }
 
     // The settings, then the elementary actions as "lbl.cvs" in the program folder (the

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -206,36 +207,48 @@ TEST_F(ManualCtrl2Test, NewScaleUsesTheUnitsSpeedCodesAsPositions)
     EXPECT_EQ(Link().Lines(), Lines{"DoserSpeed= " + Hex8(Window->trbDoserSpeed->GetPosition())});
 }
 
-TEST_F(ManualCtrl2Test, TypedSpeedIsSentAndTheTrackBarKeepsItsPosition)
+// A typed speed puts the bar at the code nearest it; that code is sent and shown, the
+// settings keep the bar there, and the next start sends the same code.
+TEST_F(ManualCtrl2Test, TypedSpeedMovesTheTrackBarAndIsWhatTheNextStartSends)
 {
-    Start("[ManualControl2]\nDocked=0\nDoserSpeed=500\nRotBarrierinderSpeed=17\nTapeSpeed=30\n");
-    Link().ClearCalls();
+    Start("[ManualControl2]\nDocked=0\nold=0\nDoserSpeed=500\nRotBarrierinderSpeed=17\nTapeSpeed=30\n");
     struct Case {
-        KVC::TKvEdit* Edit;
+        KVC::TKvEdit* TFManualCtrl2::*Edit;
+        KVC::TKvTrackBar* TFManualCtrl2::*Bar;
         TMotor* Unit;
+        const char* Key;
         const char* Word;
     };
-    const Case cases[] = {{Window->edDoserSpeed, &CalibrateParam.doser, "DoserSpeed= "},
-                          {Window->edRotBarrierSpeed, &CalibrateParam.rotatingBarrier, "RotBarrierSpeed= "},
-                          {Window->edTapeSpeed, &CalibrateParam.tape, "TapeSpeed= "}};
+    const Case cases[] = {
+        {&TFManualCtrl2::edDoserSpeed, &TFManualCtrl2::trbDoserSpeed, &CalibrateParam.doser, "DoserSpeed",
+         "DoserSpeed= "},
+        {&TFManualCtrl2::edRotBarrierSpeed, &TFManualCtrl2::trbRotBarrierSpeed, &CalibrateParam.rotatingBarrier,
+         "RotBarrierinderSpeed", "RotBarrierSpeed= "},
+        {&TFManualCtrl2::edTapeSpeed, &TFManualCtrl2::trbTapeSpeed, &CalibrateParam.tape, "TapeSpeed", "TapeSpeed= "}};
+    std::vector<int> codes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Word);
+        KVC::TKvEdit* edit = Window->*c.Edit;
         Link().ClearCalls();
-        const double speed = (c.Edit->Min + c.Edit->Max) / 3;
-        // The entry is converted as shown, rounded to the edit's decimals.
-        const double entered = StrToFloat(FloatToStrF(speed, ffFixed, 12, c.Edit->FloatDigits));
-        c.Edit->SetValueFloat(speed);
-        EXPECT_EQ(Link().Lines(), Lines{c.Word + Hex8(DoubleToInt32(c.Unit->SpeedToCode(entered)))});
-        EXPECT_EQ(c.Edit->GetText(), FloatToStrF(c.Unit->CodeToSpeed(DoubleToInt32(c.Unit->SpeedToCode(entered))),
-                                                 ffFixed, 12, c.Edit->FloatDigits));
+        const double speed = (edit->Min + edit->Max) / 3;
+        // The entry is converted as shown, rounded to the edit's decimals; the bar stands
+        // at the code nearest it.
+        const double entered = StrToFloat(FloatToStrF(speed, ffFixed, 12, edit->FloatDigits));
+        edit->SetValueFloat(speed);
+        const int code = static_cast<int>(std::lround(c.Unit->SpeedToCode(entered)));
+        EXPECT_EQ((Window->*c.Bar)->GetPosition(), code);
+        EXPECT_EQ(Link().Lines(), Lines{c.Word + Hex8(code)});
+        EXPECT_EQ(edit->GetText(), FloatToStrF(c.Unit->CodeToSpeed(code), ffFixed, 12, edit->FloatDigits));
+        codes.push_back(code);
     }
-    EXPECT_EQ(Window->trbDoserSpeed->GetPosition(), 500);
     Stop();
-    // Saving keeps track-bar positions, not the typed speeds.
     TIniFile ini(Dir.File("zel.ini"));
-    EXPECT_EQ(ini.ReadString("ManualControl2", "DoserSpeed", ""), "500");
-    EXPECT_EQ(ini.ReadString("ManualControl2", "RotBarrierinderSpeed", ""), "17");
-    EXPECT_EQ(ini.ReadString("ManualControl2", "TapeSpeed", ""), "30");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(ini.ReadInteger("ManualControl2", cases[i].Key, -1), codes[i]) << cases[i].Key;
+    Link().ClearCalls();
+    Start("");
+    EXPECT_EQ(Link().Lines(), (Lines{"DoserSpeed= " + Hex8(codes[0]), "RotBarrierSpeed= " + Hex8(codes[1]),
+                                     "TapeSpeed= " + Hex8(codes[2])}));
 }
 
 // ---- Rotation control ----

@@ -4,10 +4,13 @@
 // layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "DemoSettings.h"
 #include "TestSupport.h"
 #include "kvc/KvMultiLang.h"
 #include "kvc/WidgetInput.h"
@@ -246,36 +249,103 @@ TEST_F(TManualCtrlTest, TrackBarShowsWhileMovingAndSendsOnRelease)
     EXPECT_EQ(lines[6], Valued("DipperSpeed=", dipper));
 }
 
-TEST_F(TManualCtrlTest, TypedSpeedIsClampedSentAndLeavesTheTrackBar)
+// A typed speed puts the bar at the speed nearest it that the bar stands for; that speed is
+// sent, shown in the edit and the speed text, and kept: the next start sends and shows it
+// again. On the demonstration trough the bars run from 0.6 to 120 mm/min over 1000
+// positions, and every speed typed here falls between two of them.
+TEST_F(TManualCtrlTest, TypedSpeedMovesTheBarAndIsWhatTheNextStartSends)
 {
-    Start("[ManualControl]\nBarrier1Speed=250\n");
-    TCalibrateParam& clb = CalibrateParam;
+    struct Case {
+        KVC::TKvEdit* TFManualCtrl::*Edit;
+        KVC::TKvTrackBar* TFManualCtrl::*Bar;
+        TLabel* TFManualCtrl::*Text;
+        std::uint32_t TFManualCtrl::*Code;
+        const char* Key;
+        const char* Word;
+        const char* Typed;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {&TFManualCtrl::edDipSpeed, &TFManualCtrl::TBDipSpeed, &TFManualCtrl::STSpeed, &TFManualCtrl::DipperSpeedCode,
+         "DipperSpeed", "DipperSpeed=", "60", "60.0"},
+        {&TFManualCtrl::edTrBar1Speed, &TFManualCtrl::trbTrBar1Speed, &TFManualCtrl::txtTrBar1Spd,
+         &TFManualCtrl::Barrier1SpeedCode, "Barrier1Speed", "Barrier1Speed=", "30", nullptr},
+        {&TFManualCtrl::edTrBar2Speed, &TFManualCtrl::trbTrBar2Speed, &TFManualCtrl::txtTrBar2Spd,
+         &TFManualCtrl::Barrier2SpeedCode, "Barrier2Speed", "Barrier2Speed=", "7.5", nullptr},
+    };
+    Start(DemoSettingsText());
     Window->Show();
-    Sent();
-    Window->edTrBar1Speed->SetText("");
-    for (char c : std::string("99999")) WidgetInput::PressKey(Window->edTrBar1Speed, Qt::Key_0 + (c - '0'), QString(c));
-    WidgetInput::PressKey(Window->edTrBar1Speed, Qt::Key_Return);
-    const std::uint32_t code = CodeOf(clb.barrier1, clb.barrier1.GetMaxSpeed());
-    EXPECT_EQ(Sent(), Lines{Valued("Barrier1Speed=", code)});
-    EXPECT_EQ(Window->Barrier1SpeedCode, code);
-    EXPECT_EQ(Window->trbTrBar1Speed->GetPosition(), 250);
-
-    Window->edDipSpeed->SetValueFloat(clb.dipper.GetMinSpeed());
-    EXPECT_EQ(Sent(), Lines{Valued("DipperSpeed=", CodeOf(clb.dipper, clb.dipper.GetMinSpeed()))});
+    std::vector<std::string> shown;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Word);
+        KVC::TKvEdit* edit = Window->*c.Edit;
+        Sent();
+        edit->SetText("");
+        for (const char* t = c.Typed; *t; ++t) WidgetInput::Type(edit, *t);
+        WidgetInput::PressKey(edit, Qt::Key_Return);
+        EXPECT_EQ(Sent(), Lines{Valued(c.Word, Window->*c.Code)});
+        // The barriers' speeds show three decimals: the code's speed lies within half a
+        // position of the bar (0.06 mm/min) of the typed one.
+        const std::string text = (Window->*c.Text)->GetCaption();
+        if (c.Shown)
+            EXPECT_EQ(text, c.Shown);
+        else
+            EXPECT_NEAR(std::atof(text.c_str()), std::atof(c.Typed), 0.06);
+        EXPECT_EQ(edit->GetText(), text);
+        EXPECT_NE((Window->*c.Bar)->GetPosition(), 0);
+        shown.push_back(text);
+    }
+    std::vector<int> positions;
+    for (const Case& c : cases) positions.push_back((Window->*c.Bar)->GetPosition());
 
     Restart();
     TIniFile ini(Dir.File("zel.ini"));
-    EXPECT_EQ(ini.ReadString("ManualControl", "Barrier1Speed", ""), "250");
+    const Lines lines = Sent();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.Word);
+        EXPECT_EQ(ini.ReadInteger("ManualControl", c.Key, -1), positions[i]);
+        EXPECT_EQ((Window->*c.Bar)->GetPosition(), positions[i]);
+        EXPECT_EQ((Window->*c.Text)->GetCaption(), shown[i]);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), Valued(c.Word, Window->*c.Code)), lines.end());
+    }
 }
 
-TEST_F(TManualCtrlTest, TrackBarStepsFollowTheSpeedRange)
+// Every speed bar of the window moves by the arrow and page keys, one position at least,
+// and each key's release sends the speed the bar then stands for.
+TEST_F(TManualCtrlTest, EverySpeedBarMovesByItsKeys)
 {
-    Start("");
-    for (auto [bar, unit] : {std::pair{Window->trbTrBar1Speed, &CalibrateParam.barrier1},
-                             std::pair{Window->TBDipSpeed, &CalibrateParam.dipper}}) {
-        const double range = unit->GetMaxSpeed() - unit->GetMinSpeed();
-        EXPECT_EQ(bar->GetLineSize(), static_cast<int>(1000 * 0.01 / range)) << bar->Name;
-        EXPECT_EQ(bar->GetPageSize(), static_cast<int>(1000 * 0.1 / range)) << bar->Name;
+    Start(DemoSettingsText());
+    Window->Show();
+    struct Case {
+        KVC::TKvTrackBar* TFManualCtrl::*Bar;
+        TMotor* Unit;
+        std::uint32_t TFManualCtrl::*Code;
+    };
+    const Case cases[] = {{&TFManualCtrl::TBDipSpeed, &CalibrateParam.dipper, &TFManualCtrl::DipperSpeedCode},
+                          {&TFManualCtrl::trbTrBar1Speed, &CalibrateParam.barrier1, &TFManualCtrl::Barrier1SpeedCode},
+                          {&TFManualCtrl::trbTrBar2Speed, &CalibrateParam.barrier2, &TFManualCtrl::Barrier2SpeedCode}};
+    for (const Case& c : cases) {
+        KVC::TKvTrackBar* bar = Window->*c.Bar;
+        SCOPED_TRACE(bar->Name);
+        bar->SetPosition(500);
+        const double range = c.Unit->GetMaxSpeed() - c.Unit->GetMinSpeed();
+        ASSERT_GT(range, 0);
+        // 0.01 and 0.1 mm/min are less than a position of a 120 mm/min bar: one each.
+        EXPECT_EQ(bar->GetLineSize(), std::max(1, static_cast<int>(1000 * 0.01 / range)));
+        EXPECT_EQ(bar->GetPageSize(), std::max(1, static_cast<int>(1000 * 0.1 / range)));
+        Sent();
+        int expected = 500;
+        const std::pair<int, int> keys[] = {{Qt::Key_Right, bar->GetLineSize()},
+                                            {Qt::Key_PageUp, bar->GetPageSize()},
+                                            {Qt::Key_Left, -bar->GetLineSize()}};
+        for (auto [key, step] : keys) {
+            WidgetInput::PressKey(bar, key);
+            expected += step;
+            EXPECT_EQ(bar->GetPosition(), expected);
+            EXPECT_EQ(Window->*c.Code, CodeOf(*c.Unit, SpeedAt(*c.Unit, expected)));
+            EXPECT_EQ(Sent().size(), 1u);
+        }
     }
 }
 

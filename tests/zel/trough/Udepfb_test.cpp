@@ -110,9 +110,12 @@ TEST_F(TDepFBTest, WithoutSettingsStartSendsFiveValuesAndShowsTheFastestLimits)
     const int pmax = static_cast<int>(MaxBoth() * 2 * 10);
     EXPECT_EQ(Window->TBPCoeff->GetMax(), pmax);
     EXPECT_EQ(Window->TBPCoeff->GetFrequency(), pmax / 10);
-    const int line = static_cast<int>(1000 * 0.01 / (2 * (MaxBoth() - MinBoth())));
-    EXPECT_EQ(Window->TBLimitUp->GetLineSize(), line);
-    EXPECT_EQ(Window->TBLimitDown->GetPageSize(), static_cast<int>(1000 * 0.1 / (2 * (MaxBoth() - MinBoth()))));
+    // The key steps aim at 0.01 and 0.1 mm/min of the limit, and move at least one position.
+    const auto steps = [](double Value) {
+        return std::max(1, static_cast<int>(1000 * Value / (2 * (MaxBoth() - MinBoth()))));
+    };
+    EXPECT_EQ(Window->TBLimitUp->GetLineSize(), steps(0.01));
+    EXPECT_EQ(Window->TBLimitDown->GetPageSize(), steps(0.1));
 
     // The window writes its section through its own settings file, also when the
     // program's settings file is already closed.
@@ -279,14 +282,15 @@ TEST_F(TDepFBTest, DepositionStartSendsAllFourWithTheCommonTopSpeedForTheCoeffic
     EXPECT_EQ(Sent(), Lines{Valued("FBPCoeff=", CodeOf(Clb().barrier1.GetMaxSpeed() * (pmax - pmax / 2) / pmax))});
 }
 
-TEST_F(TDepFBTest, EmptyBarrierSpeedRangeGivesNoKeyStepsAndStillSends)
+TEST_F(TDepFBTest, EmptyBarrierSpeedRangeStepsOnePositionAndStillSends)
 {
-    // Barrier 2 runs one speed only, inside barrier 1's range: the common range is empty.
+    // Barrier 2 runs one speed only, inside barrier 1's range: the common range is empty,
+    // and the keys still move the bars.
     SetBarrier2Speeds(1, 1);
     Start("");
     ASSERT_EQ(MaxBoth(), MinBoth());
-    EXPECT_EQ(Window->TBLimitUp->GetLineSize(), 0);
-    EXPECT_EQ(Window->TBLimitDown->GetPageSize(), 0);
+    EXPECT_EQ(Window->TBLimitUp->GetLineSize(), 1);
+    EXPECT_EQ(Window->TBLimitDown->GetPageSize(), 1);
     const std::int32_t code = LimitCodeOf(2 * MaxBoth());
     EXPECT_EQ(Sent(), (Lines{"FBSensetivity= 00000000", Valued("FBLimitDown=", code), Valued("FBLimitUp=", code),
                              "DipTopLevel= 00000000", "DipBottomLevel= 00000000"}));
@@ -299,7 +303,7 @@ TEST_F(TDepFBTest, BarriersThatCannotMoveGiveZeroValuesNotBrokenNumbers)
     SetBarrier2Speeds(0, 0);
     Start("");
     EXPECT_EQ(Window->TBPCoeff->GetMax(), 0);
-    EXPECT_EQ(Window->TBLimitUp->GetLineSize(), 0);
+    EXPECT_EQ(Window->TBLimitUp->GetLineSize(), 1);
     EXPECT_EQ(Window->STPCoeff->GetCaption(), "0.0");
     Sent();
     Window->SendFeedbackParameters();

@@ -317,6 +317,95 @@ TEST_F(TLinkedLbl, DryRunOfCellMovesForetellsTheRealRun)
     std::printf("predicted %.3f s, measured %.3f s\n", predicted, seconds);
 }
 
+// A layer-by-layer run on the settings the start script writes, as an operator sets one up
+// on a fresh start: an action at cell 2 (30 mm/min down and up, from 50 mm to 30 mm,
+// pauses 10 s and 2 s), a rinse at cell 14 the same, three layers. The moves that have no
+// speed of their own (to the park level at the dipper's top, 100 mm, and back down to an
+// action's upper level) take the manual window's dipper speed, 60 mm/min, and the window
+// says so; the dry run predicts every move at its speed, and the run's first move, up to
+// the park level, lasts what the dry run foretold.
+TEST_F(TLinkedLbl, FreshDemonstrationSettingsRunTheLayersAtAWorkingSpeed)
+{
+    const int SpeedUp = 20;
+    ASSERT_NO_FATAL_FAILURE(
+        StartLinked(DemoSettingsText(), {"--info-ms", "50", "--speed-up", std::to_string(SpeedUp)}));
+    ASSERT_NO_FATAL_FAILURE(MakeWindows());
+    EXPECT_EQ(FManualCtrl->STSpeed->GetCaption(), "60.0");
+    EXPECT_NE(Lbl->lblManualSpeed->GetCaption().find(": 60.00 mm/min"), std::string::npos)
+        << Lbl->lblManualSpeed->GetCaption();
+
+    for (int row : {1, 2})
+        FillAction(Lbl->sgrLbl, row,
+                   {row == 1 ? "dip" : "rinse", row == 1 ? "2" : "14", "30", "30", "10", "30", "50", "2", "0"});
+    FillProcess(Lbl->sgrProc, {"LBL-1", "LBL-2", "LBL-1", "LBL-2", "LBL-1", "LBL-2"});
+    const std::size_t before = Payloads().size();
+    Lbl->btnRun->Click();
+    ASSERT_EQ(Main->ProcessKind, pkScript);
+
+    // Every speed the script gives the dipper is the actions' own or the manual window's.
+    const TStringList lines = Script->Memo->GetLines();
+    int manualSpeeds = 0;
+    for (const std::string& line : lines.Lines()) {
+        if (line.rfind("DipperSpeed=", 0) != 0) continue;
+        const double speed = std::atof(line.c_str() + std::string("DipperSpeed=").size());
+        EXPECT_TRUE(speed == 30 || speed == 60) << line;
+        manualSpeeds += speed == 60;
+    }
+    EXPECT_GT(manualSpeeds, 0);
+
+    // The dry run: from 50 mm up to the park level at 100 mm and, for each of the six
+    // actions, down to 50 mm and later back up to the park level at 60 mm/min; 20 mm down
+    // and up at 30 mm/min with 12 s of pauses. The turns lie between, dipper standing.
+    const TScriptPrognosis& points = Script->PrognosisPoints;
+    ASSERT_GT(points.size(), 2u);
+    double atManualSpeed = 0, atOwnSpeed = 0, standing = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const double travel = std::fabs(points[i].dipperPos - points[i - 1].dipperPos);
+        const double seconds = points[i].time - points[i - 1].time;
+        if (travel == 0) {
+            if (points[i].dipperRotatorAngle == points[i - 1].dipperRotatorAngle &&
+                points[i].revolverAngle == points[i - 1].revolverAngle)
+                standing += seconds;
+            continue;
+        }
+        const double speed = 60 * travel / seconds;
+        if (std::fabs(speed - 60) < 1e-6)
+            atManualSpeed += seconds;
+        else if (std::fabs(speed - 30) < 1e-6)
+            atOwnSpeed += seconds;
+        else
+            ADD_FAILURE() << travel << " mm in " << seconds << " s";
+    }
+    EXPECT_NEAR(atManualSpeed, 60 * (50 + 6 * 100) / 60.0, 1e-6);
+    EXPECT_NEAR(atOwnSpeed, 60 * (6 * 40) / 30.0, 1e-6);
+    EXPECT_NEAR(standing, 6 * 12, 1e-6);
+
+    // The run leaves "Prepare to start": the dipper reaches the park level.
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [] { return DeviceState.dipperPos == static_cast<std::uint32_t>(TTroughModel::DipperTravelSteps); },
+        ConditionWaitMs))
+        << DeviceState.dipperPos;
+    // The move up lasts from its packet to the next one, sent once the move ended.
+    std::vector<std::pair<std::int64_t, std::string>> payloads;
+    std::size_t first = before;
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [&] {
+            payloads = Payloads();
+            for (first = before; first < payloads.size(); ++first)
+                if (payloads[first].second.rfind("03 07", 0) == 0) break;
+            return first + 1 < payloads.size();
+        },
+        ConditionWaitMs));
+    // The frames' times are the emulator's clock, which the model runs SpeedUp times as
+    // fast. The link's own delay before the next packet only adds: the 50 s foretold at
+    // 60 mm/min, where 0.6 mm/min would take 5000 s.
+    const double seconds = static_cast<double>(payloads[first + 1].first - payloads[first].first) * 1e-6 * SpeedUp;
+    EXPECT_GE(seconds, 50 * 0.95);
+    EXPECT_LT(seconds, 2 * 50);
+    Lbl->btnStop->Click();
+    ASSERT_TRUE(RunEnded());
+}
+
 // The start script's settings park the substrate at the top of the dipper's travel: the
 // run goes up there before it turns and ends there.
 TEST_F(TLinkedLbl, DemonstrationSettingsParkAtTheDippersTop)
