@@ -155,6 +155,7 @@ const std::vector<TWindowPattern>& Patterns()
          .DockHandlers = true,
          .DocksAtStart = NotTrough,
          .RefreshesReadings = true,
+         .TranslatesOnLanguageChange = true,
          .Start = TStartHandling::EnableRun,
          .Notices = {{hlnDiskPoint, pkDiskDeposition}, {hlnDiskStarted}, {hlnDiskFinished}}},
         {.Kind = K::CylinderMembrane,
@@ -168,6 +169,7 @@ const std::vector<TWindowPattern>& Patterns()
          .DockHandlers = true,
          .DocksAtStart = NotTrough,
          .RefreshesReadings = true,
+         .TranslatesOnLanguageChange = true,
          .Start = TStartHandling::EnableRun,
          .Notices = {{hlnCylPoint, pkCylinderMembraneDeposition}, {hlnCylStarted}, {hlnCylFinished}}},
         {.Kind = K::TDAR,
@@ -181,6 +183,7 @@ const std::vector<TWindowPattern>& Patterns()
          .DockHandlers = true,
          .DocksAtStart = NotTrough,
          .RefreshesReadings = true,
+         .TranslatesOnLanguageChange = true,
          .Start = TStartHandling::EnableRun,
          .Notices = {{hlnTdarPoint, pkTDAR}, {hlnMotionState}, {hlnTdarStarted}, {hlnTdarFinished}}},
         {.Kind = K::FilmPreparation,
@@ -194,6 +197,7 @@ const std::vector<TWindowPattern>& Patterns()
          .DockHandlers = true,
          .PullBack = true,
          .DocksAtStart = NotLbl,
+         .TranslatesOnLanguageChange = true,
          .Start = TStartHandling::ShowStart,
          .Notices = {{hlnFilmPrepPoint, pkFilmPreparation}, {hlnFilmPrepStarted}, {hlnFilmPrepFinished}}},
         {.Kind = K::Calibration,
@@ -256,6 +260,7 @@ const std::vector<TWindowPattern>& Patterns()
          .DockHandlers = true,
          .PullBack = true,
          .DocksAtStart = NotLbl,
+         .TranslatesOnLanguageChange = true,
          .Start = TStartHandling::EnableRun},
     };
     return patterns;
@@ -436,7 +441,7 @@ void TToolWindow::LoadSettings()
         if (docked && pattern.DocksAtStart && pattern.DocksAtStart(DeviceType) && dockArea) {
             // A docked window neither restores nor stores a position.
             ManualDock(dockArea, pattern.FillPage);
-            FormPlacement->SetActive(false);
+            StopPlacement();
             SetVisible(true);
         }
     }
@@ -467,8 +472,19 @@ void TToolWindow::FormStartDock(TObject*) { ShowMainDockPanel(); }
 
 void TToolWindow::FormEndDock(TObject*, TObject*, int, int)
 {
-    FormPlacement->SetActive(Floating());
+    if (Floating())
+        FormPlacement->SetActive(true);
+    else
+        StopPlacement();
     UpdateMainDockPanel();
+}
+
+void TToolWindow::StopPlacement()
+{
+    // The normal place the window had floating is where it floats again after the next
+    // start; docked, its placement stores nothing more.
+    if (FormPlacement->GetActive() && FormPlacement->Restored()) FormPlacement->SaveFormPlacement();
+    FormPlacement->SetActive(false);
 }
 
 void TToolWindow::FormUnDock(TObject*, TControl*, TWinControl*, bool&)
@@ -484,7 +500,7 @@ void TToolWindow::FormClose(TObject*, TCloseAction& Action)
     // Docked as LoadSettings docks it, and shown on its page.
     Action = caNone;
     ManualDock(dockArea, Pattern().FillPage);
-    FormPlacement->SetActive(false);
+    StopPlacement();
     SetVisible(true);
     UpdateMainDockPanel();
     ActivateMainDockPage(GetCaption());
