@@ -542,6 +542,16 @@ void TPageControl::ClientResized(TForm*)
     if (OnDockChanged) OnDockChanged(this);
 }
 
+void TPageControl::ClientCaptionChanged(TForm* Client)
+{
+    for (TTabSheet* sheet : FPages) {
+        if (sheet->FForm != Client) continue;
+        sheet->SetCaption(Client->GetCaption());
+        if (OnDockChanged) OnDockChanged(this);
+        return;
+    }
+}
+
 void TPageControl::ReleaseForm(TTabSheet* Sheet)
 {
     TForm* client = Sheet->FForm;

@@ -174,11 +174,14 @@ public:
     TNotifyEvent OnChange;
     // The site check for windows the operator drags here.
     std::function<bool(TForm* Client)> OnAcceptDrag;
-    // Runs after a window docked or left (the dock area follows its pages).
+    // Runs after a window docked or left, or a docked window's size or caption changed
+    // (the dock area follows its pages).
     TNotifyEvent OnDockChanged;
 
     bool DockClient(TForm* Client, bool FillPage) override;
     void ClientResized(TForm* Client) override;
+    // The window's page takes its new caption at once.
+    void ClientCaptionChanged(TForm* Client) override;
     void UndockClient(TForm* Client) override;
     bool AcceptsDrag(TForm* Client) override;
     TWinControl* SiteControl() override { return this; }

@@ -113,6 +113,19 @@ protected:
     {
         QWidget::changeEvent(Event);
         if (Event->type() == QEvent::ActivationChange) FForm->ActivationChanged(isActiveWindow());
+        if (Event->type() == QEvent::WindowStateChange)
+            FForm->WindowStateChanged(static_cast<QWindowStateChangeEvent*>(Event)->oldState() &
+                                      (Qt::WindowMinimized | Qt::WindowMaximized));
+    }
+    void moveEvent(QMoveEvent* Event) override
+    {
+        QWidget::moveEvent(Event);
+        if (isVisible()) FForm->KeepNormalBounds();
+    }
+    void resizeEvent(QResizeEvent* Event) override
+    {
+        QWidget::resizeEvent(Event);
+        if (isVisible()) FForm->KeepNormalBounds();
     }
     void closeEvent(QCloseEvent* Event) override
     {
@@ -151,6 +164,23 @@ protected:
         Event->ignore();  // the form decides: hide, minimise or free
         (void)accept;
     }
+    void changeEvent(QEvent* Event) override
+    {
+        QMdiSubWindow::changeEvent(Event);
+        if (Event->type() == QEvent::WindowStateChange)
+            FForm->WindowStateChanged(static_cast<QWindowStateChangeEvent*>(Event)->oldState() &
+                                      (Qt::WindowMinimized | Qt::WindowMaximized));
+    }
+    void moveEvent(QMoveEvent* Event) override
+    {
+        QMdiSubWindow::moveEvent(Event);
+        if (isVisible()) FForm->KeepNormalBounds();
+    }
+    void resizeEvent(QResizeEvent* Event) override
+    {
+        QMdiSubWindow::resizeEvent(Event);
+        if (isVisible()) FForm->KeepNormalBounds();
+    }
 
 private:
     TForm* FForm;
@@ -168,7 +198,8 @@ struct TForm::TImpl {
     QPoint CodePosition{-1000000, -1000000};  // where code last put the window
     bool Dragging = false;                    // the operator is moving the window
     std::unique_ptr<QTimer> DropTimer;
-    TRect Normal;
+    TRect Normal;  // the bounds the window last had floating in its normal state
+    bool HaveNormal = false;
     bool PlacementRestored = false;
     QSize FloatingSize;  // the size before the form was last docked
 };
@@ -287,6 +318,8 @@ void TForm::ApplyCaption()
 {
     if (QWidget* w = Widget()) w->setWindowTitle(ToQ(GetCaption()));
     if (FImpl->ChildFrame) FImpl->ChildFrame->setWindowTitle(ToQ(GetCaption()));
+    // A docked window's page is titled with its caption.
+    if (FHostDockSite) FHostDockSite->ClientCaptionChanged(this);
 }
 
 TRect TForm::AlignArea() const
@@ -330,6 +363,29 @@ void TForm::SetBounds(int Left, int Top, int Width, int Height)
     FImpl->CodePosition = QPoint(Left, Top);
     TWinControl::SetBounds(Left, Top, Width, Height);
     FImpl->MovingByCode = saved;
+    // A hidden window hears of its moves only when it shows, maybe maximised by then.
+    KeepNormalBounds();
+}
+
+void TForm::WindowStateChanged(bool WasMinimisedOrMaximised)
+{
+    QWidget* frame = FramedWidget();
+    if (!frame || !FImpl->HaveNormal || !WasMinimisedOrMaximised ||
+        (frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        return;
+    // Back in its normal state, the window takes the place it last had so: the platform's
+    // own memory of it may be older than the placement the window was given since.
+    const TRect normal = FImpl->Normal;
+    SetBounds(normal.Left, normal.Top, normal.Width(), normal.Height());
+}
+
+void TForm::KeepNormalBounds()
+{
+    QWidget* frame = FramedWidget();
+    // The form's own widget inside a child frame moves with the frame, not on its own.
+    if (!frame || (frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) return;
+    FImpl->Normal = BoundsRect();
+    FImpl->HaveNormal = true;
 }
 
 void TForm::WndProc(TMessage& Message)
@@ -908,7 +964,9 @@ TRect TForm::NormalBounds() const
 {
     QWidget* frame = FrameWidget();
     if (!frame) return TRect{};
-    if (!frame->isWindow() || GetWindowState() == wsNormal) return BoundsRect();
+    if (!FHostDockSite && GetWindowState() == wsNormal) return BoundsRect();
+    if (FImpl->HaveNormal) return FImpl->Normal;
+    if (!frame->isWindow()) return BoundsRect();
     // Positions count from the outer frame, as SetBounds places them.
     const QRect r = frame->normalGeometry();
     const QPoint frameOffset = frame->pos() - frame->geometry().topLeft();

@@ -50,6 +50,8 @@ public:
     virtual TWinControl* SiteControl() = 0;
     // A docked form changed its size.
     virtual void ClientResized(TForm* /*Client*/) {}
+    // A docked form changed its caption (a language change, for one).
+    virtual void ClientCaptionChanged(TForm* /*Client*/) {}
 
 protected:
     // Takes the form's widget into the container: from now on the site is its frame.
@@ -140,9 +142,10 @@ public:
     QWidget* ClientWidget() const override;
     void DoCreate();
     void DoDestroy();
-    // The placement used at the last restore (normal bounds), for placement storage. A
-    // window given its normal bounds before its first show opens there, not where poDefault
-    // or poCorner would put it.
+    // Where and how large the window is when it floats in its normal state: its bounds
+    // now, or, while it is minimised, maximised or docked, the last ones it had so. For
+    // placement storage. A window given its normal bounds before its first show opens
+    // there, not where poDefault or poCorner would put it.
     TRect NormalBounds() const;
     void SetNormalBounds(const TRect& Bounds);
     // Called when the form's window gains or loses the activation.
@@ -180,6 +183,12 @@ private:
     QWidget* FramedWidget() const;
     void DropOnDockSite();
     void CloseRequested(bool& Accept);
+    // The frame moved or changed size: while the window floats in its normal state, that
+    // is its normal place, which a minimised, maximised or docked window goes back to.
+    void KeepNormalBounds();
+    // The frame's state changed: a window back in its normal state from a minimised or
+    // maximised one returns to its normal place.
+    void WindowStateChanged(bool WasMinimisedOrMaximised);
     // At a window's first show: moved where its Position puts it.
     void PlaceAtFirstShow();
     // At a window's first show: moved (and if need be shrunk) to lie inside the work area

@@ -21,6 +21,8 @@ public:
 
     bool GetActive() const { return FActive; }
     void SetActive(bool Value) { FActive = Value; }
+    // Whether the form's first show came (and the placement restored then, when active).
+    bool Restored() const { return FRestored; }
 
     // Runs after a restore has placed the form (a window may pull it back on screen).
     TNotifyEvent OnRestorePlacement;

@@ -167,6 +167,7 @@ const std::vector<TWindowPattern>& Patterns()
          .DockHandlers = true,
          .DocksAtStart = NotTrough,
          .RefreshesReadings = true,
+         .TranslatesOnLanguageChange = true,
          .Start = TStartHandling::EnableRun,
          .Notices = {{hlnDiskPoint, pkDiskDeposition},
                      {hlnDiskStarted},
@@ -183,6 +184,7 @@ const std::vector<TWindowPattern>& Patterns()
          .DockHandlers = true,
          .DocksAtStart = NotTrough,
          .RefreshesReadings = true,
+         .TranslatesOnLanguageChange = true,
          .Start = TStartHandling::EnableRun,
          .Notices = {{hlnCylPoint, pkCylinderMembraneDeposition},
                      {hlnCylStarted},
@@ -199,6 +201,7 @@ const std::vector<TWindowPattern>& Patterns()
          .DockHandlers = true,
          .DocksAtStart = NotTrough,
          .RefreshesReadings = true,
+         .TranslatesOnLanguageChange = true,
          .Start = TStartHandling::EnableRun,
          .Notices = {{hlnTdarPoint, pkTDAR},
                      {hlnMotionState},
@@ -216,6 +219,7 @@ const std::vector<TWindowPattern>& Patterns()
          .DockHandlers = true,
          .PullBack = true,
          .DocksAtStart = NotLbl,
+         .TranslatesOnLanguageChange = true,
          .Start = TStartHandling::ShowStart,
          .Notices = {{hlnFilmPrepPoint, pkFilmPreparation},
                      {hlnFilmPrepStarted},
@@ -281,6 +285,7 @@ const std::vector<TWindowPattern>& Patterns()
          .DockHandlers = true,
          .PullBack = true,
          .DocksAtStart = NotLbl,
+         .TranslatesOnLanguageChange = true,
          .Start = TStartHandling::EnableRun},
     };
     return patterns;
@@ -461,7 +466,7 @@ void TToolWindow::LoadSettings()
         if (docked && pattern.DocksAtStart && pattern.DocksAtStart(DeviceType) && dockArea) {
             // A docked window neither restores nor stores a position.
             ManualDock(dockArea, pattern.FillPage);
-            FormPlacement->SetActive(false);
+            StopPlacement();
             SetVisible(true);
         }
     }
@@ -492,8 +497,19 @@ void TToolWindow::FormStartDock(TObject*) { ShowMainDockPanel(); }
 
 void TToolWindow::FormEndDock(TObject*, TObject*, int, int)
 {
-    FormPlacement->SetActive(Floating());
+    if (Floating())
+        FormPlacement->SetActive(true);
+    else
+        StopPlacement();
     UpdateMainDockPanel();
+}
+
+void TToolWindow::StopPlacement()
+{
+    // The normal place the window had floating is where it floats again after the next
+    // start; docked, its placement stores nothing more.
+    if (FormPlacement->GetActive() && FormPlacement->Restored()) FormPlacement->SaveFormPlacement();
+    FormPlacement->SetActive(false);
 }
 
 void TToolWindow::FormUnDock(TObject*, TControl*, TWinControl*, bool&)
@@ -509,7 +525,7 @@ void TToolWindow::FormClose(TObject*, TCloseAction& Action)
     // Docked as LoadSettings docks it, and shown on its page.
     Action = caNone;
     ManualDock(dockArea, Pattern().FillPage);
-    FormPlacement->SetActive(false);
+    StopPlacement();
     SetVisible(true);
     UpdateMainDockPanel();
     ActivateMainDockPage(GetCaption());

@@ -169,6 +169,8 @@ private:
     void FormDestroy(TObject* Sender);
     // SaveValues and Docked, as they reach the settings file.
     void WriteValues(TIniFile& Ini);
+    // The window docked: its placement keeps the normal place it had, then stops.
+    void StopPlacement();
     TToolWindowKind FKind;
     TStoredKeys FStoredKeys;
 };

@@ -288,14 +288,14 @@ void TFManualCtrl::TrackBarChanged(const TSpeedDrive& Drive)
 
 void TFManualCtrl::EditEnterValue(const TSpeedDrive& Drive)
 {
-    // The settings keep the bar's position: a typed speed puts the bar at the speed
-    // nearest it that the bar can stand for, and that speed is the one sent, shown and
-    // kept for the next start.
-    const double typed = Drive.Edit->GetValueFloat();
+    // The settings keep the bar's position: a typed speed puts the bar where it stands for
+    // the typed speed's code (or the code nearest it), and the bar's code is the one sent,
+    // shown and kept for the next start.
     TMotor* unit = Drive.Unit;
     KVC::TKvTrackBar* bar = Drive.TrackBar;
-    bar->SetPosition(bar->NearestPosition(typed, [bar, unit](int Position) {
-        return unit->CodeToSpeed(CodeOfSpeed(unit, PositionSpeed(bar, unit, Position)));
+    const double typedCode = CodeOfSpeed(unit, Drive.Edit->GetValueFloat());
+    bar->SetPosition(bar->NearestPosition(typedCode, [bar, unit](int Position) {
+        return static_cast<double>(CodeOfSpeed(unit, PositionSpeed(bar, unit, Position)));
     }));
     TrackBarChanged(Drive);
 }

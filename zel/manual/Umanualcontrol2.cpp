@@ -450,14 +450,13 @@ int TFManualCtrl2::PositionToSpeedCode(const TTrackBar* TrackBar, int Position) 
 
 std::uint32_t TFManualCtrl2::PlaceAtTypedSpeed(TKvTrackBar* TrackBar, const KVC::TKvEdit* Edit, TMotor& Unit)
 {
-    const double typed = Edit->GetValueFloat();
-    TrackBar->SetPosition(TrackBar->NearestPosition(typed, [&](int Position) {
+    const std::uint32_t typedCode = SpeedCodeOf(Unit, Edit->GetValueFloat());
+    TrackBar->SetPosition(TrackBar->NearestPosition(static_cast<double>(typedCode), [&](int Position) {
         const auto code = static_cast<std::uint32_t>(PositionToSpeedCode(TrackBar, Position));
-        return Unit.CodeToSpeed(static_cast<double>(WithinSpeedCodes(Unit, code)));
+        return static_cast<double>(WithinSpeedCodes(Unit, code));
     }));
     // A bar of the old scale does not reach every code the drive runs: a speed beyond its
     // codes goes out as typed, the bar standing at its nearest end.
-    const std::uint32_t typedCode = SpeedCodeOf(Unit, typed);
     const int a = PositionToSpeedCode(TrackBar, TrackBar->GetMin());
     const int b = PositionToSpeedCode(TrackBar, TrackBar->GetMax());
     if (static_cast<double>(typedCode) < std::min(a, b) || static_cast<double>(typedCode) > std::max(a, b))

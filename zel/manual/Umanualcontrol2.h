@@ -157,7 +157,7 @@ private:
     // The speed scale of the three track bars, set up after `old` was read.
     void ApplySpeedScale(KVC::TKvTrackBar* TrackBar, TMotor& Unit);
     void SetTrackBarSteps(KVC::TKvTrackBar* TrackBar, double Low, double High);
-    // Puts the bar at the position whose speed lies nearest the edit's typed speed, and
+    // Puts the bar at the position whose code is the typed speed's (or nearest it), and
     // gives the code to send: the bar's, unless the typed speed lies beyond the bar's codes.
     std::uint32_t PlaceAtTypedSpeed(KVC::TKvTrackBar* TrackBar, const KVC::TKvEdit* Edit, TMotor& Unit);
     void SetDoserMoveButtonsDown(int Tag);

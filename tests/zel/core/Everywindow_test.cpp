@@ -1,15 +1,20 @@
 // Every window of the program as the operator meets it, table-driven over the declared
 // window kinds: docked at the dock area's width in a main window of 1280 x 800 and floating
 // at its own size, no control is cut by the edge of what shows it; and every window the
-// operator can close comes back without a restart.
+// operator can close comes back without a restart, and at its normal place after one;
+// the dock pages follow a language switch.
+#include <QMdiSubWindow>
 #include <QWidget>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "MainWindowFixture.h"
 #include "platform/base/IniFiles.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/ui/Menus.h"
+#include "zel/core/Mainservices.h"
 #include "zel/core/Startup.h"
 #include "zel/core/Toolwindow.h"
 #include "zel/core/Windowroles.h"
@@ -179,6 +184,176 @@ TEST_F(TEveryWindow, WhatAnotherProgramStoredMeanwhileSurvivesThisProgramsEnd)
     TIniFile ini(Dir.File("zel.ini"));
     for (const TExpected& key : expected)
         EXPECT_EQ(ini.ReadString(key.Section, key.Ident, "(missing)"), key.Value) << key.Section << "." << key.Ident;
+}
+
+// A rectangle as the placement stores it: left, top, right, bottom.
+std::string PlaceText(const TRect& R)
+{
+    return std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Right) + "," +
+           std::to_string(R.Bottom);
+}
+
+// The frame the window manager draws around a floating window: the window itself, or its
+// child frame in the main window's area.
+QWidget* WindowManagerFrame(TForm* Form)
+{
+    QWidget* frame = Form->Widget();
+    while (!frame->isWindow() && !qobject_cast<QMdiSubWindow*>(frame) && frame->parentWidget())
+        frame = frame->parentWidget();
+    return frame;
+}
+
+// Every window whose place the settings keep (one per placement section: three windows
+// share one), put at a place of its own, then left minimised, maximised or docked and, but
+// for the docked ones, closed with its frame's close button (a dockable window closed goes
+// to its dock page); the program ends and starts again. Each window's stored normal place
+// is the one it was left with; a dockable window comes back docked, every other one at
+// that place and size, and not minimised.
+TEST_F(TEveryWindow, EveryWindowComesBackAtItsNormalPlaceHoweverItWasLeft)
+{
+    const std::string ini =
+        "[Common]\nDeviceType=Combined\n" + Libraries() + "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n";
+    WriteFileText(Dir.File("zel.ini"), ini);
+    Application->SetExeName(Dir.File("zel"));
+    enum TLeft { Minimised, Maximised, Docked };
+    const char* const leftNames[] = {"minimised", "maximised", "docked"};
+    struct TLeftWindow {
+        TToolWindowKind Kind;
+        std::string Name;
+        TLeft Left;
+        TRect Normal;
+    };
+    std::vector<TLeftWindow> left;
+    LookOnceStarted([&] {
+        FMain->SetWindowState(wsNormal);
+        FMain->SetBounds(0, 0, 1280, 800);
+        Application->ProcessMessages();
+        std::set<std::string> sections;
+        for (const TWindowPattern& pattern : WindowPatterns()) {
+            if (!(pattern.PlacementOptions & fpPosition) || !sections.insert(pattern.PlacementSection).second) continue;
+            TToolWindow* window = TToolWindow::Find(pattern.Kind);
+            if (!window) {
+                ADD_FAILURE() << "no window of " << pattern.PlacementSection;
+                continue;
+            }
+            if (!window->Floating()) window->DragUndock(300, 200);
+            window->Show();
+            Application->ProcessMessages();
+            const int offset = 10 * static_cast<int>(left.size());
+            const int grow = window->Sizeable() ? 10 : 0;
+            window->SetBounds(20 + offset, 20 + offset, window->GetWidth() + grow, window->GetHeight() + grow);
+            Application->ProcessMessages();
+            // The ways the operator can leave it: a window of fixed size has no maximise
+            // button, and only the dockable ones dock.
+            std::vector<TLeft> ways{Minimised};
+            if (window->Sizeable()) ways.push_back(Maximised);
+            if (pattern.Dockable) ways.push_back(Docked);
+            const TLeft how = ways[left.size() % ways.size()];
+            left.push_back({pattern.Kind, pattern.PlacementSection, how, window->BoundsRect()});
+            // Dragged into the dock area where it takes the window; closed otherwise (a
+            // dockable window closed goes back to its dock page).
+            if (how == Docked && window->DragDock(MainDockArea(), 10, 10)) {
+                Application->ProcessMessages();
+                continue;
+            }
+            if (how != Docked) window->SetWindowState(how == Minimised ? wsMinimized : wsMaximized);
+            Application->ProcessMessages();
+            WindowManagerFrame(window)->close();
+            Application->ProcessMessages();
+        }
+    });
+    RunProgram();
+    Application->CancelShutdown();
+    ASSERT_GE(left.size(), 10u);
+
+    // What the settings keep.
+    TIniFile stored(Dir.File("zel.ini"));
+    for (const TLeftWindow& w : left) {
+        SCOPED_TRACE(w.Name + ", " + leftNames[w.Left]);
+        EXPECT_EQ(stored.ReadString(w.Name, "NormPos", ""), PlaceText(w.Normal));
+    }
+
+    // The next start, in a main window of the same size.
+    LookOnceStarted([&] {
+        FMain->SetWindowState(wsNormal);
+        FMain->SetBounds(0, 0, 1280, 800);
+        Application->ProcessMessages();
+        for (const TLeftWindow& w : left) {
+            SCOPED_TRACE(w.Name + ", " + leftNames[w.Left]);
+            TToolWindow* window = TToolWindow::Find(w.Kind);
+            ASSERT_NE(window, nullptr);
+            if (window->Pattern().Dockable) {
+                // Docked it stays, shown on its page, until dragged out.
+                EXPECT_FALSE(window->Floating());
+                EXPECT_TRUE(window->GetVisible());
+                continue;
+            }
+            window->Show();
+            Application->ProcessMessages();
+            EXPECT_TRUE(window->GetVisible());
+            EXPECT_NE(window->GetWindowState(), wsMinimized);
+            // At its place, and whole: a window may grow at its first show until its
+            // controls fit, never shrink.
+            const TRect normal = window->NormalBounds();
+            EXPECT_EQ(normal.Left, w.Normal.Left);
+            EXPECT_EQ(normal.Top, w.Normal.Top);
+            EXPECT_GE(normal.Width(), w.Normal.Width()) << PlaceText(normal) << " left " << PlaceText(w.Normal);
+            EXPECT_GE(normal.Height(), w.Normal.Height()) << PlaceText(normal) << " left " << PlaceText(w.Normal);
+            if (window->GetWindowState() == wsNormal) {
+                EXPECT_EQ(PlaceText(window->BoundsRect()), PlaceText(normal));
+            }
+        }
+    });
+    RunProgram();
+    Application->CancelShutdown();
+}
+
+// Every docked window's page is titled with the window's caption at once after a language
+// switch, both ways: to a copy of the English file whose window captions differ, and back.
+// The strip above the pages names the window of the page in front.
+TEST_F(TEveryWindow, EveryDockPageFollowsALanguageSwitchBothWays)
+{
+    WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+    Application->SetExeName(Dir.File("zel"));
+    const std::string english = ProgramDir() + "Language/english.lng";
+    const std::string other = Dir.File("other.lng");
+    WriteFileText(other, ReadFileText(english));
+    {
+        TIniFile copy(other);
+        for (const TWindowPattern& pattern : WindowPatterns())
+            if (pattern.Dockable && *pattern.LanguageSection)
+                copy.WriteString(pattern.LanguageSection, "0",
+                                 copy.ReadString(pattern.LanguageSection, "0", "") + " (other)");
+    }
+    std::vector<std::string> faults;
+    int docked = 0;
+    LookOnceStarted([&] {
+        TPageControl* pages = FMain->pgcDock;
+        const auto look = [&](const std::string& Language, bool Other) {
+            FMain->ChangeLanguage(Language);
+            for (int i = 0; i < pages->PageCount(); ++i) {
+                TTabSheet* page = pages->Pages(i);
+                auto* window = dynamic_cast<TToolWindow*>(page->DockedForm());
+                if (!window) continue;
+                const std::string caption = window->GetCaption();
+                if (page->GetCaption() != caption)
+                    faults.push_back(Language + ": the page of " + caption + " reads " + page->GetCaption());
+                if ((caption.find(" (other)") != std::string::npos) != Other)
+                    faults.push_back(Language + ": " + caption + " is not the file's caption");
+            }
+            TTabSheet* front = pages->GetActivePage();
+            if (front && front->DockedForm() && FMain->pnlTabCaption->GetCaption() != front->DockedForm()->GetCaption())
+                faults.push_back(Language + ": the strip reads " + FMain->pnlTabCaption->GetCaption());
+        };
+        docked = pages->PageCount();
+        look(other, true);
+        look(english, false);
+    });
+    RunProgram();
+    Application->CancelShutdown();
+    EXPECT_GE(docked, 5);
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
 
 }  // namespace

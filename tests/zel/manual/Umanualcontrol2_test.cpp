@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -231,11 +230,11 @@ TEST_F(ManualCtrl2Test, TypedSpeedMovesTheTrackBarAndIsWhatTheNextStartSends)
         KVC::TKvEdit* edit = Window->*c.Edit;
         Link().ClearCalls();
         const double speed = (edit->Min + edit->Max) / 3;
-        // The entry is converted as shown, rounded to the edit's decimals; the bar stands
-        // at the code nearest it.
+        // The entry is converted as shown, rounded to the edit's decimals, as every speed
+        // is; the bar stands at that code.
         const double entered = StrToFloat(FloatToStrF(speed, ffFixed, 12, edit->FloatDigits));
         edit->SetValueFloat(speed);
-        const int code = static_cast<int>(std::lround(c.Unit->SpeedToCode(entered)));
+        const int code = DoubleToInt32(c.Unit->SpeedToCode(entered));
         EXPECT_EQ((Window->*c.Bar)->GetPosition(), code);
         EXPECT_EQ(Link().Lines(), Lines{c.Word + Hex8(code)});
         EXPECT_EQ(edit->GetText(), FloatToStrF(c.Unit->CodeToSpeed(code), ffFixed, 12, edit->FloatDigits));
