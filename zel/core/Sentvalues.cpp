@@ -23,9 +23,9 @@ std::string AllowedText(const TRxSpinEdit* Edit, const TClbSpan& Allowed)
 
 }  // namespace
 
-TSentValue SentSpeed(const TGroupBox* Group, const std::string& Label, TRxSpinEdit* Edit, TMotor& Unit)
+TSentValue SentSpeed(const TGroupBox* Group, const std::string& Label, TRxSpinEdit* Edit, TMotor& Unit, double Share)
 {
-    return {Edit, Trim(Group->GetCaption()) + "." + Label, &Unit, nullptr};
+    return {Edit, Trim(Group->GetCaption()) + "." + Label, &Unit, nullptr, Share};
 }
 
 TSentValue SentCount(const TGroupBox* Group, const std::string& Label, TRxSpinEdit* Edit,
@@ -40,9 +40,13 @@ bool SentDeviceValue(const TSentValue& Value, std::int32_t& Device, std::string*
     const double shown = Value.Edit->GetValue();
     TClbSpan allowed;
     bool sent = false;
-    if (Value.Speed)
-        sent = ClbSpeedToCode(*Value.Speed, shown, FieldSpan(Value.Edit), Device, &allowed);
-    else if (Value.Count)
+    if (Value.Speed) {
+        const TClbSpan field = FieldSpan(Value.Edit);
+        sent = ClbSpeedToCode(*Value.Speed, shown * Value.Share,
+                              {field.Low * Value.Share, field.High * Value.Share, false}, Device, &allowed);
+        allowed.Low /= Value.Share;
+        allowed.High /= Value.Share;
+    } else if (Value.Count)
         sent = ClbValueToCount(shown, FieldSpan(Value.Edit), Value.Count(shown), Device, &allowed);
     if (!sent && Refusal) {
         static const char* const Must = "must be within";
@@ -65,11 +69,11 @@ bool CheckSentValues(const std::vector<TSentValue>& Values)
     return true;
 }
 
-std::int32_t FieldSpeedCode(TRxSpinEdit* Edit, TMotor& Unit)
+std::int32_t FieldSpeedCode(TRxSpinEdit* Edit, TMotor& Unit, double Share)
 {
     std::int32_t code = 0;
-    if (SentDeviceValue({Edit, {}, &Unit, nullptr}, code)) return code;
-    const double shown = Edit->GetValue();
+    if (SentDeviceValue({Edit, {}, &Unit, nullptr, Share}, code)) return code;
+    const double shown = Edit->GetValue() * Share;
     if (!(shown > 0)) return 0;
     return DoubleToInt32(Unit.SpeedToCode(std::clamp(shown, Unit.GetMinSpeed(), Unit.GetMaxSpeed())));
 }

@@ -23,10 +23,14 @@ struct TSentValue {
     std::string Caption;
     TMotor* Speed = nullptr;
     std::function<double(double Value)> Count;
+    // The drive's speed as a share of the shown value (a pair of barriers shows the
+    // speed at which they close together, each runs half of it).
+    double Share = 1;
 };
 
 // A value a window sends, named "<group>.<label>" as the operator reads it.
-TSentValue SentSpeed(const TGroupBox* Group, const std::string& Label, TRxSpinEdit* Edit, TMotor& Unit);
+TSentValue SentSpeed(const TGroupBox* Group, const std::string& Label, TRxSpinEdit* Edit, TMotor& Unit,
+                     double Share = 1);
 TSentValue SentCount(const TGroupBox* Group, const std::string& Label, TRxSpinEdit* Edit,
                      std::function<double(double)> Count);
 
@@ -40,7 +44,7 @@ bool CheckSentValues(const std::vector<TSentValue>& Values);
 // The code of a speed field, for the windows' sending once START's check has passed: the
 // nearest code of the shown speed. A field START did not check is held to its drive's
 // speeds, never sent beyond them.
-std::int32_t FieldSpeedCode(TRxSpinEdit* Edit, TMotor& Unit);
+std::int32_t FieldSpeedCode(TRxSpinEdit* Edit, TMotor& Unit, double Share = 1);
 // The count of a value field, once START's check has passed: the nearest whole count of
 // the shown value converted by Count.
 std::int32_t FieldCount(const TRxSpinEdit* Edit, const std::function<double(double)>& Count);
