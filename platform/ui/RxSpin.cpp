@@ -90,8 +90,13 @@ TControl::TTextNeed TRxSpinEdit::TextNeed() const
     // Qt keeps this much room on each side of a line edit's text, and one pixel for the cursor.
     constexpr int EditMargin = 2, Cursor = 1;
     const QMargins margins = edit->textMargins();
-    const int content = edit->fontMetrics().horizontalAdvance(ToQ(GetCaption())) + 2 * EditMargin + Cursor +
-                        margins.left() + margins.right();
+    // Room for the widest value of its range too: a field that holds a small value now
+    // must still show its largest one whole when the operator types it.
+    int text = edit->fontMetrics().horizontalAdvance(ToQ(GetCaption()));
+    if (FMinValue != FMaxValue || FRangeHolds)
+        for (const double bound : {FMinValue, FMaxValue})
+            text = std::max(text, edit->fontMetrics().horizontalAdvance(ToQ(Shown(bound))));
+    const int content = text + 2 * EditMargin + Cursor + margins.left() + margins.right();
     QStyleOptionFrame option;
     option.initFrom(edit);
     option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
@@ -124,7 +129,12 @@ void TRxSpinEdit::SetRange(double Min, double Max)
     FRangeHolds = true;
 }
 
-std::string TRxSpinEdit::RangeText() const { return "Range: " + Format(FMinValue) + " to " + Format(FMaxValue); }
+std::string TRxSpinEdit::RangeText() const { return "Range: " + BoundsText(FMinValue, FMaxValue); }
+
+std::string TRxSpinEdit::BoundsText(double Min, double Max) const
+{
+    return Format(Inward(Min, Min, Max)) + " to " + Format(Inward(Max, Min, Max));
+}
 
 void TRxSpinEdit::ShowRange(const std::string& Text)
 {
@@ -157,15 +167,20 @@ void TRxSpinEdit::SetValue(double Value)
 // lower converts to the code that stands the drive).
 std::string TRxSpinEdit::Shown(double Value) const
 {
-    const std::string text = Format(Value);
+    if (FMinValue == FMaxValue && !FRangeHolds) return Format(Value);
+    return Format(Inward(Value, FMinValue, FMaxValue));
+}
+
+double TRxSpinEdit::Inward(double Value, double Min, double Max) const
+{
     double read = 0;
-    if ((FMinValue == FMaxValue && !FRangeHolds) || !TryStrToFloat(text, read)) return text;
+    if (!TryStrToFloat(Format(Value), read)) return Value;
     const double step = FValueType == vtInteger ? 1 : std::pow(10.0, -FDecimal);
     constexpr double Slack = 1e-9;
     double inward = read;
-    if (read < FMinValue) inward = std::ceil(FMinValue / step - Slack) * step;
-    if (read > FMaxValue) inward = std::floor(FMaxValue / step + Slack) * step;
-    return inward >= FMinValue && inward <= FMaxValue ? Format(inward) : text;
+    if (read < Min) inward = std::ceil(Min / step - Slack) * step;
+    if (read > Max) inward = std::floor(Max / step + Slack) * step;
+    return inward >= Min && inward <= Max ? inward : Value;
 }
 
 double TRxSpinEdit::GetValue() const

@@ -33,6 +33,10 @@ public:
     // rule says more), in its hint and at once beside it.
     void ShowRange(const std::string& Text = "");
     std::string RangeText() const;
+    // "<Min> to <Max>" as the field can show them: rounded inwards at its decimals, so that
+    // each end shown is a value the field takes (22.5 to 196.5 at no decimals reads
+    // "23 to 196", never "23 to 197").
+    std::string BoundsText(double Min, double Max) const;
     // A value as the field writes it.
     std::string ValueText(double Value) const { return Format(Value); }
     double Increment = 1.0;
@@ -72,6 +76,9 @@ private:
     double Clamp(double Value) const;
     std::string Format(double Value) const;
     std::string Shown(double Value) const;
+    // Value as the field shows it, moved inwards by its last decimal where that shown value
+    // would lie outside [Min, Max].
+    double Inward(double Value, double Min, double Max) const;
     TValueType FValueType = vtInteger;
     int FDecimal = 2;
     double FMinValue = 0, FMaxValue = 0;

@@ -46,6 +46,11 @@ TFEudCtrl::TFEudCtrl(TComponent* Owner) : TProcessWindow(Owner, TToolWindowKind:
     edTapeLimit = form.Entry(grpTape, lblTapeLimit, "lblTapeLimit", "Tape Limit (mm)", "edTapeLimit", 2, 2, 0);
     SetSpinRange(edTapeLimit, 0, 100, 0);
 
+    // A speed left shows the speed its drive runs.
+    KeepSpeedsOnDevice({{edDoserSpeed, &CalibrateParam.doser},
+                        {edBarrierSpeed, &CalibrateParam.barrier1},
+                        {edTapeSpeed, &CalibrateParam.tape}});
+
     btnGo = form.StartButton(this);
     btnStop = MakeControl<TButton>(this, this, "btnStop", "Stop", btnGo->GetLeft(), btnGo->GetTop(), btnGo->GetWidth(),
                                    btnGo->GetHeight());
@@ -112,7 +117,11 @@ std::vector<TStoredSetting> TFEudCtrl::StoredValues()
     };
 }
 
-void TFEudCtrl::LoadValues() { LoadStoredSettings(Pattern().SettingsSection, StoredValues()); }
+void TFEudCtrl::LoadValues()
+{
+    LoadStoredSettings(Pattern().SettingsSection, StoredValues());
+    ShowSpeedsOfCodes(SentValues());
+}
 
 void TFEudCtrl::SaveValues() { SaveStoredSettings(Pattern().SettingsSection, StoredValues()); }
 
@@ -124,10 +133,34 @@ void TFEudCtrl::EnableRun(bool Enable)
 
 void TFEudCtrl::UpdateDoserLimits() { CopyDoserLimits(edDoserSpeed); }
 
+namespace {
+double PressureCount(double Pressure) { return CalibrateParam.ballance.SPToHw(Pressure); }
+double DoserPosition(double Volume) { return CalibrateParam.doser.ShToHw(Volume); }
+double BarrierPosition(double Position) { return CalibrateParam.barrier1.ShToHw(Position); }
+double TapePosition(double Position) { return CalibrateParam.tape.ShToHw(Position); }
+}  // namespace
+
+std::vector<TSentValue> TFEudCtrl::SentValues()
+{
+    TCalibrateParam& c = CalibrateParam;
+    return {
+        SentCount(grpPressure, lblPrePressure->GetCaption(), edPrePressure, PressureCount),
+        SentCount(grpPressure, lblOperatingPressure->GetCaption(), edOperatingPressure, PressureCount),
+        SentSpeed(grpDoser, lblDoserSpeed->GetCaption(), edDoserSpeed, c.doser),
+        SentCount(grpDoser, lblDoserLimit->GetCaption(), edDoserLimit, DoserPosition),
+        SentCount(grpBarrier, lblBarrierStartPos->GetCaption(), edBarrierStartPos, BarrierPosition),
+        SentSpeed(grpBarrier, lblBarrierSpeed->GetCaption(), edBarrierSpeed, c.barrier1),
+        SentCount(grpBarrier, lblBarrierLimit->GetCaption(), edBarrierLimit, BarrierPosition),
+        SentSpeed(grpTape, lblTapeSpeed->GetCaption(), edTapeSpeed, c.tape),
+        SentCount(grpTape, lblTapeLimit->GetCaption(), edTapeLimit, TapePosition),
+    };
+}
+
 // The doser's speed and limit go out whether or not the doser is used; the limits are
 // absolute positions of their drives.
 void TFEudCtrl::btnGoClick(TObject*)
 {
+    if (!CheckSentValues(SentValues())) return;
     EnableRun(false);
     // A run that cannot start leaves START offered again.
     if (!PrepareRun(GetResString("EUD", "EUD"))) {
@@ -136,18 +169,17 @@ void TFEudCtrl::btnGoClick(TObject*)
     }
     TCalibrateParam& c = CalibrateParam;
     THlProvider& p = HlProvider;
-    const auto counts = [](double Value) { return DoubleToInt32(Value); };
-    p.SetEudPrePressure(counts(c.ballance.SPToHw(edPrePressure->GetValue())));
-    p.SetEudOperatingPressure(counts(c.ballance.SPToHw(edOperatingPressure->GetValue())));
+    p.SetEudPrePressure(FieldCount(edPrePressure, PressureCount));
+    p.SetEudOperatingPressure(FieldCount(edOperatingPressure, PressureCount));
     p.SetEudUseDoser(chkUsingDoser->GetChecked() ? 1 : 0);
-    p.SetEudDoserSpeed(counts(c.doser.SpeedToCode(edDoserSpeed->GetValue())));
-    p.SetEudDoserLimit(counts(c.doser.ShToHw(edDoserLimit->GetValue())));
-    p.SetEudBarrierStartPosition(counts(c.barrier1.ShToHw(edBarrierStartPos->GetValue())));
-    p.SetEudBarrierSpeed(counts(c.barrier1.SpeedToCode(edBarrierSpeed->GetValue())));
-    p.SetEudBarrierLimit(counts(c.barrier1.ShToHw(edBarrierLimit->GetValue())));
+    p.SetEudDoserSpeed(FieldSpeedCode(edDoserSpeed, c.doser));
+    p.SetEudDoserLimit(FieldCount(edDoserLimit, DoserPosition));
+    p.SetEudBarrierStartPosition(FieldCount(edBarrierStartPos, BarrierPosition));
+    p.SetEudBarrierSpeed(FieldSpeedCode(edBarrierSpeed, c.barrier1));
+    p.SetEudBarrierLimit(FieldCount(edBarrierLimit, BarrierPosition));
     p.SetEudTapeDir(cbbTapeDirection->GetItemIndex());
-    p.SetEudTapeSpeed(counts(c.tape.SpeedToCode(edTapeSpeed->GetValue())));
-    p.SetEudTapeLimit(counts(c.tape.ShToHw(edTapeLimit->GetValue())));
+    p.SetEudTapeSpeed(FieldSpeedCode(edTapeSpeed, c.tape));
+    p.SetEudTapeLimit(FieldCount(edTapeLimit, TapePosition));
     p.StartEUD();
     SetProcess(pkEUD);
 }

@@ -48,6 +48,8 @@ protected:
 
 private:
     std::vector<TStoredSetting> StoredValues();
+    // Every value START sends from a field.
+    std::vector<TSentValue> SentValues();
 };
 
 extern TFEudCtrl* FEudCtrl;

@@ -114,15 +114,21 @@ void CopyDoserLimits(TRxSpinEdit* DoserSpeed, TStandstill Standstill)
     SetSpeedRange(DoserSpeed, CalibrateParam.doser, Standstill);
 }
 
-double NearestSpeedCode(TMotor& Unit, double Speed) { return std::trunc(Unit.SpeedToCode(Speed) + 0.5); }
-
 double ShownSpeedOfCode(const TRxSpinEdit* Edit, TMotor& Unit, double Code)
 {
+    // The field reads its value back from its text, at its decimals; the shown value is the
+    // one of those that converts back to Code. Where codes lie closer together than the
+    // last decimal (the slow end of the timer form) no shown value does, and the nearest
+    // shown value stands for the code nearest to it.
+    // The shown value also stays within the drive's speeds: the slowest speed shown a hair
+    // below itself would read as a rate the drive does not run.
     const double step = std::pow(10.0, -Edit->GetDecimal());
-    double shown = std::round(Unit.CodeToSpeed(Code) / step) * step;
-    // The value sent is the code of the shown value truncated: it must not fall a hair
-    // below the code the entry stands for.
-    if (std::trunc(Unit.SpeedToCode(shown)) < Code) shown += step;
+    const double shown = std::round(Unit.CodeToSpeed(Code) / step) * step;
+    const double slack = 1e-9 * Unit.GetMaxSpeed();
+    for (const double candidate : {shown, shown + step, shown - step})
+        if (Unit.SpeedToCode(candidate) == Code && candidate >= Unit.GetMinSpeed() - slack &&
+            candidate <= Unit.GetMaxSpeed() + slack)
+            return candidate;
     return shown;
 }
 
@@ -132,20 +138,39 @@ void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit)
     if (typed == 0 && Edit->GetMinValue() == 0) return;
     double speed = typed;
     Unit.NormalizeSpeed(&speed);
-    const double shown = ShownSpeedOfCode(Edit, Unit, NearestSpeedCode(Unit, speed));
+    const double shown = ShownSpeedOfCode(Edit, Unit, Unit.SpeedToCode(speed));
     if (shown != typed) Edit->SetValue(shown);
     if (typed >= Unit.GetMinSpeed() && typed <= Unit.GetMaxSpeed()) return;
-    if (Edit->GetMinValue() == 0)
-        Edit->ShowRange("Range: 0 (standing), or " + Edit->ValueText(Unit.GetMinSpeed()) + " to " +
-                        Edit->ValueText(Unit.GetMaxSpeed()));
-    else
-        Edit->ShowRange();
+    const std::string speeds = Edit->BoundsText(Unit.GetMinSpeed(), Unit.GetMaxSpeed());
+    Edit->ShowRange(Edit->GetMinValue() == 0 ? "Range: 0 (standing), or " + speeds : "Range: " + speeds);
+}
+
+void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> Speeds)
+{
+    for (const auto& [edit, unit] : Speeds)
+        edit->OnExit = [edit = edit, unit = unit](TObject*) { KeepOnDeviceSpeed(edit, *unit); };
+}
+
+void BringIntoRange(TRxSpinEdit* Edit)
+{
+    const double held = Edit->GetValue();
+    Edit->SetValue(held);
+    if (Edit->GetValue() != held) Edit->ShowRange();
+}
+
+void ShowSpeedsOfCodes(const std::vector<TSentValue>& Values)
+{
+    for (const TSentValue& value : Values) {
+        std::int32_t code = 0;
+        if (value.Speed && SentDeviceValue(value, code) && code != 0)
+            value.Edit->SetValue(ShownSpeedOfCode(value.Edit, *value.Speed, code));
+    }
 }
 
 void StepToNearestDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up)
 {
     const double before = Up ? Edit->GetValue() - Edit->Increment : Edit->GetValue() + Edit->Increment;
-    double code = NearestSpeedCode(Unit, before);
+    double code = Unit.SpeedToCode(before);
     if (Up && code > Unit.GetMaxSpeedCode()) code -= 1;
     if (!Up && code < Unit.GetMinSpeedCode()) code += 1;
     Edit->SetValue(ShownSpeedOfCode(Edit, Unit, code));
@@ -154,7 +179,7 @@ void StepToNearestDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up)
 void StepPastDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up)
 {
     const double value = Up ? Edit->GetValue() + Edit->Increment : Edit->GetValue() - Edit->Increment;
-    double code = NearestSpeedCode(Unit, value);
+    double code = Unit.SpeedToCode(value);
     if (Up && code > Unit.GetMaxSpeedCode()) code = Unit.GetMaxSpeedCode();
     if (!Up && code < Unit.GetMinSpeedCode()) code = Unit.GetMinSpeedCode();
     Edit->SetValue(ShownSpeedOfCode(Edit, Unit, code));
@@ -164,7 +189,7 @@ void ChangeSyringeDiameter(TRxSpinEdit* Diameter, TRxSpinEdit* DoserSpeed)
 {
     TDoser& doser = CalibrateParam.doser;
     if (Diameter->GetValue() == doser.GetSyringeDiameter()) return;
-    const double code = NearestSpeedCode(doser, DoserSpeed->GetValue());
+    const double code = doser.SpeedToCode(DoserSpeed->GetValue());
     doser.SetSyringeDiameter(Diameter->GetValue());
     SetSpeedRange(DoserSpeed, doser);
     DoserSpeed->SetValue(ShownSpeedOfCode(DoserSpeed, doser, code));
@@ -260,6 +285,7 @@ TGroupBox* TAccessoryWindow::BuildDoserGroup(int Top)
     shpDoserIndicator = Lamp(grpDoser, "shpDoserIndicator", 244, 21);
     cbbDoserMode->OnChange = [this](TObject* Sender) { cbbDoserModeChange(Sender); };
     edSyringeDiameter->OnExit = [this](TObject* Sender) { edSyringeDiameterExit(Sender); };
+    edDoserSpeed->OnExit = [this](TObject*) { KeepOnDeviceSpeed(edDoserSpeed, CalibrateParam.doser); };
     // The diameter belongs to the shared calibration: another window may have changed it.
     OnShow = [this](TObject*) { edSyringeDiameter->SetValue(CalibrateParam.doser.GetSyringeDiameter()); };
     return grpDoser;
@@ -292,15 +318,22 @@ void TAccessoryWindow::DoserLines(std::string& Text)
     Text += GroupedLine(grpDoser, lblDoserPressureStop, edDoserPressureStop->GetText());
 }
 
+std::vector<TSentValue> TAccessoryWindow::DoserSentValues()
+{
+    return {SentSpeed(grpDoser, lblDoserSpeed->GetCaption(), edDoserSpeed, CalibrateParam.doser),
+            SentCount(grpDoser, lblDoserPressureStart->GetCaption(), edDoserPressureStart, DoserPressureCount),
+            SentCount(grpDoser, lblDoserPressureStop->GetCaption(), edDoserPressureStop, DoserPressureCount)};
+}
+
 void TAccessoryWindow::SendDoser(const TDoserWords& Words)
 {
     TCalibrateParam& c = CalibrateParam;
     THlProvider& p = HlProvider;
     // Both pressures go out in either mode.
     (p.*Words.Mode)(cbbDoserMode->GetItemIndex());
-    (p.*Words.Speed)(DoubleToInt32(c.doser.SpeedToCode(edDoserSpeed->GetValue())));
-    (p.*Words.PressureStart)(DoubleToInt32(c.doserBallance.SPToHw(edDoserPressureStart->GetValue())));
-    (p.*Words.PressureStop)(DoubleToInt32(c.doserBallance.SPToHw(edDoserPressureStop->GetValue())));
+    (p.*Words.Speed)(FieldSpeedCode(edDoserSpeed, c.doser));
+    (p.*Words.PressureStart)(FieldCount(edDoserPressureStart, DoserPressureCount));
+    (p.*Words.PressureStop)(FieldCount(edDoserPressureStop, DoserPressureCount));
 }
 
 void TAccessoryWindow::FollowMode(const TComboBox* Mode, TRxSpinEdit* Start, TRxSpinEdit* Stop)
@@ -332,6 +365,10 @@ std::string TAccessoryWindow::GroupedLine(const TGroupBox* Group, const TLabel* 
     return Trim(Group->GetCaption()) + "." + Label->GetCaption() + ": " + Value + "\r\n";
 }
 
+double TAccessoryWindow::PressureCount(double Pressure) { return CalibrateParam.ballance.SPToHw(Pressure); }
+
+double TAccessoryWindow::DoserPressureCount(double Pressure) { return CalibrateParam.doserBallance.SPToHw(Pressure); }
+
 std::string TAccessoryWindow::Shown(const TComboBox* List)
 {
     const int index = List->GetItemIndex();
@@ -351,6 +388,8 @@ void TAccessoryWindow::LoadValues()
 {
     LoadStoredSettings(Pattern().SettingsSection, StoredValues());
     ApplyRules();
+    // A stored speed, or the window's own default, shows the speed its code runs.
+    ShowSpeedsOfCodes(SentValues());
 }
 
 void TAccessoryWindow::SaveValues() { SaveStoredSettings(Pattern().SettingsSection, StoredValues()); }
@@ -421,7 +460,9 @@ bool TAccessoryWindow::CheckCarryingSpeed()
 
 void TAccessoryWindow::btnGoClick(TObject*)
 {
-    if (!CheckCarryingSpeed() || !CheckParameters()) return;
+    // The window's own rules name a pair in the wrong order first; then every value that
+    // would not go out as the window shows it.
+    if (!CheckCarryingSpeed() || !CheckParameters() || !CheckSentValues(SentValues())) return;
     if (FProcessInfo.LocksOnStart) EnableRun(false);
     // A run that cannot start leaves the window as it found it, START offered again.
     if (!PrepareRun(GetResString(FProcessInfo.GraphTitle, FProcessInfo.GraphTitle))) {

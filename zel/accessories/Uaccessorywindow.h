@@ -6,6 +6,8 @@
 // speed entry on speeds the device can run.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/ui/Shape.h"
 #include "platform/ui/StdCtrls.h"
 #include "zel/core/Clb_motor.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Windowroles.h"
 #include "zel/manual/Umanualcontrol2.h"
 #include "zel/trough/Uprocesswindow.h"
@@ -72,16 +75,22 @@ void SetSpeedRange(TRxSpinEdit* Edit, TMotor& Drive, TStandstill Standstill = TS
 // The doser speed range of the accessory manual window, copied into a doser speed entry.
 void CopyDoserLimits(TRxSpinEdit* DoserSpeed, TStandstill Standstill = TStandstill::Refused);
 
-// The nearest speed code of a speed (halves round up), as the device's speed entries
-// round it.
-double NearestSpeedCode(TMotor& Unit, double Speed);
 // Leaving a speed entry: the value clamped to the unit's speed range and put on the speed
 // of the nearest code; the entry changes only when that differs, and shows its range when
 // the range moved the value. 0 stays in an entry that offers it (the drive stands).
 void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit);
-// The speed of a code as an entry shows it: rounded up in the entry's last decimal when
-// the nearer shown value would read back as the code below.
+// Each entry of a drive's speed keeps on its drive's speeds when it is left.
+void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> Speeds);
+// The speed of a code as an entry shows it: the value at the entry's decimals that
+// converts back to the code.
 double ShownSpeedOfCode(const TRxSpinEdit* Edit, TMotor& Unit, double Code);
+// A range that changed under a field's value: a value it leaves outside is brought in,
+// and the field shows the range that moved it.
+void BringIntoRange(TRxSpinEdit* Edit);
+// Every speed of Values that goes out as shown is put on the speed of its code (a stored
+// speed or a window's default shows what its drive runs); a value that cannot go out is
+// left as it is for START to name.
+void ShowSpeedsOfCodes(const std::vector<TSentValue>& Values);
 // After the entry's own step by its increment: back to the device speed nearest to the
 // value before the step, a code past the unit's range moved one code back in.
 void StepToNearestDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up);
@@ -181,6 +190,7 @@ protected:
     TGroupBox* BuildDoserGroup(int Top);
     void PrepareDoserGroup();
     std::vector<TStoredValue> DoserStoredValues();
+    std::vector<TSentValue> DoserSentValues();
     void DoserLines(std::string& Text);
     void SendDoser(const TDoserWords& Words);
     static void FollowMode(const TComboBox* Mode, TRxSpinEdit* Start, TRxSpinEdit* Stop);
@@ -190,6 +200,9 @@ protected:
     static std::string ParameterLine(const TLabel* Label, const std::string& Value);
     static std::string GroupedLine(const TGroupBox* Group, const TLabel* Label, const std::string& Value);
     static std::string Shown(const TComboBox* List);
+    // The balances' counts of a pressure.
+    static double PressureCount(double Pressure);
+    static double DoserPressureCount(double Pressure);
 
     // False, after its box, when the carrying drive would stand; then nothing is sent.
     bool CheckCarryingSpeed();
@@ -202,6 +215,9 @@ protected:
     virtual std::vector<TStoredValue> StoredValues() = 0;
     virtual void ParameterLines(std::string& Text) = 0;
     virtual void SendParameters() = 0;
+    // Every value SendParameters sends from a field, for START's check: a value that cannot
+    // go out as the field shows it is refused before anything is sent.
+    virtual std::vector<TSentValue> SentValues() = 0;
     // The window's own checks before START; false after its message.
     virtual bool CheckParameters() { return true; }
     // The entry of the speed of the drive that carries the substrate, and its caption as

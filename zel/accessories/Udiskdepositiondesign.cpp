@@ -48,6 +48,13 @@ void TDiskDepositionDesign::ParameterLines(std::string& Text)
     DoserLines(Text);
 }
 
+std::vector<TSentValue> TDiskDepositionDesign::SentValues()
+{
+    std::vector<TSentValue> values = TFeedbackDepositionWindow::SentValues();
+    for (const TSentValue& value : DoserSentValues()) values.push_back(value);
+    return values;
+}
+
 void TDiskDepositionDesign::SendParameters()
 {
     TFeedbackDepositionWindow::SendParameters();

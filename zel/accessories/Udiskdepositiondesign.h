@@ -20,6 +20,7 @@ protected:
     std::vector<TStoredValue> StoredValues() override;
     void ParameterLines(std::string& Text) override;
     void SendParameters() override;
+    std::vector<TSentValue> SentValues() override;
 
 private:
     const TDoserWords& FDoserWords;

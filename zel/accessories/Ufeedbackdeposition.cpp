@@ -89,16 +89,30 @@ void TFeedbackDepositionWindow::ParameterLines(std::string& Text)
     for (const auto& [label, edit] : fields) Text += ParameterLine(label, edit->GetText());
 }
 
+namespace {
+double PressureRangeCount(double Range) { return CalibrateParam.ballance.ShToHwDelta(Range); }
+}  // namespace
+
+std::vector<TSentValue> TFeedbackDepositionWindow::SentValues()
+{
+    TCalibrateParam& c = CalibrateParam;
+    return {SentSpeed(grpParams, lblSpeed->GetCaption(), edSpeed, Spindle()),
+            SentCount(grpParams, lblPressure->GetCaption(), edPressure, PressureCount),
+            SentCount(grpParams, lblRangePressure->GetCaption(), edRangePressure, PressureRangeCount),
+            SentSpeed(grpParams, lblSpeedFeedback->GetCaption(), edSpeedFeedback, c.barrier1),
+            SentSpeed(grpParams, lblSpeedApproach->GetCaption(), edSpeedApproach, c.barrier1)};
+}
+
 void TFeedbackDepositionWindow::SendParameters()
 {
     TCalibrateParam& c = CalibrateParam;
     THlProvider& p = HlProvider;
     (p.*FWords.Direction)(cbbDirection->GetItemIndex());
-    (p.*FWords.Speed)(DoubleToInt32(Spindle().SpeedToCode(edSpeed->GetValue())));
-    (p.*FWords.Pressure)(DoubleToInt32(c.ballance.SPToHw(edPressure->GetValue())));
-    (p.*FWords.RangePressure)(DoubleToInt32(c.ballance.ShToHwDelta(edRangePressure->GetValue())));
-    (p.*FWords.FeedbackSpeed)(DoubleToInt32(c.barrier1.SpeedToCode(edSpeedFeedback->GetValue())));
-    (p.*FWords.ApproachSpeed)(DoubleToInt32(c.barrier1.SpeedToCode(edSpeedApproach->GetValue())));
+    (p.*FWords.Speed)(FieldSpeedCode(edSpeed, Spindle()));
+    (p.*FWords.Pressure)(FieldCount(edPressure, PressureCount));
+    (p.*FWords.RangePressure)(FieldCount(edRangePressure, PressureRangeCount));
+    (p.*FWords.FeedbackSpeed)(FieldSpeedCode(edSpeedFeedback, c.barrier1));
+    (p.*FWords.ApproachSpeed)(FieldSpeedCode(edSpeedApproach, c.barrier1));
 }
 
 void TFeedbackDepositionWindow::SendStart() { (HlProvider.*FWords.Start)(); }
@@ -132,7 +146,7 @@ void TFeedbackDepositionWindow::edSpeedFeedbackBottomClick(TObject* Sender)
 void TFeedbackDepositionWindow::UpdateRunningSpeed(TRxSpinEdit* Edit)
 {
     if (!Edit || RunningProcess() != ProcessKind()) return;
-    const int code = DoubleToInt32(CalibrateParam.barrier1.SpeedToCode(Edit->GetValue()));
+    const int code = FieldSpeedCode(Edit, CalibrateParam.barrier1);
     if (Edit == edSpeedFeedback) (HlProvider.*FWords.FeedbackSpeed)(code);
     if (Edit == edSpeedApproach) (HlProvider.*FWords.ApproachSpeed)(code);
 }

@@ -54,6 +54,7 @@ protected:
     std::vector<TStoredValue> StoredValues() override;
     void ParameterLines(std::string& Text) override;
     void SendParameters() override;
+    std::vector<TSentValue> SentValues() override;
     // The turning drive carries the substrate.
     TCarryingSpeed CarryingSpeed() const override { return {grpParams, lblSpeed->GetCaption(), edSpeed}; }
     // The start word, after every parameter.

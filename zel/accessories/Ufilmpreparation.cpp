@@ -46,6 +46,10 @@ TFFilmPreparation::TFFilmPreparation(TComponent* Owner)
     edPause = form.Entry(grpPump, lblPause, "lblPause", "Wait beetween steps, s", "edPause", 3, 0, 0);
     SetSpinRange(edPause, 0, 100000, 0);
     edRate = form.Entry(grpPump, lblRate, "lblRate", "Rate, ml/min", "edRate", 4, 3, 0);
+    // A speed left shows the speed its drive runs.
+    KeepSpeedsOnDevice(
+        {{edOpenningBarrierSpeed, &CalibrateParam.barrier1}, {edClosingBarrierSpeed, &CalibrateParam.barrier2}});
+    edRate->OnExit = [this](TObject*) { KeepOnDeviceSpeed(edRate, PumpUnit()); };
 
     btnGo = form.StartButton(this);
     // START lies in front of Stop.
@@ -96,7 +100,14 @@ void TFFilmPreparation::UpdatePumpRanges()
     SetSpeedRange(edRate, pump);
 }
 
-void TFFilmPreparation::cbbPumpTypeChange(TObject*) { UpdatePumpRanges(); }
+// Another pump's ranges: a value they leave outside is brought in at once, with the range
+// that moved it, so the fields never show what START could not send.
+void TFFilmPreparation::cbbPumpTypeChange(TObject*)
+{
+    UpdatePumpRanges();
+    for (TRxSpinEdit* edit : {edInjectorVolume, edInjectorStep}) BringIntoRange(edit);
+    KeepOnDeviceSpeed(edRate, PumpUnit());
+}
 
 std::vector<TCaptionTarget> TFFilmPreparation::CaptionTargets()
 {
@@ -141,6 +152,7 @@ void TFFilmPreparation::LoadValues()
     LoadStoredSettings(section, GeneralValues());
     UpdatePumpRanges();
     LoadStoredSettings(section, PumpValues());
+    ShowSpeedsOfCodes(SentValues());
 }
 
 void TFFilmPreparation::SaveValues()
@@ -150,23 +162,47 @@ void TFFilmPreparation::SaveValues()
     SaveStoredSettings(section, PumpValues());
 }
 
-// The instrument takes the area as the position of barrier 1 that encloses it, and the
-// pause in whole seconds.
-void TFFilmPreparation::btnGoClick(TObject*)
+std::vector<TSentValue> TFFilmPreparation::SentValues()
 {
     TCalibrateParam& c = CalibrateParam;
+    TMotor* pump = &PumpUnit();
+    // A volume to inject, not a position: the doser's zero offset plays no part.
+    const auto volume = [pump](double Volume) { return pump->ShToHwDelta(Volume); };
+    return {
+        SentCount(grpGeneral, lblSquare->GetCaption(), edSquare,
+                  [](double Area) { return CalibrateParam.surface.AreaToPosition(Area); }),
+        SentCount(grpGeneral, lblPressure->GetCaption(), edPressure,
+                  [](double Pressure) { return CalibrateParam.ballance.SPToHw(Pressure); }),
+        SentSpeed(grpBarrierSpeed, lblOpenningBarrierSpeed->GetCaption(), edOpenningBarrierSpeed, c.barrier1),
+        SentSpeed(grpBarrierSpeed, lblClosingBarrierSpeed->GetCaption(), edClosingBarrierSpeed, c.barrier2),
+        SentCount(grpPump, lblInjectorVolume->GetCaption(), edInjectorVolume, volume),
+        SentCount(grpPump, lblInjectorStep->GetCaption(), edInjectorStep, volume),
+        SentSpeed(grpPump, lblRate->GetCaption(), edRate, *pump),
+    };
+}
+
+// The instrument takes the area as the position of barrier 1 that encloses it, and the
+// pause in whole seconds. A value that would not go out as shown stops START before
+// anything is sent.
+void TFFilmPreparation::btnGoClick(TObject*)
+{
+    const std::vector<TSentValue> values = SentValues();
+    if (!CheckSentValues(values)) return;
     THlProvider& p = HlProvider;
-    p.SetFpArea(DoubleToInt32(c.surface.AreaToPosition(edSquare->AsInteger())));
-    p.SetFpPressure(DoubleToInt32(c.ballance.SPToHw(edPressure->GetValue())));
-    p.SetFpOpenningBarrierSpeed(DoubleToInt32(c.barrier1.SpeedToCode(edOpenningBarrierSpeed->GetValue())));
-    p.SetFpClosingBarrierSpeed(DoubleToInt32(c.barrier2.SpeedToCode(edClosingBarrierSpeed->GetValue())));
+    const auto count = [&values](std::size_t Index) {
+        std::int32_t device = 0;
+        SentDeviceValue(values[Index], device);
+        return device;
+    };
+    p.SetFpArea(count(0));
+    p.SetFpPressure(count(1));
+    p.SetFpOpenningBarrierSpeed(count(2));
+    p.SetFpClosingBarrierSpeed(count(3));
     p.SetFpPumpType(cbbPumpType->GetItemIndex());
     p.SetFpDelay(edPause->AsInteger());
-    TMotor& pump = PumpUnit();
-    // A volume to inject, not a position: the doser's zero offset plays no part.
-    p.SetFpInjectionVolume(DoubleToInt32(pump.ShToHwDelta(edInjectorVolume->GetValue())));
-    p.SetFpInjectionVolumeStep(DoubleToInt32(pump.ShToHwDelta(edInjectorStep->GetValue())));
-    p.SetFpPumpSpeed(DoubleToInt32(pump.SpeedToCode(edRate->GetValue())));
+    p.SetFpInjectionVolume(count(4));
+    p.SetFpInjectionVolumeStep(count(5));
+    p.SetFpPumpSpeed(count(6));
     p.StartFilmPreparation();
     // The process panel names the run while it lasts.
     BeginRun();

@@ -52,6 +52,8 @@ protected:
 private:
     // The doser for the first pump type, the peristaltic pump otherwise.
     TMotor& PumpUnit() const;
+    // Every value START sends from a field, in sending order.
+    std::vector<TSentValue> SentValues();
     // The settings up to the pump type, and those that depend on the pump's ranges.
     std::vector<TStoredSetting> GeneralValues();
     std::vector<TStoredSetting> PumpValues();

@@ -220,6 +220,22 @@ bool TFTapeDepositionCtrl::CheckParameters()
     return true;
 }
 
+std::vector<TSentValue> TFTapeDepositionCtrl::SentValues()
+{
+    TCalibrateParam& c = CalibrateParam;
+    std::vector<TSentValue> values = DoserSentValues();
+    const TSentValue more[] = {
+        SentSpeed(grpRotbar, lblRotbarSpeed->GetCaption(), edRotbarSpeed, c.rotatingBarrier),
+        SentCount(grpRotbar, lblRotbarPressureStart->GetCaption(), edRotbarPressureStart, PressureCount),
+        SentCount(grpRotbar, lblRotbarPressureStop->GetCaption(), edRotbarPressureStop, PressureCount),
+        SentSpeed(grpTape, lblTapeSpeed->GetCaption(), edTapeSpeed, c.tape),
+        SentCount(grpTape, lblTapePressureStart->GetCaption(), edTapePressureStart, PressureCount),
+        SentCount(grpTape, lblTapePressureStop->GetCaption(), edTapePressureStop, PressureCount),
+    };
+    values.insert(values.end(), std::begin(more), std::end(more));
+    return values;
+}
+
 void TFTapeDepositionCtrl::SendParameters()
 {
     TCalibrateParam& c = CalibrateParam;
@@ -227,14 +243,14 @@ void TFTapeDepositionCtrl::SendParameters()
     SendDoser(TapeDoserWords);
     p.SetTdRotbarMode(cbbRotbarMode->GetItemIndex());
     p.SetTdRotbarDir(cbbRotbarDirection->GetItemIndex());
-    p.SetTdRotbarSpeed(DoubleToInt32(c.rotatingBarrier.SpeedToCode(edRotbarSpeed->GetValue())));
-    p.SetTdRotbarPresStart(DoubleToInt32(c.ballance.SPToHw(edRotbarPressureStart->GetValue())));
-    p.SetTdRotbarPresStop(DoubleToInt32(c.ballance.SPToHw(edRotbarPressureStop->GetValue())));
+    p.SetTdRotbarSpeed(FieldSpeedCode(edRotbarSpeed, c.rotatingBarrier));
+    p.SetTdRotbarPresStart(FieldCount(edRotbarPressureStart, PressureCount));
+    p.SetTdRotbarPresStop(FieldCount(edRotbarPressureStop, PressureCount));
     p.SetTdTapeMode(cbbTapeMode->GetItemIndex());
     p.SetTdTapeDir(cbbTapeDirection->GetItemIndex());
-    p.SetTdTapeSpeed(DoubleToInt32(c.tape.SpeedToCode(edTapeSpeed->GetValue())));
-    p.SetTdTapePresStart(DoubleToInt32(c.ballance.SPToHw(edTapePressureStart->GetValue())));
-    p.SetTdTapePresStop(DoubleToInt32(c.ballance.SPToHw(edTapePressureStop->GetValue())));
+    p.SetTdTapeSpeed(FieldSpeedCode(edTapeSpeed, c.tape));
+    p.SetTdTapePresStart(FieldCount(edTapePressureStart, PressureCount));
+    p.SetTdTapePresStop(FieldCount(edTapePressureStop, PressureCount));
     p.StartTapeDeposition();
 }
 

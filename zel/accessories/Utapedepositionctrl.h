@@ -49,6 +49,7 @@ protected:
     std::vector<TStoredValue> StoredValues() override;
     void ParameterLines(std::string& Text) override;
     void SendParameters() override;
+    std::vector<TSentValue> SentValues() override;
 
 private:
     // The three groups by their tag: 0 doser, 1 rotating barrier, 2 tape.

@@ -87,13 +87,11 @@ TFTDARCtrl::TFTDARCtrl(TComponent* Owner) : TAccessoryWindow(Owner, TdarProcess)
     // A rate of 0 leaves its drive standing; any other rate is one its drive runs.
     FDoserStandstill = TStandstill::Offered;
     TCalibrateParam& c = CalibrateParam;
-    const std::pair<TRxSpinEdit*, TMotor*> rates[] = {{edDoserSpeed, &c.doser},
-                                                      {edDoser2Speed, &c.doser2},
-                                                      {edRotbarSpeed, &c.rotatingBarrier},
-                                                      {edTapeSpeed, &c.tape},
-                                                      {edBarrierSpeed, &c.barrier1}};
-    for (const auto& [edit, unit] : rates)
-        edit->OnExit = [edit = edit, unit = unit](TObject*) { KeepOnDeviceSpeed(edit, *unit); };
+    KeepSpeedsOnDevice({{edDoserSpeed, &c.doser},
+                        {edDoser2Speed, &c.doser2},
+                        {edRotbarSpeed, &c.rotatingBarrier},
+                        {edTapeSpeed, &c.tape},
+                        {edBarrierSpeed, &c.barrier1}});
     FTDARCtrl = this;
 }
 
@@ -295,6 +293,30 @@ void TFTDARCtrl::PrepareWindow()
         SetSpeedRange(edit, *unit, TStandstill::Offered);
 }
 
+namespace {
+double BarrierStepCount(double Step) { return CalibrateParam.barrier1.ShToHwDelta(Step); }
+}  // namespace
+
+std::vector<TSentValue> TFTDARCtrl::SentValues()
+{
+    TCalibrateParam& c = CalibrateParam;
+    return {
+        SentSpeed(grpHorizBarrier, lblBarrierSpeed->GetCaption(), edBarrierSpeed, c.barrier1),
+        SentCount(grpHorizBarrier, lblBarrierStep->GetCaption(), edBarrierStep, BarrierStepCount),
+        SentCount(grpHorizBarrier, lblBarrierPressure->GetCaption(), edBarrierPressure, PressureCount),
+        SentSpeed(grpDoser, lblDoserSpeed->GetCaption(), edDoserSpeed, c.doser),
+        SentSpeed(grpDoser2, "Rate (ml/min)", edDoser2Speed, c.doser2),
+        SentCount(grpDoser2, "Pressure (mN/m) start", edDoser2PressureStart, DoserPressureCount),
+        SentCount(grpDoser2, "Pressure (mN/m) stop", edDoser2PressureStop, DoserPressureCount),
+        SentSpeed(grpRotbar, "Rate (rpm)", edRotbarSpeed, c.rotatingBarrier),
+        SentCount(grpRotbar, "Pressure (mN/m) start", edRotbarPressureStart, PressureCount),
+        SentCount(grpRotbar, "Pressure (mN/m) stop", edRotbarPressureStop, PressureCount),
+        SentSpeed(grpTape, "Rate (mm/min)", edTapeSpeed, c.tape),
+        SentCount(grpTape, "Pressure (mN/m) start", edTapePressureStart, DoserPressureCount),
+        SentCount(grpTape, "Pressure (mN/m) stop", edTapePressureStop, DoserPressureCount),
+    };
+}
+
 // Every group goes out whether it is active or not; "Active" and the lists only say what
 // the instrument does with it. Each rate goes through its own drive's unit, the one the
 // link converts the same word with in a script; the tape's pressures are the doser
@@ -304,38 +326,32 @@ void TFTDARCtrl::SendParameters()
     TCalibrateParam& c = CalibrateParam;
     THlProvider& p = HlProvider;
     const auto flag = [](const TCheckBox* Box) { return Box->GetChecked() ? 1 : 0; };
-    const auto speed = [](TMotor& Unit, const TRxSpinEdit* Edit) {
-        return DoubleToInt32(Unit.SpeedToCode(Edit->GetValue()));
-    };
-    const auto pressure = [](TClbBallance& Balance, const TRxSpinEdit* Edit) {
-        return DoubleToInt32(Balance.SPToHw(Edit->GetValue()));
-    };
 
     p.SetTdarBarrierActive(flag(chkHBActive));
-    p.SetTdarBarrierSpeed(speed(c.barrier1, edBarrierSpeed));
-    p.SetTdarBarrierStep(DoubleToInt32(c.barrier1.ShToHwDelta(edBarrierStep->GetValue())));
-    p.SetTdarBarrierPressure(pressure(c.ballance, edBarrierPressure));
+    p.SetTdarBarrierSpeed(FieldSpeedCode(edBarrierSpeed, c.barrier1));
+    p.SetTdarBarrierStep(FieldCount(edBarrierStep, BarrierStepCount));
+    p.SetTdarBarrierPressure(FieldCount(edBarrierPressure, PressureCount));
     // Whole milliseconds of a delay shown with one decimal: 32.3 s is 32300 ms, never the
     // 32299 that a product just below it would truncate to.
-    p.SetTdarBarrierDelay(DoubleToInt32(std::round(edBarrierDelay->GetValue() * 1000)));
+    p.SetTdarBarrierDelay(NearestInt32(edBarrierDelay->GetValue() * 1000));
     p.SetTdarDoser1Active(flag(chkDoserActive));
     p.SetTdarDoser1Mode(cbbDoserMode->GetItemIndex());
-    p.SetTdarDoser1Speed(speed(c.doser, edDoserSpeed));
+    p.SetTdarDoser1Speed(FieldSpeedCode(edDoserSpeed, c.doser));
     p.SetTdarDoser2Active(flag(chkDoser2Active));
     p.SetTdarDoser2Mode(cbbDoser2Mode->GetItemIndex());
-    p.SetTdarDoser2Speed(speed(c.doser2, edDoser2Speed));
-    p.SetTdarDoser2PresStart(pressure(c.doserBallance, edDoser2PressureStart));
-    p.SetTdarDoser2PresStop(pressure(c.doserBallance, edDoser2PressureStop));
+    p.SetTdarDoser2Speed(FieldSpeedCode(edDoser2Speed, c.doser2));
+    p.SetTdarDoser2PresStart(FieldCount(edDoser2PressureStart, DoserPressureCount));
+    p.SetTdarDoser2PresStop(FieldCount(edDoser2PressureStop, DoserPressureCount));
     p.SetTdarRotbarMode(cbbRotbarMode->GetItemIndex());
     p.SetTdarRotbarDir(cbbRotbarDir->GetItemIndex());
-    p.SetTdarRotbarSpeed(speed(c.rotatingBarrier, edRotbarSpeed));
-    p.SetTdarRotbarPresStart(pressure(c.ballance, edRotbarPressureStart));
-    p.SetTdarRotbarPresStop(pressure(c.ballance, edRotbarPressureStop));
+    p.SetTdarRotbarSpeed(FieldSpeedCode(edRotbarSpeed, c.rotatingBarrier));
+    p.SetTdarRotbarPresStart(FieldCount(edRotbarPressureStart, PressureCount));
+    p.SetTdarRotbarPresStop(FieldCount(edRotbarPressureStop, PressureCount));
     p.SetTdarTapeMode(cbbTapeMode->GetItemIndex());
     p.SetTdarTapeDir(cbbTapeDir->GetItemIndex());
-    p.SetTdarTapeSpeed(speed(c.tape, edTapeSpeed));
-    p.SetTdarTapePresStart(pressure(c.doserBallance, edTapePressureStart));
-    p.SetTdarTapePresStop(pressure(c.doserBallance, edTapePressureStop));
+    p.SetTdarTapeSpeed(FieldSpeedCode(edTapeSpeed, c.tape));
+    p.SetTdarTapePresStart(FieldCount(edTapePressureStart, DoserPressureCount));
+    p.SetTdarTapePresStop(FieldCount(edTapePressureStop, DoserPressureCount));
     p.StartTDAR();
 }
 

@@ -59,6 +59,7 @@ protected:
     std::vector<TStoredValue> StoredValues() override;
     void ParameterLines(std::string&) override {}
     void SendParameters() override;
+    std::vector<TSentValue> SentValues() override;
     // The tape carries the substrate; the rotating barrier, the dosers and barrier 1 work
     // on it as it passes.
     TCarryingSpeed CarryingSpeed() const override { return {grpTape, "Rate (mm/min)", edTapeSpeed}; }

@@ -281,3 +281,54 @@ bool ClbDeviceValueAllowed(std::uint32_t Code, std::int64_t Device, TClbRefusal*
     Tell(Refusal, *entry, std::to_string(range.Low) + " to " + std::to_string(range.High) + " counts");
     return false;
 }
+
+namespace {
+
+// Field bounds are compared with a relative hair of slack: a bound computed from the
+// calibration and the same bound read back from the field's text may differ in the last bit.
+bool Within(double Value, double Low, double High)
+{
+    const double slack = 1e-9 * std::max({1.0, std::fabs(Low), std::fabs(High)});
+    return Value >= Low - slack && Value <= High + slack;
+}
+
+// The code runs Value when Value lies within one code's step of the code's speed: a value
+// far beyond an end of the 16-bit range, held there by the motor, does not. Faster speeds
+// have larger codes in both code forms.
+bool CodeRuns(TMotor& Unit, double Value, double Code)
+{
+    const double speed = Unit.CodeToSpeed(Code);
+    double neighbour = Value > speed ? Code + 1 : Code - 1;
+    if (neighbour < 1 || neighbour > 65535) neighbour = 2 * Code - neighbour;
+    if (neighbour < 1 || neighbour > 65535) return Value == speed;
+    return std::fabs(Value - speed) <= std::fabs(Unit.CodeToSpeed(neighbour) - speed);
+}
+
+}  // namespace
+
+bool ClbSpeedToCode(TMotor& Unit, double Value, TClbSpan Field, std::int32_t& Code, TClbSpan* Allowed)
+{
+    const TClbSpan span{std::max(Field.Low, Unit.GetMinSpeed()), std::min(Field.High, Unit.GetMaxSpeed()),
+                        Field.Low <= 0 && Field.High >= 0};
+    if (Allowed) *Allowed = span;
+    if (Value == 0 && span.Standing) {
+        Code = 0;
+        return true;
+    }
+    if (!std::isfinite(Value) || !(Value > 0) || !Within(Value, span.Low, span.High)) return false;
+    const double code = Unit.SpeedToCode(Value);
+    if (!(code >= 1 && code <= 65535) || !CodeRuns(Unit, Value, code)) return false;
+    Code = static_cast<std::int32_t>(code);
+    return true;
+}
+
+bool ClbValueToCount(double Value, TClbSpan Field, double Count, std::int32_t& Device, TClbSpan* Allowed)
+{
+    if (Allowed) *Allowed = {Field.Low, Field.High, false};
+    const double count = std::floor(Count + 0.5);  // as NearestInt32 sends it
+    if (!std::isfinite(Value) || !Within(Value, Field.Low, Field.High) || !std::isfinite(count) ||
+        count < -2147483648.0 || count > 2147483647.0)
+        return false;
+    Device = static_cast<std::int32_t>(count);
+    return true;
+}

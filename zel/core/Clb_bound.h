@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+class TMotor;
+
 // Device values an inclusive range of whole counts holds.
 struct TClbRange {
     std::int64_t Low = 0;
@@ -42,3 +44,25 @@ bool ClbDeviceRange(std::uint32_t Code, TClbRange& Range);
 // A device value that arrives already converted (a window's value, a stored count):
 // true when the code's unit takes it, or when the code has no unit to judge it by.
 bool ClbDeviceValueAllowed(std::uint32_t Code, std::int64_t Device, TClbRefusal* Refusal = nullptr);
+
+// The values a window's field lets the operator give: its bounds as the field holds them.
+// Standing is set where 0 lies below the drive's slowest speed in the field and leaves the
+// drive standing.
+struct TClbSpan {
+    double Low = 0;
+    double High = 0;
+    bool Standing = false;
+};
+
+// A speed a window shows in a field, on its way to the instrument: the one conversion of a
+// shown speed into the code sent. True with the nearest code when the value lies within
+// the field's bounds and the drive's speeds (or is 0 where the field starts at 0: the drive
+// stands) and that code runs the value. False for anything else (a value a narrowed range
+// left outside, a rate below the slowest speed that would stand the drive, a code the
+// 16-bit range would hold at its end), with Allowed set to the speeds the field can send.
+// Nothing is clamped or cut into another code.
+bool ClbSpeedToCode(TMotor& Unit, double Value, TClbSpan Field, std::int32_t& Code, TClbSpan* Allowed = nullptr);
+// The same for a value whose device count the caller's unit gives (a position, a volume,
+// a pressure): true with the nearest whole count when Value lies within the field's bounds
+// and Count is a finite 32-bit count.
+bool ClbValueToCount(double Value, TClbSpan Field, double Count, std::int32_t& Device, TClbSpan* Allowed = nullptr);

@@ -16,15 +16,22 @@ void ReplaceZero(double& Factor, double Default)
     if (Factor == 0) Factor = Default;
 }
 
+// A rate's whole count (of timer ticks, or of the direct code), the nearest one: the speed
+// of a code converts back to the same code although the product that gives it may fall a
+// hair below the whole number (2.49375 rpm is 132.99999999999997 codes, not 133).
+double NearestWhole(double Value) { return std::floor(Value + 0.5); }
+
 // The timer reload form of a speed code: the step timer counts Fclk / FclkDivide and
 // overflows once per microstep, so the code is the 16-bit reload value -ticks. Tick
 // counts outside the timer's range are held at its ends (a rate too fast for the timer
 // gets the fastest code, one too slow the slowest) instead of wrapping round to an
-// unrelated speed: a slow move must never run at full speed.
+// unrelated speed: a slow move must never run at full speed. What reaches the instrument
+// from a window is checked before it gets here (ClbSpeedToCode), so a value the ends would
+// move is refused there, not held here in silence.
 double TicksToReloadCode(double Ticks)
 {
-    const std::int32_t ticks = std::clamp<std::int32_t>(DoubleToInt32(Ticks), 1, 65535);
-    return static_cast<double>(65536 - ticks);
+    const double ticks = std::clamp(NearestWhole(Ticks), 1.0, 65535.0);
+    return 65536 - ticks;
 }
 
 }  // namespace
@@ -96,8 +103,7 @@ bool TMotor::NormalizeSpeed(double* Speed)
     double speed = before;
     if (!(speed <= TMotor::GetMaxRevPerMin())) speed = maxSpeed * SecondsPerMinute;
     if (TMotor::GetMinRevPerMin() > speed) speed = minSpeed * SecondsPerMinute;
-    const std::int32_t code = DoubleToInt32(TMotor::SpeedToCode(speed) + 0.5);
-    speed = TMotor::CodeToSpeed(code);
+    speed = TMotor::CodeToSpeed(TMotor::SpeedToCode(speed));
     *Speed = speed;
     return speed != before;
 }
@@ -121,7 +127,7 @@ double TMotor::StepsPerSecToCode(double StepsPerSec)
         return ticks > 0 ? TicksToReloadCode(ticks) : 0;
     }
     const double code = DivideOr(uSteps * FclkDivide * StepsPerSec, Fclk, 0);
-    return static_cast<double>(std::clamp<std::int32_t>(DoubleToInt32(code), 0, 65535));
+    return std::clamp(NearestWhole(code), 0.0, 65535.0);
 }
 
 double TMotor::CodeToStepsPerSec(double Code)

@@ -67,7 +67,9 @@ public:
     virtual double GetMinSpeedCode();
     virtual double GetMaxSpeedCode();
 
-    // Speed code of a rate in full steps per second, and back (an integer 0 to 65535).
+    // Speed code of a rate in full steps per second, the nearest one, and back (an integer 0
+    // to 65535). Every speed code of the program is made here, so a code's speed converts
+    // back to the same code.
     double StepsPerSecToCode(double StepsPerSec);
     double CodeToStepsPerSec(double Code);
     double GetNumStepsPerOborot() const { return numStepsPerOborot; }

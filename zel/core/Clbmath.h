@@ -17,6 +17,11 @@ inline std::int32_t DoubleToInt32(double Value)
     return static_cast<std::int32_t>(Value);
 }
 
+// The nearest signed 32-bit count (halves away from the smaller count), held like
+// DoubleToInt32: the count a value a window shows goes out as, so that a product a hair
+// below a whole count (8295.999999 for 8296) is never cut to the count below.
+inline std::int32_t NearestInt32(double Value) { return DoubleToInt32(std::floor(Value + 0.5)); }
+
 // Cuts toward zero to an unsigned 16-bit device value; values beyond the range are held
 // at its nearest end, so a large value never wraps to a small one.
 inline std::uint16_t DoubleToUInt16(double Value)

@@ -11,6 +11,7 @@
 #include "platform/ui/ControlBuilder.h"
 #include "platform/ui/Dialogs.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
@@ -366,6 +367,13 @@ void TFDepositionCtrl::BBGoClick(TObject*)
         MessageDlg(Translated("Error: Lower limit equal Upper limit!"), mtError, mbOK);
         return;
     }
+    TCalibrateParam& c = CalibrateParam;
+    // One barrier runs half the closing speed of the pair.
+    if (!CheckSentValues(
+            {SentSpeed(GBGeneral, LBBarrierSpeed->GetCaption(), SEBarrierSpeed, c.barrier1, 0.5),
+             SentSpeed(grpDipper, lblDipperSpeed->GetCaption() + " " + lblUp->GetCaption(), SESpeedUp, c.dipper),
+             SentSpeed(grpDipper, lblDipperSpeed->GetCaption() + " " + lblDown->GetCaption(), SESpeedDown, c.dipper)}))
+        return;
     PlateArea = SEPlateArea->GetValue();
     NumStrokes = static_cast<std::uint16_t>(SENumCycles->AsInteger() * 2);
     if (FDepPosInfo) FDepPosInfo->SetLayerStep(0, NumStrokes);
@@ -422,7 +430,7 @@ void TFDepositionCtrl::SendParameters()
     TCalibrateParam& c = CalibrateParam;
     const bool stepwise = CBDepositionMethod->GetItemIndex() == methodStepwise;
     // One barrier runs half the closing speed of the pair.
-    HlProvider.SetDepBarriersSpeed(DoubleToUInt16(c.barrier1.SpeedToCode(SEBarrierSpeed->GetValue() * 0.5)));
+    HlProvider.SetDepBarriersSpeed(static_cast<std::uint16_t>(FieldSpeedCode(SEBarrierSpeed, c.barrier1, 0.5)));
     if (FDepFB) {
         FDepFB->SendFeedbackParameters();
         FDepFB->SetDipperDownLimit(DoubleToInt32(c.dipper.ShToHw(SELowerLimit->GetValue())));
@@ -437,8 +445,8 @@ void TFDepositionCtrl::SendParameters()
     HlProvider.SetDepNumLayers(NumStrokes);
     HlProvider.SetDepPauseDown(SEWaitWhenDown->AsInteger());
     HlProvider.SetDepPauseUp(SEWaitWhenUp->AsInteger());
-    HlProvider.SetDepSpeedDown(DoubleToInt32(c.dipper.SpeedToCode(SESpeedDown->GetValue())));
-    HlProvider.SetDepSpeedUp(DoubleToInt32(c.dipper.SpeedToCode(SESpeedUp->GetValue())));
+    HlProvider.SetDepSpeedDown(FieldSpeedCode(SESpeedDown, c.dipper));
+    HlProvider.SetDepSpeedUp(FieldSpeedCode(SESpeedUp, c.dipper));
     HlProvider.SetDepStpCompPause(stepwise ? SEDelay->AsInteger() : 0);
     HlProvider.SetDepStpCompStep(stepwise ? DoubleToInt32(c.dipper.ShToHwDelta(SEStep->GetValue())) : 0);
     HlProvider.SetDepPressure(DoubleToInt32(c.ballance.SPToHw(SEPressure->GetValue())));

@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Graphics.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
@@ -315,6 +316,9 @@ void TFIsothermCtrl::BBGoClick(TObject*)
     StrokeCount = static_cast<std::uint16_t>(2 * SENumCycles->AsInteger() - (Backward ? 0 : 1));
     RecOption = GetRecOption();
     if (!CheckDataInterval()) return;
+    // Each barrier runs half the closing speed of the pair.
+    if (!CheckSentValues({SentSpeed(GBCompressionParam, lblRate->GetCaption(), SERate, CalibrateParam.barrier1, 0.5)}))
+        return;
     if (!PrepareRun(GetResString("Isotherm", "Isotherm"))) return;
     FPointSeen = false;
     FTargetMissed = false;
@@ -367,7 +371,7 @@ void TFIsothermCtrl::SendParameters()
     HlProvider.SetIstDataStep(SEProcBarrierStep->GetEnabled()
                                   ? DoubleToInt32(c.barrier1.ShToHwDelta(SEProcBarrierStep->GetValue() / 2))
                                   : SEProcTimeInterval->AsInteger());
-    HlProvider.SetIstBarrierSpeed(DoubleToInt32(c.barrier1.SpeedToCode(SERate->GetValue() / 2)));
+    HlProvider.SetIstBarrierSpeed(FieldSpeedCode(SERate, c.barrier1, 0.5));
     HlProvider.SetIstProcessTime(SETime->AsInteger());
     HlProvider.SetIstBeginPos(DoubleToInt32(begin));
     HlProvider.SetIstEndPos(DoubleToInt32(end));

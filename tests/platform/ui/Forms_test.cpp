@@ -496,6 +496,57 @@ TEST_F(TFormFixture, SpinEditFollowsItsValueRules)
     SetDecimalSeparator(SystemDecimalSeparator());
 }
 
+// A range whose ends lie between two shown values: the hint and a clamp show the ends
+// rounded inwards, values the field takes (never a bound it would refuse), and the field
+// is wide enough for the widest value of its range whatever it holds now.
+TEST_F(TFormFixture, SpinEditShowsItsRangeAtItsDecimalsAndHasRoomForItsWidestValue)
+{
+    SetDecimalSeparator('.');
+    struct Case {
+        int Decimal;
+        double Min, Max;
+        const char* Range;
+        double Written;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {0, 22.5, 196.5, "Range: 23 to 196", 240, "196"},
+        {0, 22.5, 196.5, "Range: 23 to 196", 3, "23"},
+        {5, 0.0034925, 228.878971, "Range: 0.00350 to 228.87897", 1000, "228.87897"},
+        {1, -0.25, 0.25, "Range: -0.2 to 0.2", -7, "-0.2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Range);
+        TRxSpinEdit edit(Form);
+        edit.SetValueType(vtFloat);
+        edit.SetDecimal(c.Decimal);
+        edit.SetMinValue(c.Min);
+        edit.SetMaxValue(c.Max);
+        EXPECT_EQ(edit.RangeText(), c.Range);
+        edit.SetValue(c.Written);
+        EXPECT_EQ(edit.GetText(), c.Shown);
+        EXPECT_GE(edit.GetValue(), c.Min);
+        EXPECT_LE(edit.GetValue(), c.Max);
+    }
+    // Holding its smallest value, the field still asks for the room of its largest.
+    TRxSpinEdit small(Form), wide(Form);
+    for (TRxSpinEdit* edit : {&small, &wide}) {
+        edit->SetValueType(vtFloat);
+        edit->SetDecimal(5);
+        edit->SetMinValue(0);
+        edit->SetMaxValue(38603.30148);
+    }
+    small.SetValue(0);
+    wide.SetValue(38603.30148);
+    EXPECT_EQ(small.TextNeed().Width, wide.TextNeed().Width);
+    TRxSpinEdit free(Form);
+    free.SetValueType(vtFloat);
+    free.SetDecimal(5);
+    free.SetValue(0);
+    EXPECT_LT(free.TextNeed().Width, small.TextNeed().Width);
+    SetDecimalSeparator(SystemDecimalSeparator());
+}
+
 // Equal bounds written one by one leave the field free, as the platform's field does; a
 // range given whole holds even when a tie closes it to one value. Like the single bounds it
 // leaves the value where it is: the value comes into it when it is next set or stepped.

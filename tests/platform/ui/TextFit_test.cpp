@@ -168,11 +168,14 @@ TEST_F(TTextFitFixture, EntryFieldsGrowToShowTheirValueBesideTheirArrows)
     auto* wait = MakeSpinEdit(Form, Form, "Wait", 65, 10, 38, 0);
     auto* after = MakeSpinEdit(Form, Form, "After", 106, 10, 38, 0);
     SetSpinRange(wait, 0, 100000, 999);
-    SetSpinRange(after, 0, 100000, 0);
+    // A field makes room for the widest value of its range, not only the one it holds.
+    SetSpinRange(after, 0, 99, 0);
     speed->SetValue(0.6);
     ShowForm();
 
     for (TRxSpinEdit* field : {speed, wait, after}) EXPECT_TRUE(ShowsWholeValue(field)) << field->Name;
+    wait->SetValue(100000);
+    EXPECT_TRUE(ShowsWholeValue(wait));
     // Only the field that needed room took it; the one beside it moved along.
     EXPECT_EQ(speed->GetWidth(), 52);
     EXPECT_GT(wait->GetWidth(), 38);

@@ -9,8 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <tuple>
 
 #include "AccessoryTestSupport.h"
+#include "DemoSettings.h"
+#include "zel/accessories/Eudctrl.h"
+#include "zel/accessories/Ufilmpreparation.h"
 #include "zel/accessories/Ucylindermembranedepositionctrl.h"
 #include "zel/accessories/Udiskdepositionctrl.h"
 #include "zel/accessories/Urolldepositionctrl.h"
@@ -538,9 +544,9 @@ TEST_F(SpeedRules, SpinButtonsOfTheSecondFormMoveOnPastTheStepToADeviceSpeed)
 
 TEST_F(SpeedRules, ASpeedOfNothingIsCodeNothing)
 {
-    EXPECT_EQ(NearestSpeedCode(Unit(), 0), 0);
-    EXPECT_EQ(NearestSpeedCode(CalibrateParam.doser, 0), 0);
-    EXPECT_EQ(NearestSpeedCode(Unit(), std::nan("")), 0);
+    EXPECT_EQ(Unit().SpeedToCode(0), 0);
+    EXPECT_EQ(CalibrateParam.doser.SpeedToCode(0), 0);
+    EXPECT_EQ(Unit().SpeedToCode(std::nan("")), 0);
 }
 
 TEST_F(SpeedRules, ANewSyringeDiameterKeepsTheDosersCodeAndScalesWhatIsShown)
@@ -553,7 +559,7 @@ TEST_F(SpeedRules, ANewSyringeDiameterKeepsTheDosersCodeAndScalesWhatIsShown)
     disk->edDoserSpeed->SetMaxValue(doser.GetMaxSpeed());
     disk->edDoserSpeed->SetValue(doser.CodeToSpeed(std::round(doser.SpeedToCode(doser.GetMinSpeed() * 20))));
     const double before = disk->edDoserSpeed->GetValue();
-    const double code = NearestSpeedCode(doser, before);
+    const double code = doser.SpeedToCode(before);
     const double oldMax = disk->edDoserSpeed->GetMaxValue();
 
     // The same diameter changes nothing.
@@ -563,13 +569,300 @@ TEST_F(SpeedRules, ANewSyringeDiameterKeepsTheDosersCodeAndScalesWhatIsShown)
     disk->edSyringeDiameter->SetValue(30.8);
     disk->edSyringeDiameterExit(disk->edSyringeDiameter);
     EXPECT_DOUBLE_EQ(doser.GetSyringeDiameter(), 30.8);
-    EXPECT_EQ(NearestSpeedCode(doser, disk->edDoserSpeed->GetValue()), code);
+    EXPECT_EQ(doser.SpeedToCode(disk->edDoserSpeed->GetValue()), code);
     EXPECT_NEAR(disk->edDoserSpeed->GetValue() / before, 4, 0.01);
     EXPECT_NEAR(disk->edDoserSpeed->GetMaxValue() / oldMax, 4, 0.01);
     // Another window's show takes the shared diameter.
     disk->edSyringeDiameter->SetValue(1);
     disk->Show();
     EXPECT_DOUBLE_EQ(disk->edSyringeDiameter->GetValue(), 30.8);
+}
+
+// ---- What START sends is what the fields show ----
+
+// Every value field of every accessory window, found by its name, with the word that
+// carries it and the device value the shown value must go out as. On the demonstration
+// trough: speeds in steps per second, so a code is a fine step of every speed.
+class SentValues : public TAccessoryFixture {
+protected:
+    struct TWindowKind {
+        const char* Name;
+        TProcessWindow* (*Make)();
+    };
+    struct Case {
+        TWindowKind Window;
+        const char* Edit;
+        const char* Word;
+        TMotor* Speed;                  // the drive of a speed field, else null
+        double (*Count)(double Shown);  // the count of any other field
+    };
+    TProcessWindow* Open(const TWindowKind& Kind)
+    {
+        StartAccessories(DemoSettingsText());
+        TProcessWindow* window = Kind.Make();
+        Link()->ClearCalls();
+        Dialogs.Requests.clear();
+        return window;
+    }
+    static TRxSpinEdit* Field(TProcessWindow* Window, const char* Name)
+    {
+        return dynamic_cast<TRxSpinEdit*>(Window->FindComponent(Name));
+    }
+    static void Start(TProcessWindow* Window) { dynamic_cast<TButton*>(Window->StartButton())->Click(); }
+    // The value a START sent with Word, or nothing.
+    std::optional<std::string> Sent(const std::string& Word) const
+    {
+        for (const std::string& line : Link()->Lines())
+            if (line.rfind(Word + " ", 0) == 0) return line.substr(Word.size() + 1);
+        return std::nullopt;
+    }
+    static std::vector<Case> Cases()
+    {
+        TCalibrateParam& c = CalibrateParam;
+        const TWindowKind roll{"roll", []() -> TProcessWindow* { return CreateForm<TFRollDepositionCtrl>(nullptr); }};
+        const TWindowKind disk{"disk", []() -> TProcessWindow* { return CreateForm<TFDiskDepositionCtrl>(nullptr); }};
+        const TWindowKind cylinder{
+            "cylinder", []() -> TProcessWindow* { return CreateForm<TFCylinderMembraneDepositionCtrl>(nullptr); }};
+        const TWindowKind tape{"tape", []() -> TProcessWindow* { return CreateForm<TFTapeDepositionCtrl>(nullptr); }};
+        const TWindowKind tdar{"tape and rinse", []() -> TProcessWindow* {
+                                   auto* window = CreateForm<TFTDARCtrl>(nullptr);
+                                   window->chkHBActive->SetChecked(true);
+                                   return window;
+                               }};
+        // The link judges the pump's rate by the peristaltic pump's speeds, whichever pump runs.
+        const TWindowKind film{"film preparation", []() -> TProcessWindow* {
+                                   auto* window = CreateForm<TFFilmPreparation>(nullptr);
+                                   window->cbbPumpType->SetItemIndex(1);
+                                   window->cbbPumpTypeChange(window->cbbPumpType);
+                                   return window;
+                               }};
+        const TWindowKind eud{"EUD", []() -> TProcessWindow* { return CreateForm<TFEudCtrl>(nullptr); }};
+        const auto pressure = [](double P) { return CalibrateParam.ballance.SPToHw(P); };
+        const auto doserPressure = [](double P) { return CalibrateParam.doserBallance.SPToHw(P); };
+        const auto pressureRange = [](double P) { return CalibrateParam.ballance.ShToHwDelta(P); };
+        std::vector<Case> cases;
+        for (const auto& [kind, prefix, spindle] :
+             {std::tuple{roll, "Rd", &c.rotatingBarrier}, std::tuple{disk, "Dd", &c.diskDipper},
+              std::tuple{cylinder, "Cd", &c.cylDipper}}) {
+            const std::string p = prefix;
+            const bool isRoll = p == "Rd";
+            cases.push_back({kind, "edSpeed", Keep(p + "Speed="), spindle, nullptr});
+            cases.push_back({kind, "edPressure", Keep(p + (isRoll ? "PressureDip=" : "Pressure=")), nullptr, pressure});
+            cases.push_back({kind, "edRangePressure", Keep(p + (isRoll ? "RangePressureDip=" : "RangePressure=")),
+                             nullptr, pressureRange});
+            cases.push_back({kind, "edSpeedFeedback", Keep(p + "FeedbackSpeed="), &c.barrier1, nullptr});
+            cases.push_back({kind, "edSpeedApproach", Keep(p + "ApproachSpeed="), &c.barrier1, nullptr});
+            if (isRoll) continue;
+            cases.push_back({kind, "edDoserSpeed", Keep(p + "DoserSpeed="), &c.doser, nullptr});
+            cases.push_back({kind, "edDoserPressureStart", Keep(p + "DoserPresStart="), nullptr, doserPressure});
+            cases.push_back({kind, "edDoserPressureStop", Keep(p + "DoserPresStop="), nullptr, doserPressure});
+        }
+        const Case more[] = {
+            {tape, "edDoserSpeed", "TdDoserSpeed=", &c.doser, nullptr},
+            {tape, "edDoserPressureStart", "TdDoserPresStart=", nullptr, doserPressure},
+            {tape, "edRotbarSpeed", "TdRotbarSpeed=", &c.rotatingBarrier, nullptr},
+            {tape, "edRotbarPressureStop", "TdRotbarPresStop=", nullptr, pressure},
+            {tape, "edTapeSpeed", "TdTapeSpeed=", &c.tape, nullptr},
+            {tape, "edTapePressureStart", "TdTapePresStart=", nullptr, pressure},
+            {tdar, "edBarrierSpeed", "TdarBarrierSpeed=", &c.barrier1, nullptr},
+            {tdar, "edBarrierStep", "TdarBarrierStep=", nullptr,
+             [](double S) { return CalibrateParam.barrier1.ShToHwDelta(S); }},
+            {tdar, "edBarrierPressure", "TdarBarrierPressure=", nullptr, pressure},
+            {tdar, "edDoserSpeed", "TdarDoser1Speed=", &c.doser, nullptr},
+            {tdar, "edDoser2Speed", "TdarDoser2Speed=", &c.doser2, nullptr},
+            {tdar, "edDoser2PressureStop", "TdarDoser2PresStop=", nullptr, doserPressure},
+            {tdar, "edRotbarSpeed", "TdarRotbarSpeed=", &c.rotatingBarrier, nullptr},
+            {tdar, "edRotbarPressureStart", "TdarRotbarPresStart=", nullptr, pressure},
+            {tdar, "edTapeSpeed", "TdarTapeSpeed=", &c.tape, nullptr},
+            {tdar, "edTapePressureStop", "TdarTapePresStop=", nullptr, doserPressure},
+            {film, "edSquare", "FpArea=", nullptr, [](double A) { return CalibrateParam.surface.AreaToPosition(A); }},
+            {film, "edPressure", "FpPressure=", nullptr, pressure},
+            {film, "edOpenningBarrierSpeed", "FpOpenningBarrierSpeed=", &c.barrier1, nullptr},
+            {film, "edClosingBarrierSpeed", "FpClosingBarrierSpeed=", &c.barrier2, nullptr},
+            {film, "edInjectorVolume", "FpInjectionVolume=", nullptr,
+             [](double V) { return CalibrateParam.perilstaticPump.ShToHwDelta(V); }},
+            {film, "edRate", "FpPumpSpeed=", &c.perilstaticPump, nullptr},
+            {eud, "edOperatingPressure", "EudOperatingPressure=", nullptr, pressure},
+            {eud, "edDoserSpeed", "EudDoserSpeed=", &c.doser, nullptr},
+            {eud, "edBarrierStartPos", "EudBarrierStartPosition=", nullptr,
+             [](double X) { return CalibrateParam.barrier1.ShToHw(X); }},
+            {eud, "edBarrierSpeed", "EudBarrierSpeed=", &c.barrier1, nullptr},
+            {eud, "edTapeSpeed", "EudTapeSpeed=", &c.tape, nullptr},
+            {eud, "edTapeLimit", "EudTapeLimit=", nullptr, [](double X) { return CalibrateParam.tape.ShToHw(X); }},
+        };
+        cases.insert(cases.end(), std::begin(more), std::end(more));
+        return cases;
+    }
+    // The words of the three feedback windows live as long as the test.
+    static const char* Keep(const std::string& Word)
+    {
+        static std::vector<std::unique_ptr<std::string>> words;
+        words.push_back(std::make_unique<std::string>(Word));
+        return words.back()->c_str();
+    }
+    // START is refused with a box that names the field's shown value and the values it
+    // takes, and nothing goes to the instrument.
+    void ExpectRefused(TProcessWindow* Window, TRxSpinEdit* Edit, const std::string& Allowed)
+    {
+        Start(Window);
+        ASSERT_EQ(Dialogs.Requests.size(), 1u);
+        const std::string& text = Dialogs.Requests[0].Text;
+        EXPECT_NE(text.find("must be within " + Allowed + ": " + Edit->GetText() + " cannot be sent as shown"),
+                  std::string::npos)
+            << text;
+        EXPECT_TRUE(Link()->Lines().empty());
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+    }
+};
+
+TEST_F(SentValues, StartSendsTheShownValueOrRefusesAValueItsRangeNoLongerHolds)
+{
+    const std::vector<Case> cases = Cases();
+    for (std::size_t first = 0; first < cases.size();) {
+        // The fields of one window, on one start of the program.
+        std::size_t end = first;
+        while (end < cases.size() && cases[end].Window.Make == cases[first].Window.Make) ++end;
+        SCOPED_TRACE(cases[first].Window.Name);
+        TProcessWindow* window = Open(cases[first].Window);
+        for (std::size_t i = first; i < end; ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.Edit);
+            TRxSpinEdit* edit = Field(window, c.Edit);
+            ASSERT_NE(edit, nullptr);
+            const double min = edit->GetMinValue(), max = edit->GetMaxValue(), held = edit->GetValue();
+            // The range narrowed under the value the field holds (a syringe, a calibration,
+            // a tie): START names the field's value and range, and sends nothing.
+            if (c.Speed) {
+                edit->SetValue(std::min(max, c.Speed->GetMaxSpeed()) * 0.8);
+                edit->SetMaxValue(edit->GetValue() / 2);
+                ExpectRefused(window, edit,
+                              (min == 0 ? "0 (standing), or " : "") +
+                                  edit->BoundsText(std::max(min, c.Speed->GetMinSpeed()), edit->GetMaxValue()));
+            } else {
+                edit->SetMinValue(held + 1);
+                edit->SetMaxValue(held + 2);
+                ExpectRefused(window, edit, edit->BoundsText(held + 1, held + 2));
+            }
+            Dialogs.Requests.clear();
+            edit->SetMinValue(min);
+            edit->SetMaxValue(max);
+            edit->SetValue(held);
+            if (!c.Speed) continue;
+            // A rate below the drive's slowest speed in a field that offers 0 (the drive
+            // stands) would go out as code 0 while the field shows a rate: refused.
+            edit->SetMinValue(0);
+            edit->SetValue(c.Speed->GetMinSpeed() / 3);
+            ASSERT_GT(edit->GetValue(), 0);
+            ExpectRefused(
+                window, edit,
+                "0 (standing), or " + edit->BoundsText(c.Speed->GetMinSpeed(), std::min(max, c.Speed->GetMaxSpeed())));
+            Dialogs.Requests.clear();
+            edit->SetMinValue(min);
+            // A speed typed between two codes and left shows its code's speed.
+            const double low = std::max(min, c.Speed->GetMinSpeed());
+            edit->SetValue(low + (std::min(max, c.Speed->GetMaxSpeed()) - low) * 0.3719);
+            edit->Perform(WM_KILLFOCUS);
+        }
+        // START sends the code of every speed shown and the nearest count of every other
+        // value.
+        std::vector<double> shown;
+        for (std::size_t i = first; i < end; ++i) shown.push_back(Field(window, cases[i].Edit)->GetValue());
+        Start(window);
+        ASSERT_TRUE(Dialogs.Requests.empty()) << Dialogs.Requests[0].Text;
+        for (std::size_t i = first; i < end; ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.Edit);
+            const std::optional<std::string> sent = Sent(c.Word);
+            ASSERT_TRUE(sent.has_value()) << testing::PrintToString(Link()->Lines());
+            const double value = shown[i - first];
+            if (c.Speed) {
+                const double code = c.Speed->SpeedToCode(value);
+                EXPECT_EQ(*sent, Hex8(static_cast<std::int64_t>(code)));
+                // The code runs what the field shows, to its last decimal.
+                const int decimals = Field(window, c.Edit)->GetDecimal();
+                EXPECT_NEAR(c.Speed->CodeToSpeed(code), value, 0.5 * std::pow(10.0, -decimals) + 1e-12);
+            } else {
+                EXPECT_EQ(*sent, Hex8(NearestInt32(c.Count(value))));
+            }
+        }
+        TProcessFixture::TearDown();
+        first = end;
+    }
+}
+
+// Every code of every drive of the accessory windows, on the demonstration trough (speed
+// codes in steps per second) and on the program's own calibration (the timer reload form):
+// a code's speed converts back to the code; the field shows a value that converts back to
+// it wherever neighbouring codes lie at least one last decimal apart; and leaving the field
+// again moves nothing.
+TEST_F(SentValues, EveryCodeOfEveryDriveRoundTripsThroughItsFieldAndStaysWhenLeftAgain)
+{
+    for (const std::string& settings : {DemoSettingsText(), std::string()}) {
+        SCOPED_TRACE(settings.empty() ? "program calibration" : "demonstration trough");
+        StartAccessories(settings);
+        TRxSpinEdit* edit = CreateForm<TFRollDepositionCtrl>(nullptr)->edSpeed;
+        TCalibrateParam& c = CalibrateParam;
+        const std::pair<TMotor*, int> drives[] = {
+            {&c.doser, 5},     {&c.doser2, 5},          {&c.rotatingBarrier, 5}, {&c.tape, 5},    {&c.diskDipper, 5},
+            {&c.cylDipper, 5}, {&c.perilstaticPump, 3}, {&c.barrier1, 3},        {&c.barrier2, 3}};
+        for (const auto& [unit, decimals] : drives) {
+            SCOPED_TRACE(unit->GetName());
+            edit->SetDecimal(decimals);
+            edit->SetRange(unit->GetMinSpeed(), unit->GetMaxSpeed());
+            const double step = std::pow(10.0, -decimals);
+            const double low = unit->GetMinSpeedCode(), high = unit->GetMaxSpeedCode();
+            ASSERT_LT(low, high);
+            int distinguished = 0;
+            for (double code = low; code <= high; ++code) {
+                ASSERT_EQ(unit->SpeedToCode(unit->CodeToSpeed(code)), code);
+                edit->SetValue(ShownSpeedOfCode(edit, *unit, code));
+                const double shown = edit->GetValue();
+                const bool apart = std::fabs(unit->CodeToSpeed(code + 1) - unit->CodeToSpeed(code)) >= step &&
+                                   std::fabs(unit->CodeToSpeed(code) - unit->CodeToSpeed(code - 1)) >= step;
+                if (apart) {
+                    ++distinguished;
+                    ASSERT_EQ(unit->SpeedToCode(shown), code) << shown;
+                }
+                KeepOnDeviceSpeed(edit, *unit);
+                ASSERT_EQ(edit->GetValue(), shown) << code;
+            }
+            EXPECT_GT(distinguished, 0);
+        }
+        TProcessFixture::TearDown();
+    }
+}
+
+// A fresh start on the demonstration trough: every stored speed shows the speed of its
+// code, the speed the drive runs and the one saved again (the roll's 1 rpm is 0.99375, the
+// tape window's 100 mm/min the tape's nearest code's speed).
+TEST_F(SentValues, StoredSpeedsShowTheSpeedOfTheirCode)
+{
+    StartAccessories(DemoSettingsText());
+    TCalibrateParam& c = CalibrateParam;
+    auto* roll = CreateForm<TFRollDepositionCtrl>(nullptr);
+    auto* tape = CreateForm<TFTapeDepositionCtrl>(nullptr);
+    auto* tdar = CreateForm<TFTDARCtrl>(nullptr);
+    struct Case {
+        const char* Name;
+        TRxSpinEdit* Edit;
+        TMotor& Drive;
+        double Stored;
+    };
+    const Case cases[] = {
+        {"roll", roll->edSpeed, c.rotatingBarrier, 1},
+        {"tape window's tape", tape->edTapeSpeed, c.tape, 100},
+        {"tape window's rotating barrier", tape->edRotbarSpeed, c.rotatingBarrier, 1},
+        {"tape and rinse's rotating barrier", tdar->edRotbarSpeed, c.rotatingBarrier, 10},
+        {"tape and rinse's tape", tdar->edTapeSpeed, c.tape, 300},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const double code = k.Drive.SpeedToCode(k.Stored);
+        EXPECT_EQ(k.Edit->GetText(), k.Edit->ValueText(k.Drive.CodeToSpeed(code)));
+        EXPECT_EQ(k.Drive.SpeedToCode(k.Edit->GetValue()), code);
+    }
+    EXPECT_EQ(roll->edSpeed->GetText(), "0.99375");
+    EXPECT_EQ(tdar->edRotbarSpeed->GetText(), "9.99375");
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_F(Film, StartSendsTheNineSettersThroughTheChosenPumpThenTheStartWord)
         Window->edRate->SetValue(rate);
         Window->btnGo->Click();
 
-        const auto counts = [](double Value) { return Hex8(DoubleToInt32(Value)); };
+        const auto counts = [](double Value) { return Hex8(NearestInt32(Value)); };
         const std::vector<std::string> expected = {
             "FpArea= " + counts(c.surface.AreaToPosition(45)),
             "FpPressure= 00001770",

@@ -325,7 +325,7 @@ TEST_F(UnitFields, EveryFieldNamesItsUnitAndGoesOutThroughItsOwnDrive)
         if (f.Window->Send) f.Window->Send(window);
         const double own = typed * f.Share;
         const std::int32_t sent = Sent(f.Word);
-        EXPECT_EQ(sent, DoubleToInt32(Convert(drive, f.Quantity, own))) << typed;
+        EXPECT_EQ(sent, NearestInt32(Convert(drive, f.Quantity, own))) << typed;
         // A script's line with the same word and value: the link asks the program to
         // convert it, and the answer is what the window sent.
         const TZelWord* word = FindZelWord(f.Word);
@@ -389,7 +389,9 @@ TEST_F(UnitFields, EveryFieldOfOneDriveOffersThatDrivesOneSpeedRange)
         EXPECT_GE(spin->GetValue() * f.Share, drive.GetMinSpeed() * (1 - 1e-9)) << spin->GetText();
         EXPECT_LE(spin->GetValue() * f.Share, drive.GetMinSpeed() * 1.01 + 1e-5) << spin->GetText();
         EXPECT_EQ(spin->GetHint().rfind("Range: ", 0), 0u) << spin->GetHint();
-        EXPECT_NE(spin->GetHint().find(spin->ValueText(drive.GetMaxSpeed() / f.Share)), std::string::npos)
+        // The drive's speeds as the field can show them: their ends rounded inwards.
+        EXPECT_NE(spin->GetHint().find(spin->BoundsText(drive.GetMinSpeed() / f.Share, drive.GetMaxSpeed() / f.Share)),
+                  std::string::npos)
             << spin->GetHint();
     }
     // Across windows: the fields of one drive agree with one another, 0 aside.

@@ -58,7 +58,7 @@ TEST_F(Tdar, StartSendsTheTwentyThreeSettersInTheirUnitsThenTheStartWordThenSets
     Window->edRotbarPressureStart->SetValue(30);
     Window->edRotbarPressureStop->SetValue(40);
     Window->cbbTapeDir->SetItemIndex(1);
-    Window->edTapeSpeed->SetValue(7.9);
+    Window->edTapeSpeed->SetValue(79);
     Window->edTapePressureStart->SetValue(15);
     Window->edTapePressureStop->SetValue(25);
     // The W/P and syringe fields are kept, never sent.
@@ -95,7 +95,7 @@ TEST_F(Tdar, StartSendsTheTwentyThreeSettersInTheirUnitsThenTheStartWordThenSets
         "TdarRotbarPresStop= 00000FA0",
         "TdarTapeMode= 00000000",
         "TdarTapeDir= 00000001",
-        "TdarTapeSpeed= " + Hex8(DoubleToInt32(c.tape.SpeedToCode(7.9))),
+        "TdarTapeSpeed= " + Hex8(DoubleToInt32(c.tape.SpeedToCode(79))),
         "TdarTapePresStart= 000009C4",
         "TdarTapePresStop= 000005DC",
         "StartTDAR",

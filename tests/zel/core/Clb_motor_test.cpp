@@ -87,7 +87,9 @@ TEST(Motor, DirectCodesWithoutTheOldForm)
         {-5, 0},
         {NaN, 0},
         {400, 0},
-        {115199, 0},
+        {57599, 0},  // nearer code 0 than code 1
+        {57600, 1},  // half a code rounds up
+        {115199, 1},
         {115200, 1},
         {230400 + 1, 2},
         {115200.0 * 65535, 65535},

@@ -25,6 +25,7 @@
 #include "zel/experiment/Ugraph.h"
 #include "zel/experiment/Usedatasetmanager.h"
 #include "zel/manual/Umanualcontrol.h"
+#include "zel/manual/Umanualcontrol2.h"
 #include "zel/trough/Udepositioncontrol.h"
 #include "zel/trough/Udippingcontrol.h"
 #include "zel/trough/Uisothermcontrol.h"
@@ -687,6 +688,83 @@ TEST_F(TLinkedAccessories, FilmPreparationsDoserTravelsTheInjectedVolumeFromWher
             << " steps injected";
         EXPECT_NEAR(SpeedSince(first, TStateField::Doser, doser), rate, OneCode(doser, rate));
     }
+}
+
+// A speed typed between two codes and left shows the speed of its nearest code, and
+// leaving it again moves nothing: the roll's 2.5 rpm shows 2.49375 (code 133, which the
+// instrument runs), the tape window's rotating barrier's 100 rpm shows 99.99375. The drive
+// runs what the field shows.
+TEST_F(TLinkedAccessories, ASpeedLeftShowsItsCodesSpeedStaysWhenLeftAgainAndIsWhatTheDriveRuns)
+{
+    Connect({"--info-ms", "20", "--log-reports"});
+    TCalibrateParam& c = CalibrateParam;
+    auto* roll = CreateForm<TFRollDepositionCtrl>(nullptr);
+    auto* tape = CreateForm<TFTapeDepositionCtrl>(nullptr);
+    struct Case {
+        const char* Name;
+        TAccessoryWindow* Window;
+        TRxSpinEdit* Entry;
+        const char* Typed;
+        double Shown;
+        TStateField Field;
+        TMotor& Drive;
+    };
+    const Case cases[] = {
+        {"roll", roll, roll->edSpeed, "2.5", 2.49375, TStateField::RotatingBarrier, c.rotatingBarrier},
+        {"tape window", tape, tape->edRotbarSpeed, "100", 99.99375, TStateField::RotatingBarrier, c.rotatingBarrier},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        k.Entry->SetText(k.Typed);
+        k.Entry->Perform(WM_KILLFOCUS);
+        EXPECT_EQ(k.Entry->GetText(), k.Entry->ValueText(k.Shown));
+        for (int again = 0; again < 3; ++again) {
+            k.Entry->Perform(WM_KILLFOCUS);
+            EXPECT_EQ(k.Entry->GetText(), k.Entry->ValueText(k.Shown));
+        }
+        const std::size_t first = Emulator->Lines().size();
+        k.Window->btnGo->Click();
+        ASSERT_TRUE(Dialogs.Requests.empty());
+        ASSERT_TRUE(RunsOver(first, k.Field, 10));
+        EXPECT_NEAR(SpeedSince(first, k.Field, k.Drive), k.Shown, OneCode(k.Drive, k.Shown) / 4);
+        k.Window->btnStop->Click();
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+        Dialogs.Requests.clear();
+    }
+}
+
+// A doser rate the syringe's range no longer holds is refused at START, and the doser
+// stands: 100 ml/min typed with the 15.4 mm syringe, then the manual window's injector of
+// 4.6 mm (whose fastest rate is about 20.4 ml/min).
+TEST_F(TLinkedAccessories, ADoserRateANarrowerSyringeLeavesOutsideIsRefusedAndTheDoserStands)
+{
+    Connect({"--info-ms", "20", "--log-reports"});
+    TCalibrateParam& c = CalibrateParam;
+    const double diameter = c.doser.GetSyringeDiameter();
+    auto* tape = CreateForm<TFTapeDepositionCtrl>(nullptr);
+    auto* manual = CreateForm<TFManualCtrl2>(nullptr);
+    tape->edDoserSpeed->SetText("100");
+    tape->edDoserSpeed->Perform(WM_KILLFOCUS);
+    c.doser.SetSyringeDiameter(4.6);
+    manual->UpdateDoserLimits();
+    EXPECT_LT(tape->edDoserSpeed->GetMaxValue(), 21);
+    const std::size_t first = Emulator->Lines().size();
+    tape->btnGo->Click();
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_NE(
+        Dialogs.Requests[0].Text.find("Doser.Speed (ml/min) must be within " +
+                                      tape->edDoserSpeed->BoundsText(c.doser.GetMinSpeed(), c.doser.GetMaxSpeed()) +
+                                      ": " + tape->edDoserSpeed->GetText()),
+        std::string::npos)
+        << Dialogs.Requests[0].Text;
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+    // Over the next reports the doser has not moved.
+    ASSERT_TRUE(
+        Application->ProcessMessagesUntil([&] { return Emulator->Lines().size() > first + 40; }, ConditionWaitMs));
+    const std::vector<std::string> lines = Emulator->Lines();
+    EXPECT_EQ(
+        MeasuredRun({lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()}, TStateField::Doser).Reports, 0);
+    c.doser.SetSyringeDiameter(diameter);
 }
 
 }  // namespace

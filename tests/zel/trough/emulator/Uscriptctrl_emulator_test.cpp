@@ -245,9 +245,10 @@ TEST_F(TLinkedScript, DryRunOfTurnsAgreesWithTheTurnsTheEmulatorMakes)
     }
 }
 
-// A speed's code is a whole number of steps a second, so the drive runs at the speed of
-// the code, not at the one typed: 360 degrees a minute turns at 324 (6 steps a second of
-// 400 a turn), 1 mm/min of the dipper moves at 0.9 (6 steps a second of 400 a mm). The dry
+// A speed's code is a whole number of steps a second, the nearest, so the drive runs at
+// the speed of the code, not at the one typed: 360 degrees a minute (6.67 steps a second of
+// 400 a turn) turns at 378 (7 steps a second), 1 mm/min of the dipper moves at 1.05 (7
+// steps a second of 400 a mm). The dry
 // run counts with the speed the drive gets, so its seconds are those the emulator's drives
 // take; and the completed script's lines say so, with no progress left over.
 TEST_F(TLinkedScript, DryRunCountsWithTheSpeedTheDrivesGetAndTheEndShowsNoProgress)
@@ -261,10 +262,10 @@ TEST_F(TLinkedScript, DryRunCountsWithTheSpeedTheDrivesGetAndTheEndShowsNoProgre
         double Seconds;  // what the drives take at the speeds of the codes, by hand
     };
     const Case cases[] = {
-        {{"RotationSpeed= 360", "RotateDipperCW 90", "Pause 1"}, {7, 8}, 1, 1, 100.0 / 6},
+        {{"RotationSpeed= 360", "RotateDipperCW 90", "Pause 1"}, {7, 8}, 1, 1, 100.0 / 7},
         // 500 degrees a minute is 9.26 steps a second: code 9, 486 degrees a minute.
         {{"RotationSpeed= 500", "RotateRevolverCW 90", "RotateDipperCCW 45", "Pause 1"}, {7, 8}, 2, 1, 150.0 / 9},
-        {{"DipperSpeed= 1", "DipperMoveUp 0.5", "DipperMoveDown 0.5"}, {2}, 2, 0, 400.0 / 6},
+        {{"DipperSpeed= 1", "DipperMoveUp 0.5", "DipperMoveDown 0.5"}, {2}, 2, 0, 400.0 / 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Script[0]);

@@ -1,0 +1,84 @@
+#include "zel/core/Sentvalues.h"
+
+#include <algorithm>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/RxSpin.h"
+#include "platform/ui/StdCtrls.h"
+#include "zel/core/Clb_bound.h"
+#include "zel/core/Clb_motor.h"
+#include "zel/core/Clbmath.h"
+#include "zel/core/Common.h"
+
+namespace {
+
+TClbSpan FieldSpan(const TRxSpinEdit* Edit) { return {Edit->GetMinValue(), Edit->GetMaxValue(), false}; }
+
+std::string AllowedText(const TRxSpinEdit* Edit, const TClbSpan& Allowed)
+{
+    const std::string span = Edit->BoundsText(Allowed.Low, Allowed.High);
+    return Allowed.Standing ? "0 (standing), or " + span : span;
+}
+
+}  // namespace
+
+TSentValue SentSpeed(const TGroupBox* Group, const std::string& Label, TRxSpinEdit* Edit, TMotor& Unit, double Share)
+{
+    return {Edit, Trim(Group->GetCaption()) + "." + Label, &Unit, nullptr, Share};
+}
+
+TSentValue SentCount(const TGroupBox* Group, const std::string& Label, TRxSpinEdit* Edit,
+                     std::function<double(double)> Count)
+{
+    return {Edit, Trim(Group->GetCaption()) + "." + Label, nullptr, std::move(Count)};
+}
+
+bool SentDeviceValue(const TSentValue& Value, std::int32_t& Device, std::string* Refusal)
+{
+    if (!Value.Edit) return false;
+    const double shown = Value.Edit->GetValue();
+    TClbSpan allowed;
+    bool sent = false;
+    if (Value.Speed) {
+        const TClbSpan field = FieldSpan(Value.Edit);
+        sent = ClbSpeedToCode(*Value.Speed, shown * Value.Share,
+                              {field.Low * Value.Share, field.High * Value.Share, false}, Device, &allowed);
+        allowed.Low /= Value.Share;
+        allowed.High /= Value.Share;
+    } else if (Value.Count)
+        sent = ClbValueToCount(shown, FieldSpan(Value.Edit), Value.Count(shown), Device, &allowed);
+    if (!sent && Refusal) {
+        static const char* const Must = "must be within";
+        static const char* const Correct = "cannot be sent as shown. Please, correct the value and try again.";
+        *Refusal = Value.Caption + " " + GetResString(Must, Must) + " " + AllowedText(Value.Edit, allowed) + ": " +
+                   Value.Edit->GetText() + " " + GetResString(Correct, Correct);
+    }
+    return sent;
+}
+
+bool CheckSentValues(const std::vector<TSentValue>& Values)
+{
+    for (const TSentValue& value : Values) {
+        std::int32_t device = 0;
+        std::string refusal;
+        if (SentDeviceValue(value, device, &refusal)) continue;
+        Application->MessageBox(refusal, Application->Title, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+std::int32_t FieldSpeedCode(TRxSpinEdit* Edit, TMotor& Unit, double Share)
+{
+    std::int32_t code = 0;
+    if (SentDeviceValue({Edit, {}, &Unit, nullptr, Share}, code)) return code;
+    const double shown = Edit->GetValue() * Share;
+    if (!(shown > 0)) return 0;
+    return DoubleToInt32(Unit.SpeedToCode(std::clamp(shown, Unit.GetMinSpeed(), Unit.GetMaxSpeed())));
+}
+
+std::int32_t FieldCount(const TRxSpinEdit* Edit, const std::function<double(double)>& Count)
+{
+    return NearestInt32(Count(Edit->GetValue()));
+}
