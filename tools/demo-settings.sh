@@ -74,6 +74,10 @@ zel_demo_settings() {
   # without one of its own (the layer-by-layer runs' moves to and from the park level):
   # position 498 of its bar (0.6 to 120 mm/min) is 60 mm/min, 400 steps a second.
   zel_set_key "$ini" ManualControl DipperSpeed 498
+  # The barriers' bars span the same speeds: position 246 is 30 mm/min, so Close and Open
+  # in the manual window take the trough's travel in about five minutes, not four hours.
+  zel_set_key "$ini" ManualControl Barrier1Speed 246
+  zel_set_key "$ini" ManualControl Barrier2Speed 246
   # The emulator's revolver: ring 1 holds cells 1 to 8, ring 2 cells 9 to 20, the first cell
   # of each at the revolver's zero; the dipper platform (400 steps a turn) stands over the
   # trough at 0, over ring 1 at 100 steps and over ring 2 at 300.

@@ -331,6 +331,9 @@ TEST_F(TLinkedLbl, FreshDemonstrationSettingsRunTheLayersAtAWorkingSpeed)
         StartLinked(DemoSettingsText(), {"--info-ms", "50", "--speed-up", std::to_string(SpeedUp)}));
     ASSERT_NO_FATAL_FAILURE(MakeWindows());
     EXPECT_EQ(FManualCtrl->STSpeed->GetCaption(), "60.0");
+    // Close and Open in the manual window move the barriers at a working speed too.
+    for (TLabel* barrierSpeed : {FManualCtrl->txtTrBar1Spd, FManualCtrl->txtTrBar2Spd})
+        EXPECT_NEAR(std::atof(barrierSpeed->GetCaption().c_str()), 30, 0.1) << barrierSpeed->GetCaption();
     EXPECT_NE(Lbl->lblManualSpeed->GetCaption().find(": 60.00 mm/min"), std::string::npos)
         << Lbl->lblManualSpeed->GetCaption();
 
