@@ -97,7 +97,10 @@ void TCustomComPacketSenderThread::RegisterCycleStatements()
 
 void TCustomComPacketSenderThread::QueueCommand(TQueuedLine Line) { FCmdQueue.Push(std::move(Line)); }
 
-void TCustomComPacketSenderThread::QueueScript(TScriptStrings Script) { FScriptQueue.Push(std::move(Script)); }
+void TCustomComPacketSenderThread::QueueScript(TScriptStrings Script)
+{
+    FScriptQueue.Push(TQueuedScript{std::move(Script), FAborts.load()});
+}
 
 void TCustomComPacketSenderThread::SetNotifyTarget(HWND Wnd, UINT Msg)
 {
@@ -136,7 +139,7 @@ void TCustomComPacketSenderThread::Execute()
         if (Which == 0) {
             if (auto Item = FCmdQueue.Take()) RunQueuedLine(*Item);
         } else if (Which == 1) {
-            if (auto Script = FScriptQueue.Take()) RunScriptLines(*Script);
+            if (auto Script = FScriptQueue.Take()) RunQueuedScript(*Script);
         }
         if (!FConfirmed) {
             // The instrument stopped answering: what was queued behind it is stale.
@@ -189,6 +192,7 @@ void TCustomComPacketSenderThread::Abort()
 {
     // Told first, so the notice always comes before the ones of the script's end.
     PostNotify(hlnScriptStatus, reinterpret_cast<LPARAM>(LinkTexts::ProcessAborted));
+    ++FAborts;
     FAborted = true;
     FAbortEvent.Set();
 }
@@ -216,11 +220,22 @@ bool TCustomComPacketSenderThread::ExecuteLine(const std::string& Line)
     return false;
 }
 
+void TCustomComPacketSenderThread::RunQueuedScript(const TQueuedScript& Script)
+{
+    // Cleared before the count is read: an abort that comes after the reading still sets
+    // the flag, and so still ends this script before its first line.
+    FAborted = false;
+    FAbortEvent.Reset();
+    // A Stop that came while the script still waited behind another exchange was meant
+    // for it: it never runs, so nothing moves after the Stop and none of its notices
+    // reaches the run started next.
+    if (Script.AbortsBefore != FAborts.load()) return;
+    RunScriptLines(Script.Lines);
+}
+
 void TCustomComPacketSenderThread::RunScriptLines(const TScriptStrings& Script)
 {
     FLineIndex = 0;
-    FAborted = false;
-    FAbortEvent.Reset();
     FScriptRunning = true;
     FScriptMode = true;
     FCycle = TScriptCycleData{};

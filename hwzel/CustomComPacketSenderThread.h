@@ -78,6 +78,8 @@ public:
     void RegisterCommand(const std::string& Word, TScriptCmdHandler Handler);
     bool ExecuteLine(const std::string& Line);
     void RunScriptLines(const TScriptStrings& Script);
+    // Runs a queued script unless an abort came while it waited.
+    void RunQueuedScript(const TQueuedScript& Script);
 
     // Frames the payload, writes it and waits for its acknowledgement, with retries.
     bool SendPacket(int Length, const char* Payload);
@@ -189,6 +191,7 @@ private:
     std::atomic<bool> FScriptMode{false};
     std::atomic<bool> FScriptRunning{false};
     std::atomic<bool> FAborted{false};
+    std::atomic<std::uint64_t> FAborts{0};  // aborts so far, counted before FAborted is set
     std::atomic<int> FNumRepeatCommand{4};
     std::atomic<int> FComfirmationCmdTimeout{1000};
     std::atomic<bool> FConfirmed{true};

@@ -2,6 +2,7 @@
 // for one operation only; the event variant tells through an event whether it holds
 // anything, so the sender thread can wait for it beside its other events.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -74,4 +75,10 @@ protected:
     }
 };
 
-using TScriptQueue = TSafeQueueWihtEvent<TScriptStrings>;
+// A script waiting for the sender thread, with the number of aborts that had come when it
+// was queued: an abort that comes while it waits is meant for it too.
+struct TQueuedScript {
+    TScriptStrings Lines;
+    std::uint64_t AbortsBefore = 0;
+};
+using TScriptQueue = TSafeQueueWihtEvent<TQueuedScript>;

@@ -108,6 +108,9 @@ void TScriptPrognosis::Step(TPrognosisEffect Effect, double First, double Second
         break;
     }
     }
+    // A step of a script stopped meanwhile belongs to no run: the window may already be
+    // predicting the next script.
+    if (Base.Aborted()) return;
     // A dry run races through its lines: each step waits until the window has copied
     // the record, so no step is lost or read half-written. A real run moves at the
     // drives' pace and only tells.

@@ -224,14 +224,17 @@ TEST_F(ScriptFixture, EndRepeatWithoutRepeatFailsInsteadOfJumping)
 TEST_F(ScriptFixture, AbortEndsOnlyTheRunningScript)
 {
     int Asked = 0;
+    TScriptStrings Next{"TITLE next"};
     Notes.Answer = [&](std::uint32_t Code, LPARAM) {
-        if (Code == hlnRepeatContinue && ++Asked == 3) Link.AbortScript();
+        if (Code == hlnRepeatContinue && ++Asked == 3) {
+            Link.AbortScript();
+            // Queued while the stopped script still runs: the abort is not carried over.
+            Link.RunScript(&Next);
+        }
         return 1;
     };
     TScriptStrings Endless{"REPEAT", "TITLE loop", "ENDREPEAT"};
     ASSERT_TRUE(Link.RunScript(&Endless));
-    TScriptStrings Next{"TITLE next"};
-    ASSERT_TRUE(Link.RunScript(&Next));
     ASSERT_TRUE(Notes.WaitForCode(hlnScriptFinished, 2));
     EXPECT_EQ(Notes.WithCode(hlnScriptStarted).size(), 2u);
     const auto Statuses = Notes.WithCode(hlnScriptStatus);
@@ -240,6 +243,34 @@ TEST_F(ScriptFixture, AbortEndsOnlyTheRunningScript)
     // The second script ran its line: the abort did not carry over.
     EXPECT_EQ(Notes.WithCode(hlnScriptLine).back().Payload, 0);
     EXPECT_TRUE(Notes.WithCode(hlnScriptLineFailed).empty());
+}
+
+// Stop right after START: the script queued behind an exchange and stopped before its
+// turn never runs, neither as a run after the Stop nor under the next script's dry run.
+TEST_F(ScriptFixture, AScriptStoppedBeforeItsTurnNeverRuns)
+{
+    TScriptStrings Stopped{"TITLE s0", "TITLE s1", "TITLE s2", "TITLE s3", "TITLE s4"};
+    TScriptStrings Next{"TITLE next"};
+    bool Queued = false;
+    Notes.Answer = [&](std::uint32_t Code, LPARAM) {
+        // The sender thread waits in the running script for this answer, so the second
+        // script is still queued when the abort comes.
+        if (Code == hlnRepeatContinue && !Queued) {
+            Queued = true;
+            Link.RunScript(&Stopped);
+            Link.AbortScript();
+            Link.RunScript(&Next);
+        }
+        return 1;
+    };
+    TScriptStrings Running{"REPEAT", "TITLE loop", "ENDREPEAT"};
+    ASSERT_TRUE(Link.RunScript(&Running));
+    ASSERT_TRUE(Notes.WaitForCode(hlnScriptFinished, 2));
+    // The thread runs its queue in order: had the stopped script run, its start and its
+    // lines 3 and 4 would have come before the last script's end.
+    EXPECT_EQ(Notes.WithCode(hlnScriptStarted).size(), 2u);
+    for (const TNote& N : Notes.WithCode(hlnScriptLine)) EXPECT_LE(N.Payload, 2) << "a line of the stopped script ran";
+    EXPECT_EQ(Notes.WithCode(hlnScriptLine).back().Payload, 0);
 }
 
 TEST_F(ScriptFixture, RunScriptRefusesNothingToRunAndCopiesTheLines)

@@ -30,7 +30,9 @@ struct TDriveRun {
 // The longest stretch of reports over which the drive kept moving one way, and the speed
 // over it. A report counts as moving when the drive moved both since the report before and
 // until the report after, so the stretch starts and ends while the drive runs.
-inline TDriveRun MeasuredRun(const std::vector<std::string>& Lines, TStateField Field)
+// SpeedUp is the emulator's, as it was started.
+inline TDriveRun MeasuredRun(const std::vector<std::string>& Lines, TStateField Field,
+                             double SpeedUp = std::atof(TEmulatorProcess::SpeedUp))
 {
     struct TSample {
         double Us, Position;
@@ -47,7 +49,7 @@ inline TDriveRun MeasuredRun(const std::vector<std::string>& Lines, TStateField 
                 samples.push_back(
                     {us, static_cast<double>(static_cast<std::int32_t>(std::strtoul(value.c_str(), nullptr, 16)))});
     }
-    const double speedUp = std::atof(TEmulatorProcess::SpeedUp);
+    const double speedUp = SpeedUp;
     TDriveRun best;
     std::size_t first = 0;
     for (std::size_t i = 1; i + 1 < samples.size(); ++i) {

@@ -91,12 +91,13 @@ protected:
         return texts;
     }
     // The speed a drive ran at over the reports logged since the line First, in its unit
-    // per minute.
-    double SpeedSince(std::size_t First, TStateField Field, ICalibrateUnit& Unit) const
+    // per minute; SpeedUp is the emulator's.
+    double SpeedSince(std::size_t First, TStateField Field, ICalibrateUnit& Unit,
+                      double SpeedUp = std::atof(TEmulatorProcess::SpeedUp)) const
     {
         const std::vector<std::string> lines = Emulator->Lines();
         const TDriveRun run = MeasuredRun(
-            {lines.begin() + static_cast<std::ptrdiff_t>(std::min(First, lines.size())), lines.end()}, Field);
+            {lines.begin() + static_cast<std::ptrdiff_t>(std::min(First, lines.size())), lines.end()}, Field, SpeedUp);
         EXPECT_GE(run.Reports, 5);
         return std::fabs(Unit.HwToShDelta(run.StepsPerSecond * 60));
     }
@@ -167,7 +168,11 @@ double OneCode(TMotor& Unit, double Speed)
 // 300 mm/min, doser 1 at 2 ml/min and barrier 1's step at 60 mm/min.
 TEST_F(TLinkedAccessories, TapeAndRinseRunsEachDriveAtItsTypedSpeed)
 {
-    Connect({"--info-ms", "20", "--log-reports"});
+    // The run lasts as long as barrier 1's step: 15 s of model time. Sped up only five
+    // times, it spans enough state reports to measure each drive even while a busy machine
+    // holds the emulator back.
+    constexpr double SpeedUp = 5;
+    Connect({"--info-ms", "20", "--log-reports", "--speed-up", "5"});
     TCalibrateParam& c = CalibrateParam;
     auto* window = CreateForm<TFTDARCtrl>(nullptr);
     window->edRotbarSpeed->SetValue(10);
@@ -179,10 +184,11 @@ TEST_F(TLinkedAccessories, TapeAndRinseRunsEachDriveAtItsTypedSpeed)
     const std::size_t first = Emulator->Lines().size();
     window->btnGo->Click();
     ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
-    EXPECT_NEAR(SpeedSince(first, TStateField::RotatingBarrier, c.rotatingBarrier), 10, OneCode(c.rotatingBarrier, 10));
-    EXPECT_NEAR(SpeedSince(first, TStateField::Tape, c.tape), 300, OneCode(c.tape, 300));
-    EXPECT_NEAR(SpeedSince(first, TStateField::Doser, c.doser), 2, OneCode(c.doser, 2));
-    EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, c.barrier1), 60, OneCode(c.barrier1, 60));
+    EXPECT_NEAR(SpeedSince(first, TStateField::RotatingBarrier, c.rotatingBarrier, SpeedUp), 10,
+                OneCode(c.rotatingBarrier, 10));
+    EXPECT_NEAR(SpeedSince(first, TStateField::Tape, c.tape, SpeedUp), 300, OneCode(c.tape, 300));
+    EXPECT_NEAR(SpeedSince(first, TStateField::Doser, c.doser, SpeedUp), 2, OneCode(c.doser, 2));
+    EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, c.barrier1, SpeedUp), 60, OneCode(c.barrier1, 60));
 }
 
 // One drive, one speed: a speed typed and left in any window that sets a drive's speed
