@@ -1004,12 +1004,12 @@ void Describe(TKeptFile& Kept, const std::string& Register, const struct stat* I
     const std::string Rest = Kept.File.rfind(Prefix, 0) == 0 ? Kept.File.substr(Prefix.size()) : std::string();
     const std::size_t Start = Rest.rfind('.');
     const std::size_t Pid = Start == std::string::npos || Start == 0 ? std::string::npos : Rest.rfind('.', Start - 1);
-    const auto Digits = [](const std::string& Text) {
-        return !Text.empty() && Text.size() <= 18 &&
+    const auto Digits = [](const std::string& Text, std::size_t Most) {
+        return !Text.empty() && Text.size() <= Most &&
                std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });
     };
-    if (Pid != std::string::npos && Pid > 0 && Digits(Rest.substr(Pid + 1, Start - Pid - 1)) &&
-        Digits(Rest.substr(Start + 1))) {
+    if (Pid != std::string::npos && Pid > 0 && Digits(Rest.substr(Pid + 1, Start - Pid - 1), 18) &&
+        Digits(Rest.substr(Start + 1), 20)) {
         Kept.Host = Rest.substr(0, Pid);
         Kept.Pid = std::stoll(Rest.substr(Pid + 1, Start - Pid - 1));
     }
