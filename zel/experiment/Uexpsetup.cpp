@@ -95,8 +95,7 @@ std::string OthersKeptText(const TRegTable& Table)
 std::string WrittenText(const TRegDate& D)
 {
     char Text[64];
-    std::snprintf(Text, sizeof Text, "%02d/%02d/%04d %d:%02d:%02d", D.Day, D.Month, D.Year, D.Hour, D.Minute,
-                  D.Second);
+    std::snprintf(Text, sizeof Text, "%02d/%02d/%04d %d:%02d:%02d", D.Day, D.Month, D.Year, D.Hour, D.Minute, D.Second);
     return Text;
 }
 
