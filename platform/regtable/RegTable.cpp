@@ -241,9 +241,8 @@ TWhole ReadWhole(const std::string& FileName, std::string& Bytes, std::string* W
     Named = Opened;
     if (Opened.st_size > MaxReadSize) {
         ::close(File);
-        return Fail(TWhole::NotRead, "it is " + std::to_string(Opened.st_size) +
-                                         " bytes long, far more than "
-                                         "the register ever writes");
+        return Fail(TWhole::NotRead,
+                    "it is " + std::to_string(Opened.st_size) + " bytes long, far more than the register writes");
     }
     Bytes.resize(static_cast<std::size_t>(Opened.st_size));
     std::size_t Got = 0;

@@ -395,9 +395,9 @@ TEST_F(TRegTwoPrograms, AChangeNotYetWrittenSurvivesTheOthersWrite)
 }
 
 // What keeps the register's lock from this program: another program holding it, or a
-// lock file that cannot be opened (a folder in its place, or a file this user may not
-// write). Gone with Free().
-enum class TInTheWay { Held, Folder, ReadOnly };
+// lock file that cannot be opened (a folder or a named pipe in its place, or a file this
+// user may not write). Gone with Free().
+enum class TInTheWay { Held, Folder, Pipe, ReadOnly };
 
 class TLockInTheWay {
 public:
@@ -406,6 +406,9 @@ public:
         switch (Kind) {
         case TInTheWay::Folder:
             FReady = ::mkdir(FName.c_str(), 0777) == 0;
+            break;
+        case TInTheWay::Pipe:
+            FReady = ::mkfifo(FName.c_str(), 0666) == 0;
             break;
         case TInTheWay::ReadOnly:
             FReady = ::close(::open(FName.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0444)) == 0;
@@ -421,6 +424,7 @@ public:
     void Free()
     {
         if (FReady && FKind == TInTheWay::Folder) ::rmdir(FName.c_str());
+        if (FReady && FKind == TInTheWay::Pipe) ::unlink(FName.c_str());
         if (FReady && FKind == TInTheWay::ReadOnly) ::chmod(FName.c_str(), 0666);
         if (FHolder >= 0) ::close(FHolder);
         FHolder = -1;
@@ -463,7 +467,8 @@ TEST(RegTable, EveryChangeGoesOnWithoutTheLockTellsAndKeepsItsChange)
         std::string Told;  // after the register's path
     };
     std::vector<Way> Ways = {{TInTheWay::Held, "lock held", " is in use by another program."},
-                             {TInTheWay::Folder, "lock file a folder", ".lock cannot be opened: Is a directory."}};
+                             {TInTheWay::Folder, "lock file a folder", ".lock cannot be opened: Is a directory."},
+                             {TInTheWay::Pipe, "lock file a pipe", ".lock cannot be opened: it is a named pipe."}};
     // Permissions keep no file from the superuser.
     if (::geteuid() != 0)
         Ways.push_back({TInTheWay::ReadOnly, "lock file read-only", ".lock cannot be opened: Permission denied."});
