@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <numeric>
 #include <thread>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/base/FileDates.h"
@@ -190,19 +192,75 @@ bool Before(const TRegRecord& A, const TRegRecord& B, TRegField Field)
     return Folded(A.Text(Field)) < Folded(B.Text(Field));
 }
 
-// Files are read whole; what went wrong, if anything.
-enum class TWhole { Read, NotOpened, NotRead };
-TWhole ReadWhole(const std::string& FileName, std::string& Bytes)
+// What a name beside the register stands for when it is no regular file, as the operator
+// is told it.
+std::string KindOfName(const std::string& FileName, const struct stat& Info)
+{
+    std::string Kind = S_ISFIFO(Info.st_mode)   ? "a named pipe"
+                       : S_ISCHR(Info.st_mode)  ? "a character device"
+                       : S_ISBLK(Info.st_mode)  ? "a block device"
+                       : S_ISDIR(Info.st_mode)  ? "a folder"
+                       : S_ISSOCK(Info.st_mode) ? "a socket"
+                                                : "no regular file";
+    struct stat Link {};
+    if (::lstat(FileName.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode)) Kind = "a symbolic link to " + Kind;
+    return Kind;
+}
+
+// No file the register writes comes near this; a larger one is not read into memory.
+constexpr off_t MaxReadSize = off_t{1} << 30;
+
+// Files are read whole, and never waited on: only a regular file (or a link to one) is
+// opened, without blocking, and the opened descriptor must be that same regular file, so
+// a pipe, a device or a name swapped for one meanwhile is left alone. At most the size
+// the file had when opened is read. What went wrong, if anything, with the reason in Why;
+// Info gets the file's state.
+enum class TWhole { Read, Missing, NotAFile, NotOpened, NotRead };
+TWhole ReadWhole(const std::string& FileName, std::string& Bytes, std::string* Why = nullptr,
+                 struct stat* Info = nullptr)
 {
     Bytes.clear();
-    std::FILE* File = std::fopen(FileName.c_str(), "rb");
-    if (!File) return TWhole::NotOpened;
-    char Buffer[65536];
-    std::size_t Got;
-    while ((Got = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Bytes.append(Buffer, Got);
-    const bool ReadError = std::ferror(File) != 0;
-    std::fclose(File);
-    return ReadError ? TWhole::NotRead : TWhole::Read;
+    struct stat Own {};
+    struct stat& Named = Info ? *Info : Own;
+    Named = {};
+    const auto Fail = [&](TWhole Result, const std::string& Reason) {
+        if (Why) *Why = Reason;
+        return Result;
+    };
+    if (::stat(FileName.c_str(), &Named) != 0)
+        return Fail(errno == ENOENT ? TWhole::Missing : TWhole::NotOpened, std::strerror(errno));
+    if (!S_ISREG(Named.st_mode)) return Fail(TWhole::NotAFile, "it is " + KindOfName(FileName, Named));
+    const int File = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (File < 0) return Fail(errno == ENOENT ? TWhole::Missing : TWhole::NotOpened, std::strerror(errno));
+    struct stat Opened {};
+    if (::fstat(File, &Opened) != 0 || !S_ISREG(Opened.st_mode) || Opened.st_dev != Named.st_dev ||
+        Opened.st_ino != Named.st_ino) {
+        ::close(File);
+        return Fail(TWhole::NotAFile, "it was replaced by something else while it was opened");
+    }
+    Named = Opened;
+    if (Opened.st_size > MaxReadSize) {
+        ::close(File);
+        return Fail(TWhole::NotRead,
+                    "it is " + std::to_string(Opened.st_size) + " bytes long, far more than the register writes");
+    }
+    Bytes.resize(static_cast<std::size_t>(Opened.st_size));
+    std::size_t Got = 0;
+    while (Got < Bytes.size()) {
+        const ssize_t N = ::read(File, Bytes.data() + Got, Bytes.size() - Got);
+        if (N < 0 && errno == EINTR) continue;
+        if (N < 0) {
+            const int Error = errno;
+            ::close(File);
+            Bytes.clear();
+            return Fail(TWhole::NotRead, std::strerror(Error));
+        }
+        if (N == 0) break;
+        Got += static_cast<std::size_t>(N);
+    }
+    ::close(File);
+    Bytes.resize(Got);
+    return TWhole::Read;
 }
 
 constexpr char KeptMagic[8] = {'Z', 'E', 'L', 'K', 'E', 'P', 'T', '\n'};
@@ -256,6 +314,87 @@ std::size_t FindEntry(const std::vector<TRegRecord>& Records, const TRegRecord& 
     if (SameFileAndDate != None) return SameFileAndDate;
     if (SameFile != None) return SameFile;
     return Dated == 1 ? SameDate : None;
+}
+
+// A file name at the start of a record body in Bytes[Begin, End): whole, or what of it
+// lies before End (Cut true); empty when not even its length is there.
+std::string NameAt(const std::string& Bytes, std::size_t Begin, std::size_t End, bool& Cut)
+{
+    Cut = false;
+    if (End < Begin + 2) return {};
+    const std::size_t Length = static_cast<unsigned char>(Bytes[Begin]) |
+                               static_cast<std::size_t>(static_cast<unsigned char>(Bytes[Begin + 1])) << 8;
+    const std::size_t Have = std::min(Length, End - Begin - 2);
+    Cut = Have < Length;
+    return Bytes.substr(Begin + 2, Have);
+}
+
+void AddName(std::vector<std::string>& Names, const std::string& Name)
+{
+    if (!Name.empty() && std::find(Names.begin(), Names.end(), Name) == Names.end()) Names.push_back(Name);
+}
+
+// The set files a change names: the record it was made to and the record it leaves (a set
+// loaded or unloaded only names none).
+void AddSetsOf(std::vector<std::string>& Names, const TRegChange& C)
+{
+    if (OnlyTheSet(C)) return;
+    if (C.Kind != TRegChange::Add) AddName(Names, C.Before.FileName);
+    if (C.Kind != TRegChange::Remove) AddName(Names, C.After.FileName);
+}
+
+// What of a damaged file of kept changes can still be read: the set files its changes
+// name, change by change up to the first fault, and the start of a name cut off there.
+struct TKeptPrefix {
+    std::vector<std::string> Sets;
+    std::string CutSet;
+};
+
+TKeptPrefix ReadableSets(const std::string& Bytes)
+{
+    TKeptPrefix Out;
+    if (!HasMagic(Bytes, KeptMagic)) return Out;
+    // The change count is not trusted: the changes are read as far as the bytes go.
+    std::size_t Pos = HeaderSize;
+    while (Pos < Bytes.size()) {
+        TReader In(Bytes, Pos, Bytes.size());
+        TRegChange C;
+        C.Kind = static_cast<TRegChange::TKind>(In.Int(1, "a change's kind"));
+        In.Int(4, "a change's count of records");
+        if (!In.Ok() || C.Kind < TRegChange::Add || C.Kind > TRegChange::Remove) break;
+        int Whole = 0;
+        for (TRegRecord* R : {&C.Before, &C.After}) {
+            const std::size_t Size = static_cast<std::size_t>(In.Int(4, "a record length"));
+            if (!In.Ok()) break;
+            const std::size_t End = In.Pos() + std::min(Size, In.Left());
+            TReader Body(Bytes, In.Pos(), End);
+            ReadBody(Body, *R);
+            if (Size <= In.Left() && Body.Ok() && Body.Left() == 0) {
+                In.Skip(Size);
+                ++Whole;
+                continue;
+            }
+            // The record the fault is in: its file name as far as the bytes go, when the
+            // change names one there (an addition has no record before, a deletion none after).
+            if (R == &C.Before ? C.Kind != TRegChange::Add : C.Kind != TRegChange::Remove) {
+                bool Cut = false;
+                const std::string Name = NameAt(Bytes, In.Pos(), End, Cut);
+                if (Cut)
+                    Out.CutSet = Name;
+                else
+                    AddName(Out.Sets, Name);
+            }
+            break;
+        }
+        if (Whole == 2) {
+            AddSetsOf(Out.Sets, C);
+            Pos = In.Pos();
+            continue;
+        }
+        if (Whole == 1 && C.Kind != TRegChange::Add) AddName(Out.Sets, C.Before.FileName);
+        break;
+    }
+    return Out;
 }
 
 // An edit that reaches a record the other program deleted brings it back only when it
@@ -461,11 +600,13 @@ std::vector<std::string> TRegTable::KeptNames() const { return NamesOf(FKept); }
 
 TRegTable::TRead TRegTable::ReadFile(std::vector<TRegRecord>& Records, bool Locked)
 {
-    if (!IsExistingFile(FFileName)) return TRead::Missing;
     std::string Bytes;
     switch (ReadWhole(FFileName, Bytes)) {
     case TWhole::Read:
         break;
+    case TWhole::Missing:
+    case TWhole::NotAFile:
+        return TRead::Missing;
     case TWhole::NotOpened:
         FError = "The register file " + FFileName + " cannot be opened";
         return TRead::Unreadable;
@@ -537,6 +678,7 @@ bool TRegTable::Open(const std::string& FileName)
     FEntering = FindEndedKept();
     if (FEntering.empty()) {
         Unlock();
+        TellRefused();
         return true;
     }
     std::vector<TRegChange> Ended;
@@ -582,10 +724,28 @@ bool TRegTable::TakeLockFile(unsigned WaitMs)
     const std::string LockName = FFileName + ".lock";
     // A lock file that could not be opened before is tried again: the operator may have
     // mended what stood in its way.
-    if (FLockFile < 0) FLockFile = ::open(LockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Opened only as a regular file, without blocking: no pipe or device in its place holds
+    // the program.
     if (FLockFile < 0) {
-        FError = "The register's lock file " + LockName + " cannot be opened: " + std::strerror(errno) + ".";
-        return false;
+        struct stat Named {};
+        if (::stat(LockName.c_str(), &Named) == 0 && !S_ISREG(Named.st_mode) && !S_ISDIR(Named.st_mode)) {
+            FError = "The register's lock file " + LockName + " cannot be opened: it is " +
+                     KindOfName(LockName, Named) + ".";
+            return false;
+        }
+        FLockFile = ::open(LockName.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (FLockFile < 0) {
+            FError = "The register's lock file " + LockName + " cannot be opened: " + std::strerror(errno) + ".";
+            return false;
+        }
+        struct stat Opened {};
+        if (::fstat(FLockFile, &Opened) != 0 || !S_ISREG(Opened.st_mode)) {
+            ::close(FLockFile);
+            FLockFile = -1;
+            FError = "The register's lock file " + LockName + " cannot be opened: it is " +
+                     KindOfName(LockName, Opened) + ".";
+            return false;
+        }
     }
     // Polled, never waited for without end: a program stopped while it holds the lock
     // must not stop this one.
@@ -809,18 +969,17 @@ bool TRegTable::SaveKept()
     return false;
 }
 
-std::vector<TRegTable::TEndedKept> TRegTable::FindEndedKept()
+std::vector<std::string> TRegTable::KeptFilesBeside() const
 {
-    std::vector<TEndedKept> Ended;
     const std::size_t Slash = FFileName.find_last_of('/');
     const std::string Folder = Slash == std::string::npos ? "" : FFileName.substr(0, Slash + 1);
     const std::string Prefix = FFileName.substr(Folder.size()) + ".kept.";
+    std::vector<std::string> Files;
     DIR* Dir = ::opendir(Folder.empty() ? "." : Folder.c_str());
-    if (!Dir) return Ended;
+    if (!Dir) return Files;
     const auto EndsWith = [](const std::string& Text, const std::string& End) {
         return Text.size() >= End.size() && Text.compare(Text.size() - End.size(), End.size(), End) == 0;
     };
-    std::vector<std::string> Files;
     while (const dirent* Entry = ::readdir(Dir)) {
         const std::string Name = Entry->d_name;
         if (Name.rfind(Prefix, 0) != 0 || EndsWith(Name, ".owner") || EndsWith(Name, ".damaged") ||
@@ -831,30 +990,144 @@ std::vector<TRegTable::TEndedKept> TRegTable::FindEndedKept()
     ::closedir(Dir);
     // One order on every program: by name.
     std::sort(Files.begin(), Files.end());
-    for (const std::string& File : Files) {
+    return Files;
+}
+
+namespace {
+
+// The program a kept file's name tells (the register's name, ".kept.", the host, the
+// process id and the start of the keeping) and when the file was last written.
+void Describe(TKeptFile& Kept, const std::string& Register, const struct stat* Info)
+{
+    const std::string Prefix = Register + ".kept.";
+    const std::string Rest = Kept.File.rfind(Prefix, 0) == 0 ? Kept.File.substr(Prefix.size()) : std::string();
+    const std::size_t Start = Rest.rfind('.');
+    const std::size_t Pid = Start == std::string::npos || Start == 0 ? std::string::npos : Rest.rfind('.', Start - 1);
+    const auto Digits = [](const std::string& Text, std::size_t Most) {
+        return !Text.empty() && Text.size() <= Most &&
+               std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });
+    };
+    if (Pid != std::string::npos && Pid > 0 && Digits(Rest.substr(Pid + 1, Start - Pid - 1), 18) &&
+        Digits(Rest.substr(Start + 1), 20)) {
+        Kept.Host = Rest.substr(0, Pid);
+        Kept.Pid = std::stoll(Rest.substr(Pid + 1, Start - Pid - 1));
+    }
+    if (Info && Info->st_mtime != 0) {
+        std::tm Local{};
+        const std::time_t When = Info->st_mtime;
+        if (::localtime_r(&When, &Local)) {
+            Kept.Dated = true;
+            Kept.Written = TRegDate{
+                Local.tm_year + 1900, Local.tm_mon + 1, Local.tm_mday, Local.tm_hour, Local.tm_min, Local.tm_sec, 0};
+        }
+    }
+}
+
+}  // namespace
+
+void TRegTable::Refuse(TKeptRefusal Refusal)
+{
+    if (std::find(FToldRefused.begin(), FToldRefused.end(), Refusal.File) != FToldRefused.end()) return;
+    FToldRefused.push_back(Refusal.File);
+    FRefused.push_back(std::move(Refusal));
+}
+
+void TRegTable::TellRefused()
+{
+    if (FRefused.empty()) return;
+    const std::vector<TKeptRefusal> Refused = std::move(FRefused);
+    FRefused.clear();
+    if (OnKeptRefused) OnKeptRefused(Refused);
+}
+
+std::vector<TRegTable::TEndedKept> TRegTable::FindEndedKept()
+{
+    std::vector<TEndedKept> Ended;
+    for (const std::string& File : KeptFilesBeside()) {
         TEndedKept E;
         E.File = File;
-        // A program that lives holds its owner file and enters its changes itself.
-        E.Owner = ::open((File + ".owner").c_str(), O_RDWR | O_CLOEXEC);
-        if (E.Owner < 0 && errno != ENOENT) continue;
+        TKeptRefusal Refusal;
+        Refusal.File = File;
+        const auto Refused = [&](TKeptRefusal::TKind Kind, const std::string& Why, const struct stat* Info) {
+            Refusal.Kind = Kind;
+            Refusal.Why = Why;
+            Describe(Refusal, FFileName, Info);
+            Refuse(std::move(Refusal));
+            if (E.Owner >= 0) ::close(E.Owner);
+        };
+        // A program that lives holds its owner file and enters its changes itself. The
+        // owner file is opened only when it is a regular file, without blocking.
+        const std::string OwnerFile = File + ".owner";
+        struct stat Owner {};
+        if (::stat(OwnerFile.c_str(), &Owner) == 0 && !S_ISREG(Owner.st_mode)) {
+            Refused(TKeptRefusal::NotAFile, "its owner file " + OwnerFile + " is " + KindOfName(OwnerFile, Owner),
+                    nullptr);
+            continue;
+        }
+        E.Owner = ::open(OwnerFile.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (E.Owner < 0 && errno != ENOENT) {
+            Refused(TKeptRefusal::Unreadable,
+                    "its owner file " + OwnerFile + " cannot be opened: " + std::strerror(errno), nullptr);
+            continue;
+        }
         if (E.Owner >= 0 && ::flock(E.Owner, LOCK_EX | LOCK_NB) != 0) {
             ::close(E.Owner);
             continue;
         }
         std::string Bytes, Why;
-        if (ReadWhole(File, Bytes) != TWhole::Read) {
+        struct stat Info {};
+        switch (ReadWhole(File, Bytes, &Why, &Info)) {
+        case TWhole::Read:
+            break;
+        case TWhole::Missing:
             if (E.Owner >= 0) ::close(E.Owner);
+            continue;
+        case TWhole::NotAFile:
+            Refused(TKeptRefusal::NotAFile, Why, nullptr);
+            continue;
+        case TWhole::NotOpened:
+        case TWhole::NotRead:
+            Refused(TKeptRefusal::Unreadable, Why, S_ISREG(Info.st_mode) ? &Info : nullptr);
             continue;
         }
         if (!DecodeKept(Bytes, E.Changes, Why)) {
-            // Kept aside for whoever can still read it; it is not met again.
-            std::rename(File.c_str(), (File + ".damaged").c_str());
-            if (E.Owner >= 0) ::close(E.Owner);
+            // Kept aside for whoever can still read it, so it is not met again; its owner
+            // file tells nothing any more. The operator learns what it names.
+            const TKeptPrefix Readable = ReadableSets(Bytes);
+            Refusal.Sets = Readable.Sets;
+            Refusal.CutSet = Readable.CutSet;
+            const std::string Aside = File + ".damaged";
+            if (std::rename(File.c_str(), Aside.c_str()) == 0) {
+                Refusal.MovedTo = Aside;
+                if (E.Owner >= 0) ::unlink(OwnerFile.c_str());
+            } else {
+                Why += std::string("; it could not be moved aside: ") + std::strerror(errno);
+            }
+            Refused(TKeptRefusal::Damaged, Why, &Info);
             continue;
         }
         Ended.push_back(std::move(E));
     }
     return Ended;
+}
+
+std::vector<TKeptFile> TRegTable::OthersKept() const
+{
+    std::vector<TKeptFile> Others;
+    if (FFileName.empty()) return Others;
+    for (const std::string& File : KeptFilesBeside()) {
+        std::string Bytes, Why;
+        struct stat Info {};
+        std::vector<TRegChange> Changes;
+        if (ReadWhole(File, Bytes, &Why, &Info) != TWhole::Read || !DecodeKept(Bytes, Changes, Why)) continue;
+        TKeptFile Kept;
+        Kept.File = File;
+        for (const TRegChange& C : Changes) AddSetsOf(Kept.Sets, C);
+        if (Kept.Sets.empty()) continue;
+        Describe(Kept, FFileName, &Info);
+        Others.push_back(std::move(Kept));
+    }
+    return Others;
 }
 
 void TRegTable::Release(std::vector<TEndedKept>& Ended, bool Remove)
@@ -898,9 +1171,16 @@ void TRegTable::EndWithoutWrite()
     }
     Release(FEntering, false);
     Unlock();
+    TellRefused();
 }
 
 void TRegTable::Write()
+{
+    WriteChange();
+    TellRefused();
+}
+
+void TRegTable::WriteChange()
 {
     if (!FChangeLocked) {
         SaveKept();

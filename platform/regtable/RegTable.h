@@ -32,6 +32,13 @@
 // by then goes into its record. The file is never written without the lock. The owner is
 // told, so the operator can try again or go on.
 //
+// Nothing read under the lock may wait: the files beside the register are opened only when
+// they are regular files, without blocking, and checked again on the opened descriptor; a
+// link to a regular file is read like the file (only the link is ever moved or removed). A
+// kept file that cannot be read whole is moved aside and its owner told which file, whose,
+// when written and which sets it names as far as it can be read; a name that is no regular
+// file, or a file that cannot be read, is left as it is and told once.
+//
 // File format (all integers little-endian):
 //   offset 0   8 bytes   magic "ZELREG\r\n"
 //   offset 8   uint16    format version (1)
@@ -99,6 +106,33 @@ struct TRegChange {
     // twice gives two records; the other program entering it meanwhile gives none more).
     std::uint32_t Twins = 0;
     std::uint64_t Seq = 0;  // this run's order of the changes
+};
+
+// A file of kept changes beside the register, as its name and the disk tell it.
+struct TKeptFile {
+    std::string File;
+    // The program that kept it, from the file's name: its host and process id (empty and 0
+    // when the name tells none).
+    std::string Host;
+    long long Pid = 0;
+    // When the file was last written (local time); Dated is false when that is unknown.
+    bool Dated = false;
+    TRegDate Written;
+    // The set files its changes name, each once, as far as they can be read. A name cut off
+    // by the file's end is CutSet, the start of the name (empty when none is cut).
+    std::vector<std::string> Sets;
+    std::string CutSet;
+};
+
+// A file under the name of kept changes whose changes were not entered: one that cannot
+// be read whole (moved aside, so it is not met again), a name that is no regular file (a
+// pipe, a device, a folder, or a link to one: never opened, never waited on), or a file
+// that cannot be read. Only the damaged one is moved; the others are left as they are.
+struct TKeptRefusal : TKeptFile {
+    enum TKind : std::uint8_t { Damaged, NotAFile, Unreadable };
+    TKind Kind = Damaged;
+    std::string Why;      // what is wrong with it
+    std::string MovedTo;  // Damaged: where it was kept; empty when it could not be moved
 };
 
 // Sizes of the description texts; longer texts are cut on storing, as the register's
@@ -178,6 +212,14 @@ public:
     // Told, once they are in the register file, the data names of the records whose
     // changes a program that ended had kept and this one entered.
     std::function<void(const std::vector<std::string>& Names)> OnKeptEntered;
+    // Told, once the change or the opening that met them is over, the files of kept changes
+    // whose changes could not be entered. Each name is told once in a run, however often a
+    // change meets it again.
+    std::function<void(const std::vector<TKeptRefusal>& Refused)> OnKeptRefused;
+    // The files of kept changes other programs left beside the register, as they are on
+    // the disk now (read without the lock: each is replaced whole), with the set files
+    // whose stored fields they change; files that name none are left out.
+    std::vector<TKeptFile> OthersKept() const;
     // How the image of the register reaches the disk: by default written whole beside the
     // register and renamed over it. False with a reason when the image did not reach the
     // disk. It runs inside the work that Aside is given.
@@ -207,7 +249,8 @@ private:
     // How long a change waits for the lock: not at all while it is known to be missed.
     unsigned ChangeWaitMs() const;
     // Ends a change: writes the image (the lock goes once it is on the disk), or, when
-    // nothing changed, lets the lock go at once. Without the lock the change is kept.
+    // nothing changed, lets the lock go at once. Without the lock the change is kept. Both
+    // then tell the kept files the change met and could not enter.
     void Write();
     void EndWithoutWrite();
     // Makes the file's records this program's: the other program's changes, then the
@@ -228,6 +271,13 @@ private:
     };
     std::vector<TEndedKept> FindEndedKept();
     static void Release(std::vector<TEndedKept>& Ended, bool Remove);
+    // The kept files beside the register but this program's own, by name.
+    std::vector<std::string> KeptFilesBeside() const;
+    // Notes a kept file not entered, unless its name was told already in this run.
+    void Refuse(TKeptRefusal Refusal);
+    void TellRefused();
+    // Write() without the telling.
+    void WriteChange();
     // Taken: this call took the lock. Held: a change of this program held it already.
     // Missed: not taken within WaitMs milliseconds, FError tells why; nothing to let go.
     enum class THold { Taken, Held, Missed };
@@ -257,6 +307,9 @@ private:
     // Kept changes of ended programs taken in by the change under way: removed once the
     // register holds them.
     std::vector<TEndedKept> FEntering;
+    // Kept files met and not entered, to be told; the names told in this run.
+    std::vector<TKeptRefusal> FRefused;
+    std::vector<std::string> FToldRefused;
     // The lock was missed and no change has taken it since.
     bool FLockMissed = false;
     // The change under way holds the lock.

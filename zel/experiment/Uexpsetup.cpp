@@ -47,16 +47,81 @@ std::string NameList(const std::vector<std::string>& Names)
     return Text;
 }
 
-// Which records wait without the lock, where, and when they go in.
+// The file-name part of a set file's path.
+std::string DataNameOf(const std::string& Path)
+{
+    const std::size_t Slash = Path.find_last_of("/\\");
+    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
+// Which records this program keeps without the lock, where, and when they go in; empty
+// when it keeps none (a set loaded or unloaded only is no record kept).
 std::string KeptRegisterText(const TRegTable& Table)
 {
     const std::vector<std::string> Names = Table.KeptNames();
-    if (Names.empty()) return "The changes made here are kept and written with the next change of the register.";
+    if (Names.empty()) return {};
     return std::string(Names.size() == 1 ? "The record of " : "The records of ") + NameList(Names) +
            (Names.size() == 1 ? " waits" : " wait") + " in " + Table.KeptFile() +
            " and will be entered in the register with its next change that gets the lock, made here or by "
            "another program on this folder, or at the next start of the program. Nothing needs to be inserted "
            "again.";
+}
+
+// The program a kept file's name tells.
+std::string KeptByText(const TKeptFile& Kept)
+{
+    if (Kept.Pid <= 0) return "by a program its name does not tell";
+    return "by the program with process id " + std::to_string(Kept.Pid) + " on " + Kept.Host;
+}
+
+// The records other programs on the folder keep beside the register, told as theirs;
+// empty when there are none.
+std::string OthersKeptText(const TRegTable& Table)
+{
+    std::string Text;
+    for (const TKeptFile& Kept : Table.OthersKept()) {
+        std::vector<std::string> Names;
+        for (const std::string& Set : Kept.Sets) Names.push_back(DataNameOf(Set));
+        Text += std::string(Text.empty() ? "" : "\n\n") + (Names.size() == 1 ? "The record of " : "The records of ") +
+                NameList(Names) + ", kept " + KeptByText(Kept) + ", " + (Names.size() == 1 ? "waits" : "wait") +
+                " in " + Kept.File +
+                " and will be entered in the register once that program, or after its end any program on this "
+                "folder, gets the lock. It is that program's change, not one made here.";
+    }
+    return Text;
+}
+
+// "04/03/2026 5:06:07".
+std::string WrittenText(const TRegDate& D)
+{
+    char Text[64];
+    std::snprintf(Text, sizeof Text, "%02d/%02d/%04d %d:%02d:%02d", D.Day, D.Month, D.Year, D.Hour, D.Minute, D.Second);
+    return Text;
+}
+
+// What the operator learns of a file of kept changes that was not entered.
+std::string KeptRefusalText(const TKeptRefusal& R)
+{
+    const std::string Whose = (R.Dated ? "written on " + WrittenText(R.Written) + " " : std::string()) + KeptByText(R);
+    switch (R.Kind) {
+    case TKeptRefusal::NotAFile:
+        return R.File + ", beside the register under the name of a file of kept changes (" + KeptByText(R) +
+               "), was not read and is left as it is: " + R.Why + ".";
+    case TKeptRefusal::Unreadable:
+        return "The file of kept register changes " + R.File + ", " + Whose + ", cannot be read: " + R.Why +
+               ". Its changes were not entered in the register; it is left as it is and entered once it can be read.";
+    case TKeptRefusal::Damaged:
+        break;
+    }
+    std::string Text = "The file of kept register changes " + R.File + ", " + Whose + ", cannot be read whole (" +
+                       R.Why + "). Its changes were not entered in the register. " +
+                       (R.MovedTo.empty() ? "It is left as it is." : "It was kept as " + R.MovedTo + ".");
+    std::vector<std::string> Sets;
+    if (!R.Sets.empty()) Sets.push_back((R.Sets.size() == 1 ? "the set file " : "the set files ") + NameList(R.Sets));
+    if (!R.CutSet.empty()) Sets.push_back("a set file whose name begins " + R.CutSet);
+    if (Sets.empty()) return Text + " No set file can be read from it.";
+    return Text + " As far as it can be read, it names " + NameList(Sets) +
+           ". The set files stay where they are: open them in the register to enter them again.";
 }
 
 // A number typed by the operator or stored in the settings: "." or ",".
@@ -195,6 +260,7 @@ TFExpSetup::~TFExpSetup()
     WriteKeptRegisterChanges();
     ExpTable.OnLockMissed = nullptr;
     ExpTable.OnKeptEntered = nullptr;
+    ExpTable.OnKeptRefused = nullptr;
     if (FExpSetup == this) FExpSetup = nullptr;
 }
 
@@ -208,6 +274,7 @@ void TFExpSetup::PrepareWindow()
     };
     ExpTable.OnLockMissed = [this](const std::string&) { RegisterLockMissed(); };
     ExpTable.OnKeptEntered = [this](const std::vector<std::string>& Names) { KeptRegisterChangesEntered(Names); };
+    ExpTable.OnKeptRefused = [this](const std::vector<TKeptRefusal>& Refused) { KeptRegisterChangesRefused(Refused); };
     if (!ExpTable.Open(AppPath + "exp.d"))
         Application->MessageBox(ExpTable.Error(), "Experimental Setup", MB_OK | MB_ICONERROR);
 }
@@ -518,9 +585,13 @@ void TFExpSetup::AskAboutRegisterLock()
     if (FAskingAboutLock) return;
     FAskingAboutLock = true;
     for (;;) {
-        const std::string Kept = ExpTable.Unwritten() ? KeptRegisterText(ExpTable)
-                                                      : "The register was read as it is on the disk; changes made "
-                                                        "here are kept until it can be written.";
+        // Only the records this program keeps are told as kept here; another program's
+        // kept records are told as that program's.
+        std::string Kept = KeptRegisterText(ExpTable);
+        if (Kept.empty())
+            Kept = "The register was read as it is on the disk; changes made here are kept until it can be written.";
+        const std::string Others = OthersKeptText(ExpTable);
+        if (!Others.empty()) Kept += "\n\n" + Others;
         const std::string Text = ExpTable.Error() + "\n\n" + Kept + "\n\nRetry to try again now, Cancel to go on.";
         if (Application->MessageBox(Text, "Experimental Setup", MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) break;
         // A write that fails on the disk has told its own reason.
@@ -531,24 +602,41 @@ void TFExpSetup::AskAboutRegisterLock()
 
 void TFExpSetup::KeptRegisterChangesEntered(const std::vector<std::string>& Names)
 {
-    // Told once the handler at work has ended, as the lock's question is.
-    const bool Posted = !FEnteredRecords.empty();
     for (const std::string& Name : Names)
         if (std::find(FEnteredRecords.begin(), FEnteredRecords.end(), Name) == FEnteredRecords.end())
             FEnteredRecords.push_back(Name);
-    if (!Posted) PostMessage(Handle(), WM_REGISTERENTERED, 0, 0);
+    PostKeptRegisterNews();
+}
+
+void TFExpSetup::KeptRegisterChangesRefused(const std::vector<TKeptRefusal>& Refused)
+{
+    FRefusedKept.insert(FRefusedKept.end(), Refused.begin(), Refused.end());
+    PostKeptRegisterNews();
+}
+
+void TFExpSetup::PostKeptRegisterNews()
+{
+    // Told once the handler at work has ended, as the lock's question is.
+    if (!FKeptNewsPosted) FKeptNewsPosted = PostMessage(Handle(), WM_REGISTERENTERED, 0, 0);
 }
 
 void TFExpSetup::TellKeptRegisterChangesEntered()
 {
+    FKeptNewsPosted = false;
     const std::vector<std::string> Names = std::move(FEnteredRecords);
     FEnteredRecords.clear();
-    if (Names.empty()) return;
-    Application->MessageBox(
-        "Changes of the register that a program on this folder kept and could not write before "
-        "it ended were entered now: " +
-            std::string(Names.size() == 1 ? "the record of " : "the records of ") + NameList(Names) + ".",
-        "Experimental Setup", MB_OK | MB_ICONINFORMATION);
+    const std::vector<TKeptRefusal> Refused = std::move(FRefusedKept);
+    FRefusedKept.clear();
+    if (!Names.empty())
+        Application->MessageBox(
+            "Changes of the register that a program on this folder kept and could not write before "
+            "it ended were entered now: " +
+                std::string(Names.size() == 1 ? "the record of " : "the records of ") + NameList(Names) + ".",
+            "Experimental Setup", MB_OK | MB_ICONINFORMATION);
+    if (Refused.empty()) return;
+    std::string Text;
+    for (const TKeptRefusal& R : Refused) Text += (Text.empty() ? "" : "\n\n") + KeptRefusalText(R);
+    Application->MessageBox(Text, "Experimental Setup", MB_OK | MB_ICONWARNING);
 }
 
 void TFExpSetup::WriteKeptRegisterChanges()
@@ -556,9 +644,11 @@ void TFExpSetup::WriteKeptRegisterChanges()
     // A question still posted is answered by this one.
     FAskingAboutLock = true;
     while (ExpTable.Unwritten() && !FlushRegister()) {
+        // Sets loaded or unloaded only end with the program: nothing of the operator's waits.
+        const std::string Kept = KeptRegisterText(ExpTable);
+        if (Kept.empty()) break;
         const std::string Text = ExpTable.Error() + "\n\nChanges of the register made here are not written yet. " +
-                                 KeptRegisterText(ExpTable) +
-                                 "\n\nRetry to try again now, Cancel to end and leave them kept.";
+                                 Kept + "\n\nRetry to try again now, Cancel to end and leave them kept.";
         if (Application->MessageBox(Text, "Experimental Setup", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY) break;
     }
 }

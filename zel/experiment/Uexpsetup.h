@@ -188,9 +188,12 @@ private:
     void RegisterLockMissed();
     void AskAboutRegisterLock();
     void WriteKeptRegisterChanges();
-    // Changes kept by a program that ended came into the register: the operator learns
-    // which records once the handler at work has ended.
+    // Changes kept by a program that ended came into the register, or a file of kept
+    // changes could not be entered: the operator learns which records and which files once
+    // the handler at work has ended.
     void KeptRegisterChangesEntered(const std::vector<std::string>& Names);
+    void KeptRegisterChangesRefused(const std::vector<TKeptRefusal>& Refused);
+    void PostKeptRegisterNews();
     void TellKeptRegisterChangesEntered();
     // Writes what is kept and keeps the current record current; false as Flush().
     bool FlushRegister();
@@ -199,6 +202,8 @@ private:
     bool FLockQuestionPosted = false;
     bool FAskingAboutLock = false;
     std::vector<std::string> FEnteredRecords;
+    std::vector<TKeptRefusal> FRefusedKept;
+    bool FKeptNewsPosted = false;
     ISXDataSet* FCurrentDataSet = nullptr;
     // The set AddDataSet is entering while its first file is written aside.
     ISXDataSet* FEnteringSet = nullptr;

@@ -13,6 +13,12 @@
 #include <memory>
 #include <set>
 
+#include <sys/sysmacros.h>
+#include <sys/time.h>
+#include <ctime>
+#include <sstream>
+
+#include "support/SecondProgram.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -389,9 +395,9 @@ TEST_F(TRegTwoPrograms, AChangeNotYetWrittenSurvivesTheOthersWrite)
 }
 
 // What keeps the register's lock from this program: another program holding it, or a
-// lock file that cannot be opened (a folder in its place, or a file this user may not
-// write). Gone with Free().
-enum class TInTheWay { Held, Folder, ReadOnly };
+// lock file that cannot be opened (a folder or a named pipe in its place, or a file this
+// user may not write). Gone with Free().
+enum class TInTheWay { Held, Folder, Pipe, ReadOnly };
 
 class TLockInTheWay {
 public:
@@ -400,6 +406,9 @@ public:
         switch (Kind) {
         case TInTheWay::Folder:
             FReady = ::mkdir(FName.c_str(), 0777) == 0;
+            break;
+        case TInTheWay::Pipe:
+            FReady = ::mkfifo(FName.c_str(), 0666) == 0;
             break;
         case TInTheWay::ReadOnly:
             FReady = ::close(::open(FName.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0444)) == 0;
@@ -415,6 +424,7 @@ public:
     void Free()
     {
         if (FReady && FKind == TInTheWay::Folder) ::rmdir(FName.c_str());
+        if (FReady && FKind == TInTheWay::Pipe) ::unlink(FName.c_str());
         if (FReady && FKind == TInTheWay::ReadOnly) ::chmod(FName.c_str(), 0666);
         if (FHolder >= 0) ::close(FHolder);
         FHolder = -1;
@@ -457,7 +467,8 @@ TEST(RegTable, EveryChangeGoesOnWithoutTheLockTellsAndKeepsItsChange)
         std::string Told;  // after the register's path
     };
     std::vector<Way> Ways = {{TInTheWay::Held, "lock held", " is in use by another program."},
-                             {TInTheWay::Folder, "lock file a folder", ".lock cannot be opened: Is a directory."}};
+                             {TInTheWay::Folder, "lock file a folder", ".lock cannot be opened: Is a directory."},
+                             {TInTheWay::Pipe, "lock file a pipe", ".lock cannot be opened: it is a named pipe."}};
     // Permissions keep no file from the superuser.
     if (::geteuid() != 0)
         Ways.push_back({TInTheWay::ReadOnly, "lock file read-only", ".lock cannot be opened: Permission denied."});
@@ -693,6 +704,261 @@ TEST(RegTable, EveryPairOfChangesOfOneRecordByTwoProgramsLeavesOneRecordPerSet)
                       [](const TRegRecord& A, const TRegRecord& B) { return A.FileName < B.FileName; });
             EXPECT_TRUE(Rest == Originals);
         }
+}
+
+// A file of kept changes as a program that ended leaves it: the register's name, ".kept.",
+// the host, the process id and the start of its keeping.
+std::string EndedKeptName(const std::string& Register, const std::string& Host, int Pid)
+{
+    return Register + ".kept." + Host + "." + std::to_string(Pid) + ".1765000000000000000";
+}
+
+// A kept file cut at every point: it is moved aside, its record is not entered, and the
+// owner is told the file, the program its name carries, when it was written and every set
+// file the changes name as far as the cut leaves them readable (a name the cut goes through
+// by the part before the cut). The set files stay; a good kept file beside it is entered.
+TEST(RegTable, EveryCutOfAKeptFileIsMovedAsideAndToldWithTheSetsItStillNames)
+{
+    TTempDir Dir;
+    const std::string File = Dir.File("exp.d");
+    const std::string First = Dir.File("kk-1.mps"), Second = Dir.File("kk-2.mps");
+    WriteFileText(First, "set one");
+    WriteFileText(Second, "set two");
+    std::vector<TRegChange> Changes(2);
+    Changes[0].Kind = TRegChange::Add;
+    Changes[0].After = MakeRecord("kk-1.mps", 1, "amy");
+    Changes[0].After.FileName = First;
+    Changes[1].Kind = TRegChange::Edit;
+    Changes[1].Before = MakeRecord("kk-2.mps", 2, "bob");
+    Changes[1].Before.FileName = Second;
+    Changes[1].After = Changes[1].Before;
+    Changes[1].After.User = "bert";
+    const std::string Bytes = TRegTable::EncodeKept(Changes);
+    // Where each file name lies in the bytes, in the order of the changes.
+    struct Named {
+        std::string Name;
+        std::size_t At;
+    };
+    const std::size_t FirstAt = Bytes.find(First), SecondAt = Bytes.find(Second);
+    const std::vector<Named> Names = {{First, FirstAt}, {Second, SecondAt}, {Second, Bytes.find(Second, SecondAt + 1)}};
+    ASSERT_NE(Names[2].At, std::string::npos);
+    {
+        TRegTable Writer;
+        ASSERT_TRUE(Writer.Open(File));
+        Writer.Append(MakeRecord("old.mps", 3, "old"));
+    }
+    const std::string Kept = EndedKeptName(File, "lab.example", 4242);
+    // Written at 5:06:07 on 4 March 2026, local time.
+    std::tm Local{};
+    Local.tm_year = 126;
+    Local.tm_mon = 2;
+    Local.tm_mday = 4;
+    Local.tm_hour = 5;
+    Local.tm_min = 6;
+    Local.tm_sec = 7;
+    Local.tm_isdst = -1;
+    const std::time_t Written = std::mktime(&Local);
+    const std::string Good = EndedKeptName(File, "lab", 7);
+    std::vector<TRegChange> GoodChange(1);
+    GoodChange[0].After = MakeRecord("good.mps", 4, "gil");
+
+    for (std::size_t Cut = 0; Cut < Bytes.size(); ++Cut) {
+        SCOPED_TRACE("cut at " + std::to_string(Cut) + " of " + std::to_string(Bytes.size()));
+        WriteFileText(Kept, Bytes.substr(0, Cut));
+        WriteFileText(Kept + ".owner", "");
+        const timeval Times[2] = {{Written, 0}, {Written, 0}};
+        ASSERT_EQ(::utimes(Kept.c_str(), Times), 0);
+        if (Cut == 0) WriteFileText(Good, TRegTable::EncodeKept(GoodChange));
+        std::vector<std::string> Expected;
+        std::string ExpectedCut;
+        for (const Named& N : Names) {
+            if (Cut >= N.At + N.Name.size()) {
+                if (std::find(Expected.begin(), Expected.end(), N.Name) == Expected.end()) Expected.push_back(N.Name);
+            } else if (Cut > N.At) {
+                ExpectedCut = N.Name.substr(0, Cut - N.At);
+            }
+        }
+
+        TRegTable Table;
+        std::vector<TKeptRefusal> Told;
+        std::vector<std::string> Entered;
+        Table.OnKeptRefused = [&](const std::vector<TKeptRefusal>& R) { Told.insert(Told.end(), R.begin(), R.end()); };
+        Table.OnKeptEntered = [&](const std::vector<std::string>& N) { Entered = N; };
+        ASSERT_TRUE(Table.Open(File)) << Table.Error();
+        ASSERT_EQ(Told.size(), 1u);
+        const TKeptRefusal& R = Told[0];
+        EXPECT_EQ(R.Kind, TKeptRefusal::Damaged);
+        EXPECT_EQ(R.File, Kept);
+        EXPECT_FALSE(R.Why.empty());
+        EXPECT_EQ(R.MovedTo, Kept + ".damaged");
+        EXPECT_EQ(R.Host, "lab.example");
+        EXPECT_EQ(R.Pid, 4242);
+        ASSERT_TRUE(R.Dated);
+        EXPECT_TRUE((R.Written == TRegDate{2026, 3, 4, 5, 6, 7, 0}));
+        EXPECT_EQ(R.Sets, Expected);
+        EXPECT_EQ(R.CutSet, ExpectedCut);
+        // Moved aside whole, its owner file gone; not entered; the sets as they were.
+        EXPECT_FALSE(FileExists(Kept));
+        EXPECT_FALSE(FileExists(Kept + ".owner"));
+        EXPECT_EQ(ReadFileText(Kept + ".damaged"), Bytes.substr(0, Cut));
+        for (int i = 0; i < Table.Count(); ++i) {
+            EXPECT_NE(Table.Record(i).FileName, First);
+            EXPECT_NE(Table.Record(i).User, "bert");
+        }
+        EXPECT_EQ(ReadFileText(First), "set one");
+        EXPECT_EQ(ReadFileText(Second), "set two");
+        if (Cut == 0) {
+            EXPECT_EQ(Entered, std::vector<std::string>{"good.mps"});
+            EXPECT_FALSE(FileExists(Good));
+        }
+        EXPECT_EQ(Users(Table), (std::vector<std::string>{"old", "gil"}));
+        // Met once: the next change tells nothing more (tried at the cut the lab saw).
+        if (Cut == Bytes.size() * 6 / 10) {
+            Table.Append(MakeRecord("new.mps", 5, "neu"));
+            EXPECT_EQ(Told.size(), 1u);
+            Table.Delete(Table.Count() - 1);
+        }
+        ASSERT_EQ(::unlink((Kept + ".damaged").c_str()), 0);
+    }
+}
+
+// Names under the kept files' that are no regular file: a named pipe in the folder, a link
+// to a pipe outside it, a device, a folder, a kept file whose owner file is a pipe, and a
+// file this user may not read. Another program starts on the folder with them there: its
+// start finishes, the lock is free for this program meanwhile, each name is told once per
+// program and left as it is, and a link to a good kept file outside the folder is entered
+// with nothing outside the folder touched.
+TEST(RegTable, NamesThatAreNoFileAreLeftAloneToldOnceAndHoldNoStart)
+{
+    TTempDir Dir, Outside;
+    const std::string File = Dir.File("exp.d");
+    struct Name {
+        std::string File;
+        TKeptRefusal::TKind Kind;
+        std::string Told;  // in the reason
+    };
+    std::vector<Name> Odd;
+    const auto Kept = [&](const std::string& Host) { return EndedKeptName(File, Host, 1); };
+    ASSERT_EQ(::mkfifo(Kept("pipe").c_str(), 0666), 0);
+    Odd.push_back({Kept("pipe"), TKeptRefusal::NotAFile, "a named pipe"});
+    ASSERT_EQ(::mkfifo(Outside.File("pipe").c_str(), 0666), 0);
+    ASSERT_EQ(::symlink(Outside.File("pipe").c_str(), Kept("linkedpipe").c_str()), 0);
+    Odd.push_back({Kept("linkedpipe"), TKeptRefusal::NotAFile, "a symbolic link to a named pipe"});
+    // A device node where the system lets one be made; a link to one always.
+    if (::mknod(Kept("device").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0)
+        Odd.push_back({Kept("device"), TKeptRefusal::NotAFile, "a character device"});
+    ASSERT_EQ(::symlink("/dev/zero", Kept("linkeddevice").c_str()), 0);
+    Odd.push_back({Kept("linkeddevice"), TKeptRefusal::NotAFile, "a symbolic link to a character device"});
+    ASSERT_EQ(::mkdir(Kept("folder").c_str(), 0777), 0);
+    Odd.push_back({Kept("folder"), TKeptRefusal::NotAFile, "a folder"});
+    std::vector<TRegChange> Change(1);
+    Change[0].After = MakeRecord("owned.mps", 1, "own");
+    WriteFileText(Kept("ownerpipe"), TRegTable::EncodeKept(Change));
+    ASSERT_EQ(::mkfifo((Kept("ownerpipe") + ".owner").c_str(), 0666), 0);
+    Odd.push_back(
+        {Kept("ownerpipe"), TKeptRefusal::NotAFile, "its owner file " + Kept("ownerpipe") + ".owner is a named pipe"});
+    // Permissions keep no file from the superuser.
+    if (::geteuid() != 0) {
+        WriteFileText(Kept("locked"), TRegTable::EncodeKept(Change));
+        ASSERT_EQ(::chmod(Kept("locked").c_str(), 0), 0);
+        Odd.push_back({Kept("locked"), TKeptRefusal::Unreadable, "Permission denied"});
+    }
+    Change[0].After = MakeRecord("linked.mps", 2, "lin");
+    const std::string Target = Outside.File("kept");
+    const std::string TargetBytes = TRegTable::EncodeKept(Change);
+    WriteFileText(Target, TargetBytes);
+    ASSERT_EQ(::symlink(Target.c_str(), Kept("linkedfile").c_str()), 0);
+
+    TSecondProgram Other("RegTableProgram.DISABLED_OnTheFolder", {{"ZEL_PROGRAM_FOLDER", Dir.Path()}});
+    ASSERT_TRUE(Other.Started());
+    std::string Answer;
+    // Its start: every odd name told, the linked kept file entered.
+    ASSERT_TRUE(Other.Run("list", &Answer));
+    std::string Expected = "entered linked.mps; told";
+    std::vector<std::string> Files;
+    for (const Name& N : Odd) Files.push_back(N.File);
+    std::sort(Files.begin(), Files.end());
+    for (const std::string& F : Files) Expected += " " + F;
+    EXPECT_EQ(Answer, Expected + "; lin");
+    // The lock is free while that program goes on.
+    {
+        const int Lock = ::open((File + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(Lock, 0);
+        EXPECT_EQ(::flock(Lock, LOCK_EX | LOCK_NB), 0);
+        ::close(Lock);
+    }
+    // This program meets them too, once, with the reason.
+    TRegTable Table;
+    std::vector<TKeptRefusal> Told;
+    Table.OnKeptRefused = [&](const std::vector<TKeptRefusal>& R) { Told.insert(Told.end(), R.begin(), R.end()); };
+    ASSERT_TRUE(Table.Open(File)) << Table.Error();
+    Table.Append(MakeRecord("here.mps", 3, "her"));
+    Table.Append(MakeRecord("more.mps", 4, "mor"));
+    ASSERT_EQ(Told.size(), Odd.size());
+    for (const Name& N : Odd) {
+        SCOPED_TRACE(N.File);
+        const auto It = std::find_if(Told.begin(), Told.end(), [&](const TKeptRefusal& R) { return R.File == N.File; });
+        ASSERT_NE(It, Told.end());
+        EXPECT_EQ(It->Kind, N.Kind);
+        EXPECT_NE(It->Why.find(N.Told), std::string::npos) << It->Why;
+        EXPECT_TRUE(It->MovedTo.empty());
+        EXPECT_EQ(It->Host, N.File.substr(File.size() + 6, N.File.size() - File.size() - 6 - 22));
+        EXPECT_EQ(It->Pid, 1);
+    }
+    // The other program's later changes tell nothing again, and both programs' records land.
+    ASSERT_TRUE(Other.Run("add other.mps", &Answer));
+    EXPECT_EQ(Answer, "lin her mor oth");
+    EXPECT_EQ(Other.End(), 0);
+    EXPECT_EQ(UsersInFile(File), (std::vector<std::string>{"lin", "her", "mor", "oth"}));
+    // Every odd name as it was; only the link to the kept file is gone, not its target.
+    struct stat Info {};
+    for (const char* Host : {"pipe"}) EXPECT_TRUE(::lstat(Kept(Host).c_str(), &Info) == 0 && S_ISFIFO(Info.st_mode));
+    EXPECT_TRUE(::stat(Outside.File("pipe").c_str(), &Info) == 0 && S_ISFIFO(Info.st_mode));
+    for (const char* Host : {"linkedpipe", "linkeddevice"})
+        EXPECT_TRUE(::lstat(Kept(Host).c_str(), &Info) == 0 && S_ISLNK(Info.st_mode)) << Host;
+    EXPECT_TRUE(::lstat(Kept("folder").c_str(), &Info) == 0 && S_ISDIR(Info.st_mode));
+    EXPECT_TRUE(FileExists(Kept("ownerpipe")));
+    EXPECT_FALSE(FileExists(Kept("ownerpipe") + ".damaged"));
+    EXPECT_FALSE(::lstat(Kept("linkedfile").c_str(), &Info) == 0);
+    EXPECT_EQ(ReadFileText(Target), TargetBytes);
+}
+
+// The program of the test above, on the folder named by ZEL_PROGRAM_FOLDER: "add NAME"
+// enters a set; every answer gives what the command entered of kept changes, the kept
+// files it was told of (by name), and the users of the register.
+TEST(RegTableProgram, DISABLED_OnTheFolder)
+{
+    const char* Folder = std::getenv("ZEL_PROGRAM_FOLDER");
+    if (!Folder) GTEST_SKIP() << "started by the tests of two programs only";
+    TRegTable Table;
+    std::string Entered, Told;
+    Table.OnKeptEntered = [&](const std::vector<std::string>& Names) {
+        for (const std::string& N : Names) Entered += (Entered.empty() ? "" : " ") + N;
+    };
+    std::vector<std::string> Refused;
+    Table.OnKeptRefused = [&](const std::vector<TKeptRefusal>& R) {
+        for (const TKeptRefusal& K : R) Refused.push_back(K.File);
+    };
+    ASSERT_TRUE(Table.Open(std::string(Folder) + "exp.d")) << Table.Error();
+    std::string Line;
+    while (NextCommand(Line)) {
+        if (Line.rfind("add ", 0) == 0) {
+            TRegRecord R = MakeRecord(Line.substr(4), 5, "oth");
+            Table.Append(R);
+        }
+        std::string Answer;
+        if (!Entered.empty()) Answer += "entered " + Entered + "; ";
+        if (!Refused.empty()) {
+            std::sort(Refused.begin(), Refused.end());
+            Answer += "told";
+            for (const std::string& F : Refused) Answer += " " + F;
+            Answer += "; ";
+        }
+        Entered.clear();
+        Refused.clear();
+        for (int i = 0; i < Table.Count(); ++i) Answer += (i == 0 ? "" : " ") + Table.Record(i).User;
+        AnswerCommand(Answer);
+    }
 }
 
 // A file of kept changes reads back as written, and every cut point of it is refused

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -1526,6 +1527,224 @@ TEST_F(ExpSetup, TwoProgramsEditingOneRecordLeaveOneRecord)
         std::sort(Records->begin(), Records->end(),
                   [](const TRegRecord& A, const TRegRecord& B) { return A.FileName < B.FileName; });
     EXPECT_EQ(Rest, Expected);
+    EXPECT_EQ(KeptFilesIn(Dir.Path()), std::vector<std::string>{});
+}
+
+// This machine's name, as a program names its kept file with it.
+std::string HostName()
+{
+    char Host[256] = {};
+    ::gethostname(Host, sizeof Host - 1);
+    return Host;
+}
+
+// When a file was last written, as the operator is told it: "04/03/2026 5:06:07".
+std::string WrittenAt(const std::string& File)
+{
+    struct stat Info {};
+    EXPECT_EQ(::stat(File.c_str(), &Info), 0) << File;
+    std::tm Local{};
+    const std::time_t When = Info.st_mtime;
+    localtime_r(&When, &Local);
+    char Text[64];
+    std::snprintf(Text, sizeof Text, "%02d/%02d/%04d %d:%02d:%02d", Local.tm_mday, Local.tm_mon + 1,
+                  Local.tm_year + 1900, Local.tm_hour, Local.tm_min, Local.tm_sec);
+    return Text;
+}
+
+// A program on the folder enters a set while the register's lock is busy and is killed:
+// its record waits in its kept file. Answers that file and the program's process id.
+std::pair<std::string, pid_t> KeptByAKilledProgram(const std::string& Folder, const std::string& Set)
+{
+    TSecondProgram Killed("ExpSetupOtherProgram.DISABLED_OnTheFolder", {{"ZEL_PROGRAM_FOLDER", Folder}});
+    std::string Answer;
+    EXPECT_TRUE(Killed.Run("keep " + Set, &Answer));
+    EXPECT_EQ(Answer.rfind("kept " + Folder + "exp.d.kept.", 0), 0u) << Answer;
+    const pid_t Pid = Killed.Pid();
+    EXPECT_EQ(::kill(Pid, SIGKILL), 0);
+    EXPECT_EQ(Killed.End(), -1);
+    return {Answer.substr(std::string("kept ").size()), Pid};
+}
+
+// Two killed programs each left a record kept while a third held the lock; one kept file is
+// then cut to 60 % of its length. The next start enters the whole one and names it, moves
+// the cut one aside and tells which file, whose, when it was written, that its changes were
+// not entered, and its set as far as the file still names it; the set file stays where it
+// is, and the next start says nothing of it again.
+TEST_F(ExpSetup, AKeptFileCutShortIsMovedAsideAndToldWithItsProgramAndItsSet)
+{
+    OpenWindow();
+    CloseWindow();
+    const std::string Register = Dir.File("exp.d");
+    TSecondProgram Holder("ExpSetupOtherProgram.DISABLED_OnTheFolder", {{"ZEL_PROGRAM_FOLDER", Dir.Path()}});
+    std::string Answer;
+    ASSERT_TRUE(Holder.Run("hold other.mps", &Answer));
+    ASSERT_EQ(Answer, "holding");
+    StopProgram(Holder);
+    const std::string Cut = Dir.File("kk-1.mps"), Whole = Dir.File("kk-2.mps");
+    WriteFileText(Cut, "the first set");
+    WriteFileText(Whole, "the second set");
+    const auto [CutKept, CutPid] = KeptByAKilledProgram(Dir.Path(), "kk-1.mps");
+    const auto [WholeKept, WholePid] = KeptByAKilledProgram(Dir.Path(), "kk-2.mps");
+    ASSERT_EQ(::kill(Holder.Pid(), SIGCONT), 0);
+    ASSERT_TRUE(Holder.Run("go on", &Answer));
+    EXPECT_EQ(Holder.End(), 0);
+    const std::string Bytes = ReadFileText(CutKept);
+    const std::string Left = Bytes.substr(0, Bytes.size() * 6 / 10);
+    WriteFileText(CutKept, Left);
+    const std::string Written = WrittenAt(CutKept);
+    // The set as far as the cut leaves its name.
+    const std::size_t At = Bytes.find(Cut);
+    ASSERT_NE(At, std::string::npos);
+    const std::string Named = Left.size() >= At + Cut.size() ? "it names the set file " + Cut + ". The set files stay"
+                              : Left.size() > At             ? "it names a set file whose name begins " +
+                                                       Cut.substr(0, Left.size() - At) + ". The set files stay"
+                                                 : "No set file can be read from it.";
+
+    TDialogRecorder Boxes;
+    Window = CreateForm<TFExpSetup>(nullptr);
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Boxes.Requests.size() >= 2; }, ConditionWaitMs, false));
+    EXPECT_NE(Boxes.Requests[0].Text.find("were entered now: the record of kk-2.mps."), std::string::npos)
+        << Boxes.Requests[0].Text;
+    const TDialogRequest& Told = Boxes.Requests[1];
+    EXPECT_EQ(Told.Caption, "Experimental Setup");
+    EXPECT_EQ(Told.Flags & 0xFu, MB_OK);
+    EXPECT_EQ(Told.Flags & 0xF0u, MB_ICONWARNING);
+    for (const std::string& Part :
+         {"The file of kept register changes " + CutKept + ", written on " + Written +
+              " by the program with process id " + std::to_string(CutPid) + " on " + HostName() +
+              ", cannot be read whole (",
+          "). Its changes were not entered in the register. It was kept as " + CutKept + ".damaged.", Named})
+        EXPECT_NE(Told.Text.find(Part), std::string::npos) << Part << "\nin\n" << Told.Text;
+    EXPECT_EQ(Told.Text.find("kk-2"), std::string::npos) << Told.Text;
+    EXPECT_EQ(Told.Text.find(std::to_string(WholePid)), std::string::npos) << Told.Text;
+    // Not entered, kept aside whole as it was, the set file as it was; the other entered.
+    EXPECT_EQ(TimesListed(Register, Cut), 0);
+    EXPECT_EQ(TimesListed(Register, Whole), 1);
+    EXPECT_EQ(ReadFileText(Cut), "the first set");
+    EXPECT_EQ(ReadFileText(CutKept + ".damaged"), Left);
+    EXPECT_EQ(KeptFilesIn(Dir.Path()), std::vector<std::string>{CutKept.substr(Dir.Path().size()) + ".damaged"});
+    EXPECT_EQ(Boxes.Requests.size(), 2u);
+
+    Reopen();
+    Application->ProcessMessages();
+    EXPECT_EQ(Boxes.Requests.size(), 2u);
+}
+
+// A name of kept changes beside the register that links to a named pipe outside the folder,
+// and a folder under such a name: the start finishes, tells each once as left alone and
+// unread, another program on the folder gets the lock meanwhile, and later changes here
+// tell nothing again; the pipe and the folder stay as they were.
+TEST_F(ExpSetup, AKeptNameThatIsNoFileHoldsNoStartAndIsToldOnce)
+{
+    OpenWindow();
+    CloseWindow();
+    TTempDir Outside;
+    const std::string Pipe = Outside.File("pipe");
+    ASSERT_EQ(::mkfifo(Pipe.c_str(), 0666), 0);
+    const std::string Linked = Dir.File("exp.d.kept.lab.77.1765000000000000000");
+    const std::string Folder = Dir.File("exp.d.kept.lab.78.1765000000000000000");
+    ASSERT_EQ(::symlink(Pipe.c_str(), Linked.c_str()), 0);
+    ASSERT_EQ(::mkdir(Folder.c_str(), 0777), 0);
+
+    TDialogRecorder Boxes;
+    Window = CreateForm<TFExpSetup>(nullptr);
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Boxes.Requests.empty(); }, ConditionWaitMs, false));
+    ASSERT_EQ(Boxes.Requests.size(), 1u);
+    const TDialogRequest& Told = Boxes.Requests[0];
+    EXPECT_EQ(Told.Flags & 0xF0u, MB_ICONWARNING);
+    for (const std::string& Part :
+         {Linked + ", beside the register under the name of a file of kept changes (by the program with process id 77 "
+                   "on lab), was not read and is left as it is: it is a symbolic link to a named pipe.",
+          Folder + ", beside the register under the name of a file of kept changes (by the program with process id 78 "
+                   "on lab), was not read and is left as it is: it is a folder."})
+        EXPECT_NE(Told.Text.find(Part), std::string::npos) << Part << "\nin\n" << Told.Text;
+
+    TSecondProgram Other("ExpSetupOtherProgram.DISABLED_OnTheFolder", {{"ZEL_PROGRAM_FOLDER", Dir.Path()}});
+    std::string Answer;
+    ASSERT_TRUE(Other.Run("add other.mps", &Answer));
+    EXPECT_EQ(Answer, "other.mps ");
+    EXPECT_EQ(Other.End(), 0);
+    ISXDataSet* Set = MakeRunSet("Ann");
+    Set->SetFileName(Dir.File("run.mps").c_str());
+    Window->AddDataSet(TableOf(Set));
+    Application->ProcessMessages();
+    EXPECT_EQ(Boxes.Requests.size(), 1u);
+    EXPECT_EQ(NamesInRegister(Dir.File("exp.d")), (std::vector<std::string>{"run.mps:Ann", "other.mps:Other"}));
+    struct stat Info {};
+    EXPECT_TRUE(::lstat(Linked.c_str(), &Info) == 0 && S_ISLNK(Info.st_mode));
+    EXPECT_TRUE(::stat(Pipe.c_str(), &Info) == 0 && S_ISFIFO(Info.st_mode));
+    EXPECT_TRUE(::stat(Folder.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode));
+}
+
+// A program starts while another holds the register's lock, a killed program's record
+// waits in its kept file, and the register lists a set loaded in an earlier run (the start
+// keeps that set's unloading). The lock's box tells nothing kept of this program and names
+// the waiting record as the other program's; its end, with only that unloading kept, asks
+// nothing. Started again, it enters a set meanwhile: the box names that record as its own
+// and the other's still as the other's. Once the lock is free its end writes both.
+TEST_F(ExpSetup, TheLockBoxNamesOnlyThisProgramsKeptRecordsAndAnothersAsTheirs)
+{
+    OpenWindow();
+    CloseWindow();
+    const std::string Register = Dir.File("exp.d");
+    TRegRecord Old;
+    Old.FileName = Dir.File("old.mps");
+    Old.User = "Old";
+    Old.Date = TRegDate{2005, 1, 1, 0, 0, 0, 0};
+    Old.SXDataSet = 5;
+    WriteFileText(Register, TRegTable::Encode({Old}));
+    TSecondProgram Holder("ExpSetupOtherProgram.DISABLED_OnTheFolder", {{"ZEL_PROGRAM_FOLDER", Dir.Path()}});
+    std::string Answer;
+    ASSERT_TRUE(Holder.Run("hold other.mps", &Answer));
+    ASSERT_EQ(Answer, "holding");
+    StopProgram(Holder);
+    const auto [Kept, Pid] = KeptByAKilledProgram(Dir.Path(), "kk-1.mps");
+    const std::string Theirs = "The record of kk-1.mps, kept by the program with process id " + std::to_string(Pid) +
+                               " on " + HostName() + ", waits in " + Kept +
+                               " and will be entered in the register once that program, or after its end any "
+                               "program on this folder, gets the lock. It is that program's change, not one made here.";
+
+    TDialogRecorder Boxes;
+    Boxes.Default = TDialogAnswer{IDCANCEL};
+    Window = CreateForm<TFExpSetup>(nullptr);
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Boxes.Requests.empty(); }, ConditionWaitMs, false));
+    ASSERT_TRUE(Window->ExpTable.Unwritten());  // the set of the earlier run unloaded
+    {
+        const std::string& Text = Boxes.Requests[0].Text;
+        EXPECT_NE(Text.find("The register file " + Register + " is in use by another program."), std::string::npos)
+            << Text;
+        EXPECT_NE(Text.find("The register was read as it is on the disk"), std::string::npos) << Text;
+        EXPECT_NE(Text.find(Theirs), std::string::npos) << Text;
+        EXPECT_EQ(Text.find("The changes made here are kept"), std::string::npos) << Text;
+        EXPECT_EQ(Text.find("kk-1.mps waits in"), std::string::npos) << Text;
+    }
+    CloseWindow();
+    EXPECT_EQ(Boxes.Requests.size(), 1u);
+
+    Window = CreateForm<TFExpSetup>(nullptr);
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Boxes.Requests.size() >= 2; }, ConditionWaitMs, false));
+    ISXDataSet* Set = MakeRunSet("Ann");
+    Set->SetFileName(Dir.File("run.mps").c_str());
+    Window->AddDataSet(TableOf(Set));
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Boxes.Requests.size() >= 3; }, ConditionWaitMs, false));
+    {
+        const std::string& Text = Boxes.Requests[2].Text;
+        EXPECT_NE(Text.find("The record of run.mps waits in " + Window->ExpTable.KeptFile() +
+                            " and will be entered in the register with its next change"),
+                  std::string::npos)
+            << Text;
+        EXPECT_NE(Text.find(Theirs), std::string::npos) << Text;
+        EXPECT_EQ(Text.find("The records of"), std::string::npos) << Text;
+        EXPECT_EQ(Text.find("kk-1.mps waits in"), std::string::npos) << Text;
+    }
+    ASSERT_EQ(::kill(Holder.Pid(), SIGCONT), 0);
+    ASSERT_TRUE(Holder.Run("go on", &Answer));
+    EXPECT_EQ(Holder.End(), 0);
+    CloseWindow();
+    EXPECT_EQ(Boxes.Requests.size(), 3u);
+    for (const char* Name : {"old.mps", "other.mps", "kk-1.mps", "run.mps"})
+        EXPECT_EQ(TimesListed(Register, Dir.File(Name)), 1) << Name;
     EXPECT_EQ(KeptFilesIn(Dir.Path()), std::vector<std::string>{});
 }
 
