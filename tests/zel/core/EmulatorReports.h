@@ -3,6 +3,7 @@
 // so a drive's speed in model time comes from two of its positions and their times, free
 // of when the program happened to read them.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -69,4 +70,24 @@ inline TDriveRun MeasuredRun(const std::vector<std::string>& Lines, TStateField 
         }
     }
     return best;
+}
+
+// The seconds the emulator's drives of Drives spent in the motions its report lines name,
+// from the line First on, in model time.
+inline double MotionSeconds(const std::vector<std::string>& Lines, std::size_t First, const std::vector<int>& Drives,
+                            int& Motions)
+{
+    double seconds = 0;
+    Motions = 0;
+    for (std::size_t i = First; i < Lines.size(); ++i) {
+        std::istringstream line(Lines[i]);
+        std::string word;
+        int drive = -1;
+        double start = 0, end = 0;
+        if (!(line >> word >> drive >> start >> end) || word != "motion") continue;
+        if (std::find(Drives.begin(), Drives.end(), drive) == Drives.end()) continue;
+        seconds += end - start;
+        ++Motions;
+    }
+    return seconds;
 }

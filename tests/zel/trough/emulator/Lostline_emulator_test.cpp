@@ -48,7 +48,9 @@ protected:
                                 "hwzel.so\nFilerDllFileName=" + RecordingLinkFolder() +
                                 "zelfiler.so\n[PortSettings]\nPort=" + PortPath + "\nBaudRate=13\n" +
                                 DemoTroughSettings() +
-                                "[IsothermControl]\nRecOptions=0\nTargetOptions=0\nPressure=40\nRate=200\n"
+                                // An isotherm slow enough that it is still running when the line
+                                // goes, however long a busy machine takes to read its first rows.
+                                "[IsothermControl]\nRecOptions=0\nTargetOptions=0\nPressure=40\nRate=20\n"
                                 "ProcBarrierStep=2\n";
         Start(ini);
         ASSERT_TRUE(Dialogs.Requests.empty()) << Dialogs.Requests[0].Text;

@@ -15,6 +15,7 @@
 
 #include "DemoSettings.h"
 #include "zel/core/EmulatorProgramFixture.h"
+#include "zel/core/EmulatorReports.h"
 #include "tools/trough-emulator/TroughModel.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Hlprovider.h"
@@ -287,7 +288,7 @@ TEST_F(TLinkedLbl, DryRunOfCellMovesForetellsTheRealRun)
     // Cell 2 at 45 degrees on ring 1, cell 15 at 180 on ring 2; 2 mm strokes from 50 mm.
     TwoActions(2, 15, "50", "48");
     FillProcess(Lbl->sgrProc, {"LBL-1", "LBL-2", "LBL-1", "LBL-2"});
-    const std::size_t before = Payloads().size();
+    const std::size_t before = Emulator->Lines().size();
     Lbl->btnRun->Click();
     ASSERT_EQ(Main->ProcessKind, pkScript);
     ASSERT_EQ(CellMoves().size(), 4u);
@@ -299,17 +300,13 @@ TEST_F(TLinkedLbl, DryRunOfCellMovesForetellsTheRealRun)
     ASSERT_TRUE(Application->ProcessMessagesUntil(
         [&] { return !Payloads().empty() && Payloads().back().second == "01 0A 00000000"; }, ConditionWaitMs));
 
-    const auto payloads = Payloads();
-    double seconds = 0;
+    // The dipper's moves and both turns, one after another, in the model's own time: how
+    // long the program took to send the next line is no part of the run's physics.
     int motions = 0, turns = 0;
-    for (std::size_t i = before; i + 1 < payloads.size(); ++i) {
-        const std::string& p = payloads[i].second;
-        const bool turn = p.rfind("0A 0", 0) == 0 || p.rfind("0B 0", 0) == 0;
-        if (!turn && p.rfind("03 07", 0) != 0 && p.rfind("03 08", 0) != 0) continue;
-        seconds += static_cast<double>(payloads[i + 1].first - payloads[i].first) * 1e-6;
-        ++motions;
-        turns += turn;
-    }
+    const double seconds =
+        MotionSeconds(Emulator->Lines(), before,
+                      {TTroughModel::Dipper, TTroughModel::DipperRotator, TTroughModel::Revolver}, motions);
+    MotionSeconds(Emulator->Lines(), before, {TTroughModel::DipperRotator, TTroughModel::Revolver}, turns);
     // Four cell moves, each turning both drives.
     EXPECT_EQ(turns, 8);
     EXPECT_GT(motions, turns);

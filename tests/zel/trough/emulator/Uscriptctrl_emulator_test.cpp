@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "zel/core/EmulatorProgramFixture.h"
+#include "zel/core/EmulatorReports.h"
 #include "platform/ui/TabVisibility.h"
 #include "zel/core/Common.h"
 #include "zel/core/Uprogress.h"
@@ -20,26 +21,6 @@
 #include "zel/trough/Uscriptctrl.h"
 
 namespace {
-
-// The seconds the emulator's drives of Drives spent in the motions its report lines name,
-// from the line First on, in model time.
-double MotionSeconds(const std::vector<std::string>& Lines, std::size_t First, const std::vector<int>& Drives,
-                     int& Motions)
-{
-    double seconds = 0;
-    Motions = 0;
-    for (std::size_t i = First; i < Lines.size(); ++i) {
-        std::istringstream line(Lines[i]);
-        std::string word;
-        int drive = -1;
-        double start = 0, end = 0;
-        if (!(line >> word >> drive >> start >> end) || word != "motion") continue;
-        if (std::find(Drives.begin(), Drives.end(), drive) == Drives.end()) continue;
-        seconds += end - start;
-        ++Motions;
-    }
-    return seconds;
-}
 
 class TLinkedScript : public TEmulatorProgramFixture {
 protected:
