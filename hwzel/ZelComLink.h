@@ -4,13 +4,16 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 #include "hwzel/CustomComLink.h"
 #include "hwzel/ZelComPacketSenderThread.h"
 
 // Records go to the program by address and are read there later, while newer packets
 // keep arriving. Each packet therefore fills the next record of a ring, starting from a
-// copy of the last one, so a record is not touched again until many newer ones came.
-template <typename T, std::size_t N = 256>
+// copy of the last one, so a record is not touched again until many newer ones came:
+// enough for the points of more than a minute of a fast run while the program's thread is
+// held up (a busy machine, a long redraw), so no row ever reads a later point's values.
+template <typename T, std::size_t N = 4096>
 class TRecordRing {
 public:
     TRecordRing() = default;
@@ -34,7 +37,8 @@ public:
     const T& Last() const { return FRecords[FLast.load(std::memory_order_acquire)]; }
 
 private:
-    std::array<T, N> FRecords{};
+    // On the heap: the link is also made as a local object.
+    std::vector<T> FRecords = std::vector<T>(N);
     std::atomic<std::size_t> FLast{0};
     std::size_t FPending = 0;
 };

@@ -289,6 +289,7 @@ TEST_F(TLinkedLbl, DryRunOfCellMovesForetellsTheRealRun)
     TwoActions(2, 15, "50", "48");
     FillProcess(Lbl->sgrProc, {"LBL-1", "LBL-2", "LBL-1", "LBL-2"});
     const std::size_t before = Emulator->Lines().size();
+    const std::size_t sent = Payloads().size();
     Lbl->btnRun->Click();
     ASSERT_EQ(Main->ProcessKind, pkScript);
     ASSERT_EQ(CellMoves().size(), 4u);
@@ -298,7 +299,12 @@ TEST_F(TLinkedLbl, DryRunOfCellMovesForetellsTheRealRun)
     ASSERT_TRUE(TurnedTo(300, 200));
     // The keyboard's release follows the run's last move.
     ASSERT_TRUE(Application->ProcessMessagesUntil(
-        [&] { return !Payloads().empty() && Payloads().back().second == "01 0A 00000000"; }, ConditionWaitMs));
+        [&] {
+            const auto payloads = Payloads();
+            return std::any_of(payloads.begin() + static_cast<std::ptrdiff_t>(std::min(sent, payloads.size())),
+                               payloads.end(), [](const auto& p) { return p.second == "01 0A 00000000"; });
+        },
+        ConditionWaitMs));
 
     // The dipper's moves and both turns, one after another, in the model's own time: how
     // long the program took to send the next line is no part of the run's physics.
