@@ -951,17 +951,20 @@ void TFExpSetup::ShowExperimentInfo()
 void TFExpSetup::WMSave()
 {
     if (!FCurrentDataSet) return;
-    const auto Chosen = PromptForSaveFile("", "Multi-purpose set (*.mps)|*.mps|Text file (*.txt)|*.txt", GetWorkDir());
-    if (!Chosen) return;
-    // The chosen file's ending tells which of the two kinds the operator picked.
-    const std::string Lower = LowerCase(*Chosen);
-    if (Lower.size() >= 4 && Lower.compare(Lower.size() - 4, 4, ".txt") == 0)
-        ExportText(*Chosen, FCurrentTable);
-    else {
+    SaveDialog.Filter = "Multi-purpose set (*.mps)|*.mps|Text file (*.txt)|*.txt";
+    if (SaveDialog.FileName.empty()) SaveDialog.InitialDir = GetWorkDir();
+    if (!SaveDialog.Execute()) return;
+    const std::string& Chosen = SaveDialog.FileName;
+    // The type the operator chose in the dialog decides what is written.
+    std::string Error;
+    if (SaveDialog.FilterIndex == 2) {
+        if (!ExportText(Chosen, FCurrentTable)) Error = Chosen;
+    } else {
         const std::string Kept = FCurrentDataSet->GetFileName();
-        SaveDataSet(*Chosen, FCurrentDataSet);
+        if (!SaveDataSet(Chosen, FCurrentDataSet, &Error) && Error.empty()) Error = Chosen;
         FCurrentDataSet->SetFileName(Kept.c_str());
     }
+    if (!Error.empty()) MessageDlg(GetResString("Cannot write file", "Cannot write file") + " " + Error, mtError, mbOK);
 }
 
 void TFExpSetup::WndProc(TMessage& Message)
@@ -1148,7 +1151,8 @@ bool TFExpSetup::ExportText(const std::string& FileName, ISXDataField* Table)
         Out += "\r\nData\r\n" + Rule + "  No";
         for (int c = 0; c < Data.GetNumColumns(); ++c) {
             const TSXColumnInfo* Info = Data.GetColumnInfo(c);
-            Out += Format(" %10s", Info ? TableColumnHeading(*Info, ",").c_str() : "");
+            // Padded by characters: a heading such as "PS,mN/m•nm2" stays over its column.
+            Out += " " + Utf8PadLeft(Info ? TableColumnHeading(*Info, ",") : std::string(), 10);
         }
         Out += "\r\n" + Rule;
         for (int r = 0; r < Data.GetNumRows(); ++r) {

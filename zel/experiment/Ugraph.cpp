@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <numbers>
+#include "platform/base/Strings.h"
 #include "platform/tabrix/SXDataSet.h"
 #include "zel/core/Common.h"
 #include "zel/core/Instrument.h"
@@ -505,10 +506,10 @@ bool TFGraph::ExportText(const std::string& FileName) const
             const int xi = GetXColumn(data);
             const int yi = FindColumn(data, line.Column);
             const std::string xName = AxisX.Lines.empty() ? std::string() : AxisX.Lines[0].Column;
-            std::snprintf(buffer, sizeof buffer, "\n  %-15s", ColumnHeading(data, xi, xName).c_str());
-            out << buffer;
-            std::snprintf(buffer, sizeof buffer, "  %-15s", ColumnHeading(data, yi, line.Column).c_str());
-            out << buffer << "\n" << Rule;
+            // Headings are padded by characters, and kept whole however long they are.
+            out << "\n  " << Utf8PadRight(ColumnHeading(data, xi, xName), 15) << "  "
+                << Utf8PadRight(ColumnHeading(data, yi, line.Column), 15) << "\n"
+                << Rule;
             // A line whose table lacks one of its columns has a heading and no values.
             if (xi >= 0 && yi >= 0) {
                 for (int r = 0; r < data.GetNumRows(); ++r) {
@@ -531,7 +532,13 @@ void TFGraph::WMSave(TMessage&)
     const std::string& name = SaveDialog.FileName;
     switch (SaveDialog.FilterIndex) {
     case 1:
-        if (ISXDataSet* set = GetDataSet()) SaveDataSet(name, set);
+        if (ISXDataSet* set = GetDataSet()) {
+            std::string error;
+            if (!SaveDataSet(name, set, &error))
+                MessageDlg(
+                    GetResString("Cannot write file", "Cannot write file") + " " + (error.empty() ? name : error),
+                    mtError, mbOK);
+        }
         break;
     case 2:
         if (!ExportText(name))
