@@ -1149,16 +1149,21 @@ bool TFExpSetup::ExportText(const std::string& FileName, ISXDataField* Table)
     if (Data.Valid) {
         const std::string Rule = std::string(83, '-') + "\r\n";
         Out += "\r\nData\r\n" + Rule + "  No";
+        // Columns are ten characters wide, or as wide as a longer heading, counted in
+        // characters: a heading such as "PS,mN/m•nm2" stays over its own values.
+        std::vector<int> Widths;
         for (int c = 0; c < Data.GetNumColumns(); ++c) {
             const TSXColumnInfo* Info = Data.GetColumnInfo(c);
-            // Padded by characters: a heading such as "PS,mN/m•nm2" stays over its column.
-            Out += " " + Utf8PadLeft(Info ? TableColumnHeading(*Info, ",") : std::string(), 10);
+            const std::string Heading = Info ? TableColumnHeading(*Info, ",") : std::string();
+            Widths.push_back(std::max(10, Utf8Length(Heading)));
+            Out += " " + Utf8PadLeft(Heading, Widths.back());
         }
         Out += "\r\n" + Rule;
         for (int r = 0; r < Data.GetNumRows(); ++r) {
             Out += Format("%4d", r + 1);
             for (int c = 0; c < Data.GetNumColumns(); ++c)
-                Out += Format(" %10.3g", static_cast<double>(Data.GetData(c, r)));
+                Out += " " + Utf8PadLeft(Format("%10.3g", static_cast<double>(Data.GetData(c, r))),
+                                         Widths[static_cast<size_t>(c)]);
             Out += "\r\n";
         }
         Out += Rule;

@@ -506,15 +506,19 @@ bool TFGraph::ExportText(const std::string& FileName) const
             const int xi = GetXColumn(data);
             const int yi = FindColumn(data, line.Column);
             const std::string xName = AxisX.Lines.empty() ? std::string() : AxisX.Lines[0].Column;
-            // Headings are padded by characters, and kept whole however long they are.
-            out << "\n  " << Utf8PadRight(ColumnHeading(data, xi, xName), 15) << "  "
+            // Headings are padded by characters and kept whole; a longer first heading
+            // widens its column, so the values stay under their headings.
+            const std::string xHeading = ColumnHeading(data, xi, xName);
+            const int xWidth = std::max(15, Utf8Length(xHeading));
+            out << "\n  " << Utf8PadRight(xHeading, xWidth) << "  "
                 << Utf8PadRight(ColumnHeading(data, yi, line.Column), 15) << "\n"
                 << Rule;
             // A line whose table lacks one of its columns has a heading and no values.
             if (xi >= 0 && yi >= 0) {
                 for (int r = 0; r < data.GetNumRows(); ++r) {
-                    std::snprintf(buffer, sizeof buffer, "\n  %-15.3f  %-15.3f",
-                                  static_cast<double>(data.GetData(xi, r)), static_cast<double>(data.GetData(yi, r)));
+                    std::snprintf(buffer, sizeof buffer, "%-15.3f", static_cast<double>(data.GetData(xi, r)));
+                    out << "\n  " << Utf8PadRight(buffer, xWidth);
+                    std::snprintf(buffer, sizeof buffer, "  %-15.3f", static_cast<double>(data.GetData(yi, r)));
                     out << buffer;
                 }
             }
