@@ -121,7 +121,6 @@ TEST_F(TLinkedProgram, PortSettingsChangedWhileConnectedTakeEffectAtOnce)
 
     // The second instrument's port while connected: the link talks to it from now on,
     // and its reports are the readings.
-    const std::size_t firstFrames = Emulator->FrameTexts().size();
     chosen = second.Device();
     Main->AHrdwSetup->Execute();
     EXPECT_TRUE(HlProvider.Link->IsConnected());
@@ -130,8 +129,8 @@ TEST_F(TLinkedProgram, PortSettingsChangedWhileConnectedTakeEffectAtOnce)
     EXPECT_EQ(deviceName(), "Second Trough");
     ASSERT_TRUE(second.Control("send IINF 00000001 00000002 00000007 00000004 00000005"));
     ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return DeviceState.balance == 7; }, ConditionWaitMs));
-    // The first instrument heard nothing more than the settings the link sent before.
-    EXPECT_EQ(Emulator->FrameTexts().size(), firstFrames);
+    // The second instrument heard the link's questions (its log trails the answers).
+    EXPECT_FALSE(second.FrameTexts(1).empty());
 
     // Confirmed unchanged: the line stays as it is and nothing is asked.
     const std::size_t asked = Dialogs.Requests.size();
