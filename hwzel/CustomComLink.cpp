@@ -6,6 +6,7 @@
 #include "hwzel/LinkTexts.h"
 #include "platform/serial/ComPort.h"
 #include "platform/base/IniFiles.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Messages.h"
 
 namespace {
@@ -112,6 +113,21 @@ void TCustomComLink::SaveSettings()
     Ini.WriteInteger(PortSection, "BaudRate", FPort->BaudRate);
     Ini.WriteInteger(PortSection, "DataBits", FPort->DataBits);
     Ini.WriteInteger(PortSection, "StopBits", FPort->StopBits);
+}
+
+void TCustomComLink::ShowPortSetup()
+{
+    const bool WasOpen = FPort->Connected();
+    if (!FPort->ShowSetupDialog()) return;
+    SaveSettings();
+    // A closed port takes the settings at the next Connect.
+    if (!WasOpen) return;
+    FPort->Close();
+    try {
+        FPort->Open();
+    } catch (const EComPort& Error) {
+        MessageDlg(std::string(Error.what()) + "\n" + LinkTexts::DisconnectedAfterSetup, mtError, mbOK);
+    }
 }
 
 int TCustomComLink::SendCommand(std::string Line, void* Result, int ResultSize)

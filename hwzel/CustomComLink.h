@@ -51,6 +51,10 @@ public:
     void SetMonitorSink(TMonitorSink Sink);
 
     TComPort* Port() const { return FPort.get(); }
+    // The port's set-up dialog. A confirmed change is written to the settings file at
+    // once, and an open port is opened again with it; a port that cannot open is told
+    // and leaves the link disconnected. Settings, link and line thus always agree.
+    void ShowPortSetup();
     TCustomComPacketSenderThread* SenderThread() const { return FSenderThread.get(); }
 
     // How long a caller of SendCommand waits for its reply.

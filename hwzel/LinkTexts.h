@@ -11,6 +11,8 @@ inline constexpr char ScriptRunning[] = "Script running!";
 inline constexpr char ScriptFinished[] = "Script finished!";
 inline constexpr char ProcessAborted[] = "Process aborted";
 inline constexpr char DecodeError[] = "Error of decode value!";
+inline constexpr char DisconnectedAfterSetup[] =
+    "The device is disconnected. Choose a port that opens in Device settings, then Connect.";
 
 inline constexpr char SentPrefix[] = "sent: ";
 inline constexpr char ReceivedPrefix[] = "received: ";

@@ -15,6 +15,10 @@ constexpr int DecodedTextLeft = 48;
 constexpr int DecodedLineHeight = 22;
 }  // namespace
 
+// A day of a run's traffic at two lines a second, and room for bursts of commands; older
+// lines leave the memo.
+const int TFShowBuffer::MonitorMaxLines = 200000;
+
 TFShowBuffer::TFShowBuffer(TComponent* Owner) : TForm(Owner)
 {
     Name = "FShowBuffer";
@@ -75,6 +79,7 @@ TFShowBuffer::TFShowBuffer(TComponent* Owner) : TForm(Owner)
     Memo->SetReadOnly(true);
     Memo->Font()->SetName("Courier New");
     Memo->SetAlign(alClient);
+    Memo->SetMaxLines(MonitorMaxLines);
 
     tsDecodedI = new TTabSheet(this, pgcBuffer);
     tsDecodedI->Name = "tsDecodedI";
@@ -160,6 +165,8 @@ void TFShowBuffer::FlushToMemo()
     // The lines are taken out under the lock and shown after it, so the threads that
     // add lines never wait for the controls.
     const bool RemoveInfo = chkRemoveInfoFromRawData->GetChecked();
+    std::vector<std::string> Shown;
+    Shown.reserve(Lines.size());
     for (const std::string& Line : Lines) {
         bool IsInfo = false;
         for (const auto& [Key, Text] : FDecodedView) {
@@ -170,8 +177,10 @@ void TFShowBuffer::FlushToMemo()
             if (At != std::string::npos) Shown.erase(At, sizeof LinkTexts::ReceivedPrefix - 1);
             Text->SetCaption(Shown);
         }
-        if (!(IsInfo && RemoveInfo)) Memo->Append(Line);
+        if (!(IsInfo && RemoveInfo)) Shown.push_back(Line);
     }
+    // One append for the whole batch: the memo is touched once per flush.
+    Memo->AppendLines(Shown);
 }
 
 void TFShowBuffer::BBSendClick(TObject*)

@@ -28,6 +28,8 @@ public:
     TEdit* EDSend;
     TButton* BBSend;
     TMemo* Memo;
+    // The most lines the Raw memo keeps.
+    static const int MonitorMaxLines;
     TCheckBox* CBShowRecive;
     TButton* BBClear;
     TTabSheet* tsDecodedI;

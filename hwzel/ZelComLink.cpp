@@ -138,7 +138,7 @@ void TZelComLink::LoadSettings()
 int TZelComLink::SendCommand(std::string Line, void* Result, int ResultSize)
 {
     if (Line == "ShowSetup") {
-        Port()->ShowSetupDialog();
+        ShowPortSetup();
         return 1;
     }
     if (Line == "ShowBuffer") {

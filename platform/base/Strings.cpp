@@ -278,3 +278,60 @@ bool TReplacementFile::Replace(std::string& FailedStep, int& Error)
     }
     return true;
 }
+
+namespace {
+
+// The length of the valid UTF-8 character at Text[At], or 0 when none starts there.
+size_t Utf8CharacterAt(const std::string& Text, size_t At)
+{
+    const auto lead = static_cast<unsigned char>(Text[At]);
+    size_t length = 0;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    else
+        return 0;
+    if (At + length > Text.size()) return 0;
+    for (size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(Text[At + i]) & 0xC0) != 0x80) return 0;
+    const auto second = static_cast<unsigned char>(Text[At + 1]);
+    // Overlong forms, surrogates and code points past U+10FFFF are not characters.
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second > 0x8F))
+        return 0;
+    return length;
+}
+
+}  // namespace
+
+int Utf8Length(const std::string& Text)
+{
+    int count = 0;
+    for (size_t at = 0; at < Text.size(); ++count) at += std::max<size_t>(Utf8CharacterAt(Text, at), 1);
+    return count;
+}
+
+std::string Utf8CutBytes(const std::string& Text, size_t MaxBytes)
+{
+    size_t at = 0;
+    while (at < Text.size()) {
+        const size_t next = at + std::max<size_t>(Utf8CharacterAt(Text, at), 1);
+        if (next > MaxBytes) break;
+        at = next;
+    }
+    return Text.substr(0, at);
+}
+
+std::string Utf8PadRight(const std::string& Text, int Width)
+{
+    return Text + std::string(static_cast<size_t>(std::max(Width - Utf8Length(Text), 0)), ' ');
+}
+
+std::string Utf8PadLeft(const std::string& Text, int Width)
+{
+    return std::string(static_cast<size_t>(std::max(Width - Utf8Length(Text), 0)), ' ') + Text;
+}

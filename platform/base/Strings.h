@@ -43,6 +43,16 @@ std::string UpperCase(const std::string& Text);
 std::string LowerCase(const std::string& Text);
 std::string Trim(const std::string& Text);
 
+// UTF-8 texts as the operator reads them: counted, padded and cut by characters (code
+// points), never inside one. A byte that starts no valid character counts as one.
+int Utf8Length(const std::string& Text);
+// The longest start of Text of at most MaxBytes bytes that ends on a character boundary.
+std::string Utf8CutBytes(const std::string& Text, size_t MaxBytes);
+// Text padded with blanks to Width characters, on the right (left-aligned) or on the
+// left (right-aligned); a longer text is kept whole.
+std::string Utf8PadRight(const std::string& Text, int Width);
+std::string Utf8PadLeft(const std::string& Text, int Width);
+
 // Writes the file through a temporary file in the same folder and a rename, so a crash
 // or a full disk leaves either the old or the new file, never a broken one.
 bool WriteFileAtomically(const std::string& FileName, const std::string& Contents, std::string* Error = nullptr);

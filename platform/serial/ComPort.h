@@ -81,8 +81,10 @@ public:
     // line fails. Safe from any thread; writes do not interleave.
     int Write(const void* Buffer, int Count);
 
-    // Modal set-up dialog for name, rate, data and stop bits; applies the choice.
-    void ShowSetupDialog();
+    // Modal set-up dialog for name, rate, data and stop bits; stores the choice. True
+    // when the operator confirmed a choice that differs from the settings before; an open
+    // port keeps its line until it is opened again (the link reopens it at once).
+    bool ShowSetupDialog();
 
     // Received bytes, on the receive thread, before any packet splitter sees them.
     std::function<void(const char* Data, std::size_t Count)> OnRxBuf;

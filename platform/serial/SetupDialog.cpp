@@ -51,17 +51,20 @@ std::vector<std::string> SerialDevices(const std::string& Folder)
     return Devices;
 }
 
-void TComPort::ShowSetupDialog()
+bool TComPort::ShowSetupDialog()
 {
-    TComSetupChoice Choice{GetPort(), BaudRate, DataBits, StopBits};
+    const TComSetupChoice Before{GetPort(), BaudRate, DataBits, StopBits};
+    TComSetupChoice Choice = Before;
     bool Accepted = false;
     if (Interceptor())
         Accepted = Interceptor()(Choice);
     else if (SetupDialog())
         Accepted = SetupDialog()(Choice);
-    if (!Accepted) return;
+    if (!Accepted) return false;
     SetPort(Choice.Port);
     BaudRate = Choice.BaudRate;
     DataBits = Choice.DataBits;
     StopBits = Choice.StopBits;
+    return Choice.Port != Before.Port || Choice.BaudRate != Before.BaudRate || Choice.DataBits != Before.DataBits ||
+           Choice.StopBits != Before.StopBits;
 }

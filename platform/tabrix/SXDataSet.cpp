@@ -16,13 +16,24 @@ std::string Text(const char* Value) { return Value ? std::string(Value) : std::s
 void WriteFixedText(char (&Field)[SXFixedTextSize], const std::string& Text)
 {
     std::memset(Field, 0, SXFixedTextSize);
-    std::memcpy(Field, Text.data(), std::min<size_t>(Text.size(), SXFixedTextSize));
+    // A text longer than the field loses whole characters at its end, never part of one.
+    const std::string Kept = Utf8CutBytes(Text, SXFixedTextSize);
+    std::memcpy(Field, Kept.data(), Kept.size());
 }
 
 std::string ReadFixedText(const char (&Field)[SXFixedTextSize])
 {
     const void* Zero = std::memchr(Field, 0, SXFixedTextSize);
     size_t Length = Zero ? static_cast<size_t>(static_cast<const char*>(Zero) - Field) : SXFixedTextSize;
+    // A field cut by bytes (by an earlier writer) may end inside a character: that
+    // broken end is left out, so every text read is whole characters.
+    size_t Lead = Length;
+    while (Lead > 0 && Length - Lead < 4 && (static_cast<unsigned char>(Field[Lead - 1]) & 0xC0) == 0x80) --Lead;
+    if (Lead > 0) {
+        const auto Byte = static_cast<unsigned char>(Field[Lead - 1]);
+        const size_t Needed = Byte >= 0xF0 ? 4 : Byte >= 0xE0 ? 3 : Byte >= 0xC0 ? 2 : 1;
+        if (Byte >= 0xC0 && Length - (Lead - 1) < Needed) Length = Lead - 1;
+    }
     return std::string(Field, Length);
 }
 

@@ -264,6 +264,10 @@ protected:
     virtual void ApplyCaption();
     // Records a text the operator changed in the widget, without writing it back.
     void StoreCaption(const std::string& Value) { FCaption = Value; }
+    // The recorded text grown at its end or cut at its start in place, for controls whose
+    // text grows long (a memo that keeps a day of lines).
+    void StoreCaptionAppend(const std::string& Tail) { FCaption += Tail; }
+    void StoreCaptionErase(size_t Bytes) { FCaption.erase(0, Bytes); }
 
     // True while the native handling of the current message has not run yet.
     bool HasPendingNativeEvent() const;

@@ -162,14 +162,21 @@ TDialogAnswer RunRealDialog(const TDialogRequest& Request)
     }
     case TDialogKind::OpenFile:
     case TDialogKind::SaveFile: {
+        // A name kept from the last use is a whole path: it starts where it was.
+        const bool whole = Request.FileName.starts_with('/');
         const QString start =
-            Q(Request.InitialDir.empty() ? Request.FileName : Request.InitialDir + "/" + Request.FileName);
-        const QString name =
-            Request.Kind == TDialogKind::OpenFile
-                ? QFileDialog::getOpenFileName(nullptr, Q(Request.Caption), start, QtFilter(Request.Filter))
-                : QFileDialog::getSaveFileName(nullptr, Q(Request.Caption), start, QtFilter(Request.Filter));
+            Q(Request.InitialDir.empty() || whole ? Request.FileName : Request.InitialDir + "/" + Request.FileName);
+        const QString filters = QtFilter(Request.Filter);
+        const QStringList list = filters.split(";;");
+        QString selected =
+            Request.FilterIndex >= 1 && Request.FilterIndex <= list.size() ? list[Request.FilterIndex - 1] : QString();
+        const QString name = Request.Kind == TDialogKind::OpenFile
+                                 ? QFileDialog::getOpenFileName(nullptr, Q(Request.Caption), start, filters, &selected)
+                                 : QFileDialog::getSaveFileName(nullptr, Q(Request.Caption), start, filters, &selected);
         answer.Result = name.isEmpty() ? mrCancel : mrOk;
         answer.FileName = name.toStdString();
+        // The filter the operator left chosen is the type he asked for.
+        answer.FilterIndex = static_cast<int>(list.indexOf(selected)) + 1;
         break;
     }
     case TDialogKind::Folder: {
@@ -281,12 +288,11 @@ void ShowMessage(const std::string& Text)
     ExecuteDialog(request);
 }
 
-namespace {
-std::optional<std::string> PromptForFile(TDialogKind Kind, const std::string& Title, const std::string& Filter,
-                                         const std::string& InitialDir, const std::string& FileName)
+std::optional<std::string> PromptForOpenFile(const std::string& Title, const std::string& Filter,
+                                             const std::string& InitialDir, const std::string& FileName)
 {
     TDialogRequest request;
-    request.Kind = Kind;
+    request.Kind = TDialogKind::OpenFile;
     request.Caption = Title;
     request.Filter = Filter;
     request.InitialDir = InitialDir;
@@ -294,19 +300,6 @@ std::optional<std::string> PromptForFile(TDialogKind Kind, const std::string& Ti
     const TDialogAnswer answer = ExecuteDialog(request);
     if (answer.Result != mrOk || answer.FileName.empty()) return std::nullopt;
     return answer.FileName;
-}
-}  // namespace
-
-std::optional<std::string> PromptForOpenFile(const std::string& Title, const std::string& Filter,
-                                             const std::string& InitialDir, const std::string& FileName)
-{
-    return PromptForFile(TDialogKind::OpenFile, Title, Filter, InitialDir, FileName);
-}
-
-std::optional<std::string> PromptForSaveFile(const std::string& Title, const std::string& Filter,
-                                             const std::string& InitialDir, const std::string& FileName)
-{
-    return PromptForFile(TDialogKind::SaveFile, Title, Filter, InitialDir, FileName);
 }
 
 std::optional<std::uint32_t> PromptForColor(std::uint32_t Initial)

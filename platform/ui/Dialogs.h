@@ -61,6 +61,7 @@ struct TDialogRequest {
     TMsgDlgButtons Buttons = 0;
     std::string Filter;    // file dialogs: "Text (*.txt)|*.txt|..."
     std::string FileName;  // file dialogs: proposed name
+    int FilterIndex = 0;   // file dialogs: the filter shown first (1-based; 0 the first)
     std::string InitialDir;
     std::uint32_t Color = 0;  // colour dialog: the colour it starts from (0x00BBGGRR)
     TFontDescription Font;    // font dialog: the font it starts from
@@ -74,6 +75,7 @@ struct TDialogAnswer {
     }
     int Result = 0;           // ID* for a message box, mr* for MessageDlg, mrOk/mrCancel otherwise
     std::string FileName;     // chosen file
+    int FilterIndex = 0;      // file dialogs: the filter the operator left chosen (1-based; 0 the one proposed)
     std::uint32_t Color = 0;  // chosen colour (0x00BBGGRR)
     TFontDescription Font;    // chosen font
 };
@@ -90,10 +92,9 @@ TDialogAnswer ExecuteDialog(const TDialogRequest& Request);
 int MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, int HelpContext = 0);
 void ShowMessage(const std::string& Text);
 
-// File dialogs: true and the chosen name when the operator confirmed.
+// Open dialog: the chosen name when the operator confirmed. Saving goes through TSaveDialog
+// alone, which writes what the operator chose as the type of the file.
 std::optional<std::string> PromptForOpenFile(const std::string& Title, const std::string& Filter,
-                                             const std::string& InitialDir, const std::string& FileName = {});
-std::optional<std::string> PromptForSaveFile(const std::string& Title, const std::string& Filter,
                                              const std::string& InitialDir, const std::string& FileName = {});
 // Colour dialog on a 0x00BBGGRR colour; the chosen colour when confirmed.
 std::optional<std::uint32_t> PromptForColor(std::uint32_t Initial);

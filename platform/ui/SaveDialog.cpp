@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <vector>
+#include "platform/base/FileDates.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -47,17 +48,56 @@ int TFileDialog::FilterOfName(const std::string& Name) const
     return 0;
 }
 
+std::string TFileDialog::ExtensionOfFilter(int Index) const
+{
+    const std::vector<std::string> parts = Split(Filter, '|');
+    if (parts.size() < 2) return DefaultExt;
+    const size_t at = static_cast<size_t>(Index) * 2 - 1;
+    if (Index < 1 || at >= parts.size()) return {};
+    const std::string pattern = Split(parts[at], ';').front();
+    if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0) return {};
+    const std::string extension = pattern.substr(2);
+    return extension.find_first_of("*?") == std::string::npos ? extension : std::string();
+}
+
 bool TFileDialog::Execute()
 {
-    const auto chosen = FSave ? PromptForSaveFile(Title, Filter, InitialDir, FileName)
-                              : PromptForOpenFile(Title, Filter, InitialDir, FileName);
-    if (!chosen || chosen->empty()) return false;
-    std::string name = *chosen;
-    const int filter = FilterOfName(name);
-    if (filter == 0 && ExtensionOf(name).empty() && !DefaultExt.empty()) name += "." + DefaultExt;
+    TDialogRequest request;
+    request.Kind = FSave ? TDialogKind::SaveFile : TDialogKind::OpenFile;
+    request.Caption = Title;
+    request.Filter = Filter;
+    request.FilterIndex = FilterIndex;
+    request.InitialDir = InitialDir;
+    request.FileName = FileName;
+    const TDialogAnswer answer = ExecuteDialog(request);
+    if (answer.Result != mrOk || answer.FileName.empty()) return false;
+    std::string name = answer.FileName;
+    const int filters = static_cast<int>(Split(Filter, '|').size() / 2);
+    const int chosen = answer.FilterIndex >= 1 && answer.FilterIndex <= filters ? answer.FilterIndex : FilterIndex;
+    // A typed extension of one of the offered types is the operator's choice, typed
+    // rather than picked: the file is written as that type and nothing else.
+    int filter = FilterOfName(name);
+    if (filter == 0) {
+        filter = chosen;
+        if (FSave) {
+            // The chosen type's extension goes on every name that does not already end in
+            // an offered one ("run 20.5C" stays a name, not a type), so what is on disk
+            // and its name say the same.
+            const std::string extension = ExtensionOfFilter(filter);
+            if (!extension.empty()) name += "." + extension;
+        } else if (ExtensionOf(name).empty() && !DefaultExt.empty()) {
+            name += "." + DefaultExt;
+        }
+    }
+    // The dialog asked before overwriting the name it was given; a name this component
+    // completed is asked about here.
+    if (FSave && name != answer.FileName && IsExistingFile(name) &&
+        MessageDlg(name + " already exists.\nDo you want to replace it?", mtConfirmation, mbYesNo) != mrYes)
+        return false;
     FileName = name;
-    if (filter != 0 && filter != FilterIndex) {
+    if (filter >= 1 && filter != FilterIndex) {
         FilterIndex = filter;
+        if (filters > 0) DefaultExt = ExtensionOfFilter(filter);
         if (OnTypeChange) OnTypeChange(this);
     }
     return true;

@@ -15,9 +15,11 @@ public:
     std::string FileName;
     std::string InitialDir;
 
-    // Runs the dialog; true when the operator chose a file. The chosen filter is the one
-    // whose pattern the chosen name's extension matches (otherwise it stays); a name
-    // without an extension gets DefaultExt.
+    // Runs the dialog; true when the operator chose a file. FilterIndex becomes the type
+    // the operator chose: the offered type the typed name's extension names, else the
+    // filter he left chosen in the dialog. A saved name that does not end in an offered
+    // type's extension gets the chosen type's extension (none for "*.*"; DefaultExt when
+    // no filters are offered), and is asked about before it replaces a file.
     bool Execute();
 
     // Raised when the chosen filter changes.
@@ -25,6 +27,9 @@ public:
 
     // The 1-based filter whose pattern matches the extension of Name, or 0.
     int FilterOfName(const std::string& Name) const;
+    // The extension filter Index (1-based) stands for, without the dot: "" for a pattern
+    // such as "*.*"; DefaultExt when the dialog offers no filters.
+    std::string ExtensionOfFilter(int Index) const;
 
 protected:
     explicit TFileDialog(bool Save) : FSave(Save) {}

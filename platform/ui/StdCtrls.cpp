@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QProgressBar>
@@ -499,11 +500,55 @@ void TMemo::SetLines(const TStringList& Lines)
     SetCaption(text);
 }
 
-void TMemo::Append(const std::string& Line)
+void TMemo::Append(const std::string& Line) { AppendLines({Line}); }
+
+void TMemo::AppendLines(const std::vector<std::string>& Lines)
 {
-    TStringList lines = GetLines();
-    lines.Add(Line);
-    SetLines(lines);
+    if (Lines.empty()) return;
+    auto* memo = As<QPlainTextEdit>(this);
+    QScrollBar* bar = memo->verticalScrollBar();
+    const bool following = bar->value() >= bar->maximum();
+    int top = bar->value();
+    const std::string& text = GetCaption();
+    std::string added = text.empty() || text.back() == '\n' ? std::string() : std::string("\n");
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        if (i) added += '\n';
+        added += Lines[i];
+    }
+    FUpdating = true;
+    QTextCursor end(memo->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(ToQ(added));
+    StoreCaptionAppend(added);
+    const int count = memo->document()->blockCount();
+    if (FMaxLines > 0 && count > FMaxLines) {
+        // Down to nine tenths of the bound in one cut, so the recorded text is cut at
+        // its start once per many lines, not once per line.
+        const int removed = count - (FMaxLines - FMaxLines / 10);
+        QTextCursor cut(memo->document());
+        cut.movePosition(QTextCursor::Start);
+        cut.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, removed);
+        cut.removeSelectedText();
+        size_t bytes = 0;
+        for (int i = 0; i < removed && bytes != std::string::npos; ++i) {
+            bytes = GetCaption().find('\n', bytes);
+            if (bytes != std::string::npos) ++bytes;
+        }
+        StoreCaptionErase(bytes == std::string::npos ? GetCaption().size() : bytes);
+        top = std::max(0, top - removed);
+    }
+    FUpdating = false;
+    bar->setValue(following ? bar->maximum() : top);
+    if (OnChange) OnChange(this);
+}
+
+void TMemo::SetMaxLines(int Value) { FMaxLines = std::max(Value, 0); }
+
+int TMemo::LineCount() const
+{
+    // The editor always has one block; an empty text has no line.
+    const auto* memo = As<QPlainTextEdit>(this);
+    return GetCaption().empty() ? 0 : memo->document()->blockCount() - (GetCaption().back() == '\n' ? 1 : 0);
 }
 
 void TMemo::Clear() { SetCaption(std::string()); }

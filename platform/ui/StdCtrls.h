@@ -172,7 +172,16 @@ public:
     explicit TMemo(TComponent* Owner);
     TStringList GetLines() const;
     void SetLines(const TStringList& Lines);
+    // Adds lines at the end without rewriting the text, so a line costs the same however
+    // many the memo holds. The view stays where the operator left it; at the bottom it
+    // follows the newest line.
     void Append(const std::string& Line);
+    void AppendLines(const std::vector<std::string>& Lines);
+    // The most lines the memo keeps (0: no bound); beyond it the oldest go, a tenth of
+    // the bound at a time so the cost per line stays flat.
+    void SetMaxLines(int Value);
+    int GetMaxLines() const { return FMaxLines; }
+    int LineCount() const;
     void Clear();
     bool GetReadOnly() const;
     void SetReadOnly(bool Value);
@@ -196,6 +205,7 @@ protected:
 
 private:
     bool FUpdating = false;
+    int FMaxLines = 0;
     mutable std::uint64_t FCharactersRead = 0;
 };
 

@@ -685,7 +685,19 @@ void TFMain::actViewLBLExecute(TObject*)
 
 void TFMain::AHrdwSetupExecute(TObject*)
 {
-    if (HlProvider.Link) HlProvider.Link->SendCommand("ShowSetup", nullptr, 0);
+    IHardwareLink* link = HlProvider.Link;
+    if (!link) return;
+    const bool wasConnected = link->IsConnected();
+    link->SendCommand("ShowSetup", nullptr, 0);
+    // A setting changed while connected is applied at once: the port opened again, or,
+    // when it cannot open, the link disconnected, which the status says now and a
+    // running process meets as a lost line.
+    const bool connected = link->IsConnected();
+    if (FStatus) FStatus->ShowConnected(connected);
+    StatusBar->Panels(0)->SetText(connected ? GetResString("Connected", "Connected")
+                                            : GetResString("Disconnected", "Disconnected"));
+    if (wasConnected && !connected && ProcessKind != pkNone) EndRunsOnLostLine();
+    if (connected) UpdateResponseTick();
 }
 
 void TFMain::AShowBufferExecute(TObject*)

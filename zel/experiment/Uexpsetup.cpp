@@ -1041,17 +1041,20 @@ void TFExpSetup::ShowExperimentInfo()
 void TFExpSetup::WMSave()
 {
     if (!FCurrentDataSet) return;
-    const auto Chosen = PromptForSaveFile("", "Multi-purpose set (*.mps)|*.mps|Text file (*.txt)|*.txt", GetWorkDir());
-    if (!Chosen) return;
-    // The chosen file's ending tells which of the two kinds the operator picked.
-    const std::string Lower = LowerCase(*Chosen);
-    if (Lower.size() >= 4 && Lower.compare(Lower.size() - 4, 4, ".txt") == 0)
-        ExportText(*Chosen, FCurrentTable);
-    else {
+    SaveDialog.Filter = "Multi-purpose set (*.mps)|*.mps|Text file (*.txt)|*.txt";
+    if (SaveDialog.FileName.empty()) SaveDialog.InitialDir = GetWorkDir();
+    if (!SaveDialog.Execute()) return;
+    const std::string& Chosen = SaveDialog.FileName;
+    // The type the operator chose in the dialog decides what is written.
+    std::string Error;
+    if (SaveDialog.FilterIndex == 2) {
+        if (!ExportText(Chosen, FCurrentTable)) Error = Chosen;
+    } else {
         const std::string Kept = FCurrentDataSet->GetFileName();
-        SaveDataSet(*Chosen, FCurrentDataSet);
+        if (!SaveDataSet(Chosen, FCurrentDataSet, &Error) && Error.empty()) Error = Chosen;
         FCurrentDataSet->SetFileName(Kept.c_str());
     }
+    if (!Error.empty()) MessageDlg(GetResString("Cannot write file", "Cannot write file") + " " + Error, mtError, mbOK);
 }
 
 void TFExpSetup::WndProc(TMessage& Message)
@@ -1236,15 +1239,21 @@ bool TFExpSetup::ExportText(const std::string& FileName, ISXDataField* Table)
     if (Data.Valid) {
         const std::string Rule = std::string(83, '-') + "\r\n";
         Out += "\r\nData\r\n" + Rule + "  No";
+        // Columns are ten characters wide, or as wide as a longer heading, counted in
+        // characters: a heading such as "PS,mN/m•nm2" stays over its own values.
+        std::vector<int> Widths;
         for (int c = 0; c < Data.GetNumColumns(); ++c) {
             const TSXColumnInfo* Info = Data.GetColumnInfo(c);
-            Out += Format(" %10s", Info ? TableColumnHeading(*Info, ",").c_str() : "");
+            const std::string Heading = Info ? TableColumnHeading(*Info, ",") : std::string();
+            Widths.push_back(std::max(10, Utf8Length(Heading)));
+            Out += " " + Utf8PadLeft(Heading, Widths.back());
         }
         Out += "\r\n" + Rule;
         for (int r = 0; r < Data.GetNumRows(); ++r) {
             Out += Format("%4d", r + 1);
             for (int c = 0; c < Data.GetNumColumns(); ++c)
-                Out += Format(" %10.3g", static_cast<double>(Data.GetData(c, r)));
+                Out += " " + Utf8PadLeft(Format("%10.3g", static_cast<double>(Data.GetData(c, r))),
+                                         Widths[static_cast<size_t>(c)]);
             Out += "\r\n";
         }
         Out += Rule;

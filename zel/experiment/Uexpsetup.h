@@ -10,6 +10,7 @@
 #include "platform/ui/Grids.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/RxSpin.h"
+#include "platform/ui/SaveDialog.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/base/FileDates.h"
 #include "zel/core/Toolwindow.h"
@@ -149,6 +150,8 @@ public:
     void UpdateTableNames();
     void ShowExperimentInfo();
     void WMSave();
+    // The register's save dialog: it keeps the last name and type for the next save.
+    TSaveDialog SaveDialog;
 
     // Table view and export.
     ISXDataField* CurrentTable() const { return FCurrentTable; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <numbers>
+#include "platform/base/Strings.h"
 #include "platform/tabrix/SXDataSet.h"
 #include "zel/core/Common.h"
 #include "zel/core/Instrument.h"
@@ -505,15 +506,19 @@ bool TFGraph::ExportText(const std::string& FileName) const
             const int xi = GetXColumn(data);
             const int yi = FindColumn(data, line.Column);
             const std::string xName = AxisX.Lines.empty() ? std::string() : AxisX.Lines[0].Column;
-            std::snprintf(buffer, sizeof buffer, "\n  %-15s", ColumnHeading(data, xi, xName).c_str());
-            out << buffer;
-            std::snprintf(buffer, sizeof buffer, "  %-15s", ColumnHeading(data, yi, line.Column).c_str());
-            out << buffer << "\n" << Rule;
+            // Headings are padded by characters and kept whole; a longer first heading
+            // widens its column, so the values stay under their headings.
+            const std::string xHeading = ColumnHeading(data, xi, xName);
+            const int xWidth = std::max(15, Utf8Length(xHeading));
+            out << "\n  " << Utf8PadRight(xHeading, xWidth) << "  "
+                << Utf8PadRight(ColumnHeading(data, yi, line.Column), 15) << "\n"
+                << Rule;
             // A line whose table lacks one of its columns has a heading and no values.
             if (xi >= 0 && yi >= 0) {
                 for (int r = 0; r < data.GetNumRows(); ++r) {
-                    std::snprintf(buffer, sizeof buffer, "\n  %-15.3f  %-15.3f",
-                                  static_cast<double>(data.GetData(xi, r)), static_cast<double>(data.GetData(yi, r)));
+                    std::snprintf(buffer, sizeof buffer, "%-15.3f", static_cast<double>(data.GetData(xi, r)));
+                    out << "\n  " << Utf8PadRight(buffer, xWidth);
+                    std::snprintf(buffer, sizeof buffer, "  %-15.3f", static_cast<double>(data.GetData(yi, r)));
                     out << buffer;
                 }
             }
@@ -531,7 +536,13 @@ void TFGraph::WMSave(TMessage&)
     const std::string& name = SaveDialog.FileName;
     switch (SaveDialog.FilterIndex) {
     case 1:
-        if (ISXDataSet* set = GetDataSet()) SaveDataSet(name, set);
+        if (ISXDataSet* set = GetDataSet()) {
+            std::string error;
+            if (!SaveDataSet(name, set, &error))
+                MessageDlg(
+                    GetResString("Cannot write file", "Cannot write file") + " " + (error.empty() ? name : error),
+                    mtError, mbOK);
+        }
         break;
     case 2:
         if (!ExportText(name))

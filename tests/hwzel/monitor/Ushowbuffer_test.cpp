@@ -170,6 +170,29 @@ TEST_F(Monitor, ClosingHidesAndShowingAgainKeepsTheLines)
     EXPECT_EQ(Shown(), Before);
 }
 
+// A burst of lines between two flushes reaches the memo in one append, in order; the memo
+// keeps at least a day of a run's traffic at two lines a second.
+TEST_F(Monitor, ABurstIsShownInOneAppendAndTheMemoKeepsADay)
+{
+    EXPECT_GE(FShowBuffer->Memo->GetMaxLines(), 2 * 24 * 3600);
+    EXPECT_EQ(FShowBuffer->Memo->GetMaxLines(), TFShowBuffer::MonitorMaxLines);
+    Application->ProcessMessages();
+    int Changes = 0;
+    FShowBuffer->Memo->OnChange = [&](TObject*) { ++Changes; };
+    const std::size_t Before = MemoLines().size();
+    for (int i = 0; i < 500; ++i) FShowBuffer->AddLine("sent: ", "burst " + std::to_string(i));
+    FShowBuffer->FlushToMemo();
+    EXPECT_EQ(Changes, 1);
+    const std::vector<std::string> Lines = MemoLines();
+    ASSERT_GE(Lines.size(), Before + 500);
+    // The link's own lines may come between the test's, never inside their order.
+    int Next = 0;
+    for (const std::string& L : Lines)
+        if (L == "sent: burst " + std::to_string(Next)) ++Next;
+    EXPECT_EQ(Next, 500);
+    FShowBuffer->Memo->OnChange = nullptr;
+}
+
 TEST_F(Monitor, GoesWithItsLink)
 {
     Link.reset();

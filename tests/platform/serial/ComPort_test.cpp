@@ -285,7 +285,7 @@ TEST(ComPort, SetupDialogAppliesTheConfirmedChoiceOnly)
         C.StopBits = sbTwoStopBits;
         return true;
     });
-    Port.ShowSetupDialog();
+    EXPECT_TRUE(Port.ShowSetupDialog());
     EXPECT_EQ(Port.GetPort(), "COM4");
     EXPECT_EQ(Port.BaudRate, br57600);
     EXPECT_EQ(Port.StopBits, sbTwoStopBits);
@@ -293,8 +293,11 @@ TEST(ComPort, SetupDialogAppliesTheConfirmedChoiceOnly)
         C.Port = "COM9";
         return false;
     });
-    Port.ShowSetupDialog();
+    EXPECT_FALSE(Port.ShowSetupDialog());
     EXPECT_EQ(Port.GetPort(), "COM4");
+    // Confirmed as it was: nothing changed, nothing to apply.
+    SetComSetupInterceptor([](TComSetupChoice&) { return true; });
+    EXPECT_FALSE(Port.ShowSetupDialog());
     SetComSetupInterceptor(Previous);
 }
 

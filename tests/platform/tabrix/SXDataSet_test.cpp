@@ -409,4 +409,60 @@ TEST(SXDataSet, FilledTablesActLikeGrownOnes)
     EXPECT_EQ(Table.GetNumRows(), 0);
 }
 
+// Fixed text fields keep whole UTF-8 characters: a text longer than the field loses whole
+// characters at its end, and a field an earlier writer cut inside a character reads back
+// without the broken end.
+TEST(SXFixedText, CutsAndReadsWholeCharacters)
+{
+    const std::string bullet = "\xE2\x80\xA2";  // three bytes
+    const struct {
+        std::string written;
+        std::string read;
+    } cases[] = {
+        {"short", "short"},
+        {std::string(50, 'x'), std::string(50, 'x')},
+        {std::string(51, 'x'), std::string(50, 'x')},
+        // 48 + 3 bytes: the bullet would straddle the end, so it goes whole.
+        {std::string(48, 'x') + bullet, std::string(48, 'x')},
+        {std::string(47, 'x') + bullet + "y", std::string(47, 'x') + bullet},
+        {"A" +
+             [] {
+                 std::string t;
+                 for (int i = 0; i < 30; ++i) t += "\xD0\xB6";
+                 return t;
+             }(),
+         "A" +
+             [] {
+                 std::string t;
+                 for (int i = 0; i < 24; ++i) t += "\xD0\xB6";
+                 return t;
+             }()},
+    };
+    for (const auto& c : cases) {
+        char field[SXFixedTextSize];
+        WriteFixedText(field, c.written);
+        EXPECT_EQ(ReadFixedText(field), c.read) << c.written;
+    }
+    // Bytes as a writer that cut by bytes left them: the broken last character is not read.
+    char field[SXFixedTextSize];
+    std::memset(field, 'x', sizeof field);
+    std::memcpy(field + 48, "\xE2\x80", 2);
+    EXPECT_EQ(ReadFixedText(field), std::string(48, 'x'));
+    std::memcpy(field + 49, "\xD0", 1);
+    EXPECT_EQ(ReadFixedText(field), std::string(48, 'x') + "\xE2");
+}
+
+// Padding and length count characters; a stray byte counts as one.
+TEST(SXFixedText, Utf8PaddingCountsCharacters)
+{
+    EXPECT_EQ(Utf8Length("PS,mN/m\xE2\x80\xA2nm2"), 11);
+    EXPECT_EQ(Utf8PadLeft("\xC3\x85,\xC2\xB5m", 6), "  \xC3\x85,\xC2\xB5m");
+    EXPECT_EQ(Utf8PadRight("\xD0\xB6", 3), "\xD0\xB6  ");
+    EXPECT_EQ(Utf8PadRight("longer", 3), "longer");
+    EXPECT_EQ(Utf8Length("a\xFF"
+                         "b"),
+              3);
+    EXPECT_EQ(Utf8CutBytes("ab\xF0\x9F\x98\x80", 5), "ab");
+}
+
 }  // namespace

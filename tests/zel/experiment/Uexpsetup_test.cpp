@@ -544,8 +544,8 @@ TEST_F(ExpSetup, TextReportOfATable)
               "User: Ann\r\nCompoundName: Stearic acid\r\nSubstrate: \r\nSubphase: \r\nTemperature: \r\n"
               "\r\nData\r\n" +
                   Rule + "\r\n  No      A,cm2 Rotbar-P,rev\r\n" + Rule +
-                  "\r\n"
-                  "   1       12.3   1.23e+03\r\n   2       24.7   0.000123\r\n" +
+                  "\r\n"  // the long heading widens its column
+                  "   1       12.3     1.23e+03\r\n   2       24.7     0.000123\r\n" +
                   Rule + "\r\n");
     // Without a table nothing is written.
     EXPECT_FALSE(Window->ExportText(Dir.File("none.txt"), nullptr));

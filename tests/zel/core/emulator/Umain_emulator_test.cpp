@@ -5,6 +5,8 @@
 #include "zel/core/EmulatorProgramFixture.h"
 #include "zel/core/Udeviceinfo.h"
 #include "zel/core/Ustatus.h"
+#include "platform/base/IniFiles.h"
+#include "platform/serial/SetupDialog.h"
 
 namespace {
 
@@ -67,6 +69,77 @@ TEST_F(TLinkedProgram, SilentInstrumentRaisesTheReconnectQuestionOnce)
     ASSERT_TRUE(Emulator->Control("send IINF 00000001 00000002 00000003 00000004 00000005"));
     ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return DeviceState.balance == 3; }, ConditionWaitMs));
     EXPECT_GT(Main->LastResponseTick, 0u);
+}
+
+// Device settings changed while connected take effect at once, and the settings file, the
+// status and the line the link uses agree after every answer: a port that cannot open is
+// told and leaves the link disconnected; another instrument's port carries the link's
+// questions and answers from then on.
+TEST_F(TLinkedProgram, PortSettingsChangedWhileConnectedTakeEffectAtOnce)
+{
+    StartLinked({"--name", "First Trough"});
+    ASSERT_TRUE(HlProvider.Link->IsConnected());
+    TEmulatorProcess second({"--name", "Second Trough"});
+    ASSERT_FALSE(second.Device().empty());
+    std::string chosen;
+    const TComSetupInterceptor previous = SetComSetupInterceptor([&](TComSetupChoice& Choice) {
+        Choice.Port = chosen;
+        return true;
+    });
+    auto settingsPort = [&] { return TIniFile(Dir.File("zel.ini")).ReadString("PortSettings", "Port", ""); };
+    auto deviceName = [&] {
+        auto* info = CreateForm<TFDeviceInfo>(nullptr);
+        const std::string name = info->STName->GetCaption();
+        FreeForm(info);
+        return name;
+    };
+    EXPECT_EQ(deviceName(), "First Trough");
+
+    // A port that does not exist: told with its reason, disconnected at once.
+    chosen = "/dev/ttyNOPE9";
+    Main->AHrdwSetup->Execute();
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_EQ(Dialogs.Requests[0].Type, mtError);
+    EXPECT_NE(Dialogs.Requests[0].Text.find("Cannot open port /dev/ttyNOPE9: No such file or directory"),
+              std::string::npos)
+        << Dialogs.Requests[0].Text;
+    EXPECT_FALSE(HlProvider.Link->IsConnected());
+    EXPECT_EQ(Panel(0), "Disconnected");
+    EXPECT_EQ(settingsPort(), "/dev/ttyNOPE9");
+    Main->UpdateProcessTimerTimer(nullptr);
+    EXPECT_EQ(Panel(0), "Disconnected");
+
+    // Set while disconnected: written at once, opened at the next Connect.
+    chosen = Emulator->Device();
+    Main->AHrdwSetup->Execute();
+    EXPECT_FALSE(HlProvider.Link->IsConnected());
+    EXPECT_EQ(settingsPort(), Emulator->Device());
+    Main->AConnect->Execute();
+    ASSERT_TRUE(HlProvider.Link->IsConnected());
+    EXPECT_EQ(Panel(0), "Connected");
+    EXPECT_EQ(deviceName(), "First Trough");
+
+    // The second instrument's port while connected: the link talks to it from now on,
+    // and its reports are the readings.
+    chosen = second.Device();
+    Main->AHrdwSetup->Execute();
+    EXPECT_TRUE(HlProvider.Link->IsConnected());
+    EXPECT_EQ(Panel(0), "Connected");
+    EXPECT_EQ(settingsPort(), second.Device());
+    EXPECT_EQ(deviceName(), "Second Trough");
+    ASSERT_TRUE(second.Control("send IINF 00000001 00000002 00000007 00000004 00000005"));
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return DeviceState.balance == 7; }, ConditionWaitMs));
+    // The second instrument heard the link's questions (its log trails the answers).
+    EXPECT_FALSE(second.FrameTexts(1).empty());
+
+    // Confirmed unchanged: the line stays as it is and nothing is asked.
+    const std::size_t asked = Dialogs.Requests.size();
+    Main->AHrdwSetup->Execute();
+    EXPECT_TRUE(HlProvider.Link->IsConnected());
+    EXPECT_EQ(Dialogs.Requests.size(), asked);
+    SetComSetupInterceptor(previous);
+    // The link ends before the second instrument does.
+    Main->ADisconnect->Execute();
 }
 
 }  // namespace

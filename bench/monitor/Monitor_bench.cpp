@@ -1,0 +1,95 @@
+// The traffic monitor's cost per shown line with 1,000 and with 100,000 lines already in
+// its Raw memo: the real window, shown on the offscreen platform, each 80-character line
+// added and flushed on its own (the dearest case: one append per line), the view at the
+// bottom following. For comparison, the same line appended by rewriting the whole text,
+// as the memo once did, at 1,000 and 16,000 lines. Prints the median microseconds per
+// line. Not a test: run bin/monitor_bench in a release build (QT_QPA_PLATFORM=offscreen).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include "hwzel/Ushowbuffer.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+std::string Line(int Index)
+{
+    std::string text = "sent: @83 03 00 " + std::to_string(Index) + " ";
+    text.resize(80, 'x');
+    return text;
+}
+
+void Fill(TFShowBuffer* Window, int Lines)
+{
+    Window->Memo->Clear();
+    std::vector<std::string> batch;
+    for (int i = 0; i < Lines; ++i) {
+        batch.push_back(Line(i));
+        if (batch.size() == 1000 || i + 1 == Lines) {
+            Window->Memo->AppendLines(batch);
+            batch.clear();
+        }
+    }
+    Application->ProcessMessages();
+}
+
+double MedianMicroseconds(std::vector<double> Times)
+{
+    std::sort(Times.begin(), Times.end());
+    return Times[Times.size() / 2];
+}
+
+double PerLineAppend(TFShowBuffer* Window, int Filled, int Samples)
+{
+    Fill(Window, Filled);
+    std::vector<double> times;
+    for (int i = 0; i < Samples; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        Window->AddLine("sent: ", Line(Filled + i).substr(6));
+        Window->FlushToMemo();
+        Application->ProcessMessages();  // the repaint the operator sees
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    return MedianMicroseconds(times);
+}
+
+double PerLineRewrite(TFShowBuffer* Window, int Filled, int Samples)
+{
+    Fill(Window, Filled);
+    std::vector<double> times;
+    for (int i = 0; i < Samples; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        TStringList lines = Window->Memo->GetLines();
+        lines.Add(Line(Filled + i));
+        Window->Memo->SetLines(lines);
+        Application->ProcessMessages();
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    return MedianMicroseconds(times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    auto* window = new TFShowBuffer(nullptr);
+    window->EndLoading();
+    window->DoCreate();
+    window->Show();
+    Application->ProcessMessages();
+    for (const int filled : {1000, 100000})
+        std::printf("append, one line per flush, %6d lines in the memo: %8.1f us per line\n", filled,
+                    PerLineAppend(window, filled, 400));
+    for (const int filled : {1000, 16000})
+        std::printf("whole-text rewrite (the old way), %6d lines:        %8.1f us per line\n", filled,
+                    PerLineRewrite(window, filled, filled > 10000 ? 20 : 100));
+    // Past the bound: the memo stays at its bound and a line costs what it did.
+    std::printf("append at the bound (%d lines):                 %8.1f us per line\n", TFShowBuffer::MonitorMaxLines,
+                PerLineAppend(window, TFShowBuffer::MonitorMaxLines, 2000));
+    std::printf("lines kept after the bound was passed: %d\n", window->Memo->LineCount());
+    FreeForm(window);
+    return 0;
+}
