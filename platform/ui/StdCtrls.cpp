@@ -26,6 +26,7 @@
 #include "platform/ui/ControlsInternal.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/GraphicsQt.h"
+#include "platform/ui/TextFit.h"
 #include "platform/ui/TextSize.h"
 #include "platform/ui/ShowNotice.h"
 
@@ -375,6 +376,7 @@ void TComboBox::SetItems(const TStringList& Items)
     box->setCurrentIndex(-1);
     KeepPendingText(std::string());
     FUpdating = false;
+    MakeRoomForText(this);
 }
 
 void TComboBox::AddItem(const std::string& Item)
@@ -387,6 +389,7 @@ void TComboBox::AddItem(const std::string& Item)
         KeepPendingText(std::string());
     }
     FUpdating = false;
+    MakeRoomForText(this);
 }
 
 void TComboBox::ClearItems() { SetItems(TStringList()); }
