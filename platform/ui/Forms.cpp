@@ -825,9 +825,17 @@ void TForm::KeepInWorkArea()
     // the window ends past the work area's bottom.
     if (outer == inner && frame->isWindow() && !(frame->windowFlags() & Qt::FramelessWindowHint))
         outer.setBottom(inner.bottom() + frame->style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    const int w = std::min(outer.width(), area.width()), h = std::min(outer.height(), area.height());
-    const int left = std::clamp(outer.x(), area.left(), area.left() + area.width() - w);
-    const int top = std::clamp(outer.y(), area.top(), area.top() + area.height() - h);
+    int w = std::min(outer.width(), area.width()), h = std::min(outer.height(), area.height());
+    // A child window the operator cannot resize keeps its size: wider than the area (a wide
+    // dock page in front), it keeps its right end, with its frame's buttons, in the area;
+    // taller, its title bar.
+    if (FImpl->ChildFrame && !Sizeable()) {
+        w = outer.width();
+        h = outer.height();
+    }
+    const int left = w > area.width() ? area.left() + area.width() - w
+                                      : std::clamp(outer.x(), area.left(), area.left() + area.width() - w);
+    const int top = h > area.height() ? area.top() : std::clamp(outer.y(), area.top(), area.top() + area.height() - h);
     if (left == outer.x() && top == outer.y() && w == outer.width() && h == outer.height()) return;
     if (FImpl->ChildFrame)
         FImpl->ChildFrame->setGeometry(left, top, w, h);

@@ -322,7 +322,12 @@ std::string TitleBarOutOfReach(TForm* Form)
     const QRect outer = frame->isWindow() ? frame->frameGeometry() : frame->geometry();
     const QRect bar(outer.topLeft(), QSize(outer.width(), titleBar));
     const QRect area = frame->isWindow() ? frame->screen()->availableGeometry() : frame->parentWidget()->rect();
-    if (area.contains(bar)) return "";
+    // A title bar longer than the area is wide is in reach with its right end, where its
+    // buttons are, and as much of it as the area holds.
+    const QRect inside = area & bar;
+    if (inside.height() == bar.height() && inside.right() == bar.right() &&
+        inside.width() == std::min(bar.width(), area.width()))
+        return "";
     const auto text = [](const QRect& R) {
         return std::to_string(R.x()) + "," + std::to_string(R.y()) + " " + std::to_string(R.width()) + "x" +
                std::to_string(R.height());
@@ -468,6 +473,38 @@ std::vector<std::string> ToolBarFaults(bool Other)
     return faults;
 }
 
+// The child windows shown in their normal state, each put against the right edge of the
+// main window's child area, where a dock area that widens would cover its title bar's
+// buttons.
+void PutChildWindowsAtTheRightEdge()
+{
+    for (const TWindowPattern& pattern : WindowPatterns()) {
+        TToolWindow* window = TToolWindow::Find(pattern.Kind);
+        if (!window || !window->Floating() || !window->GetVisible()) continue;
+        QWidget* frame = WindowManagerFrame(window);
+        if (frame->isWindow()) continue;
+        window->SetWindowState(wsNormal);
+        Application->ProcessMessages();
+        frame->move(std::max(0, frame->parentWidget()->width() - frame->width()), frame->y());
+    }
+    Application->ProcessMessages();
+}
+
+// Every child window shown in its normal state whose title bar is out of reach.
+std::vector<std::string> ChildWindowsOutOfReach()
+{
+    std::vector<std::string> faults;
+    for (const TWindowPattern& pattern : WindowPatterns()) {
+        TToolWindow* window = TToolWindow::Find(pattern.Kind);
+        if (!window || !window->Floating() || !window->GetVisible() || window->GetWindowState() != wsNormal ||
+            WindowManagerFrame(window)->isWindow())
+            continue;
+        if (const std::string out = TitleBarOutOfReach(window); !out.empty())
+            faults.push_back(std::string(pattern.PlacementSection) + ": " + out);
+    }
+    return faults;
+}
+
 // Every window with a view action, closed where it is (on its dock page, or floating) and
 // brought back by its action as the operator runs it (its View entry, or the action itself
 // where the entry is hidden): it shows, not minimised, and a docked one on its page in
@@ -497,6 +534,10 @@ std::vector<std::string> ViewActionFaults()
         TTabSheet* front = FMain->pgcDock->GetActivePage();
         if (!FMain->pnlDock->GetVisible() || !front || front->DockedForm() != Window)
             faults.push_back(name + "its page is not in front of the dock area");
+        // The dock area takes the width of the page in front: no child window's title bar
+        // lies under it.
+        for (const std::string& fault : ChildWindowsOutOfReach())
+            faults.push_back(name + "its page in front, " + fault);
     };
     int viewed = 0;
     for (const TWindowPattern& pattern : WindowPatterns()) {
@@ -542,12 +583,14 @@ TEST_F(TEveryWindow, EveryViewActionAndToolButtonFollowALanguageSwitchACloseAndA
         add("English at start", ToolBarFaults(false));
         FMain->ChangeLanguage(other);
         add("switched", ToolBarFaults(true));
+        PutChildWindowsAtTheRightEdge();
         add("switched", ViewActionFaults());
     });
     RunProgram();
     Application->CancelShutdown();
     LookOnceStarted([&] {
         add("restarted", ToolBarFaults(true));
+        PutChildWindowsAtTheRightEdge();
         add("restarted", ViewActionFaults());
         FMain->ChangeLanguage(Dir.File("Language/english.lng"));
         add("switched back", ToolBarFaults(false));
