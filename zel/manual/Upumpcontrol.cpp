@@ -133,6 +133,8 @@ void TFPumpCtrl::BuildInjectorPresets()
 {
     grpInjectorPresets =
         MakeControl<TGroupBox>(this, grpDoser, "grpInjectorPresets", "Injector Presets", 4, 14, GroupWidth - 8, 110);
+    // A panel of its own over the doser's controls: they must not show through it.
+    grpInjectorPresets->SetColor(clBtnFace);
     cbbInjectorPresets =
         MakeControl<TComboBox>(this, grpInjectorPresets, "cbbInjectorPresets", "", 6, 18, GroupWidth - 20, 21);
     cbbInjectorPresets->SetStyle(csDropDownList);
@@ -431,11 +433,8 @@ void TFPumpCtrl::btnInjectorPresetsCancelClick(TObject*) { CloseInjectorPresets(
 void TFPumpCtrl::cbbInjectorPresetsChange(TObject*)
 {
     if (!FManualCtrl2) return;
-    const int index = cbbInjectorPresets->GetItemIndex();
-    const TStringList& presets = cbbInjectorPresets->Items();
-    const std::string text = index >= 0 && index < presets.Count() ? presets[index] : std::string();
-    FManualCtrl2->ParseInjectorPreset(text, cbbInjectorUnits, edtInjectorVolume, edtInjectorDiameter);
-    FManualCtrl2->cbbInjectorPresets->SetItemIndex(index);
+    FManualCtrl2->ShowInjectorPreset(cbbInjectorPresets, cbbInjectorUnits, edtInjectorVolume, edtInjectorDiameter);
+    FManualCtrl2->cbbInjectorPresets->SetItemIndex(cbbInjectorPresets->GetItemIndex());
 }
 
 void TFPumpCtrl::ShowDoserMove(int Tag)
