@@ -7,7 +7,6 @@
 // the doser's controls.
 #include <QImage>
 #include <QWidget>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -198,8 +197,6 @@ TEST_F(Syringe, ThePresetsPanelIsDrawnWholeOverTheDosersControls)
         ASSERT_TRUE(panel->GetVisible());
         QWidget* widget = panel->Widget();
         const QImage picture = window->Widget()->grab().toImage();
-        if (const char* keep = std::getenv("ZEL_KEEP_GRAB"))
-            picture.save(QString(keep) + QString::fromStdString(window->Name) + ".png");
         // The panel as it draws itself alone, its own controls on it.
         const QImage own = widget->grab().toImage();
         const QPoint origin = widget->mapTo(window->Widget(), QPoint(0, 0));
