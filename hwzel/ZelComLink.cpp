@@ -173,7 +173,7 @@ bool TZelComLink::InfoDeviceState(const TRCmdEventDetails& D)
         S.tapePos = D.Hex(11);
         S.revolverPos = D.Hex(12);
         S.dipperRotatorPos = D.Hex(13);
-        if (D.Count() >= 14) S.pumpPos = D.Hex(14);
+        if (D.Count() >= 14) S.pumpPos = static_cast<std::int32_t>(D.Hex(14));
     }
     const TDeviceState* Record = FDeviceState.Commit();
     PostNotify(hlnDeviceState, Address(Record));

@@ -180,7 +180,8 @@ struct TDeviceState {
     std::uint32_t doserBalance;
     std::uint32_t rotBarrierPos;
     std::uint32_t tapePos;
-    std::uint32_t pumpPos;
+    // The pump turns both ways from its reset: drawn back, it stands below 0.
+    std::int32_t pumpPos;
     std::uint8_t plateA;
     std::uint8_t plateB;
     std::uint8_t doserPlateA;

@@ -486,12 +486,14 @@ TEST(TroughModel, ThePumpDrawnBackCleansTheSurfaceForASpreadAgain)
     r.AdvanceMs(100);
     ASSERT_DOUBLE_EQ(r.Model.Position(TTroughModel::Pump), -5 * 3200);
     EXPECT_GT(r.Model.SurfacePressure(), 55);
-    r.Model.Move(TTroughModel::Pump, false, 10 * 3200, r.Now);
+    // The move carries where the pump goes: 15 ml drawn back from its reset.
+    r.Model.Move(TTroughModel::Pump, false, 15 * 3200, r.Now);
     r.AdvanceMs(200);
     ASSERT_DOUBLE_EQ(r.Model.Position(TTroughModel::Pump), -15 * 3200);
     EXPECT_EQ(r.Model.BalanceCounts(), 11296u);
     EXPECT_GT(r.Model.AreaPerMoleculeA2(), 1e8);  // nothing left on the surface
     // Pumped forward by hand, the pump aspirates nothing.
+    r.Model.ResetPosition(TTroughModel::Pump, r.Now);
     r.Model.Move(TTroughModel::Pump, true, 3200, r.Now);
     r.AdvanceMs(100);
     EXPECT_EQ(r.Model.BalanceCounts(), 11296u);
@@ -505,4 +507,40 @@ TEST(TroughModel, ThePumpDrawnBackCleansTheSurfaceForASpreadAgain)
     for (int i = 0; i < 100 && r.Model.Running(); ++i) r.AdvanceMs(20);
     ASSERT_FALSE(r.Model.Running());
     EXPECT_NEAR(r.Model.AreaPerMoleculeA2(), TTroughModel(TModelRun::Options(1), 0).AreaPerMoleculeA2(), 0.01);
+}
+
+// The pump goes to the position its move carries, counted from its reset the way it
+// turns, wherever it stands; the reset counts from 0 again where it stands, and a move
+// under way still ends where it would have.
+TEST(TroughModel, ThePumpGoesWhereItsMoveSaysAndItsResetCountsFromZero)
+{
+    TModelRun r(TModelRun::Options(100));
+    r.Model.SetParameter(0x01, 0x0D, 3200);  // 1 ml a second
+    struct Case {
+        bool Forward;
+        double Ml;
+        double Ends;
+    };
+    const Case cases[] = {
+        {true, 2, 2},     {true, 3, 3},   {true, 1, 1},    // forward: 2, 3, 1 from the reset
+        {false, 2, -2},   {false, 3, -3}, {false, 1, -1},  // back: the same volumes drawn
+        {true, 0.5, 0.5},                                  // from behind the reset, forward past it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Ml) + (c.Forward ? " forward" : " back"));
+        r.Model.Move(TTroughModel::Pump, c.Forward, static_cast<std::uint32_t>(c.Ml * 3200), r.Now);
+        r.AdvanceMs(200);  // 20 s of model time: every move here has ended
+        EXPECT_DOUBLE_EQ(r.Model.Position(TTroughModel::Pump), c.Ends * 3200);
+    }
+    r.Model.ResetPosition(TTroughModel::Pump, r.Now);
+    EXPECT_DOUBLE_EQ(r.Model.Position(TTroughModel::Pump), 0);
+    // Reset halfway through a move of 4 ml: the pump still turns its 4 ml.
+    r.Model.Move(TTroughModel::Pump, true, 4 * 3200, r.Now);
+    r.AdvanceMs(20);  // 2 s: 2 ml on
+    const double halfway = r.Model.Position(TTroughModel::Pump);
+    ASSERT_GT(halfway, 0);
+    ASSERT_LT(halfway, 4 * 3200);
+    r.Model.ResetPosition(TTroughModel::Pump, r.Now);
+    r.AdvanceMs(200);
+    EXPECT_DOUBLE_EQ(r.Model.Position(TTroughModel::Pump), 4 * 3200 - halfway);
 }

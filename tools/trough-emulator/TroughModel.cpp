@@ -183,7 +183,21 @@ void TTroughModel::Move(int Drive, bool Increase, std::uint32_t Steps, std::int6
     if (Drive < 0 || Drive >= DipperRotator) return;
     Advance(NowUs);
     const double distance = Steps == 0 ? 2e9 : static_cast<double>(static_cast<std::int32_t>(Steps));
-    StartDrive(Drive, FDrives[Drive].Position + (Increase ? distance : -distance), PresentSpeed, false);
+    // The pump's move carries the position it goes to, counted from its reset the way it
+    // turns: forward up from 0, back (drawing) down from 0. Every other drive moves by the
+    // distance it is given.
+    const double from = Drive == Pump && Steps != 0 ? 0 : FDrives[Drive].Position;
+    StartDrive(Drive, from + (Increase ? distance : -distance), PresentSpeed, false);
+}
+
+void TTroughModel::ResetPosition(int Drive, std::int64_t NowUs)
+{
+    if (Drive < 0 || Drive >= DriveCount) return;
+    Advance(NowUs);
+    // Only the count starts again: a move under way still ends where it would have.
+    TDrive_& d = FDrives[Drive];
+    d.Target -= d.Position;
+    d.Position = 0;
 }
 
 void TTroughModel::Stop(int Drive, std::int64_t NowUs)

@@ -22,7 +22,9 @@
 //   dipper is over ("over cell N", "over the trough", "over no cell");
 // - the doser is a syringe of 15.4 mm bore on a 1 mm lead screw, 3200 steps a turn; the
 //   peristaltic pump gives 1 ml a turn, 3200 steps a turn; both inject the spreading
-//   solution, so what film preparation injects lands on the surface; the pump run back
+//   solution, so what film preparation injects lands on the surface; the pump's move goes
+//   to the position it carries, counted from its reset ("PeristalticPumpReset") up when it
+//   runs forward and down when it runs back, and the reset counts from 0 again; the pump run back
 //   (toward lower positions, "PeristalticPumpMoveCW") draws through its nozzle at the
 //   surface and aspirates the film, as a trough is cleaned before spreading again: each
 //   millilitre drawn takes up to AspiratedCm2PerMl of packed film (CondensedA2 a
@@ -115,8 +117,11 @@ public:
     // A setting of the parameter groups as the instrument stores them.
     void SetParameter(int Group, int Item, std::uint32_t Value);
     // A manual move of Steps (0: until stopped) toward higher positions (Increase: closing a
-    // barrier, raising the dipper) or lower ones.
+    // barrier, raising the dipper) or lower ones. The pump's Steps is where it goes: that
+    // many steps from its reset position the way it turns (forward up, back down).
     void Move(int Drive, bool Increase, std::uint32_t Steps, std::int64_t NowUs);
+    // The drive's position counted from 0 again where it stands (the pump's reset).
+    void ResetPosition(int Drive, std::int64_t NowUs);
     // Stops one drive (-1: every drive) without a report.
     void Stop(int Drive, std::int64_t NowUs);
     // A turn of the dipper rotator or the revolver: item 00 to the zero position, 01 by

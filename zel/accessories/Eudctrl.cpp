@@ -133,6 +133,8 @@ void TFEudCtrl::EnableRun(bool Enable)
 
 void TFEudCtrl::UpdateDoserLimits() { CopyDoserLimits(edDoserSpeed); }
 
+void TFEudCtrl::SyringeChanged() { SetSpeedRange(edDoserSpeed, CalibrateParam.doser); }
+
 namespace {
 double PressureCount(double Pressure) { return CalibrateParam.ballance.SPToHw(Pressure); }
 double DoserPosition(double Volume) { return CalibrateParam.doser.ShToHw(Volume); }

@@ -11,6 +11,7 @@
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Notices.h"
+#include "zel/core/Syringe.h"
 #include "zel/core/Ustatus.h"
 #include "zel/manual/Ucalibratedevice.h"
 
@@ -185,16 +186,6 @@ void StepPastDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up)
     Edit->SetValue(ShownSpeedOfCode(Edit, Unit, code));
 }
 
-void ChangeSyringeDiameter(TRxSpinEdit* Diameter, TRxSpinEdit* DoserSpeed)
-{
-    TDoser& doser = CalibrateParam.doser;
-    if (Diameter->GetValue() == doser.GetSyringeDiameter()) return;
-    const double code = doser.SpeedToCode(DoserSpeed->GetValue());
-    doser.SetSyringeDiameter(Diameter->GetValue());
-    SetSpeedRange(DoserSpeed, doser);
-    DoserSpeed->SetValue(ShownSpeedOfCode(DoserSpeed, doser, code));
-}
-
 TAccessoryWindow::TAccessoryWindow(TComponent* Owner, const TAccessoryProcess& Process)
     : TProcessWindow(Owner, Process.Kind, Process.Process, Process.StatusName, 4), FProcessInfo(Process)
 {
@@ -278,7 +269,8 @@ TGroupBox* TAccessoryWindow::BuildDoserGroup(int Top)
     edDoserPressureStop = AccessoryRows.Entry(this, grpDoser, "edDoserPressureStop", 18 + 3 * RowHeight, 1, 0.1);
     lblSyringeDiameter =
         AccessoryRows.Label(this, grpDoser, "lblSyringeDiameter", "Syringe diameter (mm)", 18 + 4 * RowHeight);
-    edSyringeDiameter = AccessoryRows.Entry(this, grpDoser, "edSyringeDiameter", 18 + 4 * RowHeight, 1, 0.1);
+    edSyringeDiameter = MakeControl<TSyringeEdit>(this, grpDoser, "edSyringeDiameter", "", AccessoryRows.EntryLeft,
+                                                  18 + 4 * RowHeight, AccessoryRows.EntryWidth, EntryHeight);
     edSyringeDiameter->SetMinValue(0.1);
     edSyringeDiameter->SetMaxValue(100);
     edSyringeDiameter->SetValue(0.1);
@@ -286,8 +278,6 @@ TGroupBox* TAccessoryWindow::BuildDoserGroup(int Top)
     cbbDoserMode->OnChange = [this](TObject* Sender) { cbbDoserModeChange(Sender); };
     edSyringeDiameter->OnExit = [this](TObject* Sender) { edSyringeDiameterExit(Sender); };
     edDoserSpeed->OnExit = [this](TObject*) { KeepOnDeviceSpeed(edDoserSpeed, CalibrateParam.doser); };
-    // The diameter belongs to the shared calibration: another window may have changed it.
-    OnShow = [this](TObject*) { edSyringeDiameter->SetValue(CalibrateParam.doser.GetSyringeDiameter()); };
     return grpDoser;
 }
 
@@ -299,7 +289,7 @@ void TAccessoryWindow::PrepareDoserGroup()
         edit->SetMinValue(c.doserBallance.GetShMin());
         edit->SetMaxValue(c.doserBallance.GetShMax());
     }
-    edSyringeDiameter->SetValue(c.doser.GetSyringeDiameter());
+    edSyringeDiameter->ShowDiameter(c.doser.GetSyringeDiameter());
 }
 
 std::vector<TAccessoryWindow::TStoredValue> TAccessoryWindow::DoserStoredValues()
@@ -348,9 +338,24 @@ void TAccessoryWindow::cbbDoserModeChange(TObject*)
     if (cbbDoserMode) FollowMode(cbbDoserMode, edDoserPressureStart, edDoserPressureStop);
 }
 
+// The diameter belongs to the shared calibration: a new one reaches every window that
+// shows the syringe or a doser rate; left as it shows the syringe, nothing changes.
 void TAccessoryWindow::edSyringeDiameterExit(TObject*)
 {
-    if (edSyringeDiameter) ChangeSyringeDiameter(edSyringeDiameter, edDoserSpeed);
+    if (!edSyringeDiameter || edSyringeDiameter->Shows(CalibrateParam.doser.GetSyringeDiameter())) return;
+    ChangeSyringe(edSyringeDiameter->GetValue());
+}
+
+void TAccessoryWindow::SyringeChanged()
+{
+    if (edSyringeDiameter) edSyringeDiameter->ShowDiameter(CalibrateParam.doser.GetSyringeDiameter());
+    // The doser unit's range itself: the syringe is the unit's, whatever other window exists.
+    if (edDoserSpeed) SetSpeedRange(edDoserSpeed, CalibrateParam.doser, FDoserStandstill);
+    // The rate stays as shown; one the new syringe cannot run is told with its range now
+    // and refused at START.
+    if (edDoserSpeed && (edDoserSpeed->GetValue() < edDoserSpeed->GetMinValue() ||
+                         edDoserSpeed->GetValue() > edDoserSpeed->GetMaxValue()))
+        edDoserSpeed->ShowRange();
 }
 
 // ---- Texts ----

@@ -15,6 +15,7 @@
 #include "platform/ui/RxSpin.h"
 #include "platform/ui/Shape.h"
 #include "platform/ui/StdCtrls.h"
+#include "zel/accessories/Syringeedit.h"
 #include "zel/core/Clb_motor.h"
 #include "zel/core/Sentvalues.h"
 #include "zel/core/Windowroles.h"
@@ -97,9 +98,6 @@ void StepToNearestDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up);
 // After the entry's own step: one more increment the same way, then the speed of the
 // nearest code, held within the unit's code range.
 void StepPastDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up);
-// Leaving the syringe diameter entry with a new diameter: the doser keeps its speed code,
-// so the entry of the doser speed takes the unit's new range and the code's new speed.
-void ChangeSyringeDiameter(TRxSpinEdit* Diameter, TRxSpinEdit* DoserSpeed);
 
 // The setters of a doser group, in sending order.
 struct TDoserWords {
@@ -125,7 +123,10 @@ struct TAccessoryProcess {
     THlNotifyCode Started, Finished;
 };
 
-class TAccessoryWindow : public TProcessWindow, public IReadingsWindow, public TDoserLimitsFollower {
+class TAccessoryWindow : public TProcessWindow,
+                         public IReadingsWindow,
+                         public TDoserLimitsFollower,
+                         public ISyringeWindow {
 public:
     TAccessoryWindow(TComponent* Owner, const TAccessoryProcess& Process);
 
@@ -138,8 +139,8 @@ public:
     TLabel *lblDoserMode = nullptr, *lblDoserSpeed = nullptr, *lblDoserPressureStart = nullptr,
            *lblDoserPressureStop = nullptr, *lblSyringeDiameter = nullptr;
     TComboBox* cbbDoserMode = nullptr;
-    TRxSpinEdit *edDoserSpeed = nullptr, *edDoserPressureStart = nullptr, *edDoserPressureStop = nullptr,
-                *edSyringeDiameter = nullptr;
+    TRxSpinEdit *edDoserSpeed = nullptr, *edDoserPressureStart = nullptr, *edDoserPressureStop = nullptr;
+    TSyringeEdit* edSyringeDiameter = nullptr;
     TShape* shpDoserIndicator = nullptr;
     // START lies in front of Stop: hiding START uncovers Stop.
     TButton* btnGo;
@@ -163,6 +164,8 @@ public:
     void ProcessStarted(int Index) override;
     void ProcessFinished(int Index) override;
     void UpdateDoserLimits() override;
+    // The syringe field shows the new syringe and the doser rate takes its new range.
+    void SyringeChanged() override;
     void GetParametersText(std::string& Text) override;
     TControl* StartButton() const override { return btnGo; }
 

@@ -1,6 +1,7 @@
 #include "zel/manual/Ucalibratedevice.h"
 #include "platform/ui/ControlBuilder.h"
 
+#include <cmath>
 #include <string>
 
 #include "platform/base/FloatFormat.h"
@@ -792,7 +793,9 @@ void TFCalibrateDevice::edPerilstaticPumpVolumeChange(TObject*) { UpdatePumpCali
 void TFCalibrateDevice::UpdatePumpCalibration()
 {
     TPeristalticPump& pump = CalibrateParam.perilstaticPump;
-    const double revs = pump.StepsToRev(DeviceState.pumpPos);
+    // The revolutions turned since the reset, whichever way: a run back (drawing) counts
+    // below 0, and the volume it moved is no less.
+    const double revs = std::fabs(pump.StepsToRev(DeviceState.pumpPos));
     PumpVolumePerRev = DivideOr(edPerilstaticPumpVolume->GetValue(), revs, 0);
     for (TLabel* line : {txtPumpVolumePerRev, txtPumpMinSpeed, txtPumpMaxSpeed}) line->SetCaption("");
     if (PumpVolumePerRev != 0) {

@@ -22,6 +22,7 @@
 #include "zel/accessories/Urolldepositionctrl.h"
 #include "zel/accessories/Utapedepositionctrl.h"
 #include "zel/accessories/Utdarctrl.h"
+#include "zel/core/Syringe.h"
 
 namespace {
 
@@ -549,33 +550,29 @@ TEST_F(SpeedRules, ASpeedOfNothingIsCodeNothing)
     EXPECT_EQ(Unit().SpeedToCode(std::nan("")), 0);
 }
 
-TEST_F(SpeedRules, ANewSyringeDiameterKeepsTheDosersCodeAndScalesWhatIsShown)
+// A new syringe typed in a window's field keeps the doser rate as the field shows it (the
+// operator's rate, never changed in silence) and gives the rate the new syringe's range; the
+// diameter left as it shows changes nothing.
+TEST_F(SpeedRules, ANewSyringeDiameterKeepsTheShownRateAndTakesItsRange)
 {
     auto* disk = CreateForm<TFDiskDepositionCtrl>(nullptr);
     TDoser& doser = CalibrateParam.doser;
-    doser.SetSyringeDiameter(15.4);
-    disk->edSyringeDiameter->SetValue(15.4);
-    disk->edDoserSpeed->SetMinValue(doser.GetMinSpeed());
-    disk->edDoserSpeed->SetMaxValue(doser.GetMaxSpeed());
+    ChangeSyringe(15.4);
+    ASSERT_EQ(disk->edSyringeDiameter->GetText(), "15.4");
     disk->edDoserSpeed->SetValue(doser.CodeToSpeed(std::round(doser.SpeedToCode(doser.GetMinSpeed() * 20))));
-    const double before = disk->edDoserSpeed->GetValue();
-    const double code = doser.SpeedToCode(before);
+    const std::string rate = disk->edDoserSpeed->GetText();
     const double oldMax = disk->edDoserSpeed->GetMaxValue();
 
     // The same diameter changes nothing.
-    disk->edSyringeDiameterExit(disk->edSyringeDiameter);
-    EXPECT_DOUBLE_EQ(disk->edDoserSpeed->GetValue(), before);
+    disk->edSyringeDiameter->Perform(WM_KILLFOCUS);
+    EXPECT_DOUBLE_EQ(doser.GetSyringeDiameter(), 15.4);
+    EXPECT_EQ(disk->edDoserSpeed->GetText(), rate);
 
-    disk->edSyringeDiameter->SetValue(30.8);
-    disk->edSyringeDiameterExit(disk->edSyringeDiameter);
+    disk->edSyringeDiameter->SetText("30.8");
+    disk->edSyringeDiameter->Perform(WM_KILLFOCUS);
     EXPECT_DOUBLE_EQ(doser.GetSyringeDiameter(), 30.8);
-    EXPECT_EQ(doser.SpeedToCode(disk->edDoserSpeed->GetValue()), code);
-    EXPECT_NEAR(disk->edDoserSpeed->GetValue() / before, 4, 0.01);
+    EXPECT_EQ(disk->edDoserSpeed->GetText(), rate);
     EXPECT_NEAR(disk->edDoserSpeed->GetMaxValue() / oldMax, 4, 0.01);
-    // Another window's show takes the shared diameter.
-    disk->edSyringeDiameter->SetValue(1);
-    disk->Show();
-    EXPECT_DOUBLE_EQ(disk->edSyringeDiameter->GetValue(), 30.8);
 }
 
 // ---- What START sends is what the fields show ----

@@ -476,11 +476,12 @@ TEST_F(ManualCtrl2Test, PresetsParseWithTheProcessSeparatorAndRefuseBadText)
     EXPECT_TRUE(Dialogs.Requests.empty());
     EXPECT_EQ(Window->cbbInjectorUnits->GetItemIndex(), 2);
 
-    // No selection gives an empty text, which is refused too.
+    // No selection: the box says what to do, not an empty refusal.
     Window->cbbInjectorPresets->SetItemIndex(-1);
     Window->btnDoserInjectorPresets->Click();
     ASSERT_EQ(Dialogs.Requests.size(), 1u);
-    EXPECT_EQ(Dialogs.Requests[0].Text, "");
+    EXPECT_EQ(Dialogs.Requests[0].Text.rfind("No injector preset is chosen. Choose one in the list", 0), 0u)
+        << Dialogs.Requests[0].Text;
     Window->btnInjectorPresetsCancel->Click();
     EXPECT_FALSE(Window->grpInjectorPresets->GetVisible());
     EXPECT_TRUE(Window->btnDoserUp->GetEnabled());
