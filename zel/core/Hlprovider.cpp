@@ -86,6 +86,8 @@ std::int32_t THlProvider::StoredValue(const char* Word, std::int64_t Stored, std
 
 std::string THlProvider::Refusal(const char* Word, std::int32_t Value) const
 {
+    if (!RefusedWordForCheck.empty() && RefusedWordForCheck == Word)
+        return "Value refused, not sent: " + std::string(Word) + " " + std::to_string(Value);
     if (Takes(Word, Value, FDispenser)) return {};
     TClbRefusal refusal;
     ClbDeviceValueAllowed(JudgingCode(Word, FDispenser), Value, &refusal);

@@ -259,6 +259,10 @@ public:
     // The refusals kept since the start began, in their order.
     const std::vector<std::string>& StartRefusals() const { return FRefusals; }
     bool Starting() const { return FStartDepth > 0; }
+    // For the checks of the start path only: the word named here is refused whatever its
+    // value, as a value outside its unit is, so that each value of every start can be made
+    // to meet a refusal on its way. Empty in the program.
+    std::string RefusedWordForCheck;
     // A value refused on its way, by the provider or by a window's conversion: the start
     // under way keeps it (and then sends nothing); outside a start the main window shows it.
     void Refuse(const std::string& Text);
