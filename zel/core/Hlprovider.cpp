@@ -35,27 +35,13 @@ constexpr TWindowUnit WindowUnits[] = {
     {"EudDoserLimit=", 0},
 };
 
-// Film preparation's words whose unit is the dispenser's the window chose: the doser's
-// speeds and travel, or the peristaltic pump's speeds and volumes.
-struct TDispenserUnit {
-    const char* Word;
-    std::uint32_t Doser, Pump;
-};
-constexpr TDispenserUnit DispenserUnits[] = {
-    {"FpPumpSpeed=", hlnConvDoserSpeed, hlnConvPumpSpeed},
-    {"FpInjectionVolume=", hlnConvDoserDistance, hlnConvPumpVolume},
-    {"FpInjectionVolumeStep=", hlnConvDoserDistance, hlnConvPumpVolume},
-};
-
 // The conversion code whose unit judges a word's device value; 0 for none.
 std::uint32_t JudgingCode(const char* Word, int Dispenser)
 {
-    for (const TDispenserUnit& unit : DispenserUnits)
-        if (std::strcmp(unit.Word, Word) == 0) return Dispenser == THlProvider::fpDoser ? unit.Doser : unit.Pump;
     for (const TWindowUnit& unit : WindowUnits)
         if (std::strcmp(unit.Word, Word) == 0) return unit.Code;
     const TZelWord* entry = FindZelWord(Word);
-    return entry && entry->Form == TValueForm::Converted ? entry->Code : 0;
+    return entry && entry->Form == TValueForm::Converted ? DispenserCode(*entry, Dispenser == THlProvider::fpDoser) : 0;
 }
 
 // The texts of refusals shown by the main window: a posted box needs its text to

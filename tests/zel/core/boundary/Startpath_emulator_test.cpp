@@ -324,4 +324,35 @@ TEST_F(TStartPath, FilmPreparationsDoserRateIsJudgedByTheDoserAndRunsAsShown)
     ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
 }
 
+// A script's film preparation rate is converted in the unit of the dispenser its
+// FpPumpType= named, as a window's is judged: 25.844 ml/min is the doser's code 7400 after
+// "FpPumpType= 0", and 1 ml/min the pump's own code after "FpPumpType= 1".
+TEST_F(TStartPath, AScriptsFilmPreparationRateIsConvertedInTheUnitOfTheDispenserItNamed)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect(DemoSettingsText()));
+    TCalibrateParam& c = CalibrateParam;
+    const auto payload = [](std::int32_t Code) {
+        char text[32];
+        std::snprintf(text, sizeof text, "13 0B %08X", static_cast<std::uint32_t>(Code));
+        return std::string(text);
+    };
+    const std::string doser = payload(DoubleToInt32(c.doser.SpeedToCode(25.844)));
+    const std::string pump = payload(DoubleToInt32(c.perilstaticPump.SpeedToCode(1)));
+    const std::size_t before = Emulator->Frames().size();
+    const TScriptStrings script{"FpPumpType= 0", "FpPumpSpeed= 25.844", "FpPumpType= 1", "FpPumpSpeed= 1"};
+    ASSERT_TRUE(HlProvider.Link->RunScript(&script));
+    std::vector<std::string> rates;
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [&] {
+            rates.clear();
+            for (const TPayload& p : Payloads(before))
+                if (p.Text.rfind("13 0B ", 0) == 0) rates.push_back(p.Text);
+            return rates.size() >= 2;
+        },
+        ConditionWaitMs))
+        << "the script's rates never reached the instrument";
+    EXPECT_EQ(rates, (std::vector<std::string>{doser, pump}));
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+}
+
 }  // namespace
