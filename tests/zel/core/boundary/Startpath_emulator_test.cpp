@@ -26,6 +26,7 @@
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Umsg.h"
 #include "zel/experiment/Uexpsetup.h"
+#include "zel/manual/Ucalibratedevice.h"
 #include "zel/manual/Umanualcontrol2.h"
 #include "zel/manual/Upumpcontrol.h"
 #include "zel/trough/Udepfb.h"
@@ -222,13 +223,14 @@ TEST_F(TStartPath, EveryStartMeetingARefusalOfAnyOfItsValuesSendsNothingTellsOnc
     }
 }
 
-// The manual windows' moves: a move whose value the provider refuses moves nothing, is told
-// once, and leaves its buttons as they were before it.
+// The manual windows' moves and the pump's calibration run: a move whose value the provider
+// refuses moves nothing, is told once, and leaves its buttons as they were before it.
 TEST_F(TStartPath, AManualMoveMeetingARefusalMovesNothingTellsOnceAndLeavesItsButtonUp)
 {
     ASSERT_NO_FATAL_FAILURE(Connect(DemoTroughSettings()));
     auto* manual = CreateForm<TFManualCtrl2>(nullptr);
     auto* pump = CreateForm<TFPumpCtrl>(nullptr);
+    auto* calibration = CreateForm<TFCalibrateDevice>(nullptr);
     manual->edDoserMoveLen->SetValueFloat(0.01);
     pump->edTargetPumpVolume->SetValueFloat(0.05);
     // The operator's press: a latching button goes down, then runs its handler.
@@ -249,6 +251,9 @@ TEST_F(TStartPath, AManualMoveMeetingARefusalMovesNothingTellsOnceAndLeavesItsBu
          [&] { return !manual->btnRotateRevolverClockwise->GetDown(); }},
         {"PeristalticPumpMoveCW", [&] { pump->btnPumpStart->Click(); },
          [&] { return pump->btnPumpStart->GetVisible() && !pump->btnPumpStop->GetVisible(); }},
+        // The pump's calibration run: its speed, then its move.
+        {"PeristalticPumpSpeed=", [&] { calibration->btnPerilstaticPumpStartStop->Click(); },
+         [&] { return !calibration->PumpCalRunning; }},
     };
     // What the windows send as they open has gone out before the first move.
     Application->ProcessMessages();
