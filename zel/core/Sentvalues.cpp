@@ -104,18 +104,21 @@ std::string RefusedStartText(const std::vector<std::string>& Refusals)
 
 bool TRunStart::Accepted()
 {
-    if (HlProvider.StartRefusals().empty()) return true;
-    if (!FTold) {
-        FTold = true;
-        Application->MessageBox(RefusedStartText(HlProvider.StartRefusals()), Application->Title, MB_OK | MB_ICONERROR);
-    }
+    if (FTold) return false;
+    if (FEnded || HlProvider.StartRefusals().empty()) return true;
+    FTold = true;
+    const std::string text = RefusedStartText(HlProvider.StartRefusals());
+    // The start is over before the box: what other windows send while it is open goes out
+    // as they send it, and nothing of this start does.
+    FEnded = true;
+    HlProvider.EndStart(false);
+    Application->MessageBox(text, Application->Title, MB_OK | MB_ICONERROR);
     return false;
 }
 
 bool TRunStart::Send()
 {
-    if (FEnded) return false;
-    if (!Accepted()) return false;
+    if (!Accepted() || FEnded) return false;
     FEnded = true;
     return HlProvider.EndStart(true);
 }
