@@ -1,6 +1,7 @@
 #include "hwzel/ZelCommandSet.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include "hwzel/LinkTexts.h"
@@ -112,7 +113,13 @@ TWordEncoding TZelCommandSet::Encode(const TZelWord& Word, const std::string& Li
     const TConversionRequest Request = [this](std::uint32_t Code, double* Value) {
         return static_cast<std::int64_t>(View::Send(FThread, Code, reinterpret_cast<LPARAM>(Value)));
     };
-    TWordEncoding Result = EncodeWordLine(Word, Line, Position, View::IsScriptLine(FThread), Request);
+    // Film preparation's rate and volumes are converted in the unit of the dispenser the
+    // last FpPumpType= named, as the instrument runs them.
+    TZelWord Dispensed = Word;
+    Dispensed.Code = DispenserCode(Word, FDoserDispenses);
+    TWordEncoding Result = EncodeWordLine(Dispensed, Line, Position, View::IsScriptLine(FThread), Request);
+    if (Result.Read && NamesDispenser(Word) && Result.Count > 0 && Result.Lengths[0] >= 8)
+        FDoserDispenses = std::strtoul(Result.Payloads[0] + Result.Lengths[0] - 8, nullptr, 16) == 0;
     if (Result.DecodeError) PostDecodeError();
     if (Result.TypeMismatch) PostTypeMismatch(Word.Item);
     if (Result.Refused) RefuseLine(Line);

@@ -163,12 +163,8 @@ std::vector<TSentValue> TFEudCtrl::SentValues()
 void TFEudCtrl::btnGoClick(TObject*)
 {
     if (!CheckSentValues(SentValues())) return;
-    EnableRun(false);
-    // A run that cannot start leaves START offered again.
-    if (!PrepareRun(GetResString("EUD", "EUD"))) {
-        EnableRun(true);
-        return;
-    }
+    // The parameters and the start word go out together, once every value was accepted.
+    TRunStart start;
     TCalibrateParam& c = CalibrateParam;
     THlProvider& p = HlProvider;
     p.SetEudPrePressure(FieldCount(edPrePressure, PressureCount));
@@ -183,6 +179,14 @@ void TFEudCtrl::btnGoClick(TObject*)
     p.SetEudTapeSpeed(FieldSpeedCode(edTapeSpeed, c.tape));
     p.SetEudTapeLimit(FieldCount(edTapeLimit, TapePosition));
     p.StartEUD();
+    if (!start.Accepted()) return;
+    EnableRun(false);
+    // A run that cannot start leaves START offered again.
+    if (!PrepareRun(GetResString("EUD", "EUD"))) {
+        EnableRun(true);
+        return;
+    }
+    start.Send();
     SetProcess(pkEUD);
 }
 

@@ -468,13 +468,17 @@ void TAccessoryWindow::btnGoClick(TObject*)
     // The window's own rules name a pair in the wrong order first; then every value that
     // would not go out as the window shows it.
     if (!CheckCarryingSpeed() || !CheckParameters() || !CheckSentValues(SentValues())) return;
+    // The parameters and the start word go out together, once every value was accepted.
+    TRunStart start;
+    SendParameters();
+    if (!start.Accepted()) return;
     if (FProcessInfo.LocksOnStart) EnableRun(false);
     // A run that cannot start leaves the window as it found it, START offered again.
     if (!PrepareRun(GetResString(FProcessInfo.GraphTitle, FProcessInfo.GraphTitle))) {
         EnableRun(true);
         return;
     }
-    SendParameters();
+    start.Send();
     // The kind is set once every command is on its way.
     SetProcess(FProcessInfo.Process);
 }

@@ -10,6 +10,7 @@
 #include "zel/core/Clb_motor.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Common.h"
+#include "zel/core/Hlprovider.h"
 
 namespace {
 
@@ -72,13 +73,52 @@ bool CheckSentValues(const std::vector<TSentValue>& Values)
 std::int32_t FieldSpeedCode(TRxSpinEdit* Edit, TMotor& Unit, double Share)
 {
     std::int32_t code = 0;
-    if (SentDeviceValue({Edit, {}, &Unit, nullptr, Share}, code)) return code;
-    const double shown = Edit->GetValue() * Share;
-    if (!(shown > 0)) return 0;
-    return DoubleToInt32(Unit.SpeedToCode(std::clamp(shown, Unit.GetMinSpeed(), Unit.GetMaxSpeed())));
+    std::string refusal;
+    if (SentDeviceValue({Edit, Edit->Name, &Unit, nullptr, Share}, code, &refusal)) return code;
+    // Never a speed held at the drive's end: the start it belongs to sends nothing.
+    HlProvider.Refuse(refusal);
+    return 0;
 }
 
 std::int32_t FieldCount(const TRxSpinEdit* Edit, const std::function<double(double)>& Count)
 {
     return NearestInt32(Count(Edit->GetValue()));
+}
+
+// ---- A run's start ----
+
+TRunStart::TRunStart() { HlProvider.BeginStart(); }
+
+TRunStart::~TRunStart()
+{
+    if (!FEnded) HlProvider.EndStart(false);
+}
+
+std::string RefusedStartText(const std::vector<std::string>& Refusals)
+{
+    static const char* const NothingStarted = "Nothing was sent and nothing started.";
+    std::string text;
+    for (const std::string& refusal : Refusals) text += refusal + "\n";
+    return text + GetResString(NothingStarted, NothingStarted);
+}
+
+bool TRunStart::Accepted()
+{
+    if (FTold) return false;
+    if (FEnded || HlProvider.StartRefusals().empty()) return true;
+    FTold = true;
+    const std::string text = RefusedStartText(HlProvider.StartRefusals());
+    // The start is over before the box: what other windows send while it is open goes out
+    // as they send it, and nothing of this start does.
+    FEnded = true;
+    HlProvider.EndStart(false);
+    Application->MessageBox(text, Application->Title, MB_OK | MB_ICONERROR);
+    return false;
+}
+
+bool TRunStart::Send()
+{
+    if (!Accepted() || FEnded) return false;
+    FEnded = true;
+    return HlProvider.EndStart(true);
 }

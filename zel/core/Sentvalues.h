@@ -42,9 +42,37 @@ bool SentDeviceValue(const TSentValue& Value, std::int32_t& Device, std::string*
 bool CheckSentValues(const std::vector<TSentValue>& Values);
 
 // The code of a speed field, for the windows' sending once START's check has passed: the
-// nearest code of the shown speed. A field START did not check is held to its drive's
-// speeds, never sent beyond them.
+// nearest code of the shown speed. A speed that cannot go out as shown is refused to the
+// start under way (TRunStart), which then starts nothing; 0 comes back and is never sent.
 std::int32_t FieldSpeedCode(TRxSpinEdit* Edit, TMotor& Unit, double Share = 1);
 // The count of a value field, once START's check has passed: the nearest whole count of
 // the shown value converted by Count.
 std::int32_t FieldCount(const TRxSpinEdit* Edit, const std::function<double(double)>& Count);
+
+// ---- A run's start: one step that succeeds whole or fails whole ----
+//
+// Everything a window sends for a run (its values, then its start word, or a move) goes
+// through the provider while a TRunStart lives; nothing reaches the instrument until Send.
+// A value the provider or a window's conversion refuses anywhere on the way comes back
+// here: then nothing at all goes out, the operator is told once, in one box, and the
+// window stays idle. No run starts on a value the instrument kept from before.
+class TRunStart {
+public:
+    TRunStart();
+    // Without Send, what was held is dropped: nothing of this start reaches the instrument.
+    ~TRunStart();
+    TRunStart(const TRunStart&) = delete;
+    TRunStart& operator=(const TRunStart&) = delete;
+    // Whether every value sent so far was accepted; when not, the operator is told which
+    // were refused and that nothing was started (once per start).
+    bool Accepted();
+    // What the window sent goes out in its order, the start word last, when every value
+    // was accepted (true); otherwise nothing goes out and the operator is told (false).
+    bool Send();
+
+private:
+    bool FEnded = false;
+    bool FTold = false;
+};
+// The box that tells a refused start: each refusal on its line, then that nothing started.
+std::string RefusedStartText(const std::vector<std::string>& Refusals);

@@ -9,6 +9,7 @@
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Notices.h"
 #include "zel/core/Ustatus.h"
@@ -755,20 +756,25 @@ void TFCalibrateDevice::btnPerilstaticPumpStartStopClick(TObject*)
 void TFCalibrateDevice::StartPumpCalibration()
 {
     TPeristalticPump& pump = CalibrateParam.perilstaticPump;
-    ShowWaitBox();
-    SBStoreCalibrate->SetEnabled(false);
-    edPerilstaticPumpVolume->SetValue(0);
-    UpdatePumpCalibration();
+    const int type = cbbPerilstaticPumpCalibrationType->GetItemIndex();
+    // The speed and the move go out together, once both were accepted; a refusal is told
+    // and leaves the calibration as it was.
+    TRunStart start;
     HlProvider.PeristalticPumpReset();
-    PumpCalibrationType = cbbPerilstaticPumpCalibrationType->GetItemIndex();
     HlProvider.SetPeristalticPumpSpeed(DoubleToInt32(pump.MotorRevPerMinToCode(edPerilstaticPumpSpeed->GetValue())));
-    const int steps = PumpCalibrationType == 0 ? DoubleToInt32(pump.RevToSteps(edPerilstaticPumpRevs->GetValue())) : 0;
+    const int steps = type == 0 ? DoubleToInt32(pump.RevToSteps(edPerilstaticPumpRevs->GetValue())) : 0;
     HlProvider.PeristalticPumpReset();
     // A move by 0 runs until stopped.
     if (GetPumpDirection() == 1)
         HlProvider.PeristalticPumpMoveCCW(steps);
     else
         HlProvider.PeristalticPumpMoveCW(steps);
+    if (!start.Send()) return;
+    PumpCalibrationType = type;
+    ShowWaitBox();
+    SBStoreCalibrate->SetEnabled(false);
+    edPerilstaticPumpVolume->SetValue(0);
+    UpdatePumpCalibration();
     if (PumpCalibrationType == 1) {
         const std::int32_t interval = DoubleToInt32(edPerilstaticPumpDuration->GetValue() * 1000);
         tmrPeristalticPump->SetInterval(static_cast<unsigned>(interval > 0 ? interval : 1));

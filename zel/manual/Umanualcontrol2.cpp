@@ -10,6 +10,7 @@
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Notices.h"
 #include "zel/core/Syringe.h"
@@ -360,10 +361,16 @@ void TFManualCtrl2::RotateClick(TObject* Sender, bool Revolver)
                                     : static_cast<ICalibrateUnit&>(CalibrateParam.dipperRotator);
     const int steps = DoubleToInt32(unit.ShToHwDelta(angle));
     const bool clockwise = button->Tag >= 1;
+    TRunStart move;
     if (Revolver) {
         clockwise ? HlProvider.RotateRevolverCW(steps) : HlProvider.RotateRevolverCCW(steps);
     } else {
         clockwise ? HlProvider.RotateDipperCW(steps) : HlProvider.RotateDipperCCW(steps);
+    }
+    // A refused turn leaves the drive standing and its button up.
+    if (!move.Send()) {
+        button->SetDown(false);
+        return;
     }
     if (auto* calibration = CalibrationWindow()) calibration->ShowRotation(Revolver, clockwise);
 }
@@ -392,8 +399,14 @@ void TFManualCtrl2::btnDoserUpClick(TObject* Sender)
     // The instrument treats a move of 0 as "until stopped".
     const int steps = volume > 0 ? DoubleToInt32(CalibrateParam.doser.ShToHwDelta(volume)) : 0;
     const int tag = static_cast<int>(component->Tag);
+    TRunStart move;
     if (tag == 1) HlProvider.DoserMoveUp(steps);
     if (tag == 2) HlProvider.DoserMoveDown(steps);
+    // A refused move leaves the doser standing and its buttons up.
+    if (!move.Send()) {
+        ReleaseDoserMoveButtons();
+        return;
+    }
     SetDoserMoveButtonsDown(tag);
 }
 

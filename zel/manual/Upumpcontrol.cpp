@@ -7,6 +7,7 @@
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Notices.h"
 #include "zel/core/Ustatus.h"
@@ -327,17 +328,20 @@ std::vector<TCaptionTarget> TFPumpCtrl::CaptionTargets()
 
 void TFPumpCtrl::btnPumpStartClick(TObject*)
 {
-    btnPumpStart->Hide();
-    btnPumpStop->Show();
     TPeristalticPump& pump = CalibrateParam.perilstaticPump;
     // The target is an absolute pump position; no target runs the pump until stopped.
     const double volume = edTargetPumpVolume->GetValueFloat();
     const int steps = volume != 0 ? DoubleToInt32(pump.ShToHw(volume)) : 0;
     const int direction = FCalibrateDevice ? FCalibrateDevice->GetPumpDirection() : 0;
+    TRunStart move;
     if (direction == 0)
         HlProvider.PeristalticPumpMoveCW(steps);
     else
         HlProvider.PeristalticPumpMoveCCW(steps);
+    // A refused move leaves the pump standing and START offered.
+    if (!move.Send()) return;
+    btnPumpStart->Hide();
+    btnPumpStop->Show();
 }
 
 void TFPumpCtrl::btnPumpStopClick(TObject*)

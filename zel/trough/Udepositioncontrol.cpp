@@ -379,6 +379,10 @@ void TFDepositionCtrl::BBGoClick(TObject*)
     if (FDepPosInfo) FDepPosInfo->SetLayerStep(0, NumStrokes);
     StrokeStartRow = 0;
     StrokeIndex = 0;
+    // The parameters and the start word go out together, once every value was accepted.
+    TRunStart start;
+    SendParameters();
+    if (!start.Accepted()) return;
     if (!CreateData()) {
         ShowError("Create data error");
         return;
@@ -391,7 +395,7 @@ void TFDepositionCtrl::BBGoClick(TObject*)
     TransferBefore = 0;
     StartArea = 0;
     SetProcess(pkDeposition);
-    SendParameters();
+    start.Send();
     if (FDepPosInfo) {
         FDepPosInfo->WarningDeltaSquareSource = [this] { return WarningDeltaSquare; };
         FDepPosInfo->Show();

@@ -319,6 +319,10 @@ void TFIsothermCtrl::BBGoClick(TObject*)
     // Each barrier runs half the closing speed of the pair.
     if (!CheckSentValues({SentSpeed(GBCompressionParam, lblRate->GetCaption(), SERate, CalibrateParam.barrier1, 0.5)}))
         return;
+    // The parameters and the start word go out together, once every value was accepted.
+    TRunStart start;
+    SendParameters();
+    if (!start.Accepted()) return;
     if (!PrepareRun(GetResString("Isotherm", "Isotherm"))) return;
     FPointSeen = false;
     FTargetMissed = false;
@@ -328,7 +332,7 @@ void TFIsothermCtrl::BBGoClick(TObject*)
                                               : SEBarrierPosition)
                        ->GetValue();
     SetProcess(pkIsotherm);
-    SendParameters();
+    start.Send();
 }
 
 void TFIsothermCtrl::SendParameters()

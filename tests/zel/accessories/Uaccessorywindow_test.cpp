@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "AccessoryTestSupport.h"
+#include "zel/core/Hlprovider.h"
 #include "DemoSettings.h"
 #include "zel/accessories/Eudctrl.h"
 #include "zel/accessories/Ufilmpreparation.h"
@@ -473,6 +474,32 @@ protected:
     static double Distance(double A, double B) { return std::fabs(A - B); }
     TRxSpinEdit* Edit = nullptr;
 };
+
+// A speed that cannot go out as shown (beyond the drive's speeds, in a field whose range
+// allows it) is never held at the drive's end: inside a start it is refused, the start sends
+// nothing and says why; a speed inside goes out as its nearest code.
+TEST_F(SpeedRules, ASpeedBeyondTheDriveIsRefusedToItsStartNeverClamped)
+{
+    const double high = Unit().GetMaxSpeed();
+    Edit->SetMaxValue(high * 10);
+    Edit->SetValue(high * 5);
+    {
+        TRunStart start;
+        EXPECT_EQ(FieldSpeedCode(Edit, Unit()), 0);
+        ASSERT_EQ(HlProvider.StartRefusals().size(), 1u);
+        EXPECT_NE(HlProvider.StartRefusals()[0].find(Edit->Name), std::string::npos) << HlProvider.StartRefusals()[0];
+        EXPECT_FALSE(start.Send());
+    }
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_NE(Dialogs.Requests[0].Text.find("Nothing was sent and nothing started."), std::string::npos);
+    Dialogs.Requests.clear();
+    Edit->SetValue(high / 2);
+    TRunStart start;
+    const std::int32_t code = FieldSpeedCode(Edit, Unit());
+    EXPECT_GT(code, 0);
+    EXPECT_NEAR(code, Unit().SpeedToCode(Edit->GetValue()), 0.5);
+    EXPECT_TRUE(HlProvider.StartRefusals().empty());
+}
 
 TEST_F(SpeedRules, LeavingAnEntryPutsATypedSpeedOnTheNearestDeviceSpeedInRange)
 {
