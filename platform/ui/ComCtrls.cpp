@@ -102,6 +102,7 @@ void TToolButton::SetVisible(bool Value)
 }
 
 std::string TToolButton::GetHint() const { return FAction ? FAction->GetHint() : std::string(); }
+std::string TToolButton::GetCaption() const { return FImpl->Action ? FromQ(FImpl->Action->text()) : std::string(); }
 bool TToolButton::GetEnabled() const { return FImpl->Action && FImpl->Action->isEnabled(); }
 
 void TToolButton::Click()

@@ -34,6 +34,8 @@ public:
     bool GetVisible() const;
     void SetVisible(bool Value);
     std::string GetHint() const;
+    // The text the button shows.
+    std::string GetCaption() const;
     bool GetEnabled() const;
     // As the operator's press: runs the action.
     void Click();

@@ -201,7 +201,8 @@ struct TForm::TImpl {
     TRect Normal;  // the bounds the window last had floating in its normal state
     bool HaveNormal = false;
     bool PlacementRestored = false;
-    QSize FloatingSize;  // the size before the form was last docked
+    bool Restoring = false;  // going back to the normal state
+    QSize FloatingSize;      // the size before the form was last docked
 };
 
 // How long a dragged window must rest before it counts as dropped.
@@ -226,6 +227,41 @@ struct TFormAccess {
         const int titleBar = Frame->style()->pixelMetric(QStyle::PM_TitleBarHeight);
         return WorkArea.adjusted(offset.x(), offset.y() + titleBar, -right, -bottom);
     }
+
+    // A child window that has shown and lies in its normal state, brought back within the
+    // child area it is in.
+    static void KeepChildInArea(QMdiSubWindow* Frame)
+    {
+        auto* form = dynamic_cast<TForm*>(TControl::FromWidget(Frame->widget()));
+        if (!form || !form->FImpl->Shown || (Frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+            return;
+        form->KeepInWorkArea();
+    }
+};
+
+// The main window's child area. It narrows when the dock area beside it shows or widens
+// and shortens with the main window: the child windows in it keep their title bars, with
+// their buttons, within it rather than under the dock area or past an edge. They are
+// fitted once the area has its size: a dock area fitting one page after another as the
+// windows dock at the start passes through sizes no window is to be squeezed into.
+class TChildArea : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override
+    {
+        QMdiArea::resizeEvent(Event);
+        if (FFitQueued) return;
+        FFitQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            FFitQueued = false;
+            for (QMdiSubWindow* frame : subWindowList()) TFormAccess::KeepChildInArea(frame);
+        });
+    }
+
+private:
+    bool FFitQueued = false;
 };
 
 namespace {
@@ -370,13 +406,22 @@ void TForm::SetBounds(int Left, int Top, int Width, int Height)
 void TForm::WindowStateChanged(bool WasMinimisedOrMaximised)
 {
     QWidget* frame = FramedWidget();
-    if (!frame || !FImpl->HaveNormal || !WasMinimisedOrMaximised ||
+    if (!frame || !WasMinimisedOrMaximised || FImpl->Restoring ||
         (frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
         return;
+    // A child frame still leaving its maximised state tells of the state again as it moves;
+    // that is this same return.
+    FImpl->Restoring = true;
     // Back in its normal state, the window takes the place it last had so: the platform's
     // own memory of it may be older than the placement the window was given since.
-    const TRect normal = FImpl->Normal;
-    SetBounds(normal.Left, normal.Top, normal.Width(), normal.Height());
+    if (FImpl->HaveNormal) {
+        const TRect normal = FImpl->Normal;
+        SetBounds(normal.Left, normal.Top, normal.Width(), normal.Height());
+    }
+    // That place may have been kept from a larger screen, or the child area may have
+    // shrunk meanwhile: the window comes back within reach, as at its first show.
+    KeepInWorkArea();
+    FImpl->Restoring = false;
 }
 
 void TForm::KeepNormalBounds()
@@ -431,7 +476,7 @@ void TForm::SetFormStyle(TFormStyle Value)
     if (FFormStyle == Value) return;
     FFormStyle = Value;
     if (Value == fsMDIForm && !FImpl->MdiArea) {
-        FImpl->MdiArea = new QMdiArea(FImpl->Client);
+        FImpl->MdiArea = new TChildArea(FImpl->Client);
         FImpl->MdiArea->setBackground(QBrush(QColor(171, 171, 171)));
         FImpl->MdiArea->show();
         FImpl->MdiArea->lower();
@@ -780,9 +825,17 @@ void TForm::KeepInWorkArea()
     // the window ends past the work area's bottom.
     if (outer == inner && frame->isWindow() && !(frame->windowFlags() & Qt::FramelessWindowHint))
         outer.setBottom(inner.bottom() + frame->style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    const int w = std::min(outer.width(), area.width()), h = std::min(outer.height(), area.height());
-    const int left = std::clamp(outer.x(), area.left(), area.left() + area.width() - w);
-    const int top = std::clamp(outer.y(), area.top(), area.top() + area.height() - h);
+    int w = std::min(outer.width(), area.width()), h = std::min(outer.height(), area.height());
+    // A child window the operator cannot resize keeps its size: wider than the area (a wide
+    // dock page in front), it keeps its right end, with its frame's buttons, in the area;
+    // taller, its title bar.
+    if (FImpl->ChildFrame && !Sizeable()) {
+        w = outer.width();
+        h = outer.height();
+    }
+    const int left = w > area.width() ? area.left() + area.width() - w
+                                      : std::clamp(outer.x(), area.left(), area.left() + area.width() - w);
+    const int top = h > area.height() ? area.top() : std::clamp(outer.y(), area.top(), area.top() + area.height() - h);
     if (left == outer.x() && top == outer.y() && w == outer.width() && h == outer.height()) return;
     if (FImpl->ChildFrame)
         FImpl->ChildFrame->setGeometry(left, top, w, h);

@@ -187,12 +187,15 @@ private:
     // is its normal place, which a minimised, maximised or docked window goes back to.
     void KeepNormalBounds();
     // The frame's state changed: a window back in its normal state from a minimised or
-    // maximised one returns to its normal place.
+    // maximised one returns to its normal place, within reach.
     void WindowStateChanged(bool WasMinimisedOrMaximised);
     // At a window's first show: moved where its Position puts it.
     void PlaceAtFirstShow();
-    // At a window's first show: moved (and if need be shrunk) to lie inside the work area
-    // and, for windows of their own, below the main window's menu and tool bars.
+    // Moved (and if need be shrunk) to lie inside the work area and, for windows of their
+    // own, below the main window's menu and tool bars; a child window inside the main
+    // window's child area. At a window's first show, whenever it leaves the minimised or
+    // maximised state or floats out of a dock, and for a child window whenever the child
+    // area changes size.
     void KeepInWorkArea();
     // At a window's first show: widened and lengthened until the controls placed in it
     // (grown to their texts) fit inside.

@@ -1,8 +1,11 @@
 #include "platform/ui/ListBox.h"
 
 #include <QListWidget>
+#include <algorithm>
+#include <QStyle>
 
 #include "platform/ui/ControlsInternal.h"
+#include "platform/ui/TextFit.h"
 
 namespace {
 QListWidget* List(const TControl* Control) { return static_cast<QListWidget*>(Control->Widget()); }
@@ -29,6 +32,7 @@ void TListBox::SetItems(const TStringList& Items)
     for (const std::string& line : FItems.Lines()) list->addItem(ToQ(line));
     list->setCurrentRow(-1);
     FUpdating = false;
+    MakeRoomForText(this);
 }
 
 void TListBox::AddItem(const std::string& Item)
@@ -37,6 +41,21 @@ void TListBox::AddItem(const std::string& Item)
     FUpdating = true;
     List(this)->addItem(ToQ(Item));
     FUpdating = false;
+    MakeRoomForText(this);
+}
+
+TControl::TTextNeed TListBox::TextNeed() const
+{
+    const QListWidget* list = List(this);
+    if (list->count() == 0) return {};
+    int text = 0;
+    for (int i = 0; i < list->count(); ++i)
+        text = std::max(text, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+    // The item's own margins, the frame on both sides and a scroll bar that a longer list
+    // shows beside the items.
+    const int margins = 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 4;
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    return {text + margins + 2 * list->frameWidth() + scrollBar, false};
 }
 
 int TListBox::GetItemIndex() const

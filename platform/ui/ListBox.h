@@ -22,6 +22,9 @@ public:
     // Runs when the operator selects an item.
     TNotifyEvent OnClick;
 
+    // Room for the longest item beside the scroll bar.
+    TTextNeed TextNeed() const override;
+
 private:
     TStringList FItems;
     bool FUpdating = false;

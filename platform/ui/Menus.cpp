@@ -334,12 +334,12 @@ void TMenuItem::SetAction(TAction* Action)
 
 void TMenuItem::ActionChanged(TAction::TChange What)
 {
-    // The caption is the item's own once set: a translated menu keeps its text while the
-    // action's state (enabled, visible, checked, short cut) follows the action. Only what
-    // changed is taken, so an item hidden on its own stays hidden when the action's hint
-    // is translated.
+    // Only what changed is taken, so an item hidden on its own stays hidden when the
+    // action's hint is translated, and a caption of its own stays until the action's
+    // caption changes: a translated action reads the same in the menu and on the tool bar.
     using C = TAction::TChange;
     const bool all = What == C::All;
+    if (What == C::Caption) FCaption = FAction->GetCaption();
     if (all || What == C::Enabled) FEnabled = FAction->GetEnabled();
     if (all || What == C::Visible) FVisible = FAction->GetVisible();
     if (all || What == C::Checked) FChecked = FAction->GetChecked();

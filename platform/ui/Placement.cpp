@@ -73,7 +73,8 @@ void TFormPlacement::RestoreFormPlacement()
     }
     if (Options & fpState) {
         const int showCmd = ini.ReadInteger(section, KeyShowCmd, SW_SHOWNORMAL);
-        FForm->SetWindowState(showCmd == SW_SHOWMAXIMIZED ? wsMaximized : wsNormal);
+        // Nor is a window the operator cannot resize maximised: nothing would restore it.
+        FForm->SetWindowState(showCmd == SW_SHOWMAXIMIZED && FForm->Sizeable() ? wsMaximized : wsNormal);
     }
     if (Options & fpActiveControl) {
         const std::string name = ini.ReadString(section, KeyActiveControl, "");

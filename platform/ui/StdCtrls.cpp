@@ -27,6 +27,7 @@
 #include "platform/ui/ControlsInternal.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/GraphicsQt.h"
+#include "platform/ui/TextFit.h"
 #include "platform/ui/TextSize.h"
 #include "platform/ui/ShowNotice.h"
 
@@ -376,6 +377,7 @@ void TComboBox::SetItems(const TStringList& Items)
     box->setCurrentIndex(-1);
     KeepPendingText(std::string());
     FUpdating = false;
+    MakeRoomForText(this);
 }
 
 void TComboBox::AddItem(const std::string& Item)
@@ -388,6 +390,7 @@ void TComboBox::AddItem(const std::string& Item)
         KeepPendingText(std::string());
     }
     FUpdating = false;
+    MakeRoomForText(this);
 }
 
 void TComboBox::ClearItems() { SetItems(TStringList()); }

@@ -142,3 +142,15 @@ int FitToText(TWinControl* Parent)
     }
     return std::max(0, wider);
 }
+
+void MakeRoomForText(TControl* Control)
+{
+    if (!Control->Widget() || Control->TextNeed().Width <= Control->GetWidth()) return;
+    // Up through the widgets: a page of a page control is no child control of it.
+    for (QWidget* widget = Control->Widget()->parentWidget(); widget; widget = widget->parentWidget())
+        if (auto* form = dynamic_cast<TForm*>(TControl::FromWidget(widget))) {
+            // A hidden window makes room as it shows.
+            if (form->GetVisible()) form->FitToTexts();
+            return;
+        }
+}

@@ -5,8 +5,14 @@
 // grows too, moving its own right-hand neighbours, up to the window.
 #pragma once
 
+class TControl;
 class TWinControl;
 
 // Fits the controls inside Parent to their texts, innermost containers first. Gives how
 // much wider Parent's client area must become to hold them (0 when it already does).
 int FitToText(TWinControl* Parent);
+
+// A control whose own text grew after its window showed (a list filled from the data the
+// operator chose): when the control no longer holds its text, its window makes room at
+// once, as before a show.
+void MakeRoomForText(TControl* Control);

@@ -560,7 +560,12 @@ void TFMain::ApplyMenuLanguage(TMenuItem* Item)
         TMenuItem* sub = Item->Items(i);
         std::string caption = sub->GetCaption();
         MultiLang->GetLangItem("Menu", sub->Name.c_str(), &caption);
-        sub->SetCaption(caption);
+        // An item's action carries the translation: its tool button reads the same text
+        // as the menu, in every language the operator switches to.
+        if (TAction* action = sub->GetAction())
+            action->SetCaption(caption);
+        else
+            sub->SetCaption(caption);
         if (sub->Count() > 0) ApplyMenuLanguage(sub);
     }
 }
@@ -571,7 +576,11 @@ void TFMain::ChangeLanguage(const std::string& Path)
     ApplyLanguage();
     for (const TWindowPattern& kind : WindowPatterns())
         if (kind.TranslatesOnLanguageChange)
-            if (TToolWindow* window = TToolWindow::Find(kind.Kind)) window->ApplyLanguage();
+            if (TToolWindow* window = TToolWindow::Find(kind.Kind)) {
+                window->ApplyLanguage();
+                // A longer translation gets its room now, not at the window's next show.
+                if (window->GetVisible()) window->FitToTexts();
+            }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -627,10 +636,16 @@ void TFMain::ViewDockable(TToolWindowKind Kind)
 {
     TToolWindow* window = TToolWindow::Find(Kind);
     if (!window) return;
-    if (window->HostDockSite() == pgcDock)
-        ActivateDockPage(window->GetCaption());
-    else
+    if (window->HostDockSite() != pgcDock) {
         BringForwardOrShow(window);
+        return;
+    }
+    // A docked window closed on its page comes back on it: shown, its page in front.
+    if (!window->GetVisible()) {
+        window->Show();
+        UpdateDockPanel();
+    }
+    ActivateDockPage(window->GetCaption());
 }
 
 void TFMain::AFileOpenExecute(TObject*)

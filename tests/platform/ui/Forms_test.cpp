@@ -819,7 +819,9 @@ TEST_F(TFormFixture, ShortCutsRunActionsAlsoWithoutAMenu)
     EXPECT_EQ(TextToShortCut("Bogus+Q"), 0);
 }
 
-TEST_F(TFormFixture, MenuItemsTakeActionStateButKeepTheirOwnCaption)
+// A caption an item was given stays until its action's caption changes: the action is
+// where a translation goes, for its menu item and its tool button alike.
+TEST_F(TFormFixture, MenuItemsTakeActionStateAndKeepTheirOwnCaptionUntilTheActionsChanges)
 {
     auto* list = new TActionList(Form);
     auto* connect = list->AddAction("AConnect", "Device", "Connect");
@@ -841,6 +843,14 @@ TEST_F(TFormFixture, MenuItemsTakeActionStateButKeepTheirOwnCaption)
     item->Click();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(menu->FindItem("mideviceconnect"), item);
+    auto* bar = new TToolBar(Form);
+    bar->SetParent(Form);
+    TToolButton* button = bar->AddButton("btnConnect", connect);
+    connect->SetCaption("Verbinden mit dem Geraet");
+    EXPECT_EQ(item->GetCaption(), "Verbinden mit dem Geraet");
+    EXPECT_EQ(item->PlatformAction()->text().toStdString(), "Verbinden mit dem Geraet");
+    EXPECT_EQ(button->GetCaption(), "Verbinden mit dem Geraet");
+    EXPECT_TRUE(item->GetEnabled()) << "the caption's change takes nothing else";
 
     // A line shows as a line, with no "-" beside it.
     TMenuItem* line = NewMenuItem(Form, device, "N1", "-");
@@ -883,6 +893,87 @@ TEST_F(TFormFixture, FirstPlacementKeepsWindowsInTheWorkAreaAndOffTheMainWindows
         EXPECT_GE(shown.top(), barsEnd) << c.Left << "," << c.Top;
         FreeForm(window);
     }
+    SetMainForm(nullptr);
+}
+
+// The main window's child area narrows as a dock area beside it shows and widens, and
+// shrinks with the main window: a child window in its normal state keeps its frame, title
+// bar and buttons with it, inside the area. A window whose normal place lies far beyond the
+// area or the screen, shown maximised and restored, comes back inside them.
+TEST_F(TFormFixture, WindowsKeepTheirTitleBarsInReachAsTheChildAreaShrinksAndAsTheyAreRestored)
+{
+    SetMainForm(Form);
+    Form->SetFormStyle(fsMDIForm);
+    auto* dock = new TPanel(Form);
+    dock->SetAlign(alRight);
+    dock->SetWidth(40);
+    dock->SetParent(Form);
+    dock->SetVisible(false);
+    Form->SetBounds(0, 0, 760, 560);
+    Form->Show();
+    const auto frameOf = [](TForm* Child) { return Child->Widget()->parentWidget(); };
+    const auto inArea = [&](TForm* Child) {
+        QWidget* frame = frameOf(Child);
+        return frame->parentWidget()->rect().contains(frame->geometry());
+    };
+    auto* child = new TForm(nullptr);
+    child->SetFormStyle(fsMDIChild);
+    child->EndLoading();
+    child->SetBounds(0, 0, 300, 200);
+    child->Show();
+    const int areaWidth = frameOf(child)->parentWidget()->width();
+    frameOf(child)->move(areaWidth - frameOf(child)->width(), 10);
+    ASSERT_TRUE(inArea(child));
+    auto* minimised = new TForm(nullptr);
+    minimised->SetFormStyle(fsMDIChild);
+    minimised->EndLoading();
+    minimised->Show();
+    frameOf(minimised)->move(areaWidth - frameOf(minimised)->width(), 20);
+    minimised->SetWindowState(wsMinimized);
+
+    // The dock area shows, then widens past the child window's width (the windows are
+    // fitted once the area has its size, as the loop runs).
+    dock->SetVisible(true);
+    Application->ProcessMessages();
+    EXPECT_TRUE(inArea(child));
+    dock->SetWidth(600);
+    dock->SetWidth(500);
+    Application->ProcessMessages();
+    EXPECT_TRUE(inArea(child)) << frameOf(child)->x() << "+" << frameOf(child)->width() << " in "
+                               << frameOf(child)->parentWidget()->width();
+    dock->SetWidth(200);
+    Form->SetBounds(0, 0, 600, 260);
+    Application->ProcessMessages();
+    EXPECT_TRUE(inArea(child));
+    minimised->SetWindowState(wsNormal);
+    EXPECT_TRUE(inArea(minimised));
+    EXPECT_EQ(minimised->GetWindowState(), wsNormal);
+
+    // Normal places far beyond the screen and at negative places, shown maximised, restored.
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QPoint at : {QPoint(3039, 2070), QPoint(-900, -700)}) {
+        for (const bool ownWindow : {false, true}) {
+            SCOPED_TRACE(std::to_string(at.x()) + (ownWindow ? ", own window" : ", child window"));
+            auto* window = new TForm(nullptr);
+            if (!ownWindow) window->SetFormStyle(fsMDIChild);
+            window->EndLoading();
+            window->SetNormalBounds(Rect(at.x(), at.y(), at.x() + 300, at.y() + 200));
+            window->SetWindowState(wsMaximized);
+            window->Show();
+            Application->ProcessMessages();
+            EXPECT_EQ(window->GetWindowState(), wsMaximized);
+            window->SetWindowState(wsNormal);
+            Application->ProcessMessages();
+            EXPECT_EQ(window->GetWindowState(), wsNormal);
+            if (ownWindow)
+                EXPECT_TRUE(work.contains(window->Widget()->frameGeometry()));
+            else
+                EXPECT_TRUE(inArea(window));
+            FreeForm(window);
+        }
+    }
+    FreeForm(child);
+    FreeForm(minimised);
     SetMainForm(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ControlBuilder.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace {
@@ -95,6 +96,49 @@ TEST_F(TTextFitFixture, PickListsAndCheckBoxesMakeRoomButTypedListsAndStackedBut
     EXPECT_GE(check->GetWidth(), check->TextNeed().Width);
     EXPECT_LE(TextEnd(check) + 4, afterCheck->GetLeft());
     EXPECT_EQ(stop->BoundsRect().Left, start->BoundsRect().Left);
+    EXPECT_TRUE(ClippedTexts(Form).empty()) << ClippedTexts(Form).front();
+}
+
+// Lists filled after their window showed, from data the operator picks: a pick list and a
+// list box each grow to their longest entry at once and move what lies beside them; the
+// window grows with them; a list whose entries fit, and a typed list, keep their width.
+TEST_F(TTextFitFixture, ListsFilledWhileTheWindowShowsMakeRoomForTheirLongestEntry)
+{
+    auto* group = MakeControl<TGroupBox>(Form, Form, "Group", "Create graph", 4, 4, 280, 56);
+    auto* first = MakeControl<TComboBox>(Form, group, "First", "", 8, 24, 94, 22);
+    auto* second = MakeControl<TComboBox>(Form, group, "Second", "", 106, 24, 94, 22);
+    auto* button = MakeControl<TButton>(Form, group, "Go", "Go", 204, 24, 60, 24);
+    auto* typed = MakeControl<TComboBox>(Form, Form, "Typed", "", 8, 70, 94, 22);
+    auto* lines = MakeControl<TListBox>(Form, Form, "Lines", "", 8, 100, 94, 60);
+    auto* beside = MakeControl<TButton>(Form, Form, "Beside", "Add", 110, 100, 60, 24);
+    for (TComboBox* list : {first, second}) list->SetStyle(csDropDownList);
+    ShowForm();
+    const int windowWidth = Form->GetWidth();
+
+    const std::string longest =
+        "Pressure\xE2\x80\xA2"
+        "Area Per Molecule (PS)";
+    TStringList names;
+    names.Add("Time (t)");
+    names.Add(longest);
+    first->SetItems(names);
+    for (const std::string& name : {std::string("Time (t)"), std::string("SP")}) second->AddItem(name);
+    typed->SetItems(names);
+    lines->AddItem("Line 1");
+    lines->AddItem(longest);
+
+    EXPECT_GT(first->TextNeed().Width, 94) << "the longest entry must not fit at first";
+    EXPECT_GE(first->GetWidth(), first->TextNeed().Width);
+    EXPECT_EQ(second->GetWidth(), 94) << "its entries fit";
+    EXPECT_LT(first->GetLeft() + first->GetWidth(), second->GetLeft());
+    EXPECT_LT(second->GetLeft() + second->GetWidth(), button->GetLeft());
+    EXPECT_LE(button->GetLeft() + button->GetWidth(), group->ClientWidth());
+    EXPECT_EQ(typed->GetWidth(), 94) << "typed text scrolls";
+    EXPECT_GE(lines->GetWidth(), lines->TextNeed().Width);
+    EXPECT_GT(lines->TextNeed().Width, 94);
+    EXPECT_LT(lines->GetLeft() + lines->GetWidth(), beside->GetLeft());
+    EXPECT_GT(Form->GetWidth(), windowWidth);
+    EXPECT_GE(Form->ClientWidth(), group->GetLeft() + group->GetWidth());
     EXPECT_TRUE(ClippedTexts(Form).empty()) << ClippedTexts(Form).front();
 }
 

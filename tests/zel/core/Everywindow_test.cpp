@@ -3,7 +3,10 @@
 // at its own size, no control is cut by the edge of what shows it; and every window the
 // operator can close comes back without a restart, and at its normal place after one;
 // the dock pages follow a language switch.
+#include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <set>
 #include <string>
@@ -14,6 +17,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Menus.h"
+#include "zel/core/Umain.h"
 #include "zel/core/Mainservices.h"
 #include "zel/core/Startup.h"
 #include "zel/core/Toolwindow.h"
@@ -306,6 +310,294 @@ TEST_F(TEveryWindow, EveryWindowComesBackAtItsNormalPlaceHoweverItWasLeft)
     });
     RunProgram();
     Application->CancelShutdown();
+}
+
+// Where the operator reaches a window's title bar, with its buttons: on the screen for a
+// window of its own (the window manager's title bar goes where the window is put), inside
+// the main window's child area for a child window. Empty when it lies there.
+std::string TitleBarOutOfReach(TForm* Form)
+{
+    QWidget* frame = WindowManagerFrame(Form);
+    const int titleBar = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QRect outer = frame->isWindow() ? frame->frameGeometry() : frame->geometry();
+    const QRect bar(outer.topLeft(), QSize(outer.width(), titleBar));
+    const QRect area = frame->isWindow() ? frame->screen()->availableGeometry() : frame->parentWidget()->rect();
+    // A title bar longer than the area is wide is in reach with its right end, where its
+    // buttons are, and as much of it as the area holds.
+    const QRect inside = area & bar;
+    if (inside.height() == bar.height() && inside.right() == bar.right() &&
+        inside.width() == std::min(bar.width(), area.width()))
+        return "";
+    const auto text = [](const QRect& R) {
+        return std::to_string(R.x()) + "," + std::to_string(R.y()) + " " + std::to_string(R.width()) + "x" +
+               std::to_string(R.height());
+    };
+    return "title bar at " + text(bar) + " outside " + (frame->isWindow() ? "the screen " : "the child area ") +
+           text(area);
+}
+
+// Every window whose place the settings keep, stored where no title bar can be reached (far
+// beyond the screen, as a larger screen leaves it, or at negative places), shown normal or
+// maximised as stored and then restored, or docked and dragged out far off: each comes
+// back with its title bar on the screen, or in the child area for a child window.
+TEST_F(TEveryWindow, EveryWindowStoredOutOfReachComesBackWithinReachHoweverItIsRestored)
+{
+    struct TStored {
+        const char* Name;
+        int Left, Top;
+        bool Maximised, Docked;
+    };
+    const TStored cases[] = {
+        {"far off", 3039, 2070, false, false},
+        {"far off and maximised", 3039, 2070, true, false},
+        {"at a negative place", -900, -700, false, false},
+        {"at a negative place and maximised", -900, -700, true, false},
+        {"docked and dragged out far off", 3039, 2070, false, true},
+    };
+    for (const TStored& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
+                                               "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+        {
+            TIniFile ini(Dir.File("zel.ini"));
+            for (const TWindowPattern& pattern : WindowPatterns()) {
+                if (pattern.PlacementOptions & fpPosition) {
+                    ini.WriteString(pattern.PlacementSection, "NormPos",
+                                    PlaceText(Rect(c.Left, c.Top, c.Left + 300, c.Top + 200)));
+                    ini.WriteInteger(pattern.PlacementSection, "ShowCmd", c.Maximised ? 3 : 1);
+                }
+                if (pattern.Dockable) ini.WriteBool(pattern.SettingsSection, "Docked", c.Docked);
+            }
+        }
+        Application->SetExeName(Dir.File("zel"));
+        std::vector<std::string> faults;
+        int looked = 0;
+        LookOnceStarted([&] {
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            FMain->SetWindowState(wsNormal);
+            FMain->SetBounds(screen.x(), screen.y(), screen.width(), screen.height());
+            Application->ProcessMessages();
+            for (const TWindowPattern& pattern : WindowPatterns()) {
+                if (!(pattern.PlacementOptions & fpPosition) || (c.Docked && !pattern.Dockable)) continue;
+                TToolWindow* window = TToolWindow::Find(pattern.Kind);
+                const std::string name = pattern.PlacementSection;
+                if (!window) {
+                    faults.push_back("no window of " + name);
+                    continue;
+                }
+                ++looked;
+                if (c.Docked) {
+                    if (window->Floating()) faults.push_back(name + " does not dock at start");
+                    window->DragUndock(c.Left, c.Top);
+                } else if (!window->Floating()) {
+                    faults.push_back(name + " does not float at start");
+                }
+                window->Show();
+                Application->ProcessMessages();
+                if (c.Maximised && window->Sizeable()) {
+                    // Left maximised as stored, or maximised by the operator here.
+                    if ((pattern.PlacementOptions & fpState) && window->GetWindowState() != wsMaximized)
+                        faults.push_back(name + " does not come up maximised");
+                    window->SetWindowState(wsMaximized);
+                    Application->ProcessMessages();
+                    window->SetWindowState(wsNormal);
+                    Application->ProcessMessages();
+                }
+                if (window->GetWindowState() != wsNormal) faults.push_back(name + " is not in its normal state");
+                if (const std::string out = TitleBarOutOfReach(window); !out.empty())
+                    faults.push_back(name + ": " + out);
+            }
+        });
+        RunProgram();
+        Application->CancelShutdown();
+        EXPECT_GE(looked, c.Docked ? 10 : 15);
+        for (const std::string& fault : faults) ADD_FAILURE() << fault;
+    }
+}
+
+// A copy of the English language file in the program's Language folder whose menu items,
+// and every window's own caption, read differently: " (other)" at their end.
+std::string OtherLanguage(const std::string& Folder)
+{
+    const std::string english = ProgramDir() + "Language/english.lng";
+    ForceDirectories(Folder + "Language");
+    WriteFileText(Folder + "Language/english.lng", ReadFileText(english));
+    const std::string other = Folder + "Language/other.lng";
+    WriteFileText(other, ReadFileText(english));
+    TIniFile copy(other);
+    for (const std::string& key : copy.ReadSection("Menu")) {
+        const std::string caption = copy.ReadString("Menu", key, "");
+        if (caption != "-") copy.WriteString("Menu", key, caption + " (other)");
+    }
+    for (const TWindowPattern& pattern : WindowPatterns())
+        if (*pattern.LanguageSection)
+            copy.WriteString(pattern.LanguageSection, "0",
+                             copy.ReadString(pattern.LanguageSection, "0", "") + " (other)");
+    return other;
+}
+
+bool ReadsOther(const std::string& Caption) { return Caption.find(" (other)") != std::string::npos; }
+
+// Every button of the tool bar reads as its action, as every menu item of that action, and
+// in the language in use.
+std::vector<std::string> ToolBarFaults(bool Other)
+{
+    std::vector<std::string> faults;
+    const std::string language = Other ? "other" : "English";
+    int buttons = 0;
+    for (int b = 0; b < FMain->ToolBar->ButtonCount(); ++b) {
+        TToolButton* button = FMain->ToolBar->Buttons(b);
+        TAction* action = button->GetAction();
+        if (button->IsSeparator() || !action) continue;
+        ++buttons;
+        const std::string caption = button->GetCaption();
+        if (caption != action->GetCaption())
+            faults.push_back(language + ": the button of " + action->Name + " reads " + caption + ", its action " +
+                             action->GetCaption());
+        if (ReadsOther(caption) != Other)
+            faults.push_back(language + ": the button of " + action->Name + " reads " + caption);
+        int items = 0;
+        for (int m = 0; m < FMain->MainMenu->Items()->Count(); ++m) {
+            TMenuItem* menu = FMain->MainMenu->Items()->Items(m);
+            for (int i = 0; i < menu->Count(); ++i) {
+                if (menu->Items(i)->GetAction() != action) continue;
+                ++items;
+                if (menu->Items(i)->GetCaption() != caption)
+                    faults.push_back(language + ": " + menu->Items(i)->Name + " reads " + menu->Items(i)->GetCaption() +
+                                     ", its tool button " + caption);
+            }
+        }
+        if (items == 0) faults.push_back(action->Name + " has a tool button but no menu item");
+    }
+    if (buttons < 10) faults.push_back("only " + std::to_string(buttons) + " tool buttons");
+    return faults;
+}
+
+// The child windows shown in their normal state, each put against the right edge of the
+// main window's child area, where a dock area that widens would cover its title bar's
+// buttons.
+void PutChildWindowsAtTheRightEdge()
+{
+    for (const TWindowPattern& pattern : WindowPatterns()) {
+        TToolWindow* window = TToolWindow::Find(pattern.Kind);
+        if (!window || !window->Floating() || !window->GetVisible()) continue;
+        QWidget* frame = WindowManagerFrame(window);
+        if (frame->isWindow()) continue;
+        window->SetWindowState(wsNormal);
+        Application->ProcessMessages();
+        frame->move(std::max(0, frame->parentWidget()->width() - frame->width()), frame->y());
+    }
+    Application->ProcessMessages();
+}
+
+// Every child window shown in its normal state whose title bar is out of reach.
+std::vector<std::string> ChildWindowsOutOfReach()
+{
+    std::vector<std::string> faults;
+    for (const TWindowPattern& pattern : WindowPatterns()) {
+        TToolWindow* window = TToolWindow::Find(pattern.Kind);
+        if (!window || !window->Floating() || !window->GetVisible() || window->GetWindowState() != wsNormal ||
+            WindowManagerFrame(window)->isWindow())
+            continue;
+        if (const std::string out = TitleBarOutOfReach(window); !out.empty())
+            faults.push_back(std::string(pattern.PlacementSection) + ": " + out);
+    }
+    return faults;
+}
+
+// Every window with a view action, closed where it is (on its dock page, or floating) and
+// brought back by its action as the operator runs it (its View entry, or the action itself
+// where the entry is hidden): it shows, not minimised, and a docked one on its page in
+// front of the dock area; floating, its title bar within reach.
+std::vector<std::string> ViewActionFaults()
+{
+    std::vector<std::string> faults;
+    const auto view = [](TToolWindowKind Kind) {
+        if (TMenuItem* entry = VisibleViewEntry(Kind))
+            entry->Click();
+        else if (TAction* action = FMain->ViewAction(Kind))
+            action->Execute();
+        Application->ProcessMessages();
+    };
+    const auto check = [&](TToolWindow* Window, const std::string& How) {
+        const std::string name = std::string(Window->Pattern().PlacementSection) + "/" + Window->Pattern().ViewAction +
+                                 ", closed " + How + ": ";
+        if (!Window->GetVisible() || !Window->Widget()->isVisible()) {
+            faults.push_back(name + "not shown by its view action");
+            return;
+        }
+        if (Window->GetWindowState() == wsMinimized) faults.push_back(name + "left minimised");
+        if (Window->Floating()) {
+            if (const std::string out = TitleBarOutOfReach(Window); !out.empty()) faults.push_back(name + out);
+            return;
+        }
+        TTabSheet* front = FMain->pgcDock->GetActivePage();
+        if (!FMain->pnlDock->GetVisible() || !front || front->DockedForm() != Window)
+            faults.push_back(name + "its page is not in front of the dock area");
+        // The dock area takes the width of the page in front: no child window's title bar
+        // lies under it.
+        for (const std::string& fault : ChildWindowsOutOfReach())
+            faults.push_back(name + "its page in front, " + fault);
+    };
+    int viewed = 0;
+    for (const TWindowPattern& pattern : WindowPatterns()) {
+        TToolWindow* window = TToolWindow::Find(pattern.Kind);
+        TAction* action = FMain->ViewAction(pattern.Kind);
+        if (!window || !action || !action->GetEnabled()) continue;
+        ++viewed;
+        if (!window->Floating()) {
+            // Closed on its page.
+            window->Close();
+            Application->ProcessMessages();
+            view(pattern.Kind);
+            check(window, "on its dock page");
+            window->DragUndock(300, 200);
+            window->Show();
+            Application->ProcessMessages();
+        }
+        window->Show();
+        Application->ProcessMessages();
+        WindowManagerFrame(window)->close();
+        Application->ProcessMessages();
+        view(pattern.Kind);
+        check(window, "floating");
+    }
+    if (viewed < 15) faults.push_back("only " + std::to_string(viewed) + " windows with a view action");
+    return faults;
+}
+
+// After a language switch, every tool button reads as its menu item, in the language
+// switched to, and every window's view action brings it back wherever it was closed; after
+// a restart in that language the same; then back to English, the tool bar with it.
+TEST_F(TEveryWindow, EveryViewActionAndToolButtonFollowALanguageSwitchACloseAndARestart)
+{
+    WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+    Application->SetExeName(Dir.File("zel"));
+    const std::string other = OtherLanguage(Dir.Path());
+    std::vector<std::string> faults;
+    const auto add = [&faults](const std::string& When, const std::vector<std::string>& Found) {
+        for (const std::string& fault : Found) faults.push_back(When + ": " + fault);
+    };
+    LookOnceStarted([&] {
+        add("English at start", ToolBarFaults(false));
+        FMain->ChangeLanguage(other);
+        add("switched", ToolBarFaults(true));
+        PutChildWindowsAtTheRightEdge();
+        add("switched", ViewActionFaults());
+    });
+    RunProgram();
+    Application->CancelShutdown();
+    LookOnceStarted([&] {
+        add("restarted", ToolBarFaults(true));
+        PutChildWindowsAtTheRightEdge();
+        add("restarted", ViewActionFaults());
+        FMain->ChangeLanguage(Dir.File("Language/english.lng"));
+        add("switched back", ToolBarFaults(false));
+    });
+    RunProgram();
+    Application->CancelShutdown();
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
 
 // Every docked window's page is titled with the window's caption at once after a language

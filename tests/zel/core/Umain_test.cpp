@@ -202,7 +202,8 @@ TEST_F(TMainWindow, InitSendsOnlyWhileConnected)
     EXPECT_EQ(Main->StatusBar->Panels(0)->GetText(), "Disconnected");
 }
 
-TEST_F(TMainWindow, LanguageFileTranslatesMenusAndHintsButNotActionCaptions)
+// A menu item's action carries its translation, so the tool bar reads as the menu does.
+TEST_F(TMainWindow, LanguageFileTranslatesMenusWithTheirActionsAndHints)
 {
     ForceLanguage();
     Start("[Common]\nLangFileName=C:\\elsewhere\\german.lng\n" + Libraries());
@@ -210,7 +211,9 @@ TEST_F(TMainWindow, LanguageFileTranslatesMenusAndHintsButNotActionCaptions)
     EXPECT_EQ(Main->MainMenu->FindItem("MIFile")->GetCaption(), "Datei");
     EXPECT_EQ(Main->MainMenu->FindItem("MIFileOpen")->GetCaption(), "Oeffnen");
     EXPECT_EQ(Main->MainMenu->FindItem("MIFileSave")->GetCaption(), "Save");  // no key: keeps its caption
-    EXPECT_EQ(Main->AFileOpen->GetCaption(), "Open");
+    EXPECT_EQ(Main->AFileOpen->GetCaption(), "Oeffnen");
+    EXPECT_EQ(Main->ToolBar->Buttons(0)->GetCaption(), "Oeffnen");
+    EXPECT_EQ(Main->ToolBar->Buttons(1)->GetCaption(), "Save");
     EXPECT_EQ(Main->AConnect->GetHint(), "Verbindung aufnehmen");
     EXPECT_EQ(Main->AFileOpen->GetHint(), "");  // no key: an empty hint
     EXPECT_EQ(Main->ToolBar->Buttons(0)->GetHint(), "");

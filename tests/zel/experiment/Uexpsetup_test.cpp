@@ -1047,6 +1047,50 @@ TEST_F(ExpSetup, CreateGraphFromTheRegister)
     EXPECT_FALSE(Window->SBCreateGraph->GetEnabled());
 }
 
+// The axis lists are filled while the window shows, from the columns of the table the
+// operator picks: each list becomes as wide as its longest column name, and everything
+// beside and around it (the lists after it, the Create Graph button, the group) makes room.
+TEST_F(ExpSetup, AxisListsFilledWhileTheWindowShowsHoldTheirLongestColumnName)
+{
+    MainArea();
+    OpenWindow();
+    Window->Show();
+    Window->PageControl->SetActivePage(Window->tsDataSheets);
+    Application->ProcessMessages();
+    ISXDataSet* Set = UseDataSetManager.Create();
+    ISXDataField* Field = TPTableData::CreateSXTableData(Set, ZelTableCategory, "Isotherm", 3, 10);
+    TPTableData Data(Field);
+    Data.SetTableName("Isotherm");
+    FillColumn(Data.GetColumnInfo(0), "Area Per Molecule (MA)", "MA", "nm2");
+    FillColumn(Data.GetColumnInfo(1), "Surface pressure (SP)", "SP", "mN/m");
+    FillColumn(Data.GetColumnInfo(2),
+               "Pressure\xE2\x80\xA2"
+               "Area Per Molecule (PS)",
+               "PS", "");
+    Data.AddRows(1);
+    Set->SetFileName(Dir.File("run.mps").c_str());
+    Window->AddDataSet(Field);
+    Window->Scroll(0);
+    Application->ProcessMessages();
+    ASSERT_EQ(Window->CBGraphLeftAxis->Items().Count(), 3);
+    for (TComboBox* List : {Window->CBGraphBottomAxis, Window->CBGraphLeftAxis, Window->CBGraphRightAxis}) {
+        SCOPED_TRACE(List->Name);
+        EXPECT_GE(List->Widget()->width(), List->TextNeed().Width);
+        EXPECT_GT(List->TextNeed().Width, 94) << "the longest name must not fit the list's first width";
+    }
+    const std::vector<std::string> Clipped = ClippedTexts(Window);
+    EXPECT_TRUE(Clipped.empty()) << Clipped.front();
+    // The lists and the button stay side by side in one row, in their order.
+    EXPECT_LT(Window->CBGraphBottomAxis->GetLeft() + Window->CBGraphBottomAxis->GetWidth(),
+              Window->CBGraphLeftAxis->GetLeft());
+    EXPECT_LT(Window->CBGraphLeftAxis->GetLeft() + Window->CBGraphLeftAxis->GetWidth(),
+              Window->CBGraphRightAxis->GetLeft());
+    EXPECT_LT(Window->CBGraphRightAxis->GetLeft() + Window->CBGraphRightAxis->GetWidth(),
+              Window->SBCreateGraph->GetLeft());
+    EXPECT_LE(Window->SBCreateGraph->GetLeft() + Window->SBCreateGraph->GetWidth(),
+              Window->gbCreateGraph->ClientWidth());
+}
+
 // The register's lock: another program on the folder, or a lock file that cannot be
 // opened, never holds the window; the operator is told and what the window changed is
 // kept until the register can be written.
