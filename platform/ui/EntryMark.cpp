@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -61,23 +62,46 @@ bool HoldsControls(QWidget* Widget)
     return control && control->ControlCount() > 0;
 }
 
+// A shown widget of a window, where the window has it.
+struct TShownPart {
+    QWidget* Widget;
+    QRect At;
+    bool Control;  // one of the program's controls, not a part Qt makes for one
+    bool Holder;   // a control that holds others
+};
+
+std::vector<TShownPart> ShownParts(QWidget* Form, const QWidget* Mark)
+{
+    std::vector<TShownPart> parts;
+    for (QWidget* other : Form->findChildren<QWidget*>()) {
+        if (other == Mark || other->isWindow() || !other->isVisibleTo(Form)) continue;
+        const TControl* control = TControl::FromWidget(other);
+        const QRect at(other->mapTo(Form, QPoint(0, 0)), other->size());
+        const bool holder = control && HoldsControls(other);
+        parts.push_back({other, at, control != nullptr, holder});
+        // A group's caption runs along its top edge, inside its bounds.
+        if (holder && !control->GetCaption().empty() && !dynamic_cast<const TForm*>(control))
+            parts.push_back(
+                {other, QRect(at.topLeft(), QSize(at.width(), other->fontMetrics().height() + 2)), true, false});
+    }
+    return parts;
+}
+
 // The container a mark at Place (in Form's coordinates) belongs to when the room there is
 // free: the deepest group, panel or page that holds Place whole, where the mark crosses no
 // frame and covers no control; null when something shown lies there.
-QWidget* RoomFor(QWidget* Form, const QRect& Place, const QWidget* Mark)
+QWidget* RoomFor(QWidget* Form, const std::vector<TShownPart>& Parts, const QRect& Place)
 {
     if (!Form->rect().contains(Place)) return nullptr;
     QWidget* holder = Form;
-    for (QWidget* other : Form->findChildren<QWidget*>()) {
-        if (other == Mark || other->isWindow() || !other->isVisibleTo(Form)) continue;
-        const QRect at(other->mapTo(Form, QPoint(0, 0)), other->size());
-        if (!at.intersects(Place)) continue;
-        if (!at.contains(Place)) return nullptr;
+    for (const TShownPart& part : Parts) {
+        if (!part.At.intersects(Place)) continue;
+        if (!part.At.contains(Place)) return nullptr;
         // The program's own parts of a container (a page control's stack of pages) hold
         // nothing the operator reads; any other control that holds Place is covered.
-        if (!TControl::FromWidget(other)) continue;
-        if (!HoldsControls(other)) return nullptr;
-        if (holder->isAncestorOf(other)) holder = other;
+        if (!part.Control) continue;
+        if (!part.Holder) return nullptr;
+        if (holder->isAncestorOf(part.Widget)) holder = part.Widget;
     }
     return holder;
 }
@@ -91,11 +115,16 @@ public:
         setObjectName(MarkName);
         Field->installEventFilter(this);
     }
-    ~TEntryMark() override { delete FLabel.data(); }
+    ~TEntryMark() override { Clear(); }
+    void Clear()
+    {
+        delete FLabel.data();
+        delete FFrame.data();
+    }
 
     void Show(const std::string& Text, const QRect& Anchor)
     {
-        FAnchor = Anchor.isEmpty() ? FField->rect() : Anchor;
+        FAnchor = Anchor;
         QWidget* form = FormWidgetOf(FField);
         if (!form) return;
         if (!FLabel) {
@@ -120,9 +149,10 @@ protected:
         if (Watched != FField || !FLabel) return false;
         switch (Event->type()) {
         case QEvent::FocusIn: {
-            // Coming back to the window is no entry into the field.
+            // Coming back to the window is no entry into the field; a part's mark (a
+            // table cell's) goes when its owner says the part is entered again.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(Event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) delete FLabel.data();
+            if (FAnchor.isEmpty() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) Clear();
             break;
         }
         case QEvent::Move:
@@ -147,32 +177,46 @@ private:
         FLabel->adjustSize();
         const QSize size = FLabel->sizeHint();
         FLabel->resize(size);
-        const QRect at(FField->mapTo(form, FAnchor.topLeft()), FAnchor.size());
+        const QRect anchor = FAnchor.isEmpty() ? FField->rect() : FAnchor;
+        const QRect at(FField->mapTo(form, anchor.topLeft()), anchor.size());
         const int w = size.width(), h = size.height(), gap = 2;
         // Beside the field first, where the eye goes after typing; then under it and over
-        // it, from its left edge or its right edge, then along under and over it.
+        // it; then the free room of the window nearest to the field.
         std::vector<QPoint> places = {
             {at.right() + 1 + gap, at.center().y() - h / 2},
-            {at.right() + 1 + gap, at.top()},
             {at.left(), at.bottom() + 1},
             {at.right() + 1 - w, at.bottom() + 1},
             {at.left(), at.top() - h},
             {at.right() + 1 - w, at.top() - h},
             {at.left() - gap - w, at.center().y() - h / 2},
         };
-        for (int x = at.right() + 1 - w; x <= at.left() + w / 2; x += 4)
-            for (const int y : {at.bottom() + 1, at.top() - h}) places.push_back({x, y});
-        for (int x = at.right() + 1 + gap; x <= at.right() + 1 + gap + w; x += 4)
-            places.push_back({x, at.center().y() - h / 2});
+        const std::vector<TShownPart> parts = ShownParts(form, FLabel);
         QWidget* holder = nullptr;
-        QPoint chosen = places[2];
+        QPoint chosen = places[1];
         for (const QPoint& place : places)
-            if ((holder = RoomFor(form, QRect(place, size), FLabel))) {
+            if ((holder = RoomFor(form, parts, QRect(place, size)))) {
                 chosen = place;
                 break;
             }
         if (!holder) {
-            // No free room anywhere beside it: under the field, inside the window.
+            constexpr int Step = 3;
+            long nearest = -1;
+            for (int y = 0; y + h <= form->height(); y += Step)
+                for (int x = 0; x + w <= form->width(); x += Step) {
+                    const QRect place(QPoint(x, y), size);
+                    const int dx = std::max({0, at.left() - place.right(), place.left() - at.right()});
+                    const int dy = std::max({0, at.top() - place.bottom(), place.top() - at.bottom()});
+                    const long distance = long(dx) * dx + long(dy) * dy;
+                    if (nearest >= 0 && distance >= nearest) continue;
+                    if (QWidget* room = RoomFor(form, parts, place)) {
+                        holder = room;
+                        chosen = place.topLeft();
+                        nearest = distance;
+                    }
+                }
+        }
+        if (!holder) {
+            // No free room in the whole window: under the field, inside the window.
             holder = form;
             chosen.setX(std::max(0, std::min(chosen.x(), form->width() - w)));
             if (chosen.y() + h > form->height()) chosen.setY(at.top() - h);
@@ -182,10 +226,27 @@ private:
         FLabel->move(holder->mapFrom(form, chosen));
         FLabel->setVisible(FField->isVisibleTo(form));
         FLabel->raise();
+        PlaceFrame();
+    }
+
+    // The field's own frame in the mark's colour, so that a mark placed a little away
+    // still points at its field. Drawn inside the field, it hides nothing of its window.
+    void PlaceFrame()
+    {
+        if (!FFrame) {
+            FFrame = new QFrame(FField);
+            FFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
+            FFrame->setStyleSheet("QFrame { background: transparent; border: 2px solid #c27c00; }");
+        }
+        const QRect anchor = FAnchor.isEmpty() ? FField->rect() : FAnchor;
+        FFrame->setGeometry(anchor);
+        FFrame->show();
+        FFrame->raise();
     }
 
     QWidget* FField;
     QPointer<QLabel> FLabel;
+    QPointer<QFrame> FFrame;
     QRect FAnchor;
 };
 
@@ -208,7 +269,7 @@ void MarkChangedEntry(TControl* Field, const std::string& Text, const TRect& Anc
 
 void ClearChangedEntry(TControl* Field)
 {
-    if (TEntryMark* mark = MarkOf(Field)) delete mark->Label();
+    if (TEntryMark* mark = MarkOf(Field)) mark->Clear();
 }
 
 std::string ShownEntryMark(const TControl* Field)

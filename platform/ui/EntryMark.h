@@ -20,7 +20,8 @@ std::string BoundsAtDecimals(double Min, double Max, int Decimals);
 
 // Shows Text in the field's mark until the field is next entered. Anchor, in the field's
 // own coordinates, is the part the mark belongs to (a table's cell); empty for the whole
-// field. A second mark before the next entry replaces the first.
+// field. A part's mark stays while the keys move within the field, until its owner
+// clears it when the part is entered again. A second mark replaces the first.
 void MarkChangedEntry(TControl* Field, const std::string& Text, const TRect& Anchor = TRect());
 void ClearChangedEntry(TControl* Field);
 // The mark's text while the operator can see it, empty when the field shows none.

@@ -194,27 +194,48 @@ protected:
         EXPECT_EQ(keys->GetText(), "");
         WidgetInput::TypeText(keys, Typed);
     }
-    // The operator leaves: to the window's next field, or the table's next cell.
+    // The operator leaves: to the table's next cell, or to a control of the window that no
+    // case types into (entering a marked field would clear its mark).
     static void Leave(TForm* Window, TWinControl* Field)
     {
         if (auto* table = dynamic_cast<KVC::TKvTable*>(Field)) {
             table->FocusCell(1, 3);
         } else {
+            TWinControl* away = nullptr;
             for (int i = 0; i < Window->ComponentCount(); ++i) {
                 auto* other = dynamic_cast<TWinControl*>(Window->Components(i));
+                if (!other || !other->Widget()->isVisible() || !other->GetEnabled() ||
+                    !(other->Widget()->focusPolicy() & Qt::TabFocus) || Typed(Window, other))
+                    continue;
                 const bool entry = dynamic_cast<TRxSpinEdit*>(other) || dynamic_cast<KVC::TKvEdit*>(other);
-                if (entry && other != Field && other->Widget()->isVisible() && other->GetEnabled()) {
-                    other->SetFocus();
-                    break;
-                }
+                if (!away || entry) away = other;
+                if (entry) break;
             }
+            EXPECT_NE(away, nullptr) << "nowhere to leave to";
+            if (away) away->SetFocus();
         }
         Application->ProcessMessages();
+    }
+    // Whether a case types into the control.
+    static bool Typed(TForm* Window, TWinControl* Control)
+    {
+        for (const TMarkCase& c : Cases)
+            if (Window->FindComponent(c.Field) == Control) return true;
+        return false;
     }
     static std::string Shown(TWinControl* Field)
     {
         if (auto* table = dynamic_cast<KVC::TKvTable*>(Field)) return table->GetCells(1, 2);
         return Field->GetText();
+    }
+    // The decimals the field is given to show.
+    static int DecimalsOfField(TWinControl* Field)
+    {
+        if (auto* spin = dynamic_cast<TRxSpinEdit*>(Field))
+            return spin->GetValueType() == vtInteger ? 0 : spin->GetDecimal();
+        if (auto* edit = dynamic_cast<KVC::TKvEdit*>(Field))
+            return edit->GetTypeValue() == KVC::tvFloat ? edit->FloatDigits : 0;
+        return 1;  // the typed table's column
     }
     static double ValueOf(const std::string& Text)
     {
@@ -245,13 +266,11 @@ TEST_F(ChangedEntries, AFieldThatChangesATypedValueShowsItsRangeUntilEnteredAgai
         round->push_back(&c);
     }
     for (const auto& round : rounds) {
-        std::vector<std::vector<std::string>> clippedBefore;
         for (const TMarkCase* c : round) {
             SCOPED_TRACE(std::string(c->Window->Name) + " " + c->Field + " " + c->Typed);
             TForm* window = WindowOf(c->Window);
             TWinControl* field = FieldOf(window, c->Field);
             ASSERT_NE(field, nullptr);
-            clippedBefore.push_back(ClippedTexts(window));
             Enter(window, field);
             EXPECT_EQ(ShownEntryMark(field), "");
             TypeOver(field, Local(c->Typed));
@@ -276,18 +295,21 @@ TEST_F(ChangedEntries, AFieldThatChangesATypedValueShowsItsRangeUntilEnteredAgai
             }
             const size_t from = mark.find_last_of(' ', to - 1) + 1;
             const std::string low = mark.substr(from, to - from), high = mark.substr(to + 4);
-            EXPECT_EQ(DecimalsOf(low), DecimalsOf(shown)) << mark << " beside " << shown;
-            EXPECT_EQ(DecimalsOf(high), DecimalsOf(shown)) << mark << " beside " << shown;
-            const double step = std::pow(10.0, -DecimalsOf(shown));
+            EXPECT_EQ(DecimalsOf(low), DecimalsOfField(field)) << mark << " beside " << shown;
+            EXPECT_EQ(DecimalsOf(high), DecimalsOfField(field)) << mark << " beside " << shown;
+            const double step = std::pow(10.0, -DecimalsOfField(field));
             const double value = ValueOf(shown);
             EXPECT_GE(value, ValueOf(low) - step / 2) << mark << " beside " << shown;
             EXPECT_LE(value, ValueOf(high) + step / 2) << mark << " beside " << shown;
             // Whole, inside its window, and over no text of the window.
             QWidget* drawn = EntryMarkWidget(field);
-            if (getenv("SHOTS")) window->Widget()->grab().save(QString("/tmp/h50b-%1-%2.png").arg(c->Window->Name).arg(c->Field));
+            window->Widget()->grab().save(QString("/tmp/h50b-%1-%2.png").arg(c->Window->Name).arg(c->Field));
             EXPECT_TRUE(drawn->parentWidget()->rect().contains(drawn->geometry()));
             EXPECT_GE(drawn->width(), drawn->sizeHint().width());
-            EXPECT_EQ(ClippedTexts(window), clippedBefore[i]);
+            const std::vector<std::string> clipped = ClippedTexts(window);
+            drawn->hide();
+            EXPECT_EQ(clipped, ClippedTexts(window));
+            drawn->show();
 
             // Entered again, the mark is gone; the value it shows, typed again, is kept
             // and leaves no mark.
