@@ -191,28 +191,37 @@ private:
             {at.left() - gap - w, at.center().y() - h / 2},
         };
         const std::vector<TShownPart> parts = ShownParts(form, FLabel);
+        // Room inside another group would read as that group's; the field's own group, or
+        // room outside every group, comes first.
+        const auto own = [this](QWidget* Holder) { return Holder && Holder->isAncestorOf(FField); };
         QWidget* holder = nullptr;
         QPoint chosen = places[1];
-        for (const QPoint& place : places)
-            if ((holder = RoomFor(form, parts, QRect(place, size)))) {
+        for (const QPoint& place : places) {
+            QWidget* room = RoomFor(form, parts, QRect(place, size));
+            if (own(room)) {
+                holder = room;
                 chosen = place;
                 break;
             }
+        }
         if (!holder) {
             constexpr int Step = 3;
+            constexpr long Foreign = 1L << 40;
             long nearest = -1;
             for (int y = 0; y + h <= form->height(); y += Step)
                 for (int x = 0; x + w <= form->width(); x += Step) {
                     const QRect place(QPoint(x, y), size);
                     const int dx = std::max({0, at.left() - place.right(), place.left() - at.right()});
                     const int dy = std::max({0, at.top() - place.bottom(), place.top() - at.bottom()});
-                    const long distance = long(dx) * dx + long(dy) * dy;
+                    long distance = long(dx) * dx + long(dy) * dy;
                     if (nearest >= 0 && distance >= nearest) continue;
-                    if (QWidget* room = RoomFor(form, parts, place)) {
-                        holder = room;
-                        chosen = place.topLeft();
-                        nearest = distance;
-                    }
+                    QWidget* room = RoomFor(form, parts, place);
+                    if (!room) continue;
+                    if (!own(room)) distance += Foreign;
+                    if (nearest >= 0 && distance >= nearest) continue;
+                    holder = room;
+                    chosen = place.topLeft();
+                    nearest = distance;
                 }
         }
         if (!holder) {
