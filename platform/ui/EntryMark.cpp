@@ -78,7 +78,8 @@ std::vector<TShownPart> ShownParts(QWidget* Form, const QWidget* Mark)
         const TControl* control = TControl::FromWidget(other);
         const QRect at(other->mapTo(Form, QPoint(0, 0)), other->size());
         const bool holder = control && HoldsControls(other);
-        parts.push_back({other, at, control != nullptr, holder});
+        // Another field's mark is read as a control is.
+        parts.push_back({other, at, control != nullptr || other->objectName() == MarkName, holder});
         // A group's caption runs along its top edge, inside its bounds.
         if (holder && !control->GetCaption().empty() && !dynamic_cast<const TForm*>(control))
             parts.push_back(

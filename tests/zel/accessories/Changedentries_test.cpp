@@ -277,6 +277,18 @@ TEST_F(ChangedEntries, AFieldThatChangesATypedValueShowsItsRangeUntilEnteredAgai
             Leave(window, field);
         }
         LetTimersRun(3000);
+        // Marks of one window lie apart.
+        for (size_t i = 0; i < round.size(); ++i)
+            for (size_t j = i + 1; j < round.size(); ++j) {
+                if (round[i]->Window != round[j]->Window) continue;
+                TForm* window = WindowOf(round[i]->Window);
+                QWidget* a = EntryMarkWidget(FieldOf(window, round[i]->Field));
+                QWidget* b = EntryMarkWidget(FieldOf(window, round[j]->Field));
+                if (!a || !b) continue;
+                EXPECT_FALSE(QRect(a->mapToGlobal(QPoint(0, 0)), a->size())
+                                 .intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+                    << round[i]->Field << " and " << round[j]->Field;
+            }
         for (size_t i = 0; i < round.size(); ++i) {
             const TMarkCase* c = round[i];
             SCOPED_TRACE(std::string(c->Window->Name) + " " + c->Field + " " + c->Typed);
