@@ -140,10 +140,12 @@ void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit)
     double speed = typed;
     Unit.NormalizeSpeed(&speed);
     const double shown = ShownSpeedOfCode(Edit, Unit, Unit.SpeedToCode(speed));
-    if (shown != typed) Edit->SetValue(shown);
-    if (typed >= Unit.GetMinSpeed() && typed <= Unit.GetMaxSpeed()) return;
     const std::string speeds = Edit->BoundsText(Unit.GetMinSpeed(), Unit.GetMaxSpeed());
-    Edit->ShowRange(Edit->GetMinValue() == 0 ? "Range: 0 (standing), or " + speeds : "Range: " + speeds);
+    const std::string range = Edit->GetMinValue() == 0 ? "Range: 0 (standing), or " + speeds : "Range: " + speeds;
+    if (shown != typed)
+        Edit->ShowValue(shown, range);
+    else if (typed < Unit.GetMinSpeed() || typed > Unit.GetMaxSpeed())
+        Edit->TellChanged(range);
 }
 
 void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> Speeds)
@@ -152,19 +154,14 @@ void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> 
         edit->OnExit = [edit = edit, unit = unit](TObject*) { KeepOnDeviceSpeed(edit, *unit); };
 }
 
-void BringIntoRange(TRxSpinEdit* Edit)
-{
-    const double held = Edit->GetValue();
-    Edit->SetValue(held);
-    if (Edit->GetValue() != held) Edit->ShowRange();
-}
+void BringIntoRange(TRxSpinEdit* Edit) { Edit->ShowValue(Edit->GetValue()); }
 
 void ShowSpeedsOfCodes(const std::vector<TSentValue>& Values)
 {
     for (const TSentValue& value : Values) {
         std::int32_t code = 0;
         if (value.Speed && SentDeviceValue(value, code) && code != 0)
-            value.Edit->SetValue(ShownSpeedOfCode(value.Edit, *value.Speed, code));
+            ShowSnappedValue(value, ShownSpeedOfCode(value.Edit, *value.Speed, code));
     }
 }
 

@@ -70,6 +70,15 @@ bool CheckSentValues(const std::vector<TSentValue>& Values)
     return true;
 }
 
+void ShowSnappedValue(const TSentValue& Value, double Shown)
+{
+    if (!Value.Edit) return;
+    TRxSpinEdit* edit = Value.Edit;
+    TClbSpan range = FieldSpan(edit);
+    if (Value.Speed && range.Low == 0) range = {Value.Speed->GetMinSpeed() / Value.Share, range.High, true};
+    edit->ShowValue(Shown, "Range: " + AllowedText(edit, range));
+}
+
 std::int32_t FieldSpeedCode(TRxSpinEdit* Edit, TMotor& Unit, double Share)
 {
     std::int32_t code = 0;

@@ -41,6 +41,11 @@ bool SentDeviceValue(const TSentValue& Value, std::int32_t& Device, std::string*
 // value that cannot go out as shown and its field's range; then nothing is sent.
 bool CheckSentValues(const std::vector<TSentValue>& Values);
 
+// Shows a field at Shown, the value its code runs (or its range holds): when that is not
+// the value the field held, the field keeps a mark with its range beside it until the
+// operator next enters it (a speed field whose 0 stands its drive names that too).
+void ShowSnappedValue(const TSentValue& Value, double Shown);
+
 // The code of a speed field, for the windows' sending once START's check has passed: the
 // nearest code of the shown speed. A speed that cannot go out as shown is refused to the
 // start under way (TRunStart), which then starts nothing; 0 comes back and is never sent.

@@ -5,6 +5,8 @@
 // the rotation group for a trough.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAbstractButton>
 #include <algorithm>
 #include <string>
@@ -118,7 +120,9 @@ TEST_F(ManualCtrl2Test, StartSendsNoCodeBeyondTheDrivesSpeedCodes)
     Start("[ManualControl2]\nDocked=0\nDoserSpeed=1\nRotBarrierinderSpeed=255\nTapeSpeed=200\n");
     EXPECT_EQ(Link().Lines(), (Lines{"DoserSpeed= 00000320", "RotBarrierSpeed= 00000004", "TapeSpeed= 00000038"}));
     EXPECT_EQ(Window->DoserSpeedCode, 800u);
-    EXPECT_EQ(Window->edDoserSpeed->GetText(), FloatToStrF(CalibrateParam.doser.GetMaxSpeed(), ffFixed, 12, 3));
+    // The fastest speed shown rounded inwards, so that it reads back within the doser's speeds.
+    EXPECT_EQ(Window->edDoserSpeed->GetText(),
+              FloatToStrF(std::floor(CalibrateParam.doser.GetMaxSpeed() * 1000) / 1000, ffFixed, 12, 3));
     EXPECT_EQ(Window->edRotBarrierSpeed->GetText(),
               FloatToStrF(CalibrateParam.rotatingBarrier.GetMinSpeed(), ffFixed, 12, 1));
 }

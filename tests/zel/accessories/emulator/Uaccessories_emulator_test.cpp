@@ -225,12 +225,15 @@ TEST_F(TLinkedAccessories, OneDriveRunsATypedSpeedAlikeInEveryWindow)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
+        // A START of the same window before has told the speeds it brought to their codes.
+        k.Entry->SetHint("");
         k.Entry->SetText(k.Entry->ValueText(k.Typed));
         k.Entry->Perform(WM_KILLFOCUS);
         // The entry shows the speed of the code the drive will run, within a code of it.
         const double shown = k.Entry->GetValue();
         EXPECT_NEAR(shown, k.Typed, OneCode(k.Drive, k.Typed));
-        EXPECT_EQ(k.Entry->GetHint(), "");
+        // A typed speed the code moves is told with the drive's speeds; one it keeps is not.
+        EXPECT_EQ(k.Entry->GetHint().empty(), shown == k.Typed) << k.Entry->GetHint();
         const std::size_t first = Emulator->Lines().size();
         k.Window->btnGo->Click();
         ASSERT_EQ(Main->ProcessKind, k.Kind);
