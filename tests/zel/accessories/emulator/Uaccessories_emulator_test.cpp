@@ -272,12 +272,13 @@ TEST_F(TLinkedAccessories, RollDepositionMovesBarrierOneAtTheTypedApproachAndFee
     EXPECT_EQ(DeviceState.rotBarrierPos, rollAt);
     window->btnStop->Click();
     EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, barrier), 30, OneCode(barrier, 30));
-    // Within its range from the start (8 mN/m against 4 within 4), barrier 1 follows the
-    // pressure at the feedback speed.
-    window->edPressure->SetValue(4);
+    // Within its range from the start (about 8 mN/m against 6 within 6), barrier 1
+    // follows the pressure at the feedback speed.
+    window->edPressure->SetValue(6);
     window->edPressureExit(window->edPressure);
-    window->edRangePressure->SetValue(4);
-    ASSERT_TRUE(Application->ProcessMessagesUntil([] { return DeviceState.balance < 11296 - 500; }, ConditionWaitMs));
+    window->edRangePressure->SetValue(6);
+    ASSERT_LT(DeviceState.balance, 11296u - 100);
+    ASSERT_GT(DeviceState.balance, 11296u - 1200);
     first = Emulator->Lines().size();
     window->btnGo->Click();
     ASSERT_TRUE(RunsOver(first, TStateField::Barrier1, 10));
@@ -312,8 +313,9 @@ TEST_F(TLinkedAccessories, AHoldingRunBringsTheFilmToItsPressureBeforeItTurns)
         SCOPED_TRACE(w.Name);
         Dialogs.Requests.clear();
         manual->btnCloseBarriers->Click();
-        ASSERT_TRUE(
-            Application->ProcessMessagesUntil([] { return DeviceState.balance < 11296 - 3000; }, ConditionWaitMs));
+        // A reading of the film, not the state before the first report.
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [] { return DeviceState.balance > 0 && DeviceState.balance < 11296 - 3000; }, ConditionWaitMs));
         manual->btnStopBarriers->Click();
         ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !manual->btnBarrier1MoveLeft->GetDown(); },
                                                       ConditionWaitMs));
@@ -345,13 +347,18 @@ TEST_F(TLinkedAccessories, AHoldingRunBringsTheFilmToItsPressureBeforeItTurns)
         ASSERT_GT(points.size(), 3u);
         // It started above the pressure's range, and the substrate stood until the film
         // came within it.
+        std::string course;
+        for (const auto& [at, pressure] : points) course += std::to_string(at) + ":" + std::to_string(pressure) + " ";
+        SCOPED_TRACE(course);
         EXPECT_GT(points.front().second, 27);
         std::size_t turned = 0;
         while (turned < points.size() && points[turned].first == points.front().first) ++turned;
         ASSERT_LT(turned, points.size()) << "the substrate never moved";
         ASSERT_GT(turned, 1u) << "the substrate moved at once";
-        EXPECT_NEAR(points[turned - 1].second, 25, 0.5 + 0.1);
-        for (std::size_t i = 0; i + 1 < turned; ++i) EXPECT_GT(points[i].second, 25.4) << i;
+        // Out of range above it while the substrate stood (the last standing point may be
+        // the moment the film came within it), within it once the substrate moved.
+        for (std::size_t i = 0; i + 1 < turned; ++i) EXPECT_GT(points[i].second, 25.5) << i;
+        EXPECT_NEAR(points[turned].second, 25, 0.5 + 0.1);
     }
 }
 
@@ -363,8 +370,8 @@ TEST_F(TLinkedAccessories, FilmPreparationOpensToItsAreaFirstThenInjectsInSteps)
     Connect({"--info-ms", "50"});
     // A closed trough, its film drawn off by the pump.
     auto* manual = CreateForm<TFManualCtrl>(nullptr);
-    manual->SetBarrier1Speed(4000);
-    manual->SetBarrier2Speed(4000);
+    manual->SetBarrier1Speed(800);
+    manual->SetBarrier2Speed(800);
     manual->btnCloseBarriers->Click();
     ASSERT_TRUE(Application->ProcessMessagesUntil(
         [] { return DeviceState.barrier1Pos == 58000 && DeviceState.barrier2Pos == 58000; }, ConditionWaitMs));
