@@ -271,9 +271,12 @@ bool TTroughModel::HoldAccessoryPressure(const TAccessoryRun& Run)
     // Barrier 1 holds the pressure: it approaches at the approach speed until the film
     // stands within the run's range of it (the band, when the range is narrower), then
     // follows it at the feedback speed.
-    const double error = CountsToPressure(Param(Run.Pressure.Group, Run.Pressure.Item, 0)) - SurfacePressure();
-    const double range = Param(Run.PressureRange.Group, Run.PressureRange.Item, 0) / CountsPerMilliNewton;
-    FPressureHeld = FPressureHeld || std::fabs(error) <= std::max(range, Band);
+    const std::uint32_t targetCounts = Param(Run.Pressure.Group, Run.Pressure.Item, 0);
+    const double error = CountsToPressure(targetCounts) - SurfacePressure();
+    // Within range as the balance reads it, in whole counts (both edges in).
+    const double rangeCounts =
+        std::max<double>(Param(Run.PressureRange.Group, Run.PressureRange.Item, 0), Band * CountsPerMilliNewton);
+    FPressureHeld = FPressureHeld || std::fabs(static_cast<double>(BalanceCounts()) - targetCounts) <= rangeCounts;
     const TSetting speedSetting = FPressureHeld ? Run.FeedbackSpeed : Run.ApproachSpeed;
     const double speed = SpeedSetting(speedSetting.Group, speedSetting.Item, Barrier1);
     const bool shortClosed = error > Band && Position(Barrier1) >= BarrierTravelSteps - 0.5;

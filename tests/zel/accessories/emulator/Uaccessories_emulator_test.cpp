@@ -152,6 +152,13 @@ protected:
         windows.push_back({"EUD", eud->btnGo, eud->btnStop});
         return windows;
     }
+    // The window's range takes in the film as it stands on a fresh trough (about 0 mN/m
+    // against its 0.1), so its substrate moves at once: a run that holds a pressure first
+    // brings the film within its range.
+    static void FilmInRange(TFeedbackDepositionWindow* Window)
+    {
+        Window->edRangePressure->SetValue(Window->edPressure->GetValue());
+    }
     TFGraph* Graph = nullptr;
 };
 
@@ -196,6 +203,7 @@ TEST_F(TLinkedAccessories, OneDriveRunsATypedSpeedAlikeInEveryWindow)
     TCalibrateParam& c = CalibrateParam;
     auto* tape = CreateForm<TFTapeDepositionCtrl>(nullptr);
     auto* roll = CreateForm<TFRollDepositionCtrl>(nullptr);
+    FilmInRange(roll);
     auto* tdar = CreateForm<TFTDARCtrl>(nullptr);
     // Tape deposition and rinse carries its substrate on the tape.
     tdar->edTapeSpeed->SetValue(300);
@@ -441,6 +449,7 @@ TEST_F(TLinkedAccessories, ARollRunEndsWithASavedSetAGraphAndProcessCompleted)
 {
     Connect({});
     auto* window = CreateForm<TFRollDepositionCtrl>(nullptr);
+    FilmInRange(window);
     ISXDataSet* loaded = Run(window, pkRollDeposition);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(Texts(), std::vector<std::string>{"Process completed!"});
@@ -613,6 +622,7 @@ TEST_F(TLinkedAccessories, ADiskRunEndsWithASavedSetAGraphAndProcessCompleted)
 {
     Connect({});
     auto* window = CreateForm<TFDiskDepositionCtrl>(nullptr);
+    FilmInRange(window);
     ISXDataSet* loaded = Run(window, pkDiskDeposition);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(Texts(), std::vector<std::string>{"Process completed!"});
@@ -816,7 +826,10 @@ TEST_F(TLinkedAccessories, FilmPreparationInjectsAtTheTypedRate)
     window->cbbPumpType->SetItemIndex(1);
     window->cbbPumpTypeChange(window->cbbPumpType);
     window->edSquare->SetValue(230);
+    // The barriers go to the area first, then the volume goes in as one step.
+    window->edClosingBarrierSpeed->SetValue(window->edClosingBarrierSpeed->GetMaxValue());
     window->edInjectorVolume->SetValue(5);
+    window->edInjectorStep->SetValue(5);
     window->edRate->SetValue(10);
     const std::size_t first = Emulator->Lines().size();
     window->btnGo->Click();
@@ -867,6 +880,7 @@ TEST_F(TLinkedAccessories, ASpeedLeftShowsItsCodesSpeedStaysWhenLeftAgainAndIsWh
     Connect({"--info-ms", "20", "--log-reports"});
     TCalibrateParam& c = CalibrateParam;
     auto* roll = CreateForm<TFRollDepositionCtrl>(nullptr);
+    FilmInRange(roll);
     auto* tape = CreateForm<TFTapeDepositionCtrl>(nullptr);
     struct Case {
         const char* Name;

@@ -227,6 +227,9 @@ const std::vector<TEnd> AccessoryEnds = {TEnd::Completed, TEnd::StoppedHere, TEn
 
 void SlowFeedbackRun(TFeedbackDepositionWindow* W, TEnd End)
 {
+    // The fresh film (about 0 mN/m) within the range of the window's 0.1: the substrate
+    // moves at once, with no approach first.
+    W->edRangePressure->SetValue(W->edPressure->GetValue());
     if (Interrupts(End)) W->edSpeed->SetValue(W->edSpeed->GetMinValue());
 }
 
