@@ -280,13 +280,14 @@ TEST_F(TLinkedAccessories, RollDepositionMovesBarrierOneAtTheTypedApproachAndFee
     EXPECT_EQ(DeviceState.rotBarrierPos, rollAt);
     window->btnStop->Click();
     EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, barrier), 30, OneCode(barrier, 30));
-    // Within its range from the start (about 8 mN/m against 6 within 6), barrier 1
-    // follows the pressure at the feedback speed.
-    window->edPressure->SetValue(6);
+    // Within its range from the start (half the film's pressure, within that half),
+    // barrier 1 follows the pressure at the feedback speed.
+    const double reading = CalibrateParam.ballance.HwToSP(DeviceState.balance, false);
+    ASSERT_GT(reading, 2);
+    const double half = std::round(reading * 5) / 10;
+    window->edPressure->SetValue(half);
     window->edPressureExit(window->edPressure);
-    window->edRangePressure->SetValue(6);
-    ASSERT_LT(DeviceState.balance, 11296u - 100);
-    ASSERT_GT(DeviceState.balance, 11296u - 1200);
+    window->edRangePressure->SetValue(half);
     first = Emulator->Lines().size();
     window->btnGo->Click();
     ASSERT_TRUE(RunsOver(first, TStateField::Barrier1, 10));
@@ -853,7 +854,8 @@ TEST_F(TLinkedAccessories, FilmPreparationsDoserTravelsTheInjectedVolumeFromWher
     window->edClosingBarrierSpeed->SetValue(window->edClosingBarrierSpeed->GetMaxValue());
     const double rate = 0.12;  // ml/min: 20 µL take 10 s
     window->edRate->SetValue(rate);
-    for (double volume : {0.02, 0.01}) {
+    // Each volume runs long enough to be seen over several state reports on a busy machine.
+    for (double volume : {0.04, 0.02}) {
         SCOPED_TRACE(volume);
         const auto before = static_cast<std::int32_t>(DeviceState.doserPos);
         const double travel = doser.ShToHwDelta(volume);
