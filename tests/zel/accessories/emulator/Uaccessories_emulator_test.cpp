@@ -280,6 +280,9 @@ TEST_F(TLinkedAccessories, RollDepositionMovesBarrierOneAtTheTypedApproachAndFee
     EXPECT_EQ(DeviceState.rotBarrierPos, rollAt);
     window->btnStop->Click();
     EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, barrier), 30, OneCode(barrier, 30));
+    // The instrument has taken the stop before the next run's reports are counted.
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    ASSERT_TRUE(Received("06 00"));
     // Within its range from the start (half the film's pressure, within that half),
     // barrier 1 follows the pressure at the feedback speed.
     const double reading = CalibrateParam.ballance.HwToSP(DeviceState.balance, false);
