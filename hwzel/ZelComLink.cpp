@@ -103,6 +103,7 @@ void TZelComLink::RegisterReceiveHandlers()
                 return true;
             case TMessageRule::DrivesStop:
                 PostNotify(E->Notify, static_cast<LPARAM>(D.Hex(0)));
+                FThread->DrivesStoppedField = D.Count() > 0 ? D.Hex(0) : 0;
                 FThread->DriveDone = true;
                 return true;
             case TMessageRule::RotatorStop:

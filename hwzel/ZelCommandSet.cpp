@@ -246,9 +246,18 @@ bool TZelCommandSet::MoveToPressure(const TZelWord& Word, const std::string& Lin
     // The pressure target goes out also in a dry run; the move itself does not.
     if (!SendPayload(Word.Group, Word.Item, Encoded.Payloads[0], Encoded.Lengths[0])) return false;
     FThread.DriveDone.store(false);
+    FThread.DrivesStoppedField.store(0);
     if (!ExecuteCommands) return true;
     const bool Confirmed = FThread.SendPacket(Encoded.Lengths[1], Encoded.Payloads[1]);
     if (Confirmed) WaitForDone(FThread.DriveDone);
+    // Barriers that reached the end of their travel short of the pressure leave the rest
+    // of a script without the film it was written for: the script ends here, and the
+    // program hears why from the report. Only the runner stops; the drives stand already.
+    if (Confirmed && View::IsScriptLine(FThread) && FThread.DriveDone.load() &&
+        FThread.DrivesStoppedField.load() == DrivesStoppedOutOfReach) {
+        FThread.TCustomComPacketSenderThread::Abort();
+        return false;
+    }
     return Confirmed;
 }
 

@@ -275,7 +275,8 @@ void TTroughModel::RunProcess(int Item, std::int64_t NowUs)
         // open while it is above.
         FProcess = TProcess::ToPressure;
         const double target = CountsToPressure(Param(0x05, 0x0A, static_cast<std::uint32_t>(CleanSurfaceCounts)));
-        const double end = SurfacePressure() < target ? BarrierTravelSteps : 0;
+        FClosingToPressure = SurfacePressure() < target;
+        const double end = FClosingToPressure ? BarrierTravelSteps : 0;
         StartDrive(Barrier1, end, PresentSpeed, true);
         StartDrive(Barrier2, end, PresentSpeed, true);
     } else {
@@ -339,13 +340,19 @@ void TTroughModel::StepIsotherm(std::int64_t NowUs)
 void TTroughModel::StepToPressure()
 {
     const double target = CountsToPressure(Param(0x05, 0x0A, static_cast<std::uint32_t>(CleanSurfaceCounts)));
-    const bool closing =
-        FDrives[Barrier1].Target > FDrives[Barrier1].Position || FDrives[Barrier2].Target > FDrives[Barrier2].Position;
-    const bool reached = closing ? SurfacePressure() >= target : SurfacePressure() <= target;
+    // The way the barriers set off decides which side of the target counts as met: at
+    // the end of their travel they no longer show it.
+    const bool reached = FClosingToPressure ? SurfacePressure() >= target : SurfacePressure() <= target;
     if (!reached && (FDrives[Barrier1].Active || FDrives[Barrier2].Active)) return;
     Halt(Barrier1);
     Halt(Barrier2);
     FProcess = TProcess::None;
+    // Barriers that came to an end of their travel short of the pressure did not reach
+    // it: that is the hold's report out of reach, not a plain stop.
+    if (!reached) {
+        Send(PressureOutOfReach);
+        return;
+    }
     Send("M03 0003");
     Send("M04 00");
 }

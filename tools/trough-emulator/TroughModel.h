@@ -35,7 +35,10 @@
 //   the open end. Roll deposition trips its limit switch ("M14") at either end; the
 //   deposition's positioning without film reports "no substance" ("M08 0001") and its
 //   strokes the compound consumed ("M08 0000"); every other such end is the drives' stop
-//   with the field 2 (PressureOutOfReach), beside the field 1 of a dipper out of range;
+//   with the field 2 (PressureOutOfReach), beside the field 1 of a dipper out of range:
+//   the move to a pressure whose barriers reach the end of their travel first, and a
+//   deposition whose film collapsed below its pressure with the barriers closed (more
+//   compound would not raise it);
 // - speed codes are steps per second: every drive runs any code from 1 step a second up
 //   (the program's codes are 16 bits wide, up to 65535), a code of 0 stands the drive
 //   still (a moving drive stops), a speed never sent leaves a drive at its present speed;
@@ -201,6 +204,12 @@ private:
     void SendDepositionPoint(std::int64_t NowUs);
     // The accessory processes (AccessoryRuns.cpp).
     void StartAccessory(int Item, std::int64_t NowUs);
+    // The run's carrying drive, rotating barrier, doser and barrier step set off.
+    void StartCarrying(const TAccessoryRun& Run);
+    // Film preparation's spreading, once the barriers stand at the area: step by step
+    // with the pause between, until the volume is in or the film reached its pressure;
+    // true when it is over.
+    bool StepSpreading(std::int64_t NowUs);
     void StepAccessory(std::int64_t NowUs);
     void EndAccessory(const char* Report);
     // The solution film preparation injected since the last look lands on the surface.
@@ -231,6 +240,8 @@ private:
     int FStroke = 0;
     int FStrokes = 1;
     double FNextPointAt = 0;  // barrier travel (steps) or process time (µs) of the next point
+    // Move to a pressure: the barriers close toward it (else they open).
+    bool FClosingToPressure = false;
     // Deposition.
     TDeposition FDeposition = TDeposition::Positioning;
     bool FPressureHeld = false;  // the set pressure was reached since the last positioning
@@ -240,6 +251,13 @@ private:
     std::int64_t FPauseUntilUs = 0;
     // Accessory processes.
     const TAccessoryRun* FAccessory = nullptr;
+    bool FCarrying = false;  // the run's substrate travels (a pressure run's after its approach)
     int FInjector = -1;      // film preparation's doser or pump, -1 when none injects
     double FInjectorAt = 0;  // its position up to which the injected solution is spread
+    // Where film preparation stands: the barriers on their way to the area, a step being
+    // injected, or the pause after it.
+    enum class TSpreading { Opening, Injecting, Pausing };
+    TSpreading FSpreading = TSpreading::Opening;
+    double FInjectionLeft = 0;  // injector steps still to inject
+    std::int64_t FInjectionPauseUntilUs = 0;
 };

@@ -1,8 +1,10 @@
 #include "zel/core/Hlprovider.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include "hwzel/ZelCommandTable.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Clb_bound.h"
@@ -286,13 +288,23 @@ void THlProvider::StopRevolver() { SendVerb("StopRevolver"); }
 void THlProvider::RotateRevolverCW(int Value) { SendValue("RotateRevolverCW", Value); }
 void THlProvider::RotateRevolverCCW(int Value) { SendValue("RotateRevolverCCW", Value); }
 
-bool THlProvider::CellMoveRefused(double Cell)
+namespace {
+// The reason of a refusal kept for the script that asked; read on the GUI thread only.
+std::string KeptRefusalReason;
+}  // namespace
+
+bool THlProvider::CellMoveRefused(double Cell, bool Tell)
 {
     const std::string problem = CellMoveProblem(CalibrateParam.revolver, CalibrateParam.dipperRotator, Cell);
     if (problem.empty()) return false;
-    HlProvider.Refuse(problem);
+    if (Tell)
+        Refuse(problem);
+    else
+        KeptRefusalReason = problem;
     return true;
 }
+
+std::string THlProvider::TakeRefusalReason() { return std::exchange(KeptRefusalReason, std::string()); }
 
 void THlProvider::MoveDipperToCell(double Cell)
 {

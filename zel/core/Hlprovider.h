@@ -114,7 +114,11 @@ public:
     // Whether a move to Cell is refused because it is no cell or the described rings
     // cannot bring it under the dipper (CellMoveProblem); a refusal is shown to the
     // operator in a box that says why. Windows and script lines alike ask it.
-    static bool CellMoveRefused(double Cell);
+    // Tell false keeps the reason for the script whose line asked (TakeRefusalReason):
+    // the script's own box then says why it stopped, in one box.
+    static bool CellMoveRefused(double Cell, bool Tell = true);
+    // The reason kept by the last refusal not told, once; empty when none is kept.
+    static std::string TakeRefusalReason();
     // Doser, rotating barrier and tape
     void DoserMoveUp(int Value);
     void DoserMoveDown(int Value);

@@ -82,8 +82,7 @@ TProcessWindow::TProcessWindow(TComponent* Owner, TToolWindowKind Kind, TProcess
     // The instrument ended the process short of the pressure it held: the barriers stand
     // at an end of their travel. The windows whose process holds a pressure hear of it.
     HandleNotice(hlnDrivesStopped, [this](LPARAM P) {
-        if (NoticeNumber(P) == DrivesStoppedShortOfPressure && NoticeIsOurs(false))
-            EndOwnRun(TRunEnd::TargetNotReached);
+        if (NoticeNumber(P) == DrivesStoppedShortOfPressure && NoticeIsOurs(false)) EndShortOfTarget();
     });
 }
 
@@ -332,6 +331,9 @@ const TProcessWindow::TRunEndWords& TProcessWindow::RunEndWords(TRunEnd End)
           "Not continued"}},
         // The main window's notice of the limit switch is the run's box.
         {TRunEnd::LimitSwitch, {"Limit switch!", nullptr, mtWarning, "Limit switch"}},
+        // The refusal's own box, which names the line and why, is the run's box: the run
+        // stopped there.
+        {TRunEnd::LineRefused, {"Stopped!", nullptr, mtError, "Stopped"}},
         {TRunEnd::LinkLost, {"Failed!", LostLineFailureText, mtError, "Failed"}},
         {TRunEnd::NothingRecorded,
          {"Nothing recorded!", "Process ended: the device finished before a single point was recorded.", mtWarning,

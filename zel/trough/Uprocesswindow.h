@@ -30,7 +30,7 @@ inline constexpr const char* PropRunEnd = "ZelRunEnd";
 // Why the instrument's drives stopped, as its stop report says (the notice of the drives
 // stopping carries it): 1 the dipper out of range, 2 the barriers at an end of their
 // travel short of the pressure the running process holds, which ends the process.
-inline constexpr int DrivesStoppedShortOfPressure = 2;
+inline constexpr int DrivesStoppedShortOfPressure = static_cast<int>(DrivesStoppedOutOfReach);
 
 // The text of a list's chosen item; empty when none is chosen.
 std::string SelectedText(const TComboBox* Combo);
@@ -135,6 +135,7 @@ protected:
         CompoundConsumed,    // the compound ran out and the run was not continued
         ContinuationFailed,  // the instrument could not go on after the compound ran out
         LimitSwitch,         // the instrument's limit switch, which the main window reports
+        LineRefused,         // a script line the program refused stopped the script; its box says which
         LinkLost,
         NothingRecorded,  // the instrument finished before the run recorded a single row
     };
@@ -158,6 +159,10 @@ protected:
     // Nothing happens when no run of the window is under way, so a late finished notice
     // or a second Stop never reports a second end.
     void EndOwnRun(TRunEnd End);
+    // The instrument ended the window's run short of its target: the barriers stand at an
+    // end of their travel short of the pressure the run asked for. A window whose run
+    // goes on in the link as well (a script) ends that part too.
+    virtual void EndShortOfTarget() { EndOwnRun(TRunEnd::TargetNotReached); }
     // The end of the run: the set saved and let go, idle again, "Process completed!".
     void FinishRun() { EndOwnRun(TRunEnd::Completed); }
     // Stop, the one rule of every process window's Stop: while any process runs, whichever
