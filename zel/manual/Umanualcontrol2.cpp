@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/base/FloatFormat.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
@@ -101,10 +102,7 @@ const TToolWindowKind DoserLimitFollowers[] = {TToolWindowKind::Pump, TToolWindo
                                                TToolWindowKind::Disk, TToolWindowKind::CylinderMembrane,
                                                TToolWindowKind::TDAR, TToolWindowKind::Eud};
 
-std::uint32_t SpeedCodeOf(TMotor& Unit, double Speed)
-{
-    return static_cast<std::uint32_t>(DoubleToInt32(Unit.SpeedToCode(Speed)));
-}
+std::uint32_t SpeedCodeOf(TMotor& Unit, double Speed) { return static_cast<std::uint32_t>(HeldSpeedCode(Unit, Speed)); }
 
 // A code the drive cannot run (a stored position of the other scale, a bar wider than the
 // drive's codes) goes out as the nearest code it can.
