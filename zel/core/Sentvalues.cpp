@@ -184,3 +184,9 @@ std::string SentValueText(const TSentValue& Value)
     }
     return FloatToStrF(sent, ffFixed, 18, decimals + MoreDecimals);
 }
+
+std::int32_t MoveCount(double Count)
+{
+    const std::int32_t count = NearestInt32(std::fabs(Count));
+    return std::max<std::int32_t>(count, 1);
+}

@@ -51,6 +51,11 @@ std::int32_t FieldSpeedCode(TRxSpinEdit* Edit, TMotor& Unit, double Share = 1);
 // the shown value converted by Count.
 std::int32_t FieldCount(const TRxSpinEdit* Edit, const std::function<double(double)>& Count);
 
+// The steps of a move by a positive amount, Count of them as the unit converts it: the
+// nearest whole count, and at least one, since the instrument runs a move of 0 until it
+// is stopped.
+std::int32_t MoveCount(double Count);
+
 // ---- The code's value, as fields show it and runs save it ----
 
 // The code of a speed a drive runs, for a speed that no field holds (a slider's position,

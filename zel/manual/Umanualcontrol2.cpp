@@ -381,7 +381,7 @@ void TFManualCtrl2::btnDoserUpClick(TObject* Sender)
     if (!component) return;
     const double volume = edDoserMoveLen->GetValueFloat();
     // The instrument treats a move of 0 as "until stopped".
-    const int steps = volume > 0 ? DoubleToInt32(CalibrateParam.doser.ShToHwDelta(volume)) : 0;
+    const int steps = volume > 0 ? MoveCount(CalibrateParam.doser.ShToHwDelta(volume)) : 0;
     const int tag = static_cast<int>(component->Tag);
     if (tag == 1) HlProvider.DoserMoveUp(steps);
     if (tag == 2) HlProvider.DoserMoveDown(steps);
