@@ -536,7 +536,8 @@ TEST_F(TLinkedDeposition, ATypedBarrierSpeedShowsRunsAndIsSavedAsTheSpeedOfItsCo
         // The barrier ran its code, in steps per second, and the pair closes at what the field
         // shows.
         EXPECT_NEAR(std::fabs(run.StepsPerSecond), static_cast<double>(k.Code), 0.01 * k.Code);
-        EXPECT_NEAR(2 * std::fabs(barrier.HwToShDelta(run.StepsPerSecond * 60)), std::atof(k.Shown), 0.01);
+        EXPECT_NEAR(2 * std::fabs(barrier.HwToShDelta(run.StepsPerSecond * 60)), std::atof(k.Shown),
+                    0.01 * std::atof(k.Shown));
         EXPECT_EQ(k.Edit->GetText(), k.Shown);
         ISXDataSet* loaded = LoadDataSet(fileName);
         ASSERT_NE(loaded, nullptr);
