@@ -113,8 +113,7 @@ TEST_F(TLinkedManual, ThePumpRunsAtTheTypedMillilitresPerMinute)
     }));
     window->btnPumpStop->Click();
     EXPECT_NEAR(std::fabs(pump.HwToShDelta(run.StepsPerSecond * 60)), 10, 0.02);
-    EXPECT_NEAR(std::fabs(pump.HwToShDelta(run.StepsPerSecond * 60)), shown,
-                0.5 * std::pow(10.0, -window->edPumpSpeed->FloatDigits) + 0.001);
+    EXPECT_NEAR(std::fabs(pump.HwToShDelta(run.StepsPerSecond * 60)), shown, 0.02);
 }
 
 // A speed typed in the manual window shows the speed of the code sent, and the drive runs that

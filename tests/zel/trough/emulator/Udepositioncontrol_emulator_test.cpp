@@ -528,16 +528,18 @@ TEST_F(TLinkedDeposition, ATypedBarrierSpeedShowsRunsAndIsSavedAsTheSpeedOfItsCo
                 const std::vector<std::string> lines = Emulator->Lines();
                 run = MeasuredRun({lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()},
                                   TStateField::Barrier1);
-                return run.Reports >= 10;
+                return run.Reports >= 25;
             },
             ConditionWaitMs));
         k.Stop->Click();
         ASSERT_TRUE(WaitIdle());
         // The barrier ran its code, in steps per second, and the pair closes at what the field
-        // shows.
-        EXPECT_NEAR(std::fabs(run.StepsPerSecond), static_cast<double>(k.Code), 0.01 * k.Code);
-        EXPECT_NEAR(2 * std::fabs(barrier.HwToShDelta(run.StepsPerSecond * 60)), std::atof(k.Shown),
-                    0.01 * std::atof(k.Shown));
+        // shows, each to within a quarter of one code: the typed speed lies a third of a code
+        // or more away.
+        const double code = static_cast<double>(k.Code);
+        const double oneCode = 2 * std::fabs(barrier.CodeToSpeed(code + 1) - barrier.CodeToSpeed(code));
+        EXPECT_NEAR(std::fabs(run.StepsPerSecond), code, 0.25);
+        EXPECT_NEAR(2 * std::fabs(barrier.HwToShDelta(run.StepsPerSecond * 60)), std::atof(k.Shown), oneCode / 4);
         EXPECT_EQ(k.Edit->GetText(), k.Shown);
         ISXDataSet* loaded = LoadDataSet(fileName);
         ASSERT_NE(loaded, nullptr);
