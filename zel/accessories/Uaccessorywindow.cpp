@@ -115,55 +115,7 @@ void CopyDoserLimits(TRxSpinEdit* DoserSpeed, TStandstill Standstill)
     SetSpeedRange(DoserSpeed, CalibrateParam.doser, Standstill);
 }
 
-double ShownSpeedOfCode(const TRxSpinEdit* Edit, TMotor& Unit, double Code)
-{
-    // The field reads its value back from its text, at its decimals; the shown value is the
-    // one of those that converts back to Code. Where codes lie closer together than the
-    // last decimal (the slow end of the timer form) no shown value does, and the nearest
-    // shown value stands for the code nearest to it.
-    // The shown value also stays within the drive's speeds: the slowest speed shown a hair
-    // below itself would read as a rate the drive does not run.
-    const double step = std::pow(10.0, -Edit->GetDecimal());
-    const double shown = std::round(Unit.CodeToSpeed(Code) / step) * step;
-    const double slack = 1e-9 * Unit.GetMaxSpeed();
-    for (const double candidate : {shown, shown + step, shown - step})
-        if (Unit.SpeedToCode(candidate) == Code && candidate >= Unit.GetMinSpeed() - slack &&
-            candidate <= Unit.GetMaxSpeed() + slack)
-            return candidate;
-    return shown;
-}
-
-void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit)
-{
-    const double typed = Edit->GetValue();
-    if (typed == 0 && Edit->GetMinValue() == 0) return;
-    double speed = typed;
-    Unit.NormalizeSpeed(&speed);
-    const double shown = ShownSpeedOfCode(Edit, Unit, Unit.SpeedToCode(speed));
-    const std::string speeds = Edit->BoundsText(Unit.GetMinSpeed(), Unit.GetMaxSpeed());
-    const std::string range = Edit->GetMinValue() == 0 ? "Range: 0 (standing), or " + speeds : "Range: " + speeds;
-    if (shown != typed)
-        Edit->ShowValue(shown, range);
-    else if (typed < Unit.GetMinSpeed() || typed > Unit.GetMaxSpeed())
-        Edit->TellChanged(range);
-}
-
-void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> Speeds)
-{
-    for (const auto& [edit, unit] : Speeds)
-        edit->OnExit = [edit = edit, unit = unit](TObject*) { KeepOnDeviceSpeed(edit, *unit); };
-}
-
 void BringIntoRange(TRxSpinEdit* Edit) { Edit->ShowValue(Edit->GetValue()); }
-
-void ShowSpeedsOfCodes(const std::vector<TSentValue>& Values)
-{
-    for (const TSentValue& value : Values) {
-        std::int32_t code = 0;
-        if (value.Speed && SentDeviceValue(value, code) && code != 0)
-            ShowSnappedValue(value, ShownSpeedOfCode(value.Edit, *value.Speed, code));
-    }
-}
 
 void StepToNearestDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up)
 {

@@ -76,22 +76,9 @@ void SetSpeedRange(TRxSpinEdit* Edit, TMotor& Drive, TStandstill Standstill = TS
 // The doser speed range of the accessory manual window, copied into a doser speed entry.
 void CopyDoserLimits(TRxSpinEdit* DoserSpeed, TStandstill Standstill = TStandstill::Refused);
 
-// Leaving a speed entry: the value clamped to the unit's speed range and put on the speed
-// of the nearest code; the entry changes only when that differs, and shows its range when
-// the range moved the value. 0 stays in an entry that offers it (the drive stands).
-void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit);
-// Each entry of a drive's speed keeps on its drive's speeds when it is left.
-void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> Speeds);
-// The speed of a code as an entry shows it: the value at the entry's decimals that
-// converts back to the code.
-double ShownSpeedOfCode(const TRxSpinEdit* Edit, TMotor& Unit, double Code);
 // A range that changed under a field's value: a value it leaves outside is brought in,
 // and the field shows the range that moved it.
 void BringIntoRange(TRxSpinEdit* Edit);
-// Every speed of Values that goes out as shown is put on the speed of its code (a stored
-// speed or a window's default shows what its drive runs); a value that cannot go out is
-// left as it is for START to name.
-void ShowSpeedsOfCodes(const std::vector<TSentValue>& Values);
 // After the entry's own step by its increment: back to the device speed nearest to the
 // value before the step, a code past the unit's range moved one code back in.
 void StepToNearestDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up);

@@ -298,7 +298,7 @@ bool THlProvider::CellMoveRefused(double Cell, bool Tell)
     const std::string problem = CellMoveProblem(CalibrateParam.revolver, CalibrateParam.dipperRotator, Cell);
     if (problem.empty()) return false;
     if (Tell)
-        Refuse(problem);
+        HlProvider.Refuse(problem);
     else
         KeptRefusalReason = problem;
     return true;

@@ -1,7 +1,9 @@
 #include "zel/core/Sentvalues.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/base/FloatFormat.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RxSpin.h"
@@ -130,4 +132,112 @@ bool TRunStart::Send()
     if (!Accepted() || FEnded) return false;
     FEnded = true;
     return HlProvider.EndStart(true);
+}
+
+bool DriveSpeedCode(TMotor& Unit, double Speed, std::int32_t& Code, double Share)
+{
+    return ClbSpeedToCode(Unit, Speed * Share, {Unit.GetMinSpeed(), Unit.GetMaxSpeed(), false}, Code);
+}
+
+std::int32_t HeldSpeedCode(TMotor& Unit, double Speed)
+{
+    std::int32_t code = 0;
+    if (!(Speed > 0)) return 0;
+    DriveSpeedCode(Unit, std::clamp(Speed, Unit.GetMinSpeed(), Unit.GetMaxSpeed()), code);
+    return code;
+}
+
+bool ConversionSpeedCode(std::uint32_t Conversion, double Speed, std::int32_t& Code, double& CodeSpeed)
+{
+    std::int32_t code = 0;
+    if (!ClbToDevice(Conversion, Speed, code) || !ClbValueOfDevice(Conversion, code, CodeSpeed)) return false;
+    Code = code;
+    return true;
+}
+
+double CodeSpeed(TMotor& Unit, double Code, double Share) { return Unit.CodeToSpeed(Code) / Share; }
+
+double ShownSpeedOfCode(const TRxSpinEdit* Edit, TMotor& Unit, double Code, double Share)
+{
+    // The field reads its value back from its text, at its decimals; the shown value is the
+    // one of those that converts back to Code. The shown value also stays within the
+    // drive's speeds: the slowest speed shown a hair below itself would read as a rate the
+    // drive does not run.
+    const double step = std::pow(10.0, -Edit->GetDecimal());
+    const double shown = std::round(CodeSpeed(Unit, Code, Share) / step) * step;
+    const double slack = 1e-9 * Unit.GetMaxSpeed();
+    for (const double candidate : {shown, shown + step, shown - step}) {
+        const double speed = candidate * Share;
+        if (Unit.SpeedToCode(speed) == Code && speed >= Unit.GetMinSpeed() - slack &&
+            speed <= Unit.GetMaxSpeed() + slack)
+            return candidate;
+    }
+    return shown;
+}
+
+void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, double Share)
+{
+    const double typed = Edit->GetValue();
+    if (typed == 0 && Edit->GetMinValue() == 0) return;
+    double speed = typed * Share;
+    Unit.NormalizeSpeed(&speed);
+    const double shown = ShownSpeedOfCode(Edit, Unit, Unit.SpeedToCode(speed), Share);
+    const double low = Unit.GetMinSpeed() / Share, high = Unit.GetMaxSpeed() / Share;
+    const std::string speeds = Edit->BoundsText(low, high);
+    const std::string range = Edit->GetMinValue() == 0 ? "Range: 0 (standing), or " + speeds : "Range: " + speeds;
+    if (shown != typed)
+        Edit->ShowValue(shown, range);
+    else if (typed < low || typed > high)
+        Edit->TellChanged(range);
+}
+
+void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> Speeds)
+{
+    for (const auto& [edit, unit] : Speeds)
+        edit->OnExit = [edit = edit, unit = unit](TObject*) { KeepOnDeviceSpeed(edit, *unit); };
+}
+
+void KeepSentSpeedsOnDevice(const std::vector<TSentValue>& Values)
+{
+    for (const TSentValue& value : Values)
+        if (value.Speed)
+            value.Edit->OnExit = [edit = value.Edit, unit = value.Speed, share = value.Share](TObject*) {
+                KeepOnDeviceSpeed(edit, *unit, share);
+            };
+}
+
+void ShowSpeedsOfCodes(const std::vector<TSentValue>& Values)
+{
+    for (const TSentValue& value : Values) {
+        std::int32_t code = 0;
+        if (value.Speed && SentDeviceValue(value, code) && code != 0)
+            ShowSnappedValue(value, ShownSpeedOfCode(value.Edit, *value.Speed, code, value.Share));
+    }
+}
+
+double SentValueOf(const TSentValue& Value)
+{
+    std::int32_t code = 0;
+    if (Value.Speed && SentDeviceValue(Value, code) && code != 0) return CodeSpeed(*Value.Speed, code, Value.Share);
+    return Value.Edit->GetValue();
+}
+
+std::string SentValueText(const TSentValue& Value)
+{
+    const double sent = SentValueOf(Value);
+    // Six decimals more tell apart any two codes a field of a whole unit's range holds.
+    constexpr int MoreDecimals = 6;
+    const int decimals = Value.Edit->GetValueType() == vtInteger ? 0 : Value.Edit->GetDecimal();
+    for (int d = decimals; d < decimals + MoreDecimals; ++d) {
+        const double step = std::pow(10.0, -d);
+        if (std::fabs(std::round(sent / step) * step - sent) <= 1e-9 * std::max(1.0, std::fabs(sent)))
+            return d == decimals ? Value.Edit->ValueText(sent) : FloatToStrF(sent, ffFixed, 18, d);
+    }
+    return FloatToStrF(sent, ffFixed, 18, decimals + MoreDecimals);
+}
+
+std::int32_t MoveCount(double Count)
+{
+    const std::int32_t count = NearestInt32(std::fabs(Count));
+    return std::max<std::int32_t>(count, 1);
 }

@@ -8,7 +8,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TGroupBox;
@@ -81,3 +83,53 @@ private:
 };
 // The box that tells a refused start: each refusal on its line, then that nothing started.
 std::string RefusedStartText(const std::vector<std::string>& Refusals);
+
+// The steps of a move by a positive amount, Count of them as the unit converts it: the
+// nearest whole count, and at least one, since the instrument runs a move of 0 until it
+// is stopped.
+std::int32_t MoveCount(double Count);
+
+// ---- The code's value, as fields show it and runs save it ----
+
+// The code of a speed a drive runs, for a speed that no field holds (a slider's position,
+// a calibration run's fixed speed, a manual window's entry held to its drive's speeds):
+// true with the nearest code when Speed lies within the drive's speeds; false, with Code
+// untouched, for anything else. A share runs the drive at Speed times Share.
+bool DriveSpeedCode(TMotor& Unit, double Speed, std::int32_t& Code, double Share = 1);
+// The code of a speed an entry holds to its drive's speeds (a manual window's entry, which
+// brings a typed value into that range and marks it as it does): the nearest code of the
+// speed within the drive's speeds; 0 (the drive stands) for a speed not above 0.
+std::int32_t HeldSpeedCode(TMotor& Unit, double Speed);
+// A speed that goes out under one of the link's conversion codes (a feedback limit, a
+// coefficient on a drive's speed scale), as no field holds it: true with the code the
+// link's own conversion sends and the speed that code gives; false when the link would
+// refuse the speed.
+bool ConversionSpeedCode(std::uint32_t Conversion, double Speed, std::int32_t& Code, double& CodeSpeed);
+// The speed a code runs, as a field of Share shows it: Unit's speed of Code over Share.
+double CodeSpeed(TMotor& Unit, double Code, double Share = 1);
+
+// The speed of a code as an entry shows it: the value at the entry's decimals that
+// converts back to the code (a pair's field shows the code's speed over Share). Where
+// neighbouring codes lie closer together than the last decimal no shown value does, and
+// the nearest shown value stands for the code nearest to it.
+double ShownSpeedOfCode(const TRxSpinEdit* Edit, TMotor& Unit, double Code, double Share = 1);
+// Leaving a speed entry: the value clamped to the unit's speed range and put on the speed
+// of the nearest code; the entry changes only when that differs, and shows its range when
+// the range moved the value. 0 stays in an entry that offers it (the drive stands).
+void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, double Share = 1);
+// Each entry of a drive's speed keeps on its drive's speeds when it is left.
+void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> Speeds);
+// Each sent speed of Values keeps on its drive's speeds when its entry is left.
+void KeepSentSpeedsOnDevice(const std::vector<TSentValue>& Values);
+// Every speed of Values that goes out as shown is put on the speed of its code (a stored
+// speed or a window's default shows what its drive runs); a value that cannot go out is
+// left as it is for START to name.
+void ShowSpeedsOfCodes(const std::vector<TSentValue>& Values);
+
+// The value a run saves and the settings keep for a sent value: for a speed that goes
+// out, the speed its code runs (which a field of few decimals may show only rounded);
+// otherwise the field's value.
+double SentValueOf(const TSentValue& Value);
+// SentValueOf as a run's saved parameters write it: at the field's decimals when they
+// write it exactly, else with the few more decimals the code's speed needs.
+std::string SentValueText(const TSentValue& Value);

@@ -7,6 +7,7 @@
 #include "platform/base/FloatFormat.h"
 #include "platform/ui/TabVisibility.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Sentvalues.h"
@@ -582,8 +583,8 @@ void TFCalibrateDevice::StartAutoCalibration()
     SavedBarrier2SpeedCode = ManualBarrierSpeedCode(2);
     TLinearMotion& barrier1 = CalibrateParam.barrier1;
     TLinearMotion& barrier2 = CalibrateParam.barrier2;
-    SetManualBarrierSpeed(1, static_cast<std::uint32_t>(DoubleToInt32(barrier1.SpeedToCode(barrier1.GetMaxSpeed()))));
-    SetManualBarrierSpeed(2, static_cast<std::uint32_t>(DoubleToInt32(barrier2.SpeedToCode(barrier2.GetMaxSpeed()))));
+    SetManualBarrierSpeed(1, static_cast<std::uint32_t>(HeldSpeedCode(barrier1, barrier1.GetMaxSpeed())));
+    SetManualBarrierSpeed(2, static_cast<std::uint32_t>(HeldSpeedCode(barrier2, barrier2.GetMaxSpeed())));
     // Opening the trough: each barrier runs until it stops at its end.
     HlProvider.Barrier1MoveRight(0);
     HlProvider.Barrier2MoveLeft(0);

@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/base/FloatFormat.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Sentvalues.h"
@@ -107,10 +108,7 @@ const TToolWindowKind DoserLimitFollowers[] = {TToolWindowKind::Pump, TToolWindo
                                                TToolWindowKind::Disk, TToolWindowKind::CylinderMembrane,
                                                TToolWindowKind::TDAR, TToolWindowKind::Eud};
 
-std::uint32_t SpeedCodeOf(TMotor& Unit, double Speed)
-{
-    return static_cast<std::uint32_t>(DoubleToInt32(Unit.SpeedToCode(Speed)));
-}
+std::uint32_t SpeedCodeOf(TMotor& Unit, double Speed) { return static_cast<std::uint32_t>(HeldSpeedCode(Unit, Speed)); }
 
 // A code the drive cannot run (a stored position of the other scale, a bar wider than the
 // drive's codes) goes out as the nearest code it can.
@@ -397,7 +395,7 @@ void TFManualCtrl2::btnDoserUpClick(TObject* Sender)
     if (!component) return;
     const double volume = edDoserMoveLen->GetValueFloat();
     // The instrument treats a move of 0 as "until stopped".
-    const int steps = volume > 0 ? DoubleToInt32(CalibrateParam.doser.ShToHwDelta(volume)) : 0;
+    const int steps = volume > 0 ? MoveCount(CalibrateParam.doser.ShToHwDelta(volume)) : 0;
     const int tag = static_cast<int>(component->Tag);
     TRunStart move;
     if (tag == 1) HlProvider.DoserMoveUp(steps);

@@ -5,6 +5,7 @@
 
 #include "platform/kvcls/kvcls.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Sentvalues.h"
@@ -362,9 +363,12 @@ void TFPumpCtrl::sldrPumpSpeedChanged(TObject*) { HlProvider.SetPeristalticPumpS
 
 void TFPumpCtrl::edPumpSpeedEnterValue(TObject*)
 {
-    const int code = DoubleToInt32(CalibrateParam.perilstaticPump.SpeedToCode(edPumpSpeed->GetValueFloat()));
+    // The field shows the speed of the code sent, as the slider does.
+    TPeristalticPump& pump = CalibrateParam.perilstaticPump;
+    const std::int32_t code = HeldSpeedCode(pump, edPumpSpeed->GetValueFloat());
     HlProvider.SetPeristalticPumpSpeed(code);
     sldrPumpSpeed->SetPos(code);
+    edPumpSpeed->InitFloat(pump.CodeToSpeed(code));
 }
 
 // ---- Doser handlers: the layer-by-layer window carries them out -------------------------

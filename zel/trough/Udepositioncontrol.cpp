@@ -205,6 +205,16 @@ void TFDepositionCtrl::PrepareWindow()
         pressure->SetMaxValue(c.ballance.GetShMax());
     }
     SEStep->SetMaxValue(0.2 * (c.barrier1.GetShMax() - c.barrier1.GetShMin()));
+    KeepSentSpeedsOnDevice(SentValues());
+}
+
+std::vector<TSentValue> TFDepositionCtrl::SentValues() const
+{
+    TCalibrateParam& c = CalibrateParam;
+    // One barrier runs half the closing speed of the pair.
+    return {SentSpeed(GBGeneral, LBBarrierSpeed->GetCaption(), SEBarrierSpeed, c.barrier1, 0.5),
+            SentSpeed(grpDipper, lblDipperSpeed->GetCaption() + " " + lblUp->GetCaption(), SESpeedUp, c.dipper),
+            SentSpeed(grpDipper, lblDipperSpeed->GetCaption() + " " + lblDown->GetCaption(), SESpeedDown, c.dipper)};
 }
 
 std::vector<TCaptionTarget> TFDepositionCtrl::CaptionTargets()
@@ -267,25 +277,35 @@ void TFDepositionCtrl::LoadValues()
     flag("KeepDipperAfterSubstanceEnd", CBKeepDipperAfterSubstanceEnd);
     flag("KeepPressureBetweenDeposition", CBKeepPressureBetweenDeposition);
     entry("OpenPressure", SEOpenPressure);
+    // A stored speed shows the speed its code runs.
+    ShowSpeedsOfCodes(SentValues());
 }
 
 void TFDepositionCtrl::SaveValues()
 {
     auto integer = [](const char* Key, int Value) { IniFile->WriteInteger(Section, Key, Value); };
     auto number = [](const char* Key, double Value) { IniFile->WriteFloat(Section, Key, Value); };
+    // Every speed is kept as the speed its code runs.
+    const std::vector<TSentValue> sent = SentValues();
+    auto dipperSpeed = [](const char* Key, double Value) {
+        std::int32_t code = 0;
+        IniFile->WriteFloat(
+            Section, Key,
+            DriveSpeedCode(CalibrateParam.dipper, Value, code) ? CodeSpeed(CalibrateParam.dipper, code) : Value);
+    };
     auto flag = [](const char* Key, bool Value) { IniFile->WriteBool(Section, Key, Value); };
     integer("NumCycles", SENumCycles->AsInteger());
     integer("PlateArea", SEPlateArea->AsInteger());
     flag("KeepPressureControl", CBKeepPressureControl->GetChecked());
     integer("DepositionType", cbbDepositionType->GetItemIndex());
     number("UpperLimit", SEUpperLimit->GetValue());
-    number("SpeedUp", SESpeedUp->GetValue());
+    number("SpeedUp", SentValueOf(sent[1]));
     integer("WaitWhenUp", SEWaitWhenUp->AsInteger());
     number("LowerLimit", SELowerLimit->GetValue());
-    number("SpeedDown", SESpeedDown->GetValue());
+    number("SpeedDown", SentValueOf(sent[2]));
     integer("WaitWhenDown", SEWaitWhenDown->AsInteger());
     integer("DepositionMethod", CBDepositionMethod->GetItemIndex());
-    number("BarrierSpeed", SEBarrierSpeed->GetValue());
+    number("BarrierSpeed", SentValueOf(sent[0]));
     number("Pressure", SEPressure->GetValue());
     number("Step", SEStep->GetValue());
     integer("Delay", SEDelay->AsInteger());
@@ -296,12 +316,12 @@ void TFDepositionCtrl::SaveValues()
     flag("KeepDipperAfterSubstanceEnd", CBKeepDipperAfterSubstanceEnd->GetChecked());
     flag("KeepPressureBetweenDeposition", CBKeepPressureBetweenDeposition->GetChecked());
     number("OpenPressure", SEOpenPressure->GetValue());
-    number("xSpeedUp", xSpeedUp);
-    number("xSpeedDown", xSpeedDown);
-    number("ySpeedUp", ySpeedUp);
-    number("ySpeedDown", ySpeedDown);
-    number("zSpeedUp", zSpeedUp);
-    number("zSpeedDown", zSpeedDown);
+    dipperSpeed("xSpeedUp", xSpeedUp);
+    dipperSpeed("xSpeedDown", xSpeedDown);
+    dipperSpeed("ySpeedUp", ySpeedUp);
+    dipperSpeed("ySpeedDown", ySpeedDown);
+    dipperSpeed("zSpeedUp", zSpeedUp);
+    dipperSpeed("zSpeedDown", zSpeedDown);
 }
 
 int TFDepositionCtrl::DepositionType() const { return ValidIndex(cbbDepositionType->GetItemIndex(), TypeCount); }
@@ -332,6 +352,8 @@ void TFDepositionCtrl::cbbDepositionTypeClick(TObject*)
         const double down[] = {xSpeedDown, ySpeedDown, zSpeedDown};
         SESpeedUp->SetValue(up[type]);
         SESpeedDown->SetValue(down[type]);
+        const std::vector<TSentValue> sent = SentValues();
+        ShowSpeedsOfCodes({sent[1], sent[2]});
     }
     CBKeepPressureBetweenDeposition->SetEnabled(adjustsPressure);
     SEOpenPressure->SetEnabled(adjustsPressure && CBKeepPressureBetweenDeposition->GetChecked());
@@ -367,13 +389,7 @@ void TFDepositionCtrl::BBGoClick(TObject*)
         MessageDlg(Translated("Error: Lower limit equal Upper limit!"), mtError, mbOK);
         return;
     }
-    TCalibrateParam& c = CalibrateParam;
-    // One barrier runs half the closing speed of the pair.
-    if (!CheckSentValues(
-            {SentSpeed(GBGeneral, LBBarrierSpeed->GetCaption(), SEBarrierSpeed, c.barrier1, 0.5),
-             SentSpeed(grpDipper, lblDipperSpeed->GetCaption() + " " + lblUp->GetCaption(), SESpeedUp, c.dipper),
-             SentSpeed(grpDipper, lblDipperSpeed->GetCaption() + " " + lblDown->GetCaption(), SESpeedDown, c.dipper)}))
-        return;
+    if (!CheckSentValues(SentValues())) return;
     PlateArea = SEPlateArea->GetValue();
     NumStrokes = static_cast<std::uint16_t>(SENumCycles->AsInteger() * 2);
     if (FDepPosInfo) FDepPosInfo->SetLayerStep(0, NumStrokes);
@@ -811,10 +827,13 @@ void TFDepositionCtrl::GetParametersText(std::string& Text)
     Text += pair(CBKeepPressureControl->GetCaption(), CBKeepPressureControl->GetChecked() ? "yes" : "no");
     Text += pair(lblMethod->GetCaption(), SelectedText(cbbDepositionType));
     Text += pair("Up Pos", SEUpperLimit->GetText());
-    Text += pair("Up Speed", SESpeedUp->GetText());
+    // A speed is saved as the speed its code runs, which a field's one decimal may show
+    // only rounded.
+    const std::vector<TSentValue> sent = SentValues();
+    Text += pair("Up Speed", SentValueText(sent[1]));
     Text += pair("Up Wait", SEWaitWhenUp->GetText());
     Text += pair("Down Pos", SELowerLimit->GetText());
-    Text += pair("Down Speed", SESpeedDown->GetText());
+    Text += pair("Down Speed", SentValueText(sent[2]));
     Text += pair("Down Wait", SEWaitWhenDown->GetText());
     Text += pair(lblDipperMode->GetCaption(), SelectedText(CBDepositionMethod));
     const std::pair<TLabel*, TRxSpinEdit*> fields[] = {
@@ -824,6 +843,7 @@ void TFDepositionCtrl::GetParametersText(std::string& Text)
         {LBPressure, SEPressure},
     };
     for (const auto& [label, field] : fields)
-        if (field->GetEnabled()) Text += pair(label->GetCaption(), field->GetText());
+        if (field->GetEnabled())
+            Text += pair(label->GetCaption(), field == sent[0].Edit ? SentValueText(sent[0]) : field->GetText());
     Text += "\r\n";
 }

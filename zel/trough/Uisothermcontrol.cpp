@@ -203,6 +203,13 @@ void TFIsothermCtrl::PrepareWindow()
     SEBarrierPosition->SetMaxValue(2 * std::min(c.barrier1.GetShMax(), c.barrier2.GetShMax()));
     SEStep->SetMaxValue((c.barrier1.GetShMax() - c.barrier1.GetShMin()) * 2 * 0.2);
     SEProcTimeInterval->SetMinValue(c.InputFlowMinInterval);
+    KeepSentSpeedsOnDevice(SentValues());
+}
+
+std::vector<TSentValue> TFIsothermCtrl::SentValues() const
+{
+    // Each barrier runs half the closing speed of the pair.
+    return {SentSpeed(GBCompressionParam, lblRate->GetCaption(), SERate, CalibrateParam.barrier1, 0.5)};
 }
 
 std::vector<TCaptionTarget> TFIsothermCtrl::CaptionTargets()
@@ -240,6 +247,8 @@ void TFIsothermCtrl::LoadValues()
     SETime->SetValue(IniFile->ReadInteger(Section, "Time", 0));
     SEStep->SetValue(ReadFloatText("Step"));
     SEDelay->SetValue(IniFile->ReadIntegerInRange(Section, "Delay", 0, 0, MaxDelay));
+    // A stored speed shows the speed its code runs.
+    ShowSpeedsOfCodes(SentValues());
 }
 
 void TFIsothermCtrl::SaveValues()
@@ -251,7 +260,7 @@ void TFIsothermCtrl::SaveValues()
     IniFile->WriteFloat(Section, "ProcBarrierStep", SEProcBarrierStep->GetValue());
     IniFile->WriteInteger(Section, "ProcTimeInterval", SEProcTimeInterval->AsInteger());
     IniFile->WriteInteger(Section, "CompressionMethod", CBCompressionMethod->GetItemIndex());
-    IniFile->WriteFloat(Section, "Rate", SERate->GetValue());
+    IniFile->WriteFloat(Section, "Rate", SentValueOf(SentValues()[0]));
     IniFile->WriteFloat(Section, "Pressure", SEPressure->GetValue());
     IniFile->WriteFloat(Section, "TroughArea", SETroughArea->GetValue());
     IniFile->WriteFloat(Section, "BarrierPosition", SEBarrierPosition->GetValue());
@@ -316,9 +325,7 @@ void TFIsothermCtrl::BBGoClick(TObject*)
     StrokeCount = static_cast<std::uint16_t>(2 * SENumCycles->AsInteger() - (Backward ? 0 : 1));
     RecOption = GetRecOption();
     if (!CheckDataInterval()) return;
-    // Each barrier runs half the closing speed of the pair.
-    if (!CheckSentValues({SentSpeed(GBCompressionParam, lblRate->GetCaption(), SERate, CalibrateParam.barrier1, 0.5)}))
-        return;
+    if (!CheckSentValues(SentValues())) return;
     // The parameters and the start word go out together, once every value was accepted.
     TRunStart start;
     SendParameters();
@@ -484,8 +491,12 @@ void TFIsothermCtrl::GetParametersText(std::string& Text)
         {lblProcBarrierStep, SEProcBarrierStep},
         {lblProcTimeInterval, SEProcTimeInterval},
     };
+    // A speed is saved as the speed its code runs, which the field's one decimal may show
+    // only rounded.
+    const TSentValue rate = SentValues()[0];
     for (const auto& [label, field] : fields)
-        if (field->GetEnabled()) Text += pair(label->GetCaption(), field->GetText());
+        if (field->GetEnabled())
+            Text += pair(label->GetCaption(), field == rate.Edit ? SentValueText(rate) : field->GetText());
     Text += "\r\n";
 }
 

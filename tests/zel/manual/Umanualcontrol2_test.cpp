@@ -322,16 +322,27 @@ TEST_F(ManualCtrl2Test, DoserMovesByVolumeOrUntilStopped)
         TSpeedButton* TFManualCtrl2::*Button;
         const char* Word;
     };
-    const Case cases[] = {{0.5, &TFManualCtrl2::btnDoserUp, "DoserMoveUp "},
-                          {0, &TFManualCtrl2::btnDoserDown, "DoserMoveDown "},
-                          {-1, &TFManualCtrl2::btnDoserUp, "DoserMoveUp "}};
+    // A volume goes as its nearest whole count of steps: 0.5 ml, a volume a hair below 3 steps
+    // (never cut to 2), and a volume below one step, which goes as one step, not as the move
+    // of 0 that runs until stopped. 0 and below run until stopped.
+    const double stepVolume = 1 / CalibrateParam.doser.ShToHwDelta(1);
+    const std::int32_t half = NearestInt32(CalibrateParam.doser.ShToHwDelta(0.5));
+    struct Volume {
+        Case What;
+        std::int32_t Steps;
+    };
+    const Volume cases[] = {{{0.5, &TFManualCtrl2::btnDoserUp, "DoserMoveUp "}, half},
+                            {{stepVolume * 2.9999, &TFManualCtrl2::btnDoserDown, "DoserMoveDown "}, 3},
+                            {{stepVolume * 0.2, &TFManualCtrl2::btnDoserUp, "DoserMoveUp "}, 1},
+                            {{0, &TFManualCtrl2::btnDoserDown, "DoserMoveDown "}, 0},
+                            {{-1, &TFManualCtrl2::btnDoserUp, "DoserMoveUp "}, 0}};
     Window->edDoserMoveLen->Min = Window->edDoserMoveLen->Max = 0;  // no clamping for the table
-    for (const Case& c : cases) {
+    Window->edDoserMoveLen->FloatDigits = 9;
+    for (const auto& [c, steps] : cases) {
         SCOPED_TRACE(c.Volume);
         Link().ClearCalls();
         Window->edDoserMoveLen->InitFloat(c.Volume);
         OperatorClick(Window->*c.Button);
-        const int steps = c.Volume > 0 ? DoubleToInt32(CalibrateParam.doser.ShToHwDelta(c.Volume)) : 0;
         EXPECT_EQ(Link().Lines(), Lines{c.Word + Hex8(steps)});
         EXPECT_TRUE((Window->*c.Button)->GetDown());
     }

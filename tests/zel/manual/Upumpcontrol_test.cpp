@@ -231,7 +231,8 @@ TEST_F(TPumpCtrlTest, DoserMovesAreCarriedOutByTheOtherWindow)
     const double length = std::min(0.5, CalibrateParam.doser.GetShMax());
     Window->edDoserMoveLen->InitFloat(length);
     Window->btnDoserDown->Click();
-    const std::int32_t steps = DoubleToInt32(CalibrateParam.doser.ShToHwDelta(Window->edDoserMoveLen->GetValueFloat()));
+    // The volume goes as its nearest whole count of steps.
+    const std::int32_t steps = NearestInt32(CalibrateParam.doser.ShToHwDelta(Window->edDoserMoveLen->GetValueFloat()));
     EXPECT_EQ(Sent(), Lines{Valued("DoserMoveDown", steps)});
     EXPECT_DOUBLE_EQ(Doser->edDoserMoveLen->GetValueFloat(), Window->edDoserMoveLen->GetValueFloat());
     EXPECT_TRUE(Window->btnDoserDown->GetDown());

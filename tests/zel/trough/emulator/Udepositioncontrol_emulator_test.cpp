@@ -21,6 +21,7 @@
 #include "kvc/KvChart.h"
 #include "kvc/KvChartLineSeries.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/EmulatorReports.h"
 #include "zel/core/Notices.h"
 #include "zel/core/Umsg.h"
 #include "zel/accessories/Ufilmpreparation.h"
@@ -34,6 +35,7 @@
 #include "zel/trough/Udepfb.h"
 #include "zel/trough/Udepositioncontrol.h"
 #include "zel/trough/Udepposinfo.h"
+#include "zel/trough/Uisothermcontrol.h"
 
 namespace {
 
@@ -476,6 +478,76 @@ TEST_F(TLinkedDeposition, AFreshDemonstrationTroughCarriesThreeCyclesOfYAt30)
     EXPECT_EQ(Window->StrokeIndex, 5);
 
     ExpectSixLayersAt30(fileName);
+}
+
+// A barrier speed typed in the isotherm or the deposition window and left shows the speed of
+// the code the barriers then run, they run it as the instrument's own reports show, and the
+// run's saved set records it: on the demonstration trough 10.0 mm/min closing goes out as
+// code 33 per barrier, 9.9 mm/min; 1.3 as code 4, 1.2 mm/min.
+TEST_F(TLinkedDeposition, ATypedBarrierSpeedShowsRunsAndIsSavedAsTheSpeedOfItsCode)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFresh(15, {"--info-ms", "20", "--log-reports"}));
+    SetYRun(1);
+    auto* isotherm = CreateForm<TFIsothermCtrl>(nullptr);
+    isotherm->cbbRecOptions->SetItemIndex(1);  // from start to stop
+    isotherm->IsothermParamChanged(nullptr);
+    isotherm->chkRec->SetChecked(true);
+    TLinearMotion& barrier = CalibrateParam.barrier1;
+    struct Case {
+        const char* Name;
+        TProcessWindow* Window;
+        TRxSpinEdit* Edit;
+        TButton *Go, *Stop;
+        const char* Typed;
+        const char* Shown;
+        std::int64_t Code;  // one barrier's
+        const char* Saved;
+    };
+    const Case cases[] = {
+        {"isotherm", isotherm, isotherm->SERate, isotherm->BBGo, isotherm->BBStop, "10.0", "9.9", 33, "Speed, mm/min"},
+        {"isotherm, slow", isotherm, isotherm->SERate, isotherm->BBGo, isotherm->BBStop, "1.3", "1.2", 4,
+         "Speed, mm/min"},
+        {"deposition", Window, Window->SEBarrierSpeed, Window->BBGo, Window->BBStop, "10.0", "9.9", 33,
+         "Barrier Speed, mm/min"},
+        {"deposition, slow", Window, Window->SEBarrierSpeed, Window->BBGo, Window->BBStop, "1.3", "1.2", 4,
+         "Barrier Speed, mm/min"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        k.Edit->SetText(k.Typed);
+        k.Edit->Perform(WM_KILLFOCUS);
+        EXPECT_EQ(k.Edit->GetText(), k.Shown);
+        const std::size_t first = Emulator->Lines().size();
+        k.Go->Click();
+        ASSERT_NE(Main->ProcessKind, pkNone);
+        ASSERT_NE(k.Window->DataSet, nullptr);
+        const std::string fileName = k.Window->DataSet->GetFileName();
+        TDriveRun run;
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [&] {
+                const std::vector<std::string> lines = Emulator->Lines();
+                run = MeasuredRun({lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()},
+                                  TStateField::Barrier1);
+                return run.Reports >= 25;
+            },
+            ConditionWaitMs));
+        k.Stop->Click();
+        ASSERT_TRUE(WaitIdle());
+        // The barrier ran its code, in steps per second, and the pair closes at what the field
+        // shows, each to within a quarter of one code: the typed speed lies a third of a code
+        // or more away.
+        const double code = static_cast<double>(k.Code);
+        const double oneCode = 2 * std::fabs(barrier.CodeToSpeed(code + 1) - barrier.CodeToSpeed(code));
+        EXPECT_NEAR(std::fabs(run.StepsPerSecond), code, 0.25);
+        EXPECT_NEAR(2 * std::fabs(barrier.HwToShDelta(run.StepsPerSecond * 60)), std::atof(k.Shown), oneCode / 4);
+        EXPECT_EQ(k.Edit->GetText(), k.Shown);
+        ISXDataSet* loaded = LoadDataSet(fileName);
+        ASSERT_NE(loaded, nullptr);
+        const std::string saved = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
+        EXPECT_NE(saved.find(std::string(k.Saved) + ": " + k.Shown + "\r\n"), std::string::npos) << saved;
+        UseDataSetManager.Release(loaded);
+        Dialogs.Requests.clear();
+    }
 }
 
 // A run that uses the film up and is not continued leaves no compound for the next
