@@ -166,7 +166,10 @@ bool TCustomComLink::RunScript(const TScriptStrings* Script)
 
 void TCustomComLink::AbortScript()
 {
-    if (FSenderThread) FSenderThread->Abort();
+    if (!FSenderThread) return;
+    // A Stop is meant for the script waiting to run as much as for the one running.
+    FSenderThread->CancelQueuedScripts();
+    FSenderThread->Abort();
 }
 
 void TCustomComLink::RegisterInfoHandler(const std::string& Kind, TRCmdHandler Handler)

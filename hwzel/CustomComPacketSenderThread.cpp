@@ -192,10 +192,11 @@ void TCustomComPacketSenderThread::Abort()
 {
     // Told first, so the notice always comes before the ones of the script's end.
     PostNotify(hlnScriptStatus, reinterpret_cast<LPARAM>(LinkTexts::ProcessAborted));
-    ++FAborts;
     FAborted = true;
     FAbortEvent.Set();
 }
+
+void TCustomComPacketSenderThread::CancelQueuedScripts() { ++FAborts; }
 
 // ----- lines and scripts ------------------------------------------------------------
 

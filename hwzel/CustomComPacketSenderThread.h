@@ -74,6 +74,9 @@ public:
 
     // Ends the running script: it stops before its next line.
     virtual void Abort();
+    // The scripts queued so far never run. Only the program's abort calls it, before Abort:
+    // the runner's own end of a script (a refused line, cycles too deep) leaves the queue.
+    void CancelQueuedScripts();
 
     void RegisterCommand(const std::string& Word, TScriptCmdHandler Handler);
     bool ExecuteLine(const std::string& Line);
@@ -191,7 +194,7 @@ private:
     std::atomic<bool> FScriptMode{false};
     std::atomic<bool> FScriptRunning{false};
     std::atomic<bool> FAborted{false};
-    std::atomic<std::uint64_t> FAborts{0};  // aborts so far, counted before FAborted is set
+    std::atomic<std::uint64_t> FAborts{0};  // the program's aborts so far, counted before FAborted is set
     std::atomic<int> FNumRepeatCommand{4};
     std::atomic<int> FComfirmationCmdTimeout{1000};
     std::atomic<bool> FConfirmed{true};

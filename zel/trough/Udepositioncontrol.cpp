@@ -285,27 +285,21 @@ void TFDepositionCtrl::SaveValues()
 {
     auto integer = [](const char* Key, int Value) { IniFile->WriteInteger(Section, Key, Value); };
     auto number = [](const char* Key, double Value) { IniFile->WriteFloat(Section, Key, Value); };
-    // Every speed is kept as the speed its code runs.
-    const std::vector<TSentValue> sent = SentValues();
-    auto dipperSpeed = [](const char* Key, double Value) {
-        std::int32_t code = 0;
-        IniFile->WriteFloat(
-            Section, Key,
-            DriveSpeedCode(CalibrateParam.dipper, Value, code) ? CodeSpeed(CalibrateParam.dipper, code) : Value);
-    };
+    // A speed is kept as shown: it converts to the code its drive runs, and one left as it
+    // was stays as it was stored.
     auto flag = [](const char* Key, bool Value) { IniFile->WriteBool(Section, Key, Value); };
     integer("NumCycles", SENumCycles->AsInteger());
     integer("PlateArea", SEPlateArea->AsInteger());
     flag("KeepPressureControl", CBKeepPressureControl->GetChecked());
     integer("DepositionType", cbbDepositionType->GetItemIndex());
     number("UpperLimit", SEUpperLimit->GetValue());
-    number("SpeedUp", SentValueOf(sent[1]));
+    number("SpeedUp", SESpeedUp->GetValue());
     integer("WaitWhenUp", SEWaitWhenUp->AsInteger());
     number("LowerLimit", SELowerLimit->GetValue());
-    number("SpeedDown", SentValueOf(sent[2]));
+    number("SpeedDown", SESpeedDown->GetValue());
     integer("WaitWhenDown", SEWaitWhenDown->AsInteger());
     integer("DepositionMethod", CBDepositionMethod->GetItemIndex());
-    number("BarrierSpeed", SentValueOf(sent[0]));
+    number("BarrierSpeed", SEBarrierSpeed->GetValue());
     number("Pressure", SEPressure->GetValue());
     number("Step", SEStep->GetValue());
     integer("Delay", SEDelay->AsInteger());
@@ -316,12 +310,12 @@ void TFDepositionCtrl::SaveValues()
     flag("KeepDipperAfterSubstanceEnd", CBKeepDipperAfterSubstanceEnd->GetChecked());
     flag("KeepPressureBetweenDeposition", CBKeepPressureBetweenDeposition->GetChecked());
     number("OpenPressure", SEOpenPressure->GetValue());
-    dipperSpeed("xSpeedUp", xSpeedUp);
-    dipperSpeed("xSpeedDown", xSpeedDown);
-    dipperSpeed("ySpeedUp", ySpeedUp);
-    dipperSpeed("ySpeedDown", ySpeedDown);
-    dipperSpeed("zSpeedUp", zSpeedUp);
-    dipperSpeed("zSpeedDown", zSpeedDown);
+    number("xSpeedUp", xSpeedUp);
+    number("xSpeedDown", xSpeedDown);
+    number("ySpeedUp", ySpeedUp);
+    number("ySpeedDown", ySpeedDown);
+    number("zSpeedUp", zSpeedUp);
+    number("zSpeedDown", zSpeedDown);
 }
 
 int TFDepositionCtrl::DepositionType() const { return ValidIndex(cbbDepositionType->GetItemIndex(), TypeCount); }

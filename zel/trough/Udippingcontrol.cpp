@@ -265,12 +265,12 @@ void TFDippingCtrl::SaveValues()
     IniFile->WriteInteger(Section, "NumCycles", SENumCycles->AsInteger());
     IniFile->WriteInteger(Section, "PlateArea", SEPlateArea->AsInteger());
     IniFile->WriteFloat(Section, "UpperLimit", SEUpperLimit->GetValue());
-    // Every speed is kept as the speed its code runs.
-    const std::vector<TSentValue> sent = SentValues();
-    IniFile->WriteFloat(Section, "SpeedUp", SentValueOf(sent[0]));
+    // A speed is kept as shown: it converts to the code its drive runs, and one left as it
+    // was stays as it was stored.
+    IniFile->WriteFloat(Section, "SpeedUp", SESpeedUp->GetValue());
     IniFile->WriteInteger(Section, "WaitWhenUp", SEWaitWhenUp->AsInteger());
     IniFile->WriteFloat(Section, "LowerLimit", SELowerLimit->GetValue());
-    IniFile->WriteFloat(Section, "SpeedDown", SentValueOf(sent[1]));
+    IniFile->WriteFloat(Section, "SpeedDown", SESpeedDown->GetValue());
     IniFile->WriteInteger(Section, "WaitWhenDown", SEWaitWhenDown->AsInteger());
     IniFile->WriteInteger(Section, "DippingMethod", CBDippingMethod->GetItemIndex());
     IniFile->WriteFloat(Section, "Step", SEStep->GetValue());

@@ -260,7 +260,9 @@ void TFIsothermCtrl::SaveValues()
     IniFile->WriteFloat(Section, "ProcBarrierStep", SEProcBarrierStep->GetValue());
     IniFile->WriteInteger(Section, "ProcTimeInterval", SEProcTimeInterval->AsInteger());
     IniFile->WriteInteger(Section, "CompressionMethod", CBCompressionMethod->GetItemIndex());
-    IniFile->WriteFloat(Section, "Rate", SentValueOf(SentValues()[0]));
+    // The shown speed converts to the code the barriers run; a stored speed left as it
+    // was stays as it was stored.
+    IniFile->WriteFloat(Section, "Rate", SERate->GetValue());
     IniFile->WriteFloat(Section, "Pressure", SEPressure->GetValue());
     IniFile->WriteFloat(Section, "TroughArea", SETroughArea->GetValue());
     IniFile->WriteFloat(Section, "BarrierPosition", SEBarrierPosition->GetValue());
