@@ -210,8 +210,9 @@ void ShowSpeedsOfCodes(const std::vector<TSentValue>& Values)
 {
     for (const TSentValue& value : Values) {
         std::int32_t code = 0;
+        // Stored values, not the operator's entries: shown as they run, without a mark.
         if (value.Speed && SentDeviceValue(value, code) && code != 0)
-            ShowSnappedValue(value, ShownSpeedOfCode(value.Edit, *value.Speed, code, value.Share));
+            value.Edit->SetValue(ShownSpeedOfCode(value.Edit, *value.Speed, code, value.Share));
     }
 }
 
