@@ -103,6 +103,7 @@ void TZelComLink::RegisterReceiveHandlers()
                 return true;
             case TMessageRule::DrivesStop:
                 PostNotify(E->Notify, static_cast<LPARAM>(D.Hex(0)));
+                FThread->DrivesStoppedField = D.Count() > 0 ? D.Hex(0) : 0;
                 FThread->DriveDone = true;
                 return true;
             case TMessageRule::RotatorStop:
@@ -173,7 +174,7 @@ bool TZelComLink::InfoDeviceState(const TRCmdEventDetails& D)
         S.tapePos = D.Hex(11);
         S.revolverPos = D.Hex(12);
         S.dipperRotatorPos = D.Hex(13);
-        if (D.Count() >= 14) S.pumpPos = D.Hex(14);
+        if (D.Count() >= 14) S.pumpPos = static_cast<std::int32_t>(D.Hex(14));
     }
     const TDeviceState* Record = FDeviceState.Commit();
     PostNotify(hlnDeviceState, Address(Record));

@@ -19,6 +19,9 @@ public:
     std::atomic<bool> DriveDone{false};
     std::atomic<bool> RotatorDone{false};
     std::atomic<bool> RevolverDone{false};
+    // The field of the instrument's last report that its drives stopped, stored before
+    // DriveDone is set: DrivesStoppedOutOfReach when a pressure was not reached.
+    std::atomic<std::uint32_t> DrivesStoppedField{0};
     // Step count of the mechanical activation (settings key LBL/MechActivationSteps).
     std::atomic<int> MechActivationSteps{0};
     // The instrument's words and the state they share (dry run, prognosis).

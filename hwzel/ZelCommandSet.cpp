@@ -1,6 +1,7 @@
 #include "hwzel/ZelCommandSet.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include "hwzel/LinkTexts.h"
@@ -112,7 +113,13 @@ TWordEncoding TZelCommandSet::Encode(const TZelWord& Word, const std::string& Li
     const TConversionRequest Request = [this](std::uint32_t Code, double* Value) {
         return static_cast<std::int64_t>(View::Send(FThread, Code, reinterpret_cast<LPARAM>(Value)));
     };
-    TWordEncoding Result = EncodeWordLine(Word, Line, Position, View::IsScriptLine(FThread), Request);
+    // Film preparation's rate and volumes are converted in the unit of the dispenser the
+    // last FpPumpType= named, as the instrument runs them.
+    TZelWord Dispensed = Word;
+    Dispensed.Code = DispenserCode(Word, FDoserDispenses);
+    TWordEncoding Result = EncodeWordLine(Dispensed, Line, Position, View::IsScriptLine(FThread), Request);
+    if (Result.Read && NamesDispenser(Word) && Result.Count > 0 && Result.Lengths[0] >= 8)
+        FDoserDispenses = std::strtoul(Result.Payloads[0] + Result.Lengths[0] - 8, nullptr, 16) == 0;
     if (Result.DecodeError) PostDecodeError();
     if (Result.TypeMismatch) PostTypeMismatch(Word.Item);
     if (Result.Refused) RefuseLine(Line);
@@ -239,9 +246,18 @@ bool TZelCommandSet::MoveToPressure(const TZelWord& Word, const std::string& Lin
     // The pressure target goes out also in a dry run; the move itself does not.
     if (!SendPayload(Word.Group, Word.Item, Encoded.Payloads[0], Encoded.Lengths[0])) return false;
     FThread.DriveDone.store(false);
+    FThread.DrivesStoppedField.store(0);
     if (!ExecuteCommands) return true;
     const bool Confirmed = FThread.SendPacket(Encoded.Lengths[1], Encoded.Payloads[1]);
     if (Confirmed) WaitForDone(FThread.DriveDone);
+    // Barriers that reached the end of their travel short of the pressure leave the rest
+    // of a script without the film it was written for: the script ends here, and the
+    // program hears why from the report. Only the runner stops; the drives stand already.
+    if (Confirmed && View::IsScriptLine(FThread) && FThread.DriveDone.load() &&
+        FThread.DrivesStoppedField.load() == DrivesStoppedOutOfReach) {
+        FThread.TCustomComPacketSenderThread::Abort();
+        return false;
+    }
     return Confirmed;
 }
 

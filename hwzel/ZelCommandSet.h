@@ -103,6 +103,8 @@ private:
     // The texts of posted refusals: each stays readable until many newer ones came.
     std::array<std::string, 16> FRefusalTexts;
     std::size_t FNextRefusalText = 0;
+    // Whether the last FpPumpType= named the syringe doser (else the peristaltic pump).
+    bool FDoserDispenses = false;
 };
 
 // Creates the command set of the thread and registers its words; the thread's command

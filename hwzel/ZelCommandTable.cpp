@@ -341,6 +341,18 @@ const TZelWord* FindZelWordByPacket(std::uint8_t Group, std::uint8_t Item, bool 
     return Found;
 }
 
+std::uint32_t DispenserCode(const TZelWord& Word, bool Doser)
+{
+    constexpr std::uint8_t FilmPreparation = 0x13;
+    if (!Doser || Word.Group != FilmPreparation) return Word.Code;
+    if (Word.Code == hlnConvPumpSpeed) return hlnConvDoserSpeed;
+    // A volume to inject is a travel of the syringe from where it stands.
+    if (Word.Code == hlnConvPumpVolume) return hlnConvDoserDistance;
+    return Word.Code;
+}
+
+bool NamesDispenser(const TZelWord& Word) { return Word.Group == 0x13 && Word.Item == 0x05; }
+
 int FormatValuePayload(char* Out, std::size_t Size, std::uint8_t Group, std::uint8_t Item, std::uint32_t Value)
 {
     return std::snprintf(Out, Size, "%02X %02X %08X", Group, Item, Value);

@@ -102,6 +102,14 @@ const TZelWord* FindZelWord(const std::string& Word);
 // a turn by 0 of the rotator or revolver gives its stop word. Null when unknown.
 const TZelWord* FindZelWordByPacket(std::uint8_t Group, std::uint8_t Item, bool HasValue, std::uint32_t Value);
 
+// Film preparation's rate and volumes are the units of the dispenser its FpPumpType= named
+// (0 the syringe doser, 1 the peristaltic pump): the conversion code of such a word while
+// the doser dispenses; every other word, and these while the pump does, keep their own.
+// The link converts a script's value and the program judges a window's by this one rule.
+std::uint32_t DispenserCode(const TZelWord& Word, bool Doser);
+// Whether the word names film preparation's dispenser (FpPumpType=).
+bool NamesDispenser(const TZelWord& Word);
+
 // Payload texts, as the instrument expects them.
 int FormatValuePayload(char* Out, std::size_t Size, std::uint8_t Group, std::uint8_t Item, std::uint32_t Value);
 int FormatBarePayload(char* Out, std::size_t Size, std::uint8_t Group, std::uint8_t Item);

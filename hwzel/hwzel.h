@@ -157,6 +157,9 @@ enum THlNotifyCode : std::uint32_t {
 // the wait is released, so the next line's notices follow it; the other report may come
 // later.
 inline bool IsMotionStopCode(std::uint32_t Code) { return Code <= 21 && Code % 3 == 0; }
+// The field of hlnDrivesStopped when the barriers came to an end of their travel short of
+// the pressure a process or a move to a pressure asked for: the target was not reached.
+inline constexpr std::uint32_t DrivesStoppedOutOfReach = 2;
 
 // The program's answer to a conversion request whose value lies outside the unit's range
 // or the drive's travel: any answer outside the 32-bit range refuses the value, and the
@@ -180,7 +183,8 @@ struct TDeviceState {
     std::uint32_t doserBalance;
     std::uint32_t rotBarrierPos;
     std::uint32_t tapePos;
-    std::uint32_t pumpPos;
+    // The pump turns both ways from its reset: drawn back, it stands below 0.
+    std::int32_t pumpPos;
     std::uint8_t plateA;
     std::uint8_t plateB;
     std::uint8_t doserPlateA;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/ui/EntryMark.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
 #include "platform/base/Strings.h"
@@ -323,7 +324,11 @@ void TKvEdit::SetValueInt(int Value)
 
 void TKvEdit::InitFloat(double Value)
 {
+    // A bound that lies between two shown values is shown rounded inwards, so the value
+    // read back from the text stays within the range the edit holds.
     CheckValueRange(Value);
+    if (Min != Max && (FloatFormat == ffFixed || FloatFormat == ffNumber))
+        Value = InwardAtDecimals(Value, Min, Max, FloatDigits);
     if (FTypeValue == tvHexadecimal)
         SetText(TypedHexText(TypedTruncToInt(Value)));
     else
@@ -347,12 +352,31 @@ void TKvEdit::DoEnterValue()
     if (!GetModified()) return;
     if (FTypeValue != tvString) {
         if (GetText().empty()) SetText(DefaultValue.empty() ? "0" : DefaultValue);
-        if (FTypeValue == tvFloat)
-            SetValueFloat(GetValueFloat());
-        else
-            SetValueInt(GetValueInt());
+        // The range that moves a typed value is told beside the edit until it is next
+        // entered: the operator sees another value than the one typed, and why.
+        bool moved = false;
+        if (FTypeValue == tvFloat) {
+            double value = GetValueFloat();
+            moved = CheckValueRange(value);
+            SetValueFloat(value);
+        } else {
+            int value = GetValueInt();
+            moved = CheckValueRange(value);
+            SetValueInt(value);
+        }
+        if (moved) TellChanged();
     }
     SetModified(false);
+}
+
+void TKvEdit::TellChanged(const std::string& Text) { MarkChangedEntry(this, Text.empty() ? RangeText() : Text); }
+
+std::string TKvEdit::RangeText() const
+{
+    if (FTypeValue != tvFloat) return "Range: " + BoundsAtDecimals(Min, Max, 0);
+    if (FloatFormat == ffFixed || FloatFormat == ffNumber) return "Range: " + BoundsAtDecimals(Min, Max, FloatDigits);
+    return "Range: " + FloatToStrF(Min, FloatFormat, FloatPrecision, FloatDigits) + " to " +
+           FloatToStrF(Max, FloatFormat, FloatPrecision, FloatDigits);
 }
 
 void TKvEdit::DoExit()

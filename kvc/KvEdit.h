@@ -101,11 +101,18 @@ public:
     // Clamps into [Min, Max] unless Min equals Max; true when the value changed.
     bool CheckValueRange(int& Value) const;
     bool CheckValueRange(double& Value) const;
+    // "Range: <Min> to <Max>" as the edit shows values (ends rounded inwards).
+    std::string RangeText() const;
+    // Tells the operator that the program changed the value left in the edit (a snap to a
+    // value the instrument runs): Text, or the range, in a mark beside the edit until the
+    // edit is next entered.
+    void TellChanged(const std::string& Text = "");
     // 1-based position of the first C in the text, 0 when absent.
     int IsPresentChar(char C) const;
 
     // Confirms a modified entry: an empty numeric text takes DefaultValue, the value is
-    // clamped, shown in its format and reported.
+    // clamped, shown in its format and reported. A value the range moved leaves a mark
+    // with the range beside the edit until the edit is next entered.
     virtual void DoEnterValue();
 
 protected:

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ui/EntryMark.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Timers.h"
 
@@ -56,6 +57,19 @@ std::string CheckRange(const std::string& Text, const TKvTableCellEditInfo& Info
     if (Info.Min != Info.Max) return NumberText(Clamp(value, Info), Info);
     if (Info.Signed || value >= 0) return Text;
     return NumberText(0, Info);
+}
+
+// "Range: <Min> to <Max>" of a cell whose range moved a typed number, empty when the range
+// kept it (or the cell has none).
+std::string RangeThatMoved(const std::string& Text, const TKvTableCellEditInfo& Info)
+{
+    if (Info.Kind == tvString || Info.Min == Info.Max) return {};
+    const double value = Info.Kind == tvFloat ? ConvertToDouble(Text, Info.DefaultValue) : IntegerOfText(Text, Info);
+    if (value >= Info.Min && value <= Info.Max) return {};
+    if (Info.Kind != tvFloat) return "Range: " + BoundsAtDecimals(Info.Min, Info.Max, 0);
+    if (Info.FloatFormat == ffFixed || Info.FloatFormat == ffNumber)
+        return "Range: " + BoundsAtDecimals(Info.Min, Info.Max, Info.FloatDigits);
+    return "Range: " + NumberText(Info.Min, Info) + " to " + NumberText(Info.Max, Info);
 }
 
 std::string Step(const std::string& Text, const TKvTableCellEditInfo& Info, bool Up)
@@ -238,9 +252,11 @@ void TKvTable::DoEnterValue()
     const int col = GetCol(), row = GetRow();
     const TKvTableCellInfo& info = *getCellInfo(col, row);
     std::string text = editor->GetText();
+    std::string moved;
     // Typed entries and picked values go into the variable; free text stays in the cell.
     if (info.EditMode == kvemTyped) {
         if (text.empty()) text = info.EditInfo.DefaultValue.empty() ? "0" : info.EditInfo.DefaultValue;
+        moved = RangeThatMoved(text, info.EditInfo);
         text = CheckRange(text, info.EditInfo);
         StoreCellValue(col, row, text);
     } else if (info.EditMode == kvemPickList) {
@@ -249,6 +265,11 @@ void TKvTable::DoEnterValue()
     editor->SetText(text);
     editor->SetModified(false);
     SetCells(col, row, text);
+    // The cell keeps the range that moved its number beside it until it is entered again.
+    if (!moved.empty()) {
+        MarkChangedEntry(this, moved, CellRect(col, row));
+        FMarkedCell = codeColRow(col, row);
+    }
     if (OnCellValueChanged) OnCellValueChanged(col, row);
 }
 
@@ -298,6 +319,10 @@ void TKvTable::KeyDown(WORD& Key, TShiftState Shift)
 bool TKvTable::SelectCell(int Col, int Row)
 {
     DoEnterValue();
+    if (FMarkedCell == codeColRow(Col, Row)) {
+        ClearChangedEntry(this);
+        FMarkedCell = NoCell;
+    }
     return TStringGrid::SelectCell(Col, Row);
 }
 

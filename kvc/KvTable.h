@@ -99,7 +99,8 @@ public:
 
     // Confirms the entry of the open editor (an entry the operator changed): an empty
     // typed entry takes DefaultValue, numbers are clamped into their range, the value goes
-    // into the variable and OnCellValueChanged reports it.
+    // into the variable and OnCellValueChanged reports it. A number the range moved leaves
+    // a mark with the range beside its cell until the cell is selected again.
     void DoEnterValue();
     void insertRow(int Row);
     void deleteRow(int Row);
@@ -125,7 +126,10 @@ protected:
 
 private:
     bool StoreText(const TKvTableCellInfo& Info, const std::string& Text);
+    static constexpr unsigned NoCell = ~0u;
     char FDecimalSeparator;
+    // The cell whose mark tells the range that moved its number, until it is entered again.
+    unsigned FMarkedCell = NoCell;
     std::map<unsigned, TKvTableCellInfo> FCellInfo;
 };
 

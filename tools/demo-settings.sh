@@ -57,6 +57,15 @@ zel_demo_settings() {
   # Runs that carry the substrate at a pace to watch: the roll at 1 rpm, the tape at
   # 100 mm/min (the windows' own default is the drive's slowest speed).
   zel_set_key "$ini" RollDepositionCtrl Speed 1
+  # The runs that hold a pressure of their own (roll, disk, cylinder membrane) hold the
+  # film's working 30 mN/m within 0.5, barrier 1 bringing the film there at 30 mm/min and
+  # following it at 6: the windows' own 0.1 mN/m at the barrier's slowest speed would open
+  # a compressed film the whole way at a crawl before the substrate turns.
+  for name in RollDepositionCtrl DiskDepositionCtrl CylinderMembraneDepositionCtrl; do
+    for pair in Pressure=30 RangePressure=0.5 SpeedApproach=30 SpeedFeedback=6; do
+      zel_set_key "$ini" "$name" "${pair%%=*}" "${pair#*=}"
+    done
+  done
   for pair in Rotbar.Speed=1 Tape.Speed=100; do
     zel_set_key "$ini" TapeDepositionCtrl "${pair%%=*}" "${pair#*=}"
   done

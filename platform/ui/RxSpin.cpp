@@ -10,6 +10,7 @@
 
 #include "platform/ui/ControlsInternal.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EntryMark.h"
 #include "platform/ui/ShowNotice.h"
 #include "platform/base/FloatFormat.h"
 
@@ -131,10 +132,7 @@ void TRxSpinEdit::SetRange(double Min, double Max)
 
 std::string TRxSpinEdit::RangeText() const { return "Range: " + BoundsText(FMinValue, FMaxValue); }
 
-std::string TRxSpinEdit::BoundsText(double Min, double Max) const
-{
-    return Format(Inward(Min, Min, Max)) + " to " + Format(Inward(Max, Min, Max));
-}
+std::string TRxSpinEdit::BoundsText(double Min, double Max) const { return BoundsAtDecimals(Min, Max, Decimals()); }
 
 void TRxSpinEdit::ShowRange(const std::string& Text)
 {
@@ -144,17 +142,31 @@ void TRxSpinEdit::ShowRange(const std::string& Text)
     if (edit->isVisible()) QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), ToQ(range), edit);
 }
 
+void TRxSpinEdit::TellChanged(const std::string& Text)
+{
+    const std::string range = Text.empty() ? RangeText() : Text;
+    ShowRange(range);
+    MarkChangedEntry(this, range);
+}
+
+void TRxSpinEdit::ShowValue(double Value, const std::string& Text)
+{
+    const std::string left = Trim(GetCaption());
+    double before = 0;
+    const bool read = TryStrToFloat(left, before);
+    SetValue(Value);
+    if (!read || GetValue() != before) TellChanged(Text);
+}
+
 double TRxSpinEdit::Clamp(double Value) const
 {
     if (FMinValue == FMaxValue && !FRangeHolds) return Value;
     return std::min(std::max(Value, FMinValue), FMaxValue);
 }
 
-std::string TRxSpinEdit::Format(double Value) const
-{
-    if (FValueType == vtInteger) return FloatToStrF(std::round(Value), ffFixed, 18, 0);
-    return FloatToStrF(Value, ffFixed, 18, FDecimal);
-}
+int TRxSpinEdit::Decimals() const { return FValueType == vtInteger ? 0 : FDecimal; }
+
+std::string TRxSpinEdit::Format(double Value) const { return EntryText(Value, Decimals()); }
 
 void TRxSpinEdit::SetValue(double Value)
 {
@@ -173,14 +185,7 @@ std::string TRxSpinEdit::Shown(double Value) const
 
 double TRxSpinEdit::Inward(double Value, double Min, double Max) const
 {
-    double read = 0;
-    if (!TryStrToFloat(Format(Value), read)) return Value;
-    const double step = FValueType == vtInteger ? 1 : std::pow(10.0, -FDecimal);
-    constexpr double Slack = 1e-9;
-    double inward = read;
-    if (read < Min) inward = std::ceil(Min / step - Slack) * step;
-    if (read > Max) inward = std::floor(Max / step + Slack) * step;
-    return inward >= Min && inward <= Max ? inward : Value;
+    return InwardAtDecimals(Value, Min, Max, Decimals());
 }
 
 double TRxSpinEdit::GetValue() const
@@ -244,7 +249,7 @@ void TRxSpinEdit::DoExit()
     const std::string typed = Trim(GetCaption());
     SetValue(GetValue());
     double before = 0;
-    if (TryStrToFloat(typed, before) && Clamp(before) != before) ShowRange();
+    if (TryStrToFloat(typed, before) && Clamp(before) != before) TellChanged();
     TWinControl::DoExit();
 }
 

@@ -9,7 +9,8 @@ enum TValueType { vtInteger, vtFloat };
 // equal and shows it with Decimal decimals; writing the bounds does not touch the value.
 // A range given with SetRange holds even when its ends meet: the field then takes that
 // one value, as a window's tie between two fields may ask. Leaving the field brings its
-// value into the bounds; when that moves what the operator typed, the field shows its range.
+// value into the bounds; when that moves what the operator typed, the field shows its range
+// and keeps a mark beside it until it is next entered.
 // Value is read back from the shown text (so rounded to Decimal); text that does not
 // parse reads as MinValue. AsInteger is Value truncated. A typed character that cannot
 // belong to a number of the field's type is refused as it is typed.
@@ -32,6 +33,14 @@ public:
     // Tells the operator the values the field takes (its bounds, or Text where a window's
     // rule says more), in its hint and at once beside it.
     void ShowRange(const std::string& Text = "");
+    // Tells the operator that the program changed the value left in the field: the range
+    // (or Text) as ShowRange does, and a mark beside the field that stays until the
+    // operator next enters it.
+    void TellChanged(const std::string& Text = "");
+    // Shows Value (held to the bounds); when that is not the value the field held, as a
+    // snap to a value the instrument runs may make it, the change is told as TellChanged
+    // tells it.
+    void ShowValue(double Value, const std::string& Text = "");
     std::string RangeText() const;
     // "<Min> to <Max>" as the field can show them: rounded inwards at its decimals, so that
     // each end shown is a value the field takes (22.5 to 196.5 at no decimals reads
@@ -74,6 +83,7 @@ private:
     void ShowCaption();
     void PlaceArrows();
     double Clamp(double Value) const;
+    int Decimals() const;
     std::string Format(double Value) const;
     std::string Shown(double Value) const;
     // Value as the field shows it, moved inwards by its last decimal where that shown value

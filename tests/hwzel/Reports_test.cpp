@@ -94,7 +94,7 @@ TEST_F(LinkFixture, DeviceStateFollowsInfoPacketsFieldByField)
     EXPECT_EQ(S.airTemp, 4u);
     EXPECT_EQ(S.troughTemp, 5u);
     EXPECT_EQ(S.barrier2Pos, 0u) << "a fresh link's state is all zero";
-    EXPECT_EQ(S.pumpPos, 0u);
+    EXPECT_EQ(S.pumpPos, 0);
     EXPECT_EQ(S.plateA, 0u);
 
     N = Report(*this, *Emulator, Notes,
@@ -111,7 +111,14 @@ TEST_F(LinkFixture, DeviceStateFollowsInfoPacketsFieldByField)
     EXPECT_EQ(S.tapePos, 0xCu);
     EXPECT_EQ(S.revolverPos, 0xDu);
     EXPECT_EQ(S.dipperRotatorPos, 0xEu);
-    EXPECT_EQ(S.pumpPos, 0xFu);
+    EXPECT_EQ(S.pumpPos, 0xF);
+
+    // The pump drawn back 17 ml (3200 steps each) below its reset stands below 0.
+    N = Report(*this, *Emulator, Notes,
+               "IINF 0001 0002 0003 0004 0005 0006 ABCD 0008 1234 000A 000B 000C 000D 000E FFFF2B80");
+    EXPECT_EQ(TNotifyRecorder::As<TDeviceState>(N.at(0)).pumpPos, -54400);
+    N = Report(*this, *Emulator, Notes,
+               "IINF 0001 0002 0003 0004 0005 0006 ABCD 0008 1234 000A 000B 000C 000D 000E 000F");
 
     // Ten fields: the readings the packet lacks become 0; the pump keeps its value.
     N = Report(*this, *Emulator, Notes, "IINF 0011 0012 0013 0014 0015 0016 0000 0018 0000 001A");
@@ -121,11 +128,11 @@ TEST_F(LinkFixture, DeviceStateFollowsInfoPacketsFieldByField)
     EXPECT_EQ(S.tapePos, 0u);
     EXPECT_EQ(S.revolverPos, 0u);
     EXPECT_EQ(S.dipperRotatorPos, 0u);
-    EXPECT_EQ(S.pumpPos, 0xFu);
+    EXPECT_EQ(S.pumpPos, 0xF);
 
     // Exactly fourteen fields: the pump field is missing and reads 0.
     N = Report(*this, *Emulator, Notes, "IINF 1 2 3 4 5 6 7 8 9 A B C D E");
-    EXPECT_EQ(TNotifyRecorder::As<TDeviceState>(N.at(0)).pumpPos, 0u);
+    EXPECT_EQ(TNotifyRecorder::As<TDeviceState>(N.at(0)).pumpPos, 0);
     EXPECT_EQ(TNotifyRecorder::As<TDeviceState>(N.at(0)).dipperRotatorPos, 0xEu);
 
     // INR and CYL change their fields and post 203 alone.

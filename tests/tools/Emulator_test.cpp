@@ -227,6 +227,34 @@ TEST(TroughEmulator, DrivesMoveTheirWayAtTheirSpeedAndReportTheirStop)
     }
 }
 
+// The pump's words as the pump window and the pump calibration send them: its moves carry
+// the position they go to (forward "03 13" up from the reset, back "03 14" down), and its
+// reset "01 0E" counts from 0 where it stands. INF field 14 is the pump's position.
+TEST(TroughEmulator, ThePumpGoesToThePositionItsMoveCarriesAndItsResetCountsFromZero)
+{
+    TEmulatorOptions options;
+    options.InfoIntervalMs = 100;
+    TRun R(options);
+    R.Frame("01 0D 00000C80");  // 3200 steps/s
+    struct TStep {
+        const char* Frame;
+        std::int32_t Position;  // where the pump stands when its move has ended
+    };
+    const TStep steps[] = {
+        {"03 13 00001900", 6400},  {"03 13 00002580", 9600},  {"03 13 00000C80", 3200},
+        {"01 0E 00000000", 0},     {"03 14 00001900", -6400}, {"03 14 00002580", -9600},
+        {"03 14 00000C80", -3200}, {"03 13 00000C80", 3200},  {"01 0E 00000000", 0},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.Frame);
+        R.Out.clear();
+        R.Frame(step.Frame);
+        // At most 4 ml at 1 ml a second.
+        for (int i = 0; i < 500; ++i) R.Advance(20000);
+        EXPECT_EQ(static_cast<std::int32_t>(StateField(R, 14)), step.Position);
+    }
+}
+
 TEST(TroughEmulator, ADriveGivenSpeedZeroStopsAndStandsStill)
 {
     // Every drive with a speed of its own: the setting of its speed, its move (far enough

@@ -430,6 +430,7 @@ TEST(TroughModel, EveryPressureHoldAtAnEndOfItsTravelEndsWithItsWord)
     const TCase cases[] = {
         {"deposition, dense film", deposition, 120, 30, 0, "M04 02"},
         {"deposition, no film", deposition, 2, 30, 58000, "M08 0001"},
+        {"deposition, beyond the collapse", deposition, 40, 58, 58000, "M04 02"},
         {"roll, dense film", roll, 120, 0.1, 0, "M14"},
         {"roll, beyond the collapse", roll, 40, 60, 58000, "M14"},
         {"disk, dense film", disk, 120, 0.1, 0, "M04 02"},
@@ -486,12 +487,14 @@ TEST(TroughModel, ThePumpDrawnBackCleansTheSurfaceForASpreadAgain)
     r.AdvanceMs(100);
     ASSERT_DOUBLE_EQ(r.Model.Position(TTroughModel::Pump), -5 * 3200);
     EXPECT_GT(r.Model.SurfacePressure(), 55);
-    r.Model.Move(TTroughModel::Pump, false, 10 * 3200, r.Now);
+    // The move carries where the pump goes: 15 ml drawn back from its reset.
+    r.Model.Move(TTroughModel::Pump, false, 15 * 3200, r.Now);
     r.AdvanceMs(200);
     ASSERT_DOUBLE_EQ(r.Model.Position(TTroughModel::Pump), -15 * 3200);
     EXPECT_EQ(r.Model.BalanceCounts(), 11296u);
     EXPECT_GT(r.Model.AreaPerMoleculeA2(), 1e8);  // nothing left on the surface
     // Pumped forward by hand, the pump aspirates nothing.
+    r.Model.ResetPosition(TTroughModel::Pump, r.Now);
     r.Model.Move(TTroughModel::Pump, true, 3200, r.Now);
     r.AdvanceMs(100);
     EXPECT_EQ(r.Model.BalanceCounts(), 11296u);
@@ -505,4 +508,219 @@ TEST(TroughModel, ThePumpDrawnBackCleansTheSurfaceForASpreadAgain)
     for (int i = 0; i < 100 && r.Model.Running(); ++i) r.AdvanceMs(20);
     ASSERT_FALSE(r.Model.Running());
     EXPECT_NEAR(r.Model.AreaPerMoleculeA2(), TTroughModel(TModelRun::Options(1), 0).AreaPerMoleculeA2(), 0.01);
+}
+
+// The pump goes to the position its move carries, counted from its reset the way it
+// turns, wherever it stands; the reset counts from 0 again where it stands, and a move
+// under way still ends where it would have.
+TEST(TroughModel, ThePumpGoesWhereItsMoveSaysAndItsResetCountsFromZero)
+{
+    TModelRun r(TModelRun::Options(100));
+    r.Model.SetParameter(0x01, 0x0D, 3200);  // 1 ml a second
+    struct Case {
+        bool Forward;
+        double Ml;
+        double Ends;
+    };
+    const Case cases[] = {
+        {true, 2, 2},     {true, 3, 3},   {true, 1, 1},    // forward: 2, 3, 1 from the reset
+        {false, 2, -2},   {false, 3, -3}, {false, 1, -1},  // back: the same volumes drawn
+        {true, 0.5, 0.5},                                  // from behind the reset, forward past it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Ml) + (c.Forward ? " forward" : " back"));
+        r.Model.Move(TTroughModel::Pump, c.Forward, static_cast<std::uint32_t>(c.Ml * 3200), r.Now);
+        r.AdvanceMs(200);  // 20 s of model time: every move here has ended
+        EXPECT_DOUBLE_EQ(r.Model.Position(TTroughModel::Pump), c.Ends * 3200);
+    }
+    r.Model.ResetPosition(TTroughModel::Pump, r.Now);
+    EXPECT_DOUBLE_EQ(r.Model.Position(TTroughModel::Pump), 0);
+    // Reset halfway through a move of 4 ml: the pump still turns its 4 ml.
+    r.Model.Move(TTroughModel::Pump, true, 4 * 3200, r.Now);
+    r.AdvanceMs(20);  // 2 s: 2 ml on
+    const double halfway = r.Model.Position(TTroughModel::Pump);
+    ASSERT_GT(halfway, 0);
+    ASSERT_LT(halfway, 4 * 3200);
+    r.Model.ResetPosition(TTroughModel::Pump, r.Now);
+    r.AdvanceMs(200);
+    EXPECT_DOUBLE_EQ(r.Model.Position(TTroughModel::Pump), 4 * 3200 - halfway);
+}
+
+// A move to a pressure ends with a plain stop where the pressure is met, and with the
+// report of a pressure out of reach where the barriers come to the end of their travel
+// first: above the collapsed film's plateau, or on a clean surface that no compression
+// lifts.
+TEST(TroughModel, AMoveToAPressureBeyondTheTravelEndsNotReached)
+{
+    struct TCase {
+        const char* Name;
+        double SpreadMicrolitres;
+        double Target;  // mN/m
+        bool Reached;
+    };
+    const TCase cases[] = {
+        {"within the film's reach", 40, 20, true},
+        {"above the collapsed plateau", 40, 60, false},
+        {"on a clean surface", 0, 10, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTroughModelOptions options = TModelRun::Options(100);
+        options.SpreadMicrolitres = c.SpreadMicrolitres;
+        TModelRun r(options);
+        r.Model.SetParameter(0x01, 0x01, 4000);
+        r.Model.SetParameter(0x01, 0x0B, 4000);
+        r.Model.SetParameter(0x05, 0x0A, static_cast<std::uint32_t>(std::lround(11296 - 100 * c.Target)));
+        r.Model.RunProcess(0x03, r.Now);
+        for (int i = 0; i < 1000 && r.Model.Running(); ++i) r.AdvanceMs(5);
+        ASSERT_FALSE(r.Model.Running());
+        EXPECT_EQ(r.Count("M04 02"), c.Reached ? 0 : 1);
+        EXPECT_EQ(r.Count("M03 0003"), c.Reached ? 1 : 0);
+        EXPECT_EQ(r.Count("M04 00"), c.Reached ? 1 : 0);
+        for (int drive : {TTroughModel::Barrier1, TTroughModel::Barrier2}) {
+            EXPECT_FALSE(r.Model.Moving(drive));
+            if (!c.Reached) {
+                EXPECT_DOUBLE_EQ(r.Model.Position(drive), TTroughModel::BarrierTravelSteps);
+            }
+        }
+        if (c.Reached) {
+            EXPECT_NEAR(r.Model.SurfacePressure(), c.Target, 0.2);
+        } else {
+            EXPECT_LT(r.Model.SurfacePressure(), c.Target - 1);
+        }
+    }
+}
+
+// The runs that hold a pressure bring the film to it before anything turns: barrier 1
+// approaches (here opening a film compressed to about 30 mN/m toward 25), and the
+// substrate's drive stands until the film is within the run's range of the pressure.
+TEST(TroughModel, AHoldingRunTurnsOnlyOnceTheFilmIsWithinItsRange)
+{
+    struct TCase {
+        const char* Name;
+        int Item;
+        int Group;  // of its settings: speed 02, pressure 03, range 04, approach and feedback
+        int Approach, Feedback;
+        int Drive;  // the substrate's
+        const char* Finished;
+    };
+    const TCase cases[] = {
+        {"roll", 0x06, 0x0E, 0x08, 0x07, TTroughModel::RotatingBarrier, "M11"},
+        {"disk", 0x08, 0x0F, 0x06, 0x05, TTroughModel::Spindle, "M16"},
+        {"cylinder membrane", 0x09, 0x10, 0x06, 0x05, TTroughModel::Spindle, "M18"},
+    };
+    constexpr double Target = 25, Range = 0.5;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TModelRun r(10);
+        r.Model.SetParameter(0x01, 0x01, 4000);
+        r.Model.SetParameter(0x01, 0x0B, 4000);
+        for (int drive : {TTroughModel::Barrier1, TTroughModel::Barrier2}) r.Model.Move(drive, true, 20320, r.Now);
+        r.AdvanceMs(1000);
+        ASSERT_NEAR(r.Model.SurfacePressure(), 30, 1.5);
+        r.Model.SetParameter(c.Group, 0x02, 400);
+        r.Model.SetParameter(c.Group, 0x03, static_cast<std::uint32_t>(std::lround(11296 - 100 * Target)));
+        r.Model.SetParameter(c.Group, 0x04, static_cast<std::uint32_t>(100 * Range));
+        r.Model.SetParameter(c.Group, c.Approach, 40);
+        r.Model.SetParameter(c.Group, c.Feedback, 40);
+        const double substrateAt = r.Model.Position(c.Drive);
+        const double barrierAt = r.Model.Position(TTroughModel::Barrier1);
+        r.Model.RunProcess(c.Item, r.Now);
+        bool turned = false;
+        for (int i = 0; i < 3000 && r.Model.Running(); ++i) {
+            r.AdvanceMs(10);
+            const bool moved = r.Model.Position(c.Drive) != substrateAt;
+            // The substrate turns only with the film within range; once it has, it goes on.
+            if (moved && !turned) {
+                EXPECT_LE(std::fabs(r.Model.SurfacePressure() - Target), Range + 0.05);
+                // Barrier 1 opened to get there.
+                EXPECT_LT(r.Model.Position(TTroughModel::Barrier1), barrierAt - 100);
+            }
+            turned = turned || moved;
+        }
+        ASSERT_FALSE(r.Model.Running());
+        EXPECT_TRUE(turned);
+        EXPECT_EQ(r.Count(c.Finished), 1);
+        EXPECT_EQ(r.Count("M04 02") + r.Count("M14"), 0);
+        EXPECT_DOUBLE_EQ(std::fabs(r.Model.Position(c.Drive) - substrateAt), 4000);
+    }
+}
+
+// Film preparation spreads on the area it opens first: the injector stands while the
+// barriers travel, then injects step by step with the pause after each, and stops once
+// the film reached the pressure asked for, even within a step.
+TEST(TroughModel, FilmPreparationOpensFirstThenInjectsInStepsWithThePauseBetween)
+{
+    struct TCase {
+        const char* Name;
+        double StopPressure;  // mN/m, 0: none
+        int Steps;            // steps begun
+        bool AllIn;           // the whole volume injected
+    };
+    const TCase cases[] = {
+        {"the whole volume", 0, 4, true},
+        {"to a pressure met in the last step", 3, 4, false},
+    };
+    const double step = std::round(0.01 * TTroughModel::DoserStepsPerMl);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTroughModelOptions options = TModelRun::Options(20);
+        options.SpreadMicrolitres = 0;  // a cleaned surface
+        TModelRun r(options);
+        r.Model.SetParameter(0x01, 0x01, 4000);
+        r.Model.SetParameter(0x01, 0x0B, 4000);
+        for (int drive : {TTroughModel::Barrier1, TTroughModel::Barrier2}) r.Model.Move(drive, true, 58000, r.Now);
+        r.AdvanceMs(1000);
+        ASSERT_DOUBLE_EQ(r.Model.AreaCm2(), 22.5);
+        // To 196 cm²: each barrier at 11733 steps.
+        r.Model.SetParameter(0x13, 0x01,
+                             c.StopPressure > 0 ? static_cast<std::uint32_t>(11296 - 100 * c.StopPressure) : 0);
+        r.Model.SetParameter(0x13, 0x02, 11733);
+        r.Model.SetParameter(0x13, 0x03, 800);  // opening
+        r.Model.SetParameter(0x13, 0x05, 0);    // the doser
+        r.Model.SetParameter(0x13, 0x08, static_cast<std::uint32_t>(4 * step));
+        r.Model.SetParameter(0x13, 0x09, static_cast<std::uint32_t>(step));
+        r.Model.SetParameter(0x13, 0x0A, 2);  // s between steps
+        r.Model.SetParameter(0x13, 0x0B, 400);
+        r.Model.RunProcess(0x0C, r.Now);
+        int begun = 0;
+        bool wasMoving = false;
+        double standingSince = -1;  // model s the doser stood since, between steps
+        double modelSeconds = 0;
+        for (int i = 0; i < 5000 && r.Model.Running(); ++i) {
+            r.AdvanceMs(10);
+            modelSeconds += 0.2;
+            const bool barriers = r.Model.Moving(TTroughModel::Barrier1) || r.Model.Moving(TTroughModel::Barrier2);
+            const bool doser = r.Model.Moving(TTroughModel::Doser);
+            if (barriers) {
+                EXPECT_FALSE(doser);
+                EXPECT_EQ(r.Model.SurfacePressure(), 0);
+            }
+            if (doser && !wasMoving) {
+                ++begun;
+                EXPECT_DOUBLE_EQ(r.Model.Position(TTroughModel::Barrier1), 11733);
+                EXPECT_NEAR(r.Model.AreaCm2(), 196, 0.01);
+                // The pause after the step before it, two seconds of model time.
+                if (begun > 1) {
+                    EXPECT_GE(modelSeconds - standingSince, 2 - 0.21);
+                }
+            }
+            if (!doser && wasMoving) standingSince = modelSeconds;
+            wasMoving = doser;
+        }
+        ASSERT_FALSE(r.Model.Running());
+        EXPECT_EQ(r.Count("M22"), 1);
+        EXPECT_EQ(begun, c.Steps);
+        const double injected = r.Model.Position(TTroughModel::Doser);
+        if (c.AllIn) {
+            EXPECT_DOUBLE_EQ(injected, 4 * step);
+            EXPECT_NEAR(r.Model.SurfacePressure(), 5, 0.5);
+        } else {
+            EXPECT_GT(injected, 3 * step);
+            EXPECT_LT(injected, 4 * step);
+            // Met within the model's look at the balance, a slice of the step.
+            EXPECT_GE(r.Model.SurfacePressure(), c.StopPressure);
+            EXPECT_LT(r.Model.SurfacePressure(), c.StopPressure + 1);
+        }
+    }
 }

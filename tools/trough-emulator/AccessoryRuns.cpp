@@ -4,18 +4,20 @@
 // length on its carrying drive at the commanded speed and direction; meanwhile the
 // rotating barrier, the tape and the doser run at their commanded speeds (a drive
 // commanded 0 stands; a run whose carrying drive stands carries nothing and ends at
-// once), and barrier 1
-// holds the commanded pressure where the process has one (approaching at the approach
-// speed, then at the feedback speed). A run whose barrier 1 stands at an end of its travel
-// short of the pressure (closed below it, open above it) ends there: roll deposition at
-// its limit switch, the others with the report that the pressure is out of reach. Film
-// preparation moves both
-// barriers to the commanded area while the doser or the pump injects the injection volume
-// from where it stands at the commanded rate, and the injected solution's compound spreads
-// on the surface (volume times concentration). Every point reports both balances (the film's pressure
-// in counts), the drives' positions and a status word whose bits say which accessory
-// works (0 doser, 1 rotating barrier, 2 tape); the run ends with its finished report, also
-// on "ProcessStop".
+// once). A run with a pressure of its own (roll, disk, cylinder membrane) first brings the
+// film to it with barrier 1 at the approach speed, and turns nothing until the film stands
+// within the run's pressure range; then barrier 1 follows the pressure at the feedback
+// speed while the substrate travels. A run whose barrier 1 stands at an end of its travel
+// short of the pressure (closed below it, open above it) ends there, before or while it
+// turns: roll deposition at its limit switch, the others with the report that the
+// pressure is out of reach. Film preparation spreads as an operator does: both barriers
+// go to the commanded area first; then the doser or the pump injects the injection volume
+// from where it stands, step by step at the commanded rate with the commanded pause after
+// each step, until the volume is in or the film reached the commanded pressure; the
+// injected solution's compound spreads on the surface (volume times concentration). Every
+// point reports both balances (the film's pressure in counts), the drives' positions and a
+// status word whose bits say which accessory works (0 doser, 1 rotating barrier, 2 tape);
+// the run ends with its finished report, also on "ProcessStop".
 #include "HexText.h"
 #include "TroughModel.h"
 
@@ -51,7 +53,7 @@ struct TTroughModel::TAccessoryRun {
     const char* Finished;
     int Drive;  // the carrying drive
     TSetting Speed, Direction;
-    TSetting Pressure, FeedbackSpeed, ApproachSpeed;  // barrier 1's pressure hold
+    TSetting Pressure, PressureRange, FeedbackSpeed, ApproachSpeed;  // barrier 1's pressure hold
     TSetting RotbarSpeed, RotbarDirection, TapeSpeed, TapeDirection, DoserSpeed;
     TSetting BarrierActive, BarrierSpeed, BarrierStep;  // a move of barrier 1
     const char* LimitSwitch;  // its end at either end of barrier 1's travel, when it has its own
@@ -66,37 +68,44 @@ const TTroughModel::TAccessoryRun* TTroughModel::AccessoryRunOf(int Item)
          "IRDP",       TPointLayout::Rotbar,
          "M11",        D::RotatingBarrier,
          {0x0E, 0x02}, {0x0E, 0x01},
-         {0x0E, 0x03}, {0x0E, 0x07},
-         {0x0E, 0x08}, {},
+         {0x0E, 0x03}, {0x0E, 0x04},
+         {0x0E, 0x07}, {0x0E, 0x08},
          {},           {},
          {},           {},
          {},           {},
-         {},           "M14"},
+         {},           {},
+         "M14"},
         // tape: the tape carries it past the rotating barrier and the doser
-        {0x07, "M12",  "ITDP",       TPointLayout::Rotbar, "M13", D::Tape, {0x0D, 0x0C}, {0x0D, 0x0B}, {},
-         {},   {},     {0x0D, 0x07}, {0x0D, 0x06},         {},    {},      {0x0D, 0x02}, {},           {},
-         {},   nullptr},
+        {0x07, "M12", "ITDP", TPointLayout::Rotbar, "M13",        D::Tape, {0x0D, 0x0C}, {0x0D, 0x0B}, {},
+         {},   {},    {},     {0x0D, 0x07},         {0x0D, 0x06}, {},      {},           {0x0D, 0x02}, {},
+         {},   {},    nullptr},
         // disk and cylinder membrane: their own spindle turns
-        {0x08,         "M15",        "IDDP",       TPointLayout::Balances, "M16",        D::Spindle,
-         {0x0F, 0x02}, {0x0F, 0x01}, {0x0F, 0x03}, {0x0F, 0x05},           {0x0F, 0x06}, {},
-         {},           {},           {},           {0x0F, 0x08},           {},           {},
-         {},           nullptr},
-        {0x09,         "M17",        "ICDP",       TPointLayout::Balances, "M18",        D::Spindle,
-         {0x10, 0x02}, {0x10, 0x01}, {0x10, 0x03}, {0x10, 0x05},           {0x10, 0x06}, {},
-         {},           {},           {},           {0x10, 0x08},           {},           {},
-         {},           nullptr},
+        {0x08,         "M15",        "IDDP",       TPointLayout::Balances,
+         "M16",        D::Spindle,   {0x0F, 0x02}, {0x0F, 0x01},
+         {0x0F, 0x03}, {0x0F, 0x04}, {0x0F, 0x05}, {0x0F, 0x06},
+         {},           {},           {},           {},
+         {0x0F, 0x08}, {},           {},           {},
+         nullptr},
+        {0x09,         "M17",        "ICDP",       TPointLayout::Balances,
+         "M18",        D::Spindle,   {0x10, 0x02}, {0x10, 0x01},
+         {0x10, 0x03}, {0x10, 0x04}, {0x10, 0x05}, {0x10, 0x06},
+         {},           {},           {},           {},
+         {0x10, 0x08}, {},           {},           {},
+         nullptr},
         // tape deposition and rinse: the tape, with barrier 1's step
         {0x0A,         "M19",        "ITDR",       TPointLayout::Tdar,
          "M20",        D::Tape,      {0x11, 0x15}, {0x11, 0x14},
-         {},           {},           {},           {0x11, 0x10},
-         {0x11, 0x0F}, {},           {},           {0x11, 0x08},
-         {0x11, 0x01}, {0x11, 0x02}, {0x11, 0x03}, nullptr},
+         {},           {},           {},           {},
+         {0x11, 0x10}, {0x11, 0x0F}, {},           {},
+         {0x11, 0x08}, {0x11, 0x01}, {0x11, 0x02}, {0x11, 0x03},
+         nullptr},
         // film preparation: both barriers to the commanded area
-        {0x0C,  "M21",       "IIFP",       TPointLayout::FilmPrep,
-         "M22", D::Barrier1, {0x13, 0x04}, {},
-         {},    {},          {},           {},
-         {},    {},          {},           {},
-         {},    {},          {},           nullptr},
+        {0x0C,   "M21",       "IIFP",       TPointLayout::FilmPrep,
+         "M22",  D::Barrier1, {0x13, 0x04}, {},
+         {},     {},          {},           {},
+         {},     {},          {},           {},
+         {},     {},          {},           {},
+         nullptr},
     };
     for (const auto& run : Runs)
         if (run.Item == Item) return &run;
@@ -110,37 +119,80 @@ void TTroughModel::StartAccessory(int Item, std::int64_t NowUs)
     FProcess = TProcess::Accessory;
     FAccessory = run;
     FPressureHeld = false;
+    FCarrying = false;
     FNextPointUs = NowUs;
+    if (run->Layout == TPointLayout::FilmPrep) {
+        // The barriers open (or close) to the area first; the spreading begins once they
+        // stand there.
+        const double target = Param(0x13, 0x02, 0);
+        const double rate = SpeedSetting(target < Position(Barrier1) ? 0x13 : run->Speed.Group,
+                                         target < Position(Barrier1) ? 0x03 : run->Speed.Item, Barrier1);
+        StartDrive(Barrier1, target, rate, true);
+        StartDrive(Barrier2, target, rate, true);
+        FInjector = Param(0x13, 0x05, 0) == 1 ? Pump : Doser;
+        FInjectorAt = Position(FInjector);
+        FInjectionLeft = static_cast<std::int32_t>(Param(0x13, 0x08, 0));
+        FSpreading = TSpreading::Opening;
+    } else if (!run->Pressure.Group) {
+        StartCarrying(*run);
+    }
+    // A run that holds a pressure turns nothing until barrier 1 has brought the film to
+    // it (StepAccessory).
+    Send(run->Started);
+}
+
+void TTroughModel::StartCarrying(const TAccessoryRun& Run)
+{
+    FCarrying = true;
     auto value = [this](TSetting S) { return S.Group ? Param(S.Group, S.Item, 0) : 0u; };
     // A drive runs at the speed its setting gives; 0 leaves it standing.
     auto speed = [this](TSetting S, int Drive) { return SpeedSetting(S.Group, S.Item, Drive); };
     // Direction 0 turns or runs one way, 1 the other.
     auto sign = [&](TSetting S) { return value(S) == 1 ? -1.0 : 1.0; };
-    if (run->Layout == TPointLayout::FilmPrep) {
-        const double target = Param(0x13, 0x02, 0);
-        const double rate = speed(target < Position(Barrier1) ? TSetting{0x13, 0x03} : run->Speed, Barrier1);
-        StartDrive(Barrier1, target, rate, true);
-        StartDrive(Barrier2, target, rate, true);
-        // The doser (pump type 0) or the peristaltic pump (1) injects the injection volume
-        // (its steps) from where it stands, at the rate; the solution lands on the surface.
-        const int injector = Param(0x13, 0x05, 0) == 1 ? Pump : Doser;
-        const double volume = static_cast<std::int32_t>(Param(0x13, 0x08, 0));
-        FInjector = injector;
-        FInjectorAt = Position(injector);
-        if (value(TSetting{0x13, 0x0B}) > 0 && volume > 0)
-            StartDrive(injector, Position(injector) + volume, value(TSetting{0x13, 0x0B}), true);
-    } else {
-        StartDrive(run->Drive, Position(run->Drive) + sign(run->Direction) * SubstrateSteps,
-                   speed(run->Speed, run->Drive), true);
+    StartDrive(Run.Drive, Position(Run.Drive) + sign(Run.Direction) * SubstrateSteps, speed(Run.Speed, Run.Drive),
+               true);
+    if (Run.RotbarSpeed.Group)
+        StartDrive(RotatingBarrier, sign(Run.RotbarDirection) * 2e9, speed(Run.RotbarSpeed, RotatingBarrier), true);
+    if (Run.DoserSpeed.Group && value(Run.DoserSpeed) > 0)
+        StartDrive(Doser, TravelHigh(Doser), value(Run.DoserSpeed), true);
+    if (Run.BarrierActive.Group && value(Run.BarrierActive) != 0)
+        StartDrive(Barrier1, Position(Barrier1) + static_cast<std::int32_t>(value(Run.BarrierStep)),
+                   speed(Run.BarrierSpeed, Barrier1), true);
+}
+
+bool TTroughModel::StepSpreading(std::int64_t NowUs)
+{
+    // The film's pressure to stop at (FpPressure): the balance's reading falls to it; a
+    // setting of 0 or none watches nothing.
+    const std::uint32_t stopCounts = Param(0x13, 0x01, 0);
+    const bool pressureMet = stopCounts > 0 && stopCounts < CleanSurfaceCounts && BalanceCounts() <= stopCounts;
+    const double rate = Param(0x13, 0x0B, 0);
+    switch (FSpreading) {
+    case TSpreading::Opening:
+        if (Moving(Barrier1) || Moving(Barrier2)) return false;
+        break;
+    case TSpreading::Injecting:
+        if (pressureMet) {
+            Halt(FInjector);
+            return true;
+        }
+        if (Moving(FInjector)) return false;
+        // The pause between steps, in model time.
+        FSpreading = TSpreading::Pausing;
+        FInjectionPauseUntilUs = NowUs + static_cast<std::int64_t>(Param(0x13, 0x0A, 0) * 1e6 / O.SpeedUp);
+        return false;
+    case TSpreading::Pausing:
+        if (NowUs < FInjectionPauseUntilUs) return false;
+        break;
     }
-    if (run->RotbarSpeed.Group)
-        StartDrive(RotatingBarrier, sign(run->RotbarDirection) * 2e9, speed(run->RotbarSpeed, RotatingBarrier), true);
-    if (run->DoserSpeed.Group && value(run->DoserSpeed) > 0)
-        StartDrive(Doser, TravelHigh(Doser), value(run->DoserSpeed), true);
-    if (run->BarrierActive.Group && value(run->BarrierActive) != 0)
-        StartDrive(Barrier1, Position(Barrier1) + static_cast<std::int32_t>(value(run->BarrierStep)),
-                   speed(run->BarrierSpeed, Barrier1), true);
-    Send(run->Started);
+    // The next step, unless the volume is in, the pressure met or the injector stands.
+    if (FInjectionLeft <= 0 || pressureMet || rate <= 0) return true;
+    const double stepSetting = static_cast<std::int32_t>(Param(0x13, 0x09, 0));
+    const double step = stepSetting > 0 ? std::min(stepSetting, FInjectionLeft) : FInjectionLeft;
+    FInjectionLeft -= step;
+    StartDrive(FInjector, Position(FInjector) + step, rate, true);
+    FSpreading = TSpreading::Injecting;
+    return false;
 }
 
 void TTroughModel::SpreadInjected()
@@ -201,9 +253,11 @@ void TTroughModel::StepAccessory(std::int64_t NowUs)
         FNextPointUs = NowUs + static_cast<std::int64_t>(PointIntervalUs() / O.SpeedUp);
     }
     if (run.Pressure.Group && !HoldAccessoryPressure(run)) return;
-    const bool carried = run.Layout == TPointLayout::FilmPrep
-                             ? !Moving(Barrier1) && !Moving(Barrier2) && !Moving(Pump) && !Moving(Doser)
-                             : !Moving(run.Drive);
+    if (run.Pressure.Group && !FCarrying) {
+        if (FPressureHeld) StartCarrying(run);
+        return;
+    }
+    const bool carried = run.Layout == TPointLayout::FilmPrep ? StepSpreading(NowUs) : !Moving(run.Drive);
     const bool barrierDone = run.BarrierActive.Group == 0 || !Moving(Barrier1);
     if (carried && barrierDone) {
         SendAccessoryPoint(NowUs);
@@ -213,13 +267,18 @@ void TTroughModel::StepAccessory(std::int64_t NowUs)
 
 bool TTroughModel::HoldAccessoryPressure(const TAccessoryRun& Run)
 {
-    // Barrier 1 holds the pressure: it approaches until the pressure is first met, then
+    constexpr double Band = 0.02;
+    // Barrier 1 holds the pressure: it approaches at the approach speed until the film
+    // stands within the run's range of it (the band, when the range is narrower), then
     // follows it at the feedback speed.
-    const double error = CountsToPressure(Param(Run.Pressure.Group, Run.Pressure.Item, 0)) - SurfacePressure();
-    FPressureHeld = FPressureHeld || error <= 0;
+    const std::uint32_t targetCounts = Param(Run.Pressure.Group, Run.Pressure.Item, 0);
+    const double error = CountsToPressure(targetCounts) - SurfacePressure();
+    // Within range as the balance reads it, in whole counts (both edges in).
+    const double rangeCounts =
+        std::max<double>(Param(Run.PressureRange.Group, Run.PressureRange.Item, 0), Band * CountsPerMilliNewton);
+    FPressureHeld = FPressureHeld || std::fabs(static_cast<double>(BalanceCounts()) - targetCounts) <= rangeCounts;
     const TSetting speedSetting = FPressureHeld ? Run.FeedbackSpeed : Run.ApproachSpeed;
     const double speed = SpeedSetting(speedSetting.Group, speedSetting.Item, Barrier1);
-    constexpr double Band = 0.02;
     const bool shortClosed = error > Band && Position(Barrier1) >= BarrierTravelSteps - 0.5;
     const bool shortOpen = error < -Band && Position(Barrier1) <= 0.5;
     if (shortClosed || shortOpen) {

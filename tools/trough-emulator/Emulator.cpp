@@ -13,6 +13,8 @@ bool IsUpperHex(char C) { return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F'
 constexpr const char* DeviceVersion = "1.0";
 constexpr const char* Manufacturer = "Trough Emulator Works";
 constexpr const char* DeviceDate = "2024-03-01";
+// The device-parameter item of the pump's reset ("PeristalticPumpReset").
+constexpr int PumpResetItem = 0x0E;
 }  // namespace
 
 TTroughEmulator::TTroughEmulator(TEmulatorOptions Options) : O(std::move(Options)) {}
@@ -235,6 +237,8 @@ void TTroughEmulator::Command(const std::string& Payload, std::int64_t NowUs)
             std::copy(Values.begin(), Values.end(), FClb);
         else
             FParams[Item] = Value;
+        // The pump's reset word counts its position from 0 again.
+        if (Item == PumpResetItem) Model(NowUs).ResetPosition(TTroughModel::Pump, NowUs);
         Acknowledge("", NowUs);
         return;
     case 0x02:

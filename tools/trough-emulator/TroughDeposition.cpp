@@ -190,8 +190,15 @@ void TTroughModel::StepDeposition(std::int64_t NowUs)
     switch (FDeposition) {
     case TDeposition::Positioning:
         if (hold == THold::ShortClosed) {
-            // The barriers are closed as far as they may go and the film is too thin to
-            // reach the pressure at all: there is no compound to deposit.
+            // The barriers are closed as far as they may go short of the pressure. A film
+            // that has collapsed there never holds a pressure above its collapse, however
+            // much compound is spread: the pressure is out of the film's reach. Otherwise
+            // the film is too thin to reach it: there is no compound to deposit.
+            if (SurfacePressure() >= CollapsePressure) {
+                Send(PressureOutOfReach);
+                EndDeposition();
+                return;
+            }
             Send("M08 0001");
             EndDeposition();
             return;

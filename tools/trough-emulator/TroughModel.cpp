@@ -183,7 +183,21 @@ void TTroughModel::Move(int Drive, bool Increase, std::uint32_t Steps, std::int6
     if (Drive < 0 || Drive >= DipperRotator) return;
     Advance(NowUs);
     const double distance = Steps == 0 ? 2e9 : static_cast<double>(static_cast<std::int32_t>(Steps));
-    StartDrive(Drive, FDrives[Drive].Position + (Increase ? distance : -distance), PresentSpeed, false);
+    // The pump's move carries the position it goes to, counted from its reset the way it
+    // turns: forward up from 0, back (drawing) down from 0. Every other drive moves by the
+    // distance it is given.
+    const double from = Drive == Pump && Steps != 0 ? 0 : FDrives[Drive].Position;
+    StartDrive(Drive, from + (Increase ? distance : -distance), PresentSpeed, false);
+}
+
+void TTroughModel::ResetPosition(int Drive, std::int64_t NowUs)
+{
+    if (Drive < 0 || Drive >= DriveCount) return;
+    Advance(NowUs);
+    // Only the count starts again: a move under way still ends where it would have.
+    TDrive_& d = FDrives[Drive];
+    d.Target -= d.Position;
+    d.Position = 0;
 }
 
 void TTroughModel::Stop(int Drive, std::int64_t NowUs)
@@ -261,7 +275,8 @@ void TTroughModel::RunProcess(int Item, std::int64_t NowUs)
         // open while it is above.
         FProcess = TProcess::ToPressure;
         const double target = CountsToPressure(Param(0x05, 0x0A, static_cast<std::uint32_t>(CleanSurfaceCounts)));
-        const double end = SurfacePressure() < target ? BarrierTravelSteps : 0;
+        FClosingToPressure = SurfacePressure() < target;
+        const double end = FClosingToPressure ? BarrierTravelSteps : 0;
         StartDrive(Barrier1, end, PresentSpeed, true);
         StartDrive(Barrier2, end, PresentSpeed, true);
     } else {
@@ -325,13 +340,19 @@ void TTroughModel::StepIsotherm(std::int64_t NowUs)
 void TTroughModel::StepToPressure()
 {
     const double target = CountsToPressure(Param(0x05, 0x0A, static_cast<std::uint32_t>(CleanSurfaceCounts)));
-    const bool closing =
-        FDrives[Barrier1].Target > FDrives[Barrier1].Position || FDrives[Barrier2].Target > FDrives[Barrier2].Position;
-    const bool reached = closing ? SurfacePressure() >= target : SurfacePressure() <= target;
+    // The way the barriers set off decides which side of the target counts as met: at
+    // the end of their travel they no longer show it.
+    const bool reached = FClosingToPressure ? SurfacePressure() >= target : SurfacePressure() <= target;
     if (!reached && (FDrives[Barrier1].Active || FDrives[Barrier2].Active)) return;
     Halt(Barrier1);
     Halt(Barrier2);
     FProcess = TProcess::None;
+    // Barriers that came to an end of their travel short of the pressure did not reach
+    // it: that is the hold's report out of reach, not a plain stop.
+    if (!reached) {
+        Send(PressureOutOfReach);
+        return;
+    }
     Send("M03 0003");
     Send("M04 00");
 }

@@ -22,7 +22,9 @@
 //   dipper is over ("over cell N", "over the trough", "over no cell");
 // - the doser is a syringe of 15.4 mm bore on a 1 mm lead screw, 3200 steps a turn; the
 //   peristaltic pump gives 1 ml a turn, 3200 steps a turn; both inject the spreading
-//   solution, so what film preparation injects lands on the surface; the pump run back
+//   solution, so what film preparation injects lands on the surface; the pump's move goes
+//   to the position it carries, counted from its reset ("PeristalticPumpReset") up when it
+//   runs forward and down when it runs back, and the reset counts from 0 again; the pump run back
 //   (toward lower positions, "PeristalticPumpMoveCW") draws through its nozzle at the
 //   surface and aspirates the film, as a trough is cleaned before spreading again: each
 //   millilitre drawn takes up to AspiratedCm2PerMl of packed film (CondensedA2 a
@@ -33,7 +35,10 @@
 //   the open end. Roll deposition trips its limit switch ("M14") at either end; the
 //   deposition's positioning without film reports "no substance" ("M08 0001") and its
 //   strokes the compound consumed ("M08 0000"); every other such end is the drives' stop
-//   with the field 2 (PressureOutOfReach), beside the field 1 of a dipper out of range;
+//   with the field 2 (PressureOutOfReach), beside the field 1 of a dipper out of range:
+//   the move to a pressure whose barriers reach the end of their travel first, and a
+//   deposition whose film collapsed below its pressure with the barriers closed (more
+//   compound would not raise it);
 // - speed codes are steps per second: every drive runs any code from 1 step a second up
 //   (the program's codes are 16 bits wide, up to 65535), a code of 0 stands the drive
 //   still (a moving drive stops), a speed never sent leaves a drive at its present speed;
@@ -115,8 +120,11 @@ public:
     // A setting of the parameter groups as the instrument stores them.
     void SetParameter(int Group, int Item, std::uint32_t Value);
     // A manual move of Steps (0: until stopped) toward higher positions (Increase: closing a
-    // barrier, raising the dipper) or lower ones.
+    // barrier, raising the dipper) or lower ones. The pump's Steps is where it goes: that
+    // many steps from its reset position the way it turns (forward up, back down).
     void Move(int Drive, bool Increase, std::uint32_t Steps, std::int64_t NowUs);
+    // The drive's position counted from 0 again where it stands (the pump's reset).
+    void ResetPosition(int Drive, std::int64_t NowUs);
     // Stops one drive (-1: every drive) without a report.
     void Stop(int Drive, std::int64_t NowUs);
     // A turn of the dipper rotator or the revolver: item 00 to the zero position, 01 by
@@ -196,6 +204,12 @@ private:
     void SendDepositionPoint(std::int64_t NowUs);
     // The accessory processes (AccessoryRuns.cpp).
     void StartAccessory(int Item, std::int64_t NowUs);
+    // The run's carrying drive, rotating barrier, doser and barrier step set off.
+    void StartCarrying(const TAccessoryRun& Run);
+    // Film preparation's spreading, once the barriers stand at the area: step by step
+    // with the pause between, until the volume is in or the film reached its pressure;
+    // true when it is over.
+    bool StepSpreading(std::int64_t NowUs);
     void StepAccessory(std::int64_t NowUs);
     void EndAccessory(const char* Report);
     // The solution film preparation injected since the last look lands on the surface.
@@ -226,6 +240,8 @@ private:
     int FStroke = 0;
     int FStrokes = 1;
     double FNextPointAt = 0;  // barrier travel (steps) or process time (µs) of the next point
+    // Move to a pressure: the barriers close toward it (else they open).
+    bool FClosingToPressure = false;
     // Deposition.
     TDeposition FDeposition = TDeposition::Positioning;
     bool FPressureHeld = false;  // the set pressure was reached since the last positioning
@@ -235,6 +251,13 @@ private:
     std::int64_t FPauseUntilUs = 0;
     // Accessory processes.
     const TAccessoryRun* FAccessory = nullptr;
+    bool FCarrying = false;  // the run's substrate travels (a pressure run's after its approach)
     int FInjector = -1;      // film preparation's doser or pump, -1 when none injects
     double FInjectorAt = 0;  // its position up to which the injected solution is spread
+    // Where film preparation stands: the barriers on their way to the area, a step being
+    // injected, or the pause after it.
+    enum class TSpreading { Opening, Injecting, Pausing };
+    TSpreading FSpreading = TSpreading::Opening;
+    double FInjectionLeft = 0;  // injector steps still to inject
+    std::int64_t FInjectionPauseUntilUs = 0;
 };

@@ -133,6 +133,8 @@ void TFEudCtrl::EnableRun(bool Enable)
 
 void TFEudCtrl::UpdateDoserLimits() { CopyDoserLimits(edDoserSpeed); }
 
+void TFEudCtrl::SyringeChanged() { SetSpeedRange(edDoserSpeed, CalibrateParam.doser); }
+
 namespace {
 double PressureCount(double Pressure) { return CalibrateParam.ballance.SPToHw(Pressure); }
 double DoserPosition(double Volume) { return CalibrateParam.doser.ShToHw(Volume); }
@@ -161,12 +163,8 @@ std::vector<TSentValue> TFEudCtrl::SentValues()
 void TFEudCtrl::btnGoClick(TObject*)
 {
     if (!CheckSentValues(SentValues())) return;
-    EnableRun(false);
-    // A run that cannot start leaves START offered again.
-    if (!PrepareRun(GetResString("EUD", "EUD"))) {
-        EnableRun(true);
-        return;
-    }
+    // The parameters and the start word go out together, once every value was accepted.
+    TRunStart start;
     TCalibrateParam& c = CalibrateParam;
     THlProvider& p = HlProvider;
     p.SetEudPrePressure(FieldCount(edPrePressure, PressureCount));
@@ -181,6 +179,14 @@ void TFEudCtrl::btnGoClick(TObject*)
     p.SetEudTapeSpeed(FieldSpeedCode(edTapeSpeed, c.tape));
     p.SetEudTapeLimit(FieldCount(edTapeLimit, TapePosition));
     p.StartEUD();
+    if (!start.Accepted()) return;
+    EnableRun(false);
+    // A run that cannot start leaves START offered again.
+    if (!PrepareRun(GetResString("EUD", "EUD"))) {
+        EnableRun(true);
+        return;
+    }
+    start.Send();
     SetProcess(pkEUD);
 }
 

@@ -6,7 +6,7 @@
 #pragma once
 #include "zel/accessories/Uaccessorywindow.h"
 
-class TFEudCtrl : public TProcessWindow, public TDoserLimitsFollower {
+class TFEudCtrl : public TProcessWindow, public TDoserLimitsFollower, public ISyringeWindow {
 public:
     explicit TFEudCtrl(TComponent* Owner);
     ~TFEudCtrl() override;
@@ -35,6 +35,8 @@ public:
     void btnStopClick(TObject* Sender);
     void EnableRun(bool Enable) override;
     void UpdateDoserLimits() override;
+    // Its doser rate takes the new syringe's range; the rate stays as shown.
+    void SyringeChanged() override;
     void GetParametersText(std::string& Text) override { Text.clear(); }
     TControl* StartButton() const override { return btnGo; }
 

@@ -11,6 +11,7 @@
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Notices.h"
+#include "zel/core/Syringe.h"
 #include "zel/core/Ustatus.h"
 #include "zel/manual/Ucalibratedevice.h"
 
@@ -114,58 +115,7 @@ void CopyDoserLimits(TRxSpinEdit* DoserSpeed, TStandstill Standstill)
     SetSpeedRange(DoserSpeed, CalibrateParam.doser, Standstill);
 }
 
-double ShownSpeedOfCode(const TRxSpinEdit* Edit, TMotor& Unit, double Code)
-{
-    // The field reads its value back from its text, at its decimals; the shown value is the
-    // one of those that converts back to Code. Where codes lie closer together than the
-    // last decimal (the slow end of the timer form) no shown value does, and the nearest
-    // shown value stands for the code nearest to it.
-    // The shown value also stays within the drive's speeds: the slowest speed shown a hair
-    // below itself would read as a rate the drive does not run.
-    const double step = std::pow(10.0, -Edit->GetDecimal());
-    const double shown = std::round(Unit.CodeToSpeed(Code) / step) * step;
-    const double slack = 1e-9 * Unit.GetMaxSpeed();
-    for (const double candidate : {shown, shown + step, shown - step})
-        if (Unit.SpeedToCode(candidate) == Code && candidate >= Unit.GetMinSpeed() - slack &&
-            candidate <= Unit.GetMaxSpeed() + slack)
-            return candidate;
-    return shown;
-}
-
-void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit)
-{
-    const double typed = Edit->GetValue();
-    if (typed == 0 && Edit->GetMinValue() == 0) return;
-    double speed = typed;
-    Unit.NormalizeSpeed(&speed);
-    const double shown = ShownSpeedOfCode(Edit, Unit, Unit.SpeedToCode(speed));
-    if (shown != typed) Edit->SetValue(shown);
-    if (typed >= Unit.GetMinSpeed() && typed <= Unit.GetMaxSpeed()) return;
-    const std::string speeds = Edit->BoundsText(Unit.GetMinSpeed(), Unit.GetMaxSpeed());
-    Edit->ShowRange(Edit->GetMinValue() == 0 ? "Range: 0 (standing), or " + speeds : "Range: " + speeds);
-}
-
-void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> Speeds)
-{
-    for (const auto& [edit, unit] : Speeds)
-        edit->OnExit = [edit = edit, unit = unit](TObject*) { KeepOnDeviceSpeed(edit, *unit); };
-}
-
-void BringIntoRange(TRxSpinEdit* Edit)
-{
-    const double held = Edit->GetValue();
-    Edit->SetValue(held);
-    if (Edit->GetValue() != held) Edit->ShowRange();
-}
-
-void ShowSpeedsOfCodes(const std::vector<TSentValue>& Values)
-{
-    for (const TSentValue& value : Values) {
-        std::int32_t code = 0;
-        if (value.Speed && SentDeviceValue(value, code) && code != 0)
-            value.Edit->SetValue(ShownSpeedOfCode(value.Edit, *value.Speed, code));
-    }
-}
+void BringIntoRange(TRxSpinEdit* Edit) { Edit->ShowValue(Edit->GetValue()); }
 
 void StepToNearestDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up)
 {
@@ -183,16 +133,6 @@ void StepPastDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up)
     if (Up && code > Unit.GetMaxSpeedCode()) code = Unit.GetMaxSpeedCode();
     if (!Up && code < Unit.GetMinSpeedCode()) code = Unit.GetMinSpeedCode();
     Edit->SetValue(ShownSpeedOfCode(Edit, Unit, code));
-}
-
-void ChangeSyringeDiameter(TRxSpinEdit* Diameter, TRxSpinEdit* DoserSpeed)
-{
-    TDoser& doser = CalibrateParam.doser;
-    if (Diameter->GetValue() == doser.GetSyringeDiameter()) return;
-    const double code = doser.SpeedToCode(DoserSpeed->GetValue());
-    doser.SetSyringeDiameter(Diameter->GetValue());
-    SetSpeedRange(DoserSpeed, doser);
-    DoserSpeed->SetValue(ShownSpeedOfCode(DoserSpeed, doser, code));
 }
 
 TAccessoryWindow::TAccessoryWindow(TComponent* Owner, const TAccessoryProcess& Process)
@@ -278,7 +218,8 @@ TGroupBox* TAccessoryWindow::BuildDoserGroup(int Top)
     edDoserPressureStop = AccessoryRows.Entry(this, grpDoser, "edDoserPressureStop", 18 + 3 * RowHeight, 1, 0.1);
     lblSyringeDiameter =
         AccessoryRows.Label(this, grpDoser, "lblSyringeDiameter", "Syringe diameter (mm)", 18 + 4 * RowHeight);
-    edSyringeDiameter = AccessoryRows.Entry(this, grpDoser, "edSyringeDiameter", 18 + 4 * RowHeight, 1, 0.1);
+    edSyringeDiameter = MakeControl<TSyringeEdit>(this, grpDoser, "edSyringeDiameter", "", AccessoryRows.EntryLeft,
+                                                  18 + 4 * RowHeight, AccessoryRows.EntryWidth, EntryHeight);
     edSyringeDiameter->SetMinValue(0.1);
     edSyringeDiameter->SetMaxValue(100);
     edSyringeDiameter->SetValue(0.1);
@@ -286,8 +227,6 @@ TGroupBox* TAccessoryWindow::BuildDoserGroup(int Top)
     cbbDoserMode->OnChange = [this](TObject* Sender) { cbbDoserModeChange(Sender); };
     edSyringeDiameter->OnExit = [this](TObject* Sender) { edSyringeDiameterExit(Sender); };
     edDoserSpeed->OnExit = [this](TObject*) { KeepOnDeviceSpeed(edDoserSpeed, CalibrateParam.doser); };
-    // The diameter belongs to the shared calibration: another window may have changed it.
-    OnShow = [this](TObject*) { edSyringeDiameter->SetValue(CalibrateParam.doser.GetSyringeDiameter()); };
     return grpDoser;
 }
 
@@ -299,7 +238,7 @@ void TAccessoryWindow::PrepareDoserGroup()
         edit->SetMinValue(c.doserBallance.GetShMin());
         edit->SetMaxValue(c.doserBallance.GetShMax());
     }
-    edSyringeDiameter->SetValue(c.doser.GetSyringeDiameter());
+    edSyringeDiameter->ShowDiameter(c.doser.GetSyringeDiameter());
 }
 
 std::vector<TAccessoryWindow::TStoredValue> TAccessoryWindow::DoserStoredValues()
@@ -348,9 +287,24 @@ void TAccessoryWindow::cbbDoserModeChange(TObject*)
     if (cbbDoserMode) FollowMode(cbbDoserMode, edDoserPressureStart, edDoserPressureStop);
 }
 
+// The diameter belongs to the shared calibration: a new one reaches every window that
+// shows the syringe or a doser rate; left as it shows the syringe, nothing changes.
 void TAccessoryWindow::edSyringeDiameterExit(TObject*)
 {
-    if (edSyringeDiameter) ChangeSyringeDiameter(edSyringeDiameter, edDoserSpeed);
+    if (!edSyringeDiameter || edSyringeDiameter->Shows(CalibrateParam.doser.GetSyringeDiameter())) return;
+    ChangeSyringe(edSyringeDiameter->GetValue());
+}
+
+void TAccessoryWindow::SyringeChanged()
+{
+    if (edSyringeDiameter) edSyringeDiameter->ShowDiameter(CalibrateParam.doser.GetSyringeDiameter());
+    // The doser unit's range itself: the syringe is the unit's, whatever other window exists.
+    if (edDoserSpeed) SetSpeedRange(edDoserSpeed, CalibrateParam.doser, FDoserStandstill);
+    // The rate stays as shown; one the new syringe cannot run is told with its range now
+    // and refused at START.
+    if (edDoserSpeed && (edDoserSpeed->GetValue() < edDoserSpeed->GetMinValue() ||
+                         edDoserSpeed->GetValue() > edDoserSpeed->GetMaxValue()))
+        edDoserSpeed->ShowRange();
 }
 
 // ---- Texts ----
@@ -463,13 +417,17 @@ void TAccessoryWindow::btnGoClick(TObject*)
     // The window's own rules name a pair in the wrong order first; then every value that
     // would not go out as the window shows it.
     if (!CheckCarryingSpeed() || !CheckParameters() || !CheckSentValues(SentValues())) return;
+    // The parameters and the start word go out together, once every value was accepted.
+    TRunStart start;
+    SendParameters();
+    if (!start.Accepted()) return;
     if (FProcessInfo.LocksOnStart) EnableRun(false);
     // A run that cannot start leaves the window as it found it, START offered again.
     if (!PrepareRun(GetResString(FProcessInfo.GraphTitle, FProcessInfo.GraphTitle))) {
         EnableRun(true);
         return;
     }
-    SendParameters();
+    start.Send();
     // The kind is set once every command is on its way.
     SetProcess(FProcessInfo.Process);
 }
@@ -482,8 +440,7 @@ void TAccessoryWindow::ProcessStarted(int)
 {
     if (!NoticeIsOurs(false)) return;
     PublishStatusLines();
-    if (!OpenTable(FProcessInfo.TableName)) return;
-    BindGraph("Time (t)", "Dipper pressure (Dip-P)", "Doser pressure (Dos-P)");
+    OpenTable(FProcessInfo.TableName, "Time (t)", "Dipper pressure (Dip-P)", "Doser pressure (Dos-P)");
 }
 
 void TAccessoryWindow::RecordPoint(std::uint32_t Balance, std::uint32_t DoserBalance, std::uint32_t RotbarPos,

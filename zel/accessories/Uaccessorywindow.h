@@ -15,6 +15,7 @@
 #include "platform/ui/RxSpin.h"
 #include "platform/ui/Shape.h"
 #include "platform/ui/StdCtrls.h"
+#include "zel/accessories/Syringeedit.h"
 #include "zel/core/Clb_motor.h"
 #include "zel/core/Sentvalues.h"
 #include "zel/core/Windowroles.h"
@@ -75,31 +76,15 @@ void SetSpeedRange(TRxSpinEdit* Edit, TMotor& Drive, TStandstill Standstill = TS
 // The doser speed range of the accessory manual window, copied into a doser speed entry.
 void CopyDoserLimits(TRxSpinEdit* DoserSpeed, TStandstill Standstill = TStandstill::Refused);
 
-// Leaving a speed entry: the value clamped to the unit's speed range and put on the speed
-// of the nearest code; the entry changes only when that differs, and shows its range when
-// the range moved the value. 0 stays in an entry that offers it (the drive stands).
-void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit);
-// Each entry of a drive's speed keeps on its drive's speeds when it is left.
-void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> Speeds);
-// The speed of a code as an entry shows it: the value at the entry's decimals that
-// converts back to the code.
-double ShownSpeedOfCode(const TRxSpinEdit* Edit, TMotor& Unit, double Code);
 // A range that changed under a field's value: a value it leaves outside is brought in,
 // and the field shows the range that moved it.
 void BringIntoRange(TRxSpinEdit* Edit);
-// Every speed of Values that goes out as shown is put on the speed of its code (a stored
-// speed or a window's default shows what its drive runs); a value that cannot go out is
-// left as it is for START to name.
-void ShowSpeedsOfCodes(const std::vector<TSentValue>& Values);
 // After the entry's own step by its increment: back to the device speed nearest to the
 // value before the step, a code past the unit's range moved one code back in.
 void StepToNearestDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up);
 // After the entry's own step: one more increment the same way, then the speed of the
 // nearest code, held within the unit's code range.
 void StepPastDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, bool Up);
-// Leaving the syringe diameter entry with a new diameter: the doser keeps its speed code,
-// so the entry of the doser speed takes the unit's new range and the code's new speed.
-void ChangeSyringeDiameter(TRxSpinEdit* Diameter, TRxSpinEdit* DoserSpeed);
 
 // The setters of a doser group, in sending order.
 struct TDoserWords {
@@ -125,7 +110,10 @@ struct TAccessoryProcess {
     THlNotifyCode Started, Finished;
 };
 
-class TAccessoryWindow : public TProcessWindow, public IReadingsWindow, public TDoserLimitsFollower {
+class TAccessoryWindow : public TProcessWindow,
+                         public IReadingsWindow,
+                         public TDoserLimitsFollower,
+                         public ISyringeWindow {
 public:
     TAccessoryWindow(TComponent* Owner, const TAccessoryProcess& Process);
 
@@ -138,8 +126,8 @@ public:
     TLabel *lblDoserMode = nullptr, *lblDoserSpeed = nullptr, *lblDoserPressureStart = nullptr,
            *lblDoserPressureStop = nullptr, *lblSyringeDiameter = nullptr;
     TComboBox* cbbDoserMode = nullptr;
-    TRxSpinEdit *edDoserSpeed = nullptr, *edDoserPressureStart = nullptr, *edDoserPressureStop = nullptr,
-                *edSyringeDiameter = nullptr;
+    TRxSpinEdit *edDoserSpeed = nullptr, *edDoserPressureStart = nullptr, *edDoserPressureStop = nullptr;
+    TSyringeEdit* edSyringeDiameter = nullptr;
     TShape* shpDoserIndicator = nullptr;
     // START lies in front of Stop: hiding START uncovers Stop.
     TButton* btnGo;
@@ -163,6 +151,8 @@ public:
     void ProcessStarted(int Index) override;
     void ProcessFinished(int Index) override;
     void UpdateDoserLimits() override;
+    // The syringe field shows the new syringe and the doser rate takes its new range.
+    void SyringeChanged() override;
     void GetParametersText(std::string& Text) override;
     TControl* StartButton() const override { return btnGo; }
 

@@ -146,9 +146,12 @@ void TFeedbackDepositionWindow::edSpeedFeedbackBottomClick(TObject* Sender)
 void TFeedbackDepositionWindow::UpdateRunningSpeed(TRxSpinEdit* Edit)
 {
     if (!Edit || RunningProcess() != ProcessKind()) return;
+    // A speed that cannot go out as shown is told and leaves the running speed as it is.
+    TRunStart change;
     const int code = FieldSpeedCode(Edit, CalibrateParam.barrier1);
     if (Edit == edSpeedFeedback) (HlProvider.*FWords.FeedbackSpeed)(code);
     if (Edit == edSpeedApproach) (HlProvider.*FWords.ApproachSpeed)(code);
+    change.Send();
 }
 
 void TFeedbackDepositionWindow::edPressureExit(TObject*)

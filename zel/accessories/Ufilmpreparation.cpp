@@ -188,6 +188,8 @@ void TFFilmPreparation::btnGoClick(TObject*)
 {
     const std::vector<TSentValue> values = SentValues();
     if (!CheckSentValues(values)) return;
+    // The parameters and the start word go out together, once every value was accepted.
+    TRunStart start;
     THlProvider& p = HlProvider;
     const auto count = [&values](std::size_t Index) {
         std::int32_t device = 0;
@@ -204,6 +206,7 @@ void TFFilmPreparation::btnGoClick(TObject*)
     p.SetFpInjectionVolumeStep(count(5));
     p.SetFpPumpSpeed(count(6));
     p.StartFilmPreparation();
+    if (!start.Send()) return;
     // The process panel names the run while it lasts.
     BeginRun();
     SetStatusLine(1, "");

@@ -10,7 +10,7 @@
 struct TFilmPrepPoint;
 class TMotor;
 
-class TFFilmPreparation : public TProcessWindow {
+class TFFilmPreparation : public TProcessWindow, public ISyringeWindow {
 public:
     explicit TFFilmPreparation(TComponent* Owner);
     ~TFFilmPreparation() override;
@@ -30,6 +30,9 @@ public:
 
     // The volume, step and rate entries take the ranges of the chosen pump.
     void UpdatePumpRanges();
+    // With the doser as its pump, its volumes and rate take the new syringe's ranges; the
+    // values stay as shown.
+    void SyringeChanged() override { UpdatePumpRanges(); }
     void cbbPumpTypeChange(TObject* Sender);
     void btnGoClick(TObject* Sender);
     void btnStopClick(TObject* Sender);

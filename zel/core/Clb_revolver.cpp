@@ -134,6 +134,16 @@ constexpr const char* RingsAreDescribed =
     "revolver.ring<N>.countCells for the cells of each ring, dipperRotator.countRings and "
     "dipperRotator.ring<N>.ringPos for the dipper platform over each ring (stored with the "
     "device calibration window's \"LB\", \"Ring 1\", \"Ring 2\").";
+
+// The cells there are, ending the sentence of a refusal.
+std::string CellsThereAre(int Total)
+{
+    return Total < 1 ? std::string(
+                           "and while the revolver has no rings described only 0, the "
+                           "Langmuir-Blodgett trough, can be reached.")
+                     : "0 for the Langmuir-Blodgett trough and 1 to " + std::to_string(Total) +
+                           " on the revolver's rings. Nothing turns.";
+}
 }  // namespace
 
 std::string CellMoveProblem(const TRevolver& Revolver, const TDipperRotator& Rotator, double Cell)
@@ -143,11 +153,7 @@ std::string CellMoveProblem(const TRevolver& Revolver, const TDipperRotator& Rot
     // The number as it was given: a cell number cut or rounded would name another cell.
     const std::string cell = "Cell " + FloatToStr(Cell);
     if (!std::isfinite(Cell) || std::trunc(Cell) != Cell)
-        return cell + " is not a cell: cells are whole numbers, " +
-               (total < 1 ? std::string("and while the revolver has no rings described only 0, the "
-                                        "Langmuir-Blodgett trough, can be reached.")
-                          : "0 for the Langmuir-Blodgett trough and 1 to " + std::to_string(total) +
-                                " on the revolver's rings. Nothing turns.");
+        return cell + " is not a cell: cells are whole numbers, " + CellsThereAre(total);
     if (total < 1)
         return cell + " cannot be reached: the revolver has no rings described, so nothing turns. " + RingsAreDescribed;
     if (Cell < 0 || Cell > total)
@@ -161,4 +167,15 @@ std::string CellMoveProblem(const TRevolver& Revolver, const TDipperRotator& Rot
                "it. " +
                RingsAreDescribed;
     return {};
+}
+
+std::string CellTextProblem(const TRevolver& Revolver, const TDipperRotator& Rotator, const std::string& Typed)
+{
+    double cell = 0;
+    if (TryStrToFloat(Typed, cell, dsPointOrComma)) return CellMoveProblem(Revolver, Rotator, cell);
+    const std::string::size_type begin = Typed.find_first_not_of(" \t\r\n");
+    const int total = Revolver.GetTotalCells();
+    if (begin == std::string::npos) return "No cell is given: cells are whole numbers, " + CellsThereAre(total);
+    const std::string text = Typed.substr(begin, Typed.find_last_not_of(" \t\r\n") + 1 - begin);
+    return "\"" + text + "\" is not a cell: cells are whole numbers, " + CellsThereAre(total);
 }

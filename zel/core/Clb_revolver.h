@@ -100,3 +100,6 @@ protected:
 // direct line through the program's cell conversions) asks this one question, so a cell
 // that is no cell, or a trough without described rings, says so instead of turning.
 std::string CellMoveProblem(const TRevolver& Revolver, const TDipperRotator& Rotator, double Cell);
+// The same question for a cell as the operator typed it ("." or "," as the separator): an
+// empty text or one that is no number is no cell either, said in the same words.
+std::string CellTextProblem(const TRevolver& Revolver, const TDipperRotator& Rotator, const std::string& Typed);

@@ -63,7 +63,9 @@ bool SaveDataSet(const std::string& FileName, ISXDataSet* DataSet, std::string* 
 // snapshot of the set on a worker thread while the window thread goes on handling
 // events (the operator's input waits until the file is complete), so the window never
 // stalls however long the write and its flushes take. Returns when the file is complete
-// or has failed; the set counts as saved only when it did not change meanwhile.
+// or has failed; the set counts as saved only when it did not change meanwhile. A save of
+// a file asked while an earlier one of that file is still writing (a handler run meanwhile
+// saved the set again) waits for it, so the later snapshot is the one left on the disk.
 bool SaveDataSetAside(const std::string& FileName, ISXDataSet* DataSet, std::string* Error = nullptr);
 // A file the filer cannot read gives an empty set (or none, when not even that could be
 // made) and, when Error is given, the reason; Error stays empty after a clean load.

@@ -1,6 +1,9 @@
 // The data-set file routines of Common: saving and loading through the filer, and the
 // date stamp of a new data set.
+#include <atomic>
+#include <climits>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -91,14 +94,31 @@ bool SaveDataSetAside(const std::string& FileName, ISXDataSet* DataSet, std::str
 {
     auto* Set = dynamic_cast<TSXDataSet*>(DataSet);
     if (!Set || !Application || !IsGuiThread()) return SaveDataSet(FileName, DataSet, Error);
+    // The keeper's extra use keeps the set alive if a handler run meanwhile lets go of
+    // the caller's.
+    const bool Kept = UseDataSetManager.AddRef(DataSet) >= 0;
+    // The files being written, each with its worker's end; touched on the window thread
+    // only. The snapshot is taken once no earlier write of the file is under way, so the
+    // last write holds the newest set.
+    static std::map<std::string, std::shared_ptr<std::atomic<bool>>> Writing;
+    const std::string Target = InProgramFolder(FileName);
+    const auto EarlierWriting = [&] {
+        const auto Earlier = Writing.find(Target);
+        return Earlier != Writing.end() && !Earlier->second->load(std::memory_order_acquire);
+    };
+    Application->ProcessMessagesUntil([&] { return !EarlierWriting(); }, UINT_MAX, false);
+    const auto Done = std::make_shared<std::atomic<bool>>(false);
+    Writing[Target] = Done;
     // The worker reads only the snapshot, which shares the cells, so the window thread
-    // may go on using the set; the keeper's extra use keeps the set alive if a handler
-    // run meanwhile lets go of the caller's.
+    // may go on using the set.
     std::unique_ptr<TSXDataSet> Snapshot = Set->Snapshot();
     const std::uint64_t Taken = Set->GetChangeCount();
-    const bool Kept = UseDataSetManager.AddRef(DataSet) >= 0;
     bool Saved = false;
-    RunAside([&] { Saved = SaveDataSet(FileName, Snapshot.get(), Error); });
+    RunAside([&] {
+        Saved = SaveDataSet(FileName, Snapshot.get(), Error);
+        Done->store(true, std::memory_order_release);
+    });
+    if (const auto Own = Writing.find(Target); Own != Writing.end() && Own->second == Done) Writing.erase(Own);
     if (Saved && Set->GetChangeCount() == Taken) Set->SetModified(false);
     if (Kept) UseDataSetManager.Release(DataSet);
     return Saved;

@@ -1,8 +1,10 @@
 #include "zel/core/Hlprovider.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include "hwzel/ZelCommandTable.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Clb_bound.h"
@@ -25,10 +27,9 @@ struct TWindowUnit {
 };
 constexpr TWindowUnit WindowUnits[] = {
     {"FBSensetivity=", 0},
-    {"IstDataStep=",
-     0},  // a barrier step, or a time interval in ms when the run is timed   {"DdSpeed=", hlnConvRotBarrierSpeed},         {"CdSpeed=", hlnConvRotBarrierSpeed},
+    // A barrier step, or a time interval in ms when the run is timed.
+    {"IstDataStep=", 0},
     {"TdarBarrierStep=", 0},
-    {"TdarDoser2Speed=", hlnConvDoserSpeed},
     {"TdarRotbarSpeed=", 0},
     {"TdarTapeSpeed=", 0},
     {"TdarTapePresStart=", hlnConvDoserPressure},
@@ -37,12 +38,12 @@ constexpr TWindowUnit WindowUnits[] = {
 };
 
 // The conversion code whose unit judges a word's device value; 0 for none.
-std::uint32_t JudgingCode(const char* Word)
+std::uint32_t JudgingCode(const char* Word, int Dispenser)
 {
     for (const TWindowUnit& unit : WindowUnits)
         if (std::strcmp(unit.Word, Word) == 0) return unit.Code;
     const TZelWord* entry = FindZelWord(Word);
-    return entry && entry->Form == TValueForm::Converted ? entry->Code : 0;
+    return entry && entry->Form == TValueForm::Converted ? DispenserCode(*entry, Dispenser == THlProvider::fpDoser) : 0;
 }
 
 // The texts of refusals shown by the main window: a posted box needs its text to
@@ -57,13 +58,13 @@ const char* KeepRefusalText(std::string Text)
 }
 }  // namespace
 
-bool THlProvider::Takes(const char* Word, std::int64_t Value)
+bool THlProvider::Takes(const char* Word, std::int64_t Value, int Dispenser)
 {
     if (Value < INT32_MIN || Value > INT32_MAX) return false;
     // 0 is the windows' word for a value the process does not use (the pressure of an
     // isotherm run by positions) and a move's "until stopped" on the instrument.
     if (Value == 0) return true;
-    return ClbDeviceValueAllowed(JudgingCode(Word), Value);
+    return ClbDeviceValueAllowed(JudgingCode(Word, Dispenser), Value);
 }
 
 std::int32_t THlProvider::StoredValue(const char* Word, std::int64_t Stored, std::int32_t Default)
@@ -71,19 +72,59 @@ std::int32_t THlProvider::StoredValue(const char* Word, std::int64_t Stored, std
     return Takes(Word, Stored) ? static_cast<std::int32_t>(Stored) : Default;
 }
 
-bool THlProvider::ValueAllowed(const char* Word, std::int32_t Value)
+std::string THlProvider::Refusal(const char* Word, std::int32_t Value) const
 {
-    if (Takes(Word, Value)) return true;
+    if (!RefusedWordForCheck.empty() && RefusedWordForCheck == Word)
+        return "Value refused, not sent: " + std::string(Word) + " " + std::to_string(Value);
+    if (Takes(Word, Value, FDispenser)) return {};
     TClbRefusal refusal;
-    ClbDeviceValueAllowed(JudgingCode(Word), Value, &refusal);
-    PostShowMessage(KeepRefusalText("Value out of range, not sent: " + std::string(Word) + " " + std::to_string(Value) +
-                                    " (the " + refusal.Quantity + " takes " + refusal.Allowed + ")"),
-                    mtError);
-    return false;
+    ClbDeviceValueAllowed(JudgingCode(Word, FDispenser), Value, &refusal);
+    return "Value out of range, not sent: " + std::string(Word) + " " + std::to_string(Value) + " (the " +
+           refusal.Quantity + " takes " + refusal.Allowed + ")";
+}
+
+void THlProvider::Refuse(const std::string& Text)
+{
+    if (Starting())
+        FRefusals.push_back(Text);
+    else
+        PostShowMessage(KeepRefusalText(Text), mtError);
+}
+
+void THlProvider::BeginStart()
+{
+    if (FStartDepth++ > 0) return;
+    FHeld.clear();
+    FRefusals.clear();
+    FDispenserBeforeStart = FDispenser;
+}
+
+bool THlProvider::EndStart(bool Send)
+{
+    if (FStartDepth == 0) return false;
+    const bool accepted = FRefusals.empty();
+    if (--FStartDepth > 0) return accepted;
+    std::vector<std::string> held;
+    held.swap(FHeld);
+    FRefusals.clear();
+    if (!Send || !accepted) {
+        // The instrument never heard of the dispenser this start would have named.
+        FDispenser = FDispenserBeforeStart;
+        return false;
+    }
+    for (const std::string& line : held)
+        if (Link) SendCommand(line.c_str(), nullptr, 0);
+    return true;
 }
 
 void THlProvider::SendCommand(const char* Line, void* Result, int ResultSize)
 {
+    // Within a start every command waits for the start's end; a query, which needs its
+    // answer now, goes at once.
+    if (Starting() && !Result) {
+        FHeld.emplace_back(Line);
+        return;
+    }
     // The link always answers 1 and reports failures as notifications, so the result
     // carries nothing for the caller.
     Link->SendCommand(std::string(Line), Result, ResultSize);
@@ -93,8 +134,13 @@ void THlProvider::SendValue(const char* Word, std::uint32_t Value)
 {
     if (!Link) return;
     // The last guard before the instrument: a window's value outside its unit's range or
-    // its drive's travel is refused here, whichever window made it.
-    if (!ValueAllowed(Word, static_cast<std::int32_t>(Value))) return;
+    // its drive's travel is refused here, whichever window made it, and the refusal
+    // reaches the start that sent it.
+    const std::string refusal = Refusal(Word, static_cast<std::int32_t>(Value));
+    if (!refusal.empty()) {
+        Refuse(refusal);
+        return;
+    }
     std::snprintf(Command, sizeof Command, "%s %08X", Word, Value);
     SendCommand(Command, nullptr, 0);
 }
@@ -242,13 +288,23 @@ void THlProvider::StopRevolver() { SendVerb("StopRevolver"); }
 void THlProvider::RotateRevolverCW(int Value) { SendValue("RotateRevolverCW", Value); }
 void THlProvider::RotateRevolverCCW(int Value) { SendValue("RotateRevolverCCW", Value); }
 
-bool THlProvider::CellMoveRefused(double Cell)
+namespace {
+// The reason of a refusal kept for the script that asked; read on the GUI thread only.
+std::string KeptRefusalReason;
+}  // namespace
+
+bool THlProvider::CellMoveRefused(double Cell, bool Tell)
 {
     const std::string problem = CellMoveProblem(CalibrateParam.revolver, CalibrateParam.dipperRotator, Cell);
     if (problem.empty()) return false;
-    PostShowMessage(KeepRefusalText(problem), mtError);
+    if (Tell)
+        HlProvider.Refuse(problem);
+    else
+        KeptRefusalReason = problem;
     return true;
 }
+
+std::string THlProvider::TakeRefusalReason() { return std::exchange(KeptRefusalReason, std::string()); }
 
 void THlProvider::MoveDipperToCell(double Cell)
 {
@@ -389,7 +445,12 @@ void THlProvider::SetFpArea(int Value) { SendValue("FpArea=", Value); }
 void THlProvider::SetFpPressure(int Value) { SendValue("FpPressure=", Value); }
 void THlProvider::SetFpOpenningBarrierSpeed(int Value) { SendValue("FpOpenningBarrierSpeed=", Value); }
 void THlProvider::SetFpClosingBarrierSpeed(int Value) { SendValue("FpClosingBarrierSpeed=", Value); }
-void THlProvider::SetFpPumpType(int Value) { SendValue("FpPumpType=", Value); }
+void THlProvider::SetFpPumpType(int Value)
+{
+    SendValue("FpPumpType=", Value);
+    // The rate and volumes that follow are the named dispenser's.
+    if (Link) FDispenser = Value == fpDoser ? fpDoser : fpPeristalticPump;
+}
 void THlProvider::SetFpDelay(int Value) { SendValue("FpDelay=", Value); }
 void THlProvider::SetFpInjectionVolume(int Value) { SendValue("FpInjectionVolume=", Value); }
 void THlProvider::SetFpInjectionVolumeStep(int Value) { SendValue("FpInjectionVolumeStep=", Value); }

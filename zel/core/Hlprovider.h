@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "hwzel/hwzel.h"
 
 struct TClbCoeff;
@@ -113,7 +114,11 @@ public:
     // Whether a move to Cell is refused because it is no cell or the described rings
     // cannot bring it under the dipper (CellMoveProblem); a refusal is shown to the
     // operator in a box that says why. Windows and script lines alike ask it.
-    static bool CellMoveRefused(double Cell);
+    // Tell false keeps the reason for the script whose line asked (TakeRefusalReason):
+    // the script's own box then says why it stopped, in one box.
+    static bool CellMoveRefused(double Cell, bool Tell = true);
+    // The reason kept by the last refusal not told, once; empty when none is kept.
+    static std::string TakeRefusalReason();
     // Doser, rotating barrier and tape
     void DoserMoveUp(int Value);
     void DoserMoveDown(int Value);
@@ -234,19 +239,50 @@ public:
     void SetFpPumpSpeed(int Value);
     void StartFilmPreparation();
 
-    // True when the word's device value lies inside the range of the calibration unit its
-    // window makes it in (and always for words without one); otherwise the main window
-    // shows the refusal and nothing may be sent.
-    static bool ValueAllowed(const char* Word, std::int32_t Value);
+    // The dispensers film preparation runs, as FpPumpType= names them: its rate and its
+    // volumes are the named dispenser's speeds and counts.
+    enum TFpDispenser : int { fpDoser = 0, fpPeristalticPump = 1 };
+
     // True when the word's calibration unit takes the device value, without a word to
-    // the operator.
-    static bool Takes(const char* Word, std::int64_t Value);
+    // the operator; film preparation's rate and volumes are judged by Dispenser's unit.
+    static bool Takes(const char* Word, std::int64_t Value, int Dispenser = fpPeristalticPump);
+    // Why the word's device value may not go out: its unit's range, in the operator's
+    // words; empty when the value lies inside the range of the calibration unit its window
+    // makes it in (and always for words without one). Film preparation's rate and volumes
+    // are judged by the dispenser the last FpPumpType= named.
+    std::string Refusal(const char* Word, std::int32_t Value) const;
+
+    // A run's start, one step that succeeds whole or fails whole (TRunStart drives it):
+    // from BeginStart on, every command is held instead of sent, and every refusal of a
+    // value is kept instead of shown. A second BeginStart joins the start under way.
+    void BeginStart();
+    // Ends the start begun last: when Send and nothing was refused, the held commands go
+    // out in their order, the start word last (true); otherwise none goes out (false).
+    // An inner start leaves that to the outer one and answers whether nothing was refused.
+    bool EndStart(bool Send);
+    // The refusals kept since the start began, in their order.
+    const std::vector<std::string>& StartRefusals() const { return FRefusals; }
+    bool Starting() const { return FStartDepth > 0; }
+    // For the checks of the start path only: the word named here is refused whatever its
+    // value, as a value outside its unit is, so that each value of every start can be made
+    // to meet a refusal on its way. Empty in the program.
+    std::string RefusedWordForCheck;
+    // A value refused on its way, by the provider or by a window's conversion: the start
+    // under way keeps it (and then sends nothing); outside a start the main window shows it.
+    void Refuse(const std::string& Text);
     // A device value read from the settings file for the word: the stored value when the
     // word's unit takes it, else the default, so that no stored value beyond a drive's
     // travel goes out at start.
     static std::int32_t StoredValue(const char* Word, std::int64_t Stored, std::int32_t Default);
 
 private:
+    int FStartDepth = 0;
+    std::vector<std::string> FHeld;
+    std::vector<std::string> FRefusals;
+    // The dispenser the last FpPumpType= named; the one named before the start under way.
+    int FDispenser = fpPeristalticPump;
+    int FDispenserBeforeStart = fpPeristalticPump;
+
     void SendValue(const char* Word, std::uint32_t Value);
     void SendVerb(const char* Verb);
     void QueryText(const char* Word, std::string& Text);

@@ -1,7 +1,9 @@
 #include "zel/core/Sentvalues.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/base/FloatFormat.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RxSpin.h"
@@ -10,6 +12,7 @@
 #include "zel/core/Clb_motor.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Common.h"
+#include "zel/core/Hlprovider.h"
 
 namespace {
 
@@ -69,16 +72,173 @@ bool CheckSentValues(const std::vector<TSentValue>& Values)
     return true;
 }
 
+void ShowSnappedValue(const TSentValue& Value, double Shown)
+{
+    if (!Value.Edit) return;
+    TRxSpinEdit* edit = Value.Edit;
+    TClbSpan range = FieldSpan(edit);
+    if (Value.Speed && range.Low == 0) range = {Value.Speed->GetMinSpeed() / Value.Share, range.High, true};
+    edit->ShowValue(Shown, "Range: " + AllowedText(edit, range));
+}
+
 std::int32_t FieldSpeedCode(TRxSpinEdit* Edit, TMotor& Unit, double Share)
 {
     std::int32_t code = 0;
-    if (SentDeviceValue({Edit, {}, &Unit, nullptr, Share}, code)) return code;
-    const double shown = Edit->GetValue() * Share;
-    if (!(shown > 0)) return 0;
-    return DoubleToInt32(Unit.SpeedToCode(std::clamp(shown, Unit.GetMinSpeed(), Unit.GetMaxSpeed())));
+    std::string refusal;
+    if (SentDeviceValue({Edit, Edit->Name, &Unit, nullptr, Share}, code, &refusal)) return code;
+    // Never a speed held at the drive's end: the start it belongs to sends nothing.
+    HlProvider.Refuse(refusal);
+    return 0;
 }
 
 std::int32_t FieldCount(const TRxSpinEdit* Edit, const std::function<double(double)>& Count)
 {
     return NearestInt32(Count(Edit->GetValue()));
+}
+
+// ---- A run's start ----
+
+TRunStart::TRunStart() { HlProvider.BeginStart(); }
+
+TRunStart::~TRunStart()
+{
+    if (!FEnded) HlProvider.EndStart(false);
+}
+
+std::string RefusedStartText(const std::vector<std::string>& Refusals)
+{
+    static const char* const NothingStarted = "Nothing was sent and nothing started.";
+    std::string text;
+    for (const std::string& refusal : Refusals) text += refusal + "\n";
+    return text + GetResString(NothingStarted, NothingStarted);
+}
+
+bool TRunStart::Accepted()
+{
+    if (FTold) return false;
+    if (FEnded || HlProvider.StartRefusals().empty()) return true;
+    FTold = true;
+    const std::string text = RefusedStartText(HlProvider.StartRefusals());
+    // The start is over before the box: what other windows send while it is open goes out
+    // as they send it, and nothing of this start does.
+    FEnded = true;
+    HlProvider.EndStart(false);
+    Application->MessageBox(text, Application->Title, MB_OK | MB_ICONERROR);
+    return false;
+}
+
+bool TRunStart::Send()
+{
+    if (!Accepted() || FEnded) return false;
+    FEnded = true;
+    return HlProvider.EndStart(true);
+}
+
+bool DriveSpeedCode(TMotor& Unit, double Speed, std::int32_t& Code, double Share)
+{
+    return ClbSpeedToCode(Unit, Speed * Share, {Unit.GetMinSpeed(), Unit.GetMaxSpeed(), false}, Code);
+}
+
+std::int32_t HeldSpeedCode(TMotor& Unit, double Speed)
+{
+    std::int32_t code = 0;
+    if (!(Speed > 0)) return 0;
+    DriveSpeedCode(Unit, std::clamp(Speed, Unit.GetMinSpeed(), Unit.GetMaxSpeed()), code);
+    return code;
+}
+
+bool ConversionSpeedCode(std::uint32_t Conversion, double Speed, std::int32_t& Code, double& CodeSpeed)
+{
+    std::int32_t code = 0;
+    if (!ClbToDevice(Conversion, Speed, code) || !ClbValueOfDevice(Conversion, code, CodeSpeed)) return false;
+    Code = code;
+    return true;
+}
+
+double CodeSpeed(TMotor& Unit, double Code, double Share) { return Unit.CodeToSpeed(Code) / Share; }
+
+double ShownSpeedOfCode(const TRxSpinEdit* Edit, TMotor& Unit, double Code, double Share)
+{
+    // The field reads its value back from its text, at its decimals; the shown value is the
+    // one of those that converts back to Code. The shown value also stays within the
+    // drive's speeds: the slowest speed shown a hair below itself would read as a rate the
+    // drive does not run.
+    const double step = std::pow(10.0, -Edit->GetDecimal());
+    const double shown = std::round(CodeSpeed(Unit, Code, Share) / step) * step;
+    const double slack = 1e-9 * Unit.GetMaxSpeed();
+    for (const double candidate : {shown, shown + step, shown - step}) {
+        const double speed = candidate * Share;
+        if (Unit.SpeedToCode(speed) == Code && speed >= Unit.GetMinSpeed() - slack &&
+            speed <= Unit.GetMaxSpeed() + slack)
+            return candidate;
+    }
+    return shown;
+}
+
+void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, double Share)
+{
+    const double typed = Edit->GetValue();
+    if (typed == 0 && Edit->GetMinValue() == 0) return;
+    double speed = typed * Share;
+    Unit.NormalizeSpeed(&speed);
+    const double shown = ShownSpeedOfCode(Edit, Unit, Unit.SpeedToCode(speed), Share);
+    const double low = Unit.GetMinSpeed() / Share, high = Unit.GetMaxSpeed() / Share;
+    const std::string speeds = Edit->BoundsText(low, high);
+    const std::string range = Edit->GetMinValue() == 0 ? "Range: 0 (standing), or " + speeds : "Range: " + speeds;
+    if (shown != typed)
+        Edit->ShowValue(shown, range);
+    else if (typed < low || typed > high)
+        Edit->TellChanged(range);
+}
+
+void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> Speeds)
+{
+    for (const auto& [edit, unit] : Speeds)
+        edit->OnExit = [edit = edit, unit = unit](TObject*) { KeepOnDeviceSpeed(edit, *unit); };
+}
+
+void KeepSentSpeedsOnDevice(const std::vector<TSentValue>& Values)
+{
+    for (const TSentValue& value : Values)
+        if (value.Speed)
+            value.Edit->OnExit = [edit = value.Edit, unit = value.Speed, share = value.Share](TObject*) {
+                KeepOnDeviceSpeed(edit, *unit, share);
+            };
+}
+
+void ShowSpeedsOfCodes(const std::vector<TSentValue>& Values)
+{
+    for (const TSentValue& value : Values) {
+        std::int32_t code = 0;
+        // Stored values, not the operator's entries: shown as they run, without a mark.
+        if (value.Speed && SentDeviceValue(value, code) && code != 0)
+            value.Edit->SetValue(ShownSpeedOfCode(value.Edit, *value.Speed, code, value.Share));
+    }
+}
+
+double SentValueOf(const TSentValue& Value)
+{
+    std::int32_t code = 0;
+    if (Value.Speed && SentDeviceValue(Value, code) && code != 0) return CodeSpeed(*Value.Speed, code, Value.Share);
+    return Value.Edit->GetValue();
+}
+
+std::string SentValueText(const TSentValue& Value)
+{
+    const double sent = SentValueOf(Value);
+    // Six decimals more tell apart any two codes a field of a whole unit's range holds.
+    constexpr int MoreDecimals = 6;
+    const int decimals = Value.Edit->GetValueType() == vtInteger ? 0 : Value.Edit->GetDecimal();
+    for (int d = decimals; d < decimals + MoreDecimals; ++d) {
+        const double step = std::pow(10.0, -d);
+        if (std::fabs(std::round(sent / step) * step - sent) <= 1e-9 * std::max(1.0, std::fabs(sent)))
+            return d == decimals ? Value.Edit->ValueText(sent) : FloatToStrF(sent, ffFixed, 18, d);
+    }
+    return FloatToStrF(sent, ffFixed, 18, decimals + MoreDecimals);
+}
+
+std::int32_t MoveCount(double Count)
+{
+    const std::int32_t count = NearestInt32(std::fabs(Count));
+    return std::max<std::int32_t>(count, 1);
 }

@@ -8,7 +8,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TGroupBox;
@@ -41,10 +43,93 @@ bool SentDeviceValue(const TSentValue& Value, std::int32_t& Device, std::string*
 // value that cannot go out as shown and its field's range; then nothing is sent.
 bool CheckSentValues(const std::vector<TSentValue>& Values);
 
+// Shows a field at Shown, the value its code runs (or its range holds): when that is not
+// the value the field held, the field keeps a mark with its range beside it until the
+// operator next enters it (a speed field whose 0 stands its drive names that too).
+void ShowSnappedValue(const TSentValue& Value, double Shown);
+
 // The code of a speed field, for the windows' sending once START's check has passed: the
-// nearest code of the shown speed. A field START did not check is held to its drive's
-// speeds, never sent beyond them.
+// nearest code of the shown speed. A speed that cannot go out as shown is refused to the
+// start under way (TRunStart), which then starts nothing; 0 comes back and is never sent.
 std::int32_t FieldSpeedCode(TRxSpinEdit* Edit, TMotor& Unit, double Share = 1);
 // The count of a value field, once START's check has passed: the nearest whole count of
 // the shown value converted by Count.
 std::int32_t FieldCount(const TRxSpinEdit* Edit, const std::function<double(double)>& Count);
+
+// ---- A run's start: one step that succeeds whole or fails whole ----
+//
+// Everything a window sends for a run (its values, then its start word, or a move) goes
+// through the provider while a TRunStart lives; nothing reaches the instrument until Send.
+// A value the provider or a window's conversion refuses anywhere on the way comes back
+// here: then nothing at all goes out, the operator is told once, in one box, and the
+// window stays idle. No run starts on a value the instrument kept from before.
+class TRunStart {
+public:
+    TRunStart();
+    // Without Send, what was held is dropped: nothing of this start reaches the instrument.
+    ~TRunStart();
+    TRunStart(const TRunStart&) = delete;
+    TRunStart& operator=(const TRunStart&) = delete;
+    // Whether every value sent so far was accepted; when not, the operator is told which
+    // were refused and that nothing was started (once per start).
+    bool Accepted();
+    // What the window sent goes out in its order, the start word last, when every value
+    // was accepted (true); otherwise nothing goes out and the operator is told (false).
+    bool Send();
+
+private:
+    bool FEnded = false;
+    bool FTold = false;
+};
+// The box that tells a refused start: each refusal on its line, then that nothing started.
+std::string RefusedStartText(const std::vector<std::string>& Refusals);
+
+// The steps of a move by a positive amount, Count of them as the unit converts it: the
+// nearest whole count, and at least one, since the instrument runs a move of 0 until it
+// is stopped.
+std::int32_t MoveCount(double Count);
+
+// ---- The code's value, as fields show it and runs save it ----
+
+// The code of a speed a drive runs, for a speed that no field holds (a slider's position,
+// a calibration run's fixed speed, a manual window's entry held to its drive's speeds):
+// true with the nearest code when Speed lies within the drive's speeds; false, with Code
+// untouched, for anything else. A share runs the drive at Speed times Share.
+bool DriveSpeedCode(TMotor& Unit, double Speed, std::int32_t& Code, double Share = 1);
+// The code of a speed an entry holds to its drive's speeds (a manual window's entry, which
+// brings a typed value into that range and marks it as it does): the nearest code of the
+// speed within the drive's speeds; 0 (the drive stands) for a speed not above 0.
+std::int32_t HeldSpeedCode(TMotor& Unit, double Speed);
+// A speed that goes out under one of the link's conversion codes (a feedback limit, a
+// coefficient on a drive's speed scale), as no field holds it: true with the code the
+// link's own conversion sends and the speed that code gives; false when the link would
+// refuse the speed.
+bool ConversionSpeedCode(std::uint32_t Conversion, double Speed, std::int32_t& Code, double& CodeSpeed);
+// The speed a code runs, as a field of Share shows it: Unit's speed of Code over Share.
+double CodeSpeed(TMotor& Unit, double Code, double Share = 1);
+
+// The speed of a code as an entry shows it: the value at the entry's decimals that
+// converts back to the code (a pair's field shows the code's speed over Share). Where
+// neighbouring codes lie closer together than the last decimal no shown value does, and
+// the nearest shown value stands for the code nearest to it.
+double ShownSpeedOfCode(const TRxSpinEdit* Edit, TMotor& Unit, double Code, double Share = 1);
+// Leaving a speed entry: the value clamped to the unit's speed range and put on the speed
+// of the nearest code; the entry changes only when that differs, and shows its range when
+// the range moved the value. 0 stays in an entry that offers it (the drive stands).
+void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, double Share = 1);
+// Each entry of a drive's speed keeps on its drive's speeds when it is left.
+void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> Speeds);
+// Each sent speed of Values keeps on its drive's speeds when its entry is left.
+void KeepSentSpeedsOnDevice(const std::vector<TSentValue>& Values);
+// Every speed of Values that goes out as shown is put on the speed of its code (a stored
+// speed or a window's default shows what its drive runs); a value that cannot go out is
+// left as it is for START to name.
+void ShowSpeedsOfCodes(const std::vector<TSentValue>& Values);
+
+// The value a run saves and the settings keep for a sent value: for a speed that goes
+// out, the speed its code runs (which a field of few decimals may show only rounded);
+// otherwise the field's value.
+double SentValueOf(const TSentValue& Value);
+// SentValueOf as a run's saved parameters write it: at the field's decimals when they
+// write it exactly, else with the few more decimals the code's speed needs.
+std::string SentValueText(const TSentValue& Value);

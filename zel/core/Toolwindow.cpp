@@ -252,7 +252,8 @@ const std::vector<TWindowPattern>& Patterns()
          .PlacementOptions = Pos,
          .ShownAtStartOf = K::Deposition},
         // The script recorder takes one row from each device state report while a script
-        // runs (not from state changes).
+        // runs (not from state changes); a move to a pressure of the script that ends out
+        // of reach ends the script's run.
         {.Kind = K::Script,
          .PlacementSection = "ScriptControl",
          .PlacementOptions = Pos,
@@ -260,7 +261,7 @@ const std::vector<TWindowPattern>& Patterns()
          .ViewAction = "AViewScriptCtrl",
          .TranslatesOnLanguageChange = true,
          .Start = TStartHandling::EnableStartAndRun,
-         .Notices = {{hlnDeviceState, pkScript}}},
+         .Notices = {{hlnDeviceState, pkScript}, PressureOutOfReach(pkScript)}},
         // The status window is refreshed by the main window with every status update,
         // shown or not.
         {.Kind = K::Status, .PlacementSection = "StatusWindow", .PlacementOptions = Pos, .PullBack = true},

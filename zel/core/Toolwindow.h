@@ -181,3 +181,11 @@ TRole* FindRole(TToolWindowKind Kind)
 {
     return dynamic_cast<TRole*>(TToolWindow::Find(Kind));
 }
+
+// Calls every existing window that has the role, in the order of the kind table.
+template <class TRole, class TCall>
+void ForEachRole(TCall Call)
+{
+    for (const TWindowPattern& pattern : WindowPatterns())
+        if (TRole* window = FindRole<TRole>(pattern.Kind)) Call(*window);
+}

@@ -1041,7 +1041,9 @@ LRESULT TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
         // A cell is checked as the line wrote it: 2.5 or -0.5 is no cell, and cutting it
         // first would turn to cell 2 or to the trough.
         const bool cell = Code == hlnConvCellToRotator || Code == hlnConvCellToRevolver;
-        if (cell && THlProvider::CellMoveRefused(*value)) return HlConversionRefused;
+        // A script's line is told in the script's one box, which ends it; any other line
+        // in a box of its own.
+        if (cell && THlProvider::CellMoveRefused(*value, ScriptWindow == nullptr)) return HlConversionRefused;
         for (const auto& conversion : Conversions) {
             if (conversion.Code != Code) continue;
             const std::int32_t answer = DoubleToInt32(conversion.Convert(*value));
@@ -1050,7 +1052,15 @@ LRESULT TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
         }
         return 0;
     }
+    // A move to a pressure outside any run (a line the operator sent) that ended with the
+    // barriers at an end of their travel short of it: no run window tells it, so this one
+    // does. A run's own end says it when a run held the process.
+    const bool moveNotReached = Code == hlnDrivesStopped &&
+                                static_cast<std::uint32_t>(Payload) == DrivesStoppedOutOfReach && ProcessKind == pkNone;
     const bool routed = NoticeDispatcher().Dispatch(Code, Payload, ProcessKind);
+    if (moveNotReached)
+        MessageDlg("Target not reached: the barriers reached the end of their travel before the pressure.", mtWarning,
+                   mbOK);
     // The main window's own part of a notice, after the windows had theirs.
     static const struct {
         THlNotifyCode Code;

@@ -102,3 +102,16 @@ public:
 protected:
     ~IRotationMirror() = default;
 };
+
+// A window that shows the doser's syringe, or a volume or rate of the doser: the syringe
+// changed (its diameter, its largest volume), in any window. Every such window follows at
+// once, shown or not, docked behind another page or not: the ranges of its doser fields
+// and the syringe it shows. A rate or volume it holds stays as shown; one the new range no
+// longer holds is refused at START with that range.
+class ISyringeWindow {
+public:
+    virtual void SyringeChanged() = 0;
+
+protected:
+    ~ISyringeWindow() = default;
+};

@@ -2,6 +2,7 @@
 
 #include "platform/base/FloatFormat.h"
 #include "platform/base/Strings.h"
+#include "platform/ui/Dialogs.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Hlprovider.h"
 
@@ -16,20 +17,34 @@ void TCellEdit::ShowRings() { SetRange(0, CalibrateParam.revolver.GetTotalCells(
 
 std::string TCellEdit::TypedCellProblem() const
 {
-    double typed = 0;
-    if (!TryStrToFloat(Trim(GetCaption()), typed)) return {};
-    return CellMoveProblem(CalibrateParam.revolver, CalibrateParam.dipperRotator, typed);
+    return CellTextProblem(CalibrateParam.revolver, CalibrateParam.dipperRotator, GetCaption());
 }
 
-void TCellEdit::MoveDipper() { HlProvider.MoveDipperToCell(GetValue()); }
+void TCellEdit::MoveDipper()
+{
+    const std::string problem = TypedCellProblem();
+    double cell = 0;
+    // A number goes the way every cell move goes, which refuses it with the same reason;
+    // a text that is no number never reaches the link.
+    if (TryStrToFloat(GetCaption(), cell, dsPointOrComma))
+        HlProvider.MoveDipperToCell(cell);
+    else
+        MessageDlg(problem, mtError, mbOK);
+}
+
+// A point or comma is kept as typed: dropped, "2.5" would read as cell 25.
+void TCellEdit::KeyPress(char& Key)
+{
+    if (Key == '.' || Key == ',') return;
+    TRxSpinEdit::KeyPress(Key);
+}
 
 void TCellEdit::DoExit()
 {
     const std::string problem = TypedCellProblem();
     if (problem.empty()) {
-        // A cell on the rings is shown as the field writes it ("+3" as "3"); a text that
-        // is no number reads as the trough, as every entry reads its default. A reason
-        // told for an earlier cell no longer holds.
+        // A cell on the rings is shown as the field writes it ("+3" as "3"). A reason told
+        // for an earlier cell no longer holds.
         if (FTellsProblem) SetHint("");
         FTellsProblem = false;
         TRxSpinEdit::DoExit();

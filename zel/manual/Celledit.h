@@ -5,11 +5,12 @@
 #include "platform/ui/RxSpin.h"
 
 // Whole numbers, 0 for the Langmuir-Blodgett trough and 1 to the last cell of the
-// described rings; the arrows keep to that range. What the operator typed stays as typed:
-// a number that is no cell (a fraction, below 0, beyond the rings, or any cell while no
-// rings are described) is told with the reason the script road gives, in the field's hint
-// as the field is left and in a box at Go, and nothing turns. It is never cut, rounded or
-// held to the range, since any of these would turn the dipper to a cell nobody asked for.
+// described rings; the arrows keep to that range. What the operator typed stays as typed,
+// a decimal point included: a text that is no cell (empty, no number, a fraction, below 0,
+// beyond the rings, or any cell while no rings are described) is told with its reason, in
+// the field's hint as the field is left and in a box at Go, and nothing turns. It is never
+// cut, rounded, held to the range or read as the trough, since any of these would turn the
+// dipper to a cell nobody asked for.
 class TCellEdit : public TRxSpinEdit {
 public:
     explicit TCellEdit(TComponent* Owner);
@@ -18,12 +19,12 @@ public:
     void ShowRings();
     // Go: the dipper to the typed cell, or the refusal in a box.
     void MoveDipper();
-    // Why the typed cell cannot be reached; empty when it can, or when the text is no
-    // number (it then reads as the field's default, the trough).
+    // Why the typed text names no cell the dipper can be brought over; empty when it does.
     std::string TypedCellProblem() const;
 
 protected:
     void DoExit() override;
+    void KeyPress(char& Key) override;
 
 private:
     // The hint tells why the typed cell cannot be reached.

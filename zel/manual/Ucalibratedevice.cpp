@@ -1,13 +1,16 @@
 #include "zel/manual/Ucalibratedevice.h"
 #include "platform/ui/ControlBuilder.h"
 
+#include <cmath>
 #include <string>
 
 #include "platform/base/FloatFormat.h"
 #include "platform/ui/TabVisibility.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Notices.h"
 #include "zel/core/Ustatus.h"
@@ -580,8 +583,8 @@ void TFCalibrateDevice::StartAutoCalibration()
     SavedBarrier2SpeedCode = ManualBarrierSpeedCode(2);
     TLinearMotion& barrier1 = CalibrateParam.barrier1;
     TLinearMotion& barrier2 = CalibrateParam.barrier2;
-    SetManualBarrierSpeed(1, static_cast<std::uint32_t>(DoubleToInt32(barrier1.SpeedToCode(barrier1.GetMaxSpeed()))));
-    SetManualBarrierSpeed(2, static_cast<std::uint32_t>(DoubleToInt32(barrier2.SpeedToCode(barrier2.GetMaxSpeed()))));
+    SetManualBarrierSpeed(1, static_cast<std::uint32_t>(HeldSpeedCode(barrier1, barrier1.GetMaxSpeed())));
+    SetManualBarrierSpeed(2, static_cast<std::uint32_t>(HeldSpeedCode(barrier2, barrier2.GetMaxSpeed())));
     // Opening the trough: each barrier runs until it stops at its end.
     HlProvider.Barrier1MoveRight(0);
     HlProvider.Barrier2MoveLeft(0);
@@ -754,20 +757,25 @@ void TFCalibrateDevice::btnPerilstaticPumpStartStopClick(TObject*)
 void TFCalibrateDevice::StartPumpCalibration()
 {
     TPeristalticPump& pump = CalibrateParam.perilstaticPump;
-    ShowWaitBox();
-    SBStoreCalibrate->SetEnabled(false);
-    edPerilstaticPumpVolume->SetValue(0);
-    UpdatePumpCalibration();
+    const int type = cbbPerilstaticPumpCalibrationType->GetItemIndex();
+    // The speed and the move go out together, once both were accepted; a refusal is told
+    // and leaves the calibration as it was.
+    TRunStart start;
     HlProvider.PeristalticPumpReset();
-    PumpCalibrationType = cbbPerilstaticPumpCalibrationType->GetItemIndex();
     HlProvider.SetPeristalticPumpSpeed(DoubleToInt32(pump.MotorRevPerMinToCode(edPerilstaticPumpSpeed->GetValue())));
-    const int steps = PumpCalibrationType == 0 ? DoubleToInt32(pump.RevToSteps(edPerilstaticPumpRevs->GetValue())) : 0;
+    const int steps = type == 0 ? DoubleToInt32(pump.RevToSteps(edPerilstaticPumpRevs->GetValue())) : 0;
     HlProvider.PeristalticPumpReset();
     // A move by 0 runs until stopped.
     if (GetPumpDirection() == 1)
         HlProvider.PeristalticPumpMoveCCW(steps);
     else
         HlProvider.PeristalticPumpMoveCW(steps);
+    if (!start.Send()) return;
+    PumpCalibrationType = type;
+    ShowWaitBox();
+    SBStoreCalibrate->SetEnabled(false);
+    edPerilstaticPumpVolume->SetValue(0);
+    UpdatePumpCalibration();
     if (PumpCalibrationType == 1) {
         const std::int32_t interval = DoubleToInt32(edPerilstaticPumpDuration->GetValue() * 1000);
         tmrPeristalticPump->SetInterval(static_cast<unsigned>(interval > 0 ? interval : 1));
@@ -792,7 +800,9 @@ void TFCalibrateDevice::edPerilstaticPumpVolumeChange(TObject*) { UpdatePumpCali
 void TFCalibrateDevice::UpdatePumpCalibration()
 {
     TPeristalticPump& pump = CalibrateParam.perilstaticPump;
-    const double revs = pump.StepsToRev(DeviceState.pumpPos);
+    // The revolutions turned since the reset, whichever way: a run back (drawing) counts
+    // below 0, and the volume it moved is no less.
+    const double revs = std::fabs(pump.StepsToRev(DeviceState.pumpPos));
     PumpVolumePerRev = DivideOr(edPerilstaticPumpVolume->GetValue(), revs, 0);
     for (TLabel* line : {txtPumpVolumePerRev, txtPumpMinSpeed, txtPumpMaxSpeed}) line->SetCaption("");
     if (PumpVolumePerRev != 0) {

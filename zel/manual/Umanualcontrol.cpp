@@ -3,6 +3,7 @@
 
 #include "platform/ui/RxSpin.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
@@ -78,7 +79,7 @@ void ReleaseBoth(TSpeedButton* A, TSpeedButton* B)
 
 std::uint32_t CodeOfSpeed(TMotor* Unit, double Speed)
 {
-    return static_cast<std::uint32_t>(DoubleToInt32(Unit->SpeedToCode(Speed)));
+    return static_cast<std::uint32_t>(HeldSpeedCode(*Unit, Speed));
 }
 
 }  // namespace

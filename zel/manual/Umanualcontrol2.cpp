@@ -1,5 +1,6 @@
 #include "zel/manual/Umanualcontrol2.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/Application.h"
@@ -7,10 +8,13 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/base/FloatFormat.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Notices.h"
+#include "zel/core/Syringe.h"
 #include "zel/core/Ustatus.h"
 #include "zel/core/Windowroles.h"
 
@@ -24,6 +28,9 @@ namespace {
 constexpr const char* Section = "ManualControl2";
 constexpr const char* PresetKeyPrefix = "InjectorPresets.";
 constexpr const char* PresetSelectedKey = "InjectorPresets.Selected";
+// The decimals of the presets' volume and diameter editors, more where a preset's
+// diameter was given with more.
+constexpr int PresetDecimals = 3;
 
 // Each drive's latching buttons form one group; all of a group may be up.
 enum TButtonGroup { grDipper = 1, grRevolver, grDoser, grRotBarrier, grTape, grKeepST };
@@ -101,10 +108,7 @@ const TToolWindowKind DoserLimitFollowers[] = {TToolWindowKind::Pump, TToolWindo
                                                TToolWindowKind::Disk, TToolWindowKind::CylinderMembrane,
                                                TToolWindowKind::TDAR, TToolWindowKind::Eud};
 
-std::uint32_t SpeedCodeOf(TMotor& Unit, double Speed)
-{
-    return static_cast<std::uint32_t>(DoubleToInt32(Unit.SpeedToCode(Speed)));
-}
+std::uint32_t SpeedCodeOf(TMotor& Unit, double Speed) { return static_cast<std::uint32_t>(HeldSpeedCode(Unit, Speed)); }
 
 // A code the drive cannot run (a stored position of the other scale, a bar wider than the
 // drive's codes) goes out as the nearest code it can.
@@ -204,6 +208,8 @@ void TFManualCtrl2::BuildInjectorPresets()
 {
     grpInjectorPresets =
         MakeControl<TGroupBox>(this, grpDoser, "grpInjectorPresets", "Injector Presets", 4, 40, GroupWidth - 8, 150);
+    // A panel of its own over the doser's controls: they must not show through it.
+    grpInjectorPresets->SetColor(clBtnFace);
     cbbInjectorPresets = MakeControl<TComboBox>(this, grpInjectorPresets, "cbbInjectorPresets", "", 8, 20, 196, 22);
     cbbInjectorPresets->SetStyle(csDropDownList);
     edtInjectorVolume = FloatEdit(this, grpInjectorPresets, "edtInjectorVolume", 3, 8, 50, 70);
@@ -214,7 +220,7 @@ void TFManualCtrl2::BuildInjectorPresets()
     for (const char* unit : {"L", "ml", "ul"}) units.Add(unit);
     cbbInjectorUnits->SetItems(units);
     cbbInjectorUnits->SetItemIndex(1);
-    edtInjectorDiameter = FloatEdit(this, grpInjectorPresets, "edtInjectorDiameter", 3, 136, 50, 70);
+    edtInjectorDiameter = FloatEdit(this, grpInjectorPresets, "edtInjectorDiameter", PresetDecimals, 136, 50, 70);
     edtInjectorDiameter->SetHint("Diameter");
     btnInjectorPresetsCancel =
         MakeControl<TButton>(this, grpInjectorPresets, "btnInjectorPresetsCancel", "Cancel", 8, 84, 80, 24);
@@ -353,10 +359,16 @@ void TFManualCtrl2::RotateClick(TObject* Sender, bool Revolver)
                                     : static_cast<ICalibrateUnit&>(CalibrateParam.dipperRotator);
     const int steps = DoubleToInt32(unit.ShToHwDelta(angle));
     const bool clockwise = button->Tag >= 1;
+    TRunStart move;
     if (Revolver) {
         clockwise ? HlProvider.RotateRevolverCW(steps) : HlProvider.RotateRevolverCCW(steps);
     } else {
         clockwise ? HlProvider.RotateDipperCW(steps) : HlProvider.RotateDipperCCW(steps);
+    }
+    // A refused turn leaves the drive standing and its button up.
+    if (!move.Send()) {
+        button->SetDown(false);
+        return;
     }
     if (auto* calibration = CalibrationWindow()) calibration->ShowRotation(Revolver, clockwise);
 }
@@ -383,10 +395,16 @@ void TFManualCtrl2::btnDoserUpClick(TObject* Sender)
     if (!component) return;
     const double volume = edDoserMoveLen->GetValueFloat();
     // The instrument treats a move of 0 as "until stopped".
-    const int steps = volume > 0 ? DoubleToInt32(CalibrateParam.doser.ShToHwDelta(volume)) : 0;
+    const int steps = volume > 0 ? MoveCount(CalibrateParam.doser.ShToHwDelta(volume)) : 0;
     const int tag = static_cast<int>(component->Tag);
+    TRunStart move;
     if (tag == 1) HlProvider.DoserMoveUp(steps);
     if (tag == 2) HlProvider.DoserMoveDown(steps);
+    // A refused move leaves the doser standing and its buttons up.
+    if (!move.Send()) {
+        ReleaseDoserMoveButtons();
+        return;
+    }
     SetDoserMoveButtonsDown(tag);
 }
 
@@ -504,7 +522,7 @@ void TFManualCtrl2::ApplySpeedScale(TKvTrackBar* TrackBar, TMotor& Unit)
     TrackBar->SetFrequency((TrackBar->GetMax() - TrackBar->GetMin()) / 32);
 }
 
-void TFManualCtrl2::UpdateDoserLimits()
+void TFManualCtrl2::ShowDoserLimits()
 {
     TDoser& doser = CalibrateParam.doser;
     const TSpeedRange speeds = SpeedRangeOf(doser);
@@ -513,9 +531,17 @@ void TFManualCtrl2::UpdateDoserLimits()
     edDoserSpeed->InitFloat(doser.CodeToSpeed(TrackBarToSpeedCode(trbDoserSpeed)));
     edDoserMoveLen->Min = doser.GetShMin();
     edDoserMoveLen->Max = doser.GetShMax();
+}
+
+void TFManualCtrl2::UpdateDoserLimits()
+{
+    ShowDoserLimits();
     for (TToolWindowKind kind : DoserLimitFollowers)
         if (TDoserLimitsFollower* follower = Follower(kind)) follower->UpdateDoserLimits();
 }
+
+// The other windows with the role follow the same change on their own.
+void TFManualCtrl2::SyringeChanged() { ShowDoserLimits(); }
 
 // ---- Injector presets ----
 
@@ -538,10 +564,32 @@ void TFManualCtrl2::CloseInjectorPresets(bool Apply)
 
 void TFManualCtrl2::cbbInjectorPresetsChange(TObject*)
 {
-    const int index = cbbInjectorPresets->GetItemIndex();
-    const std::string text = index >= 0 ? cbbInjectorPresets->Items()[index] : std::string();
-    ParseInjectorPreset(text, cbbInjectorUnits, edtInjectorVolume, edtInjectorDiameter);
-    if (auto* pump = PumpWindow()) pump->SelectInjectorPreset(index);
+    ShowInjectorPreset(cbbInjectorPresets, cbbInjectorUnits, edtInjectorVolume, edtInjectorDiameter);
+    if (auto* pump = PumpWindow()) pump->SelectInjectorPreset(cbbInjectorPresets->GetItemIndex());
+}
+
+void TFManualCtrl2::ShowInjectorPreset(const TComboBox* Presets, TComboBox* Units, TKvEdit* Volume, TKvEdit* Diameter)
+{
+    const int index = Presets->GetItemIndex();
+    const TStringList& presets = Presets->Items();
+    if (index < 0 || index >= presets.Count())
+        TellNoInjectorPreset(presets.Count() == 0);
+    else
+        ParseInjectorPreset(presets[index], Units, Volume, Diameter);
+}
+
+void TFManualCtrl2::TellNoInjectorPreset(bool NoneStored)
+{
+    static const char* const NoPresets =
+        "No injector presets are stored. Type the syringe's volume and diameter (mm) here and press Apply, or store "
+        "presets in zel.ini, section [ManualControl2], one a key from InjectorPresets.1 on, each as "
+        "volume;unit;diameter (for example InjectorPresets.1=0.5;ml;3.26), and start the program again.";
+    static const char* const NoneChosen =
+        "No injector preset is chosen. Choose one in the list, or type the syringe's volume and diameter (mm) "
+        "here, and press Apply.";
+    const char* text = NoneStored ? NoPresets : NoneChosen;
+    Application->MessageBox(GetResString(text, text), GetResString("Injector Presets", "Injector Presets"),
+                            MB_OK | MB_ICONINFORMATION);
 }
 
 void TFManualCtrl2::ParseInjectorPreset(std::string Text, TComboBox* Units, TKvEdit* Volume, TKvEdit* Diameter)
@@ -571,6 +619,8 @@ void TFManualCtrl2::ParseInjectorPreset(std::string Text, TComboBox* Units, TKvE
         if (items[i] != unit) continue;
         Units->SetItemIndex(i);
         Volume->SetValueFloat(volume);
+        // The diameter at the decimals it was given, never rounded to fewer.
+        Diameter->FloatDigits = std::max(PresetDecimals, DiameterDecimals(diameter));
         Diameter->SetValueFloat(diameter);
         return;
     }
@@ -579,13 +629,8 @@ void TFManualCtrl2::ParseInjectorPreset(std::string Text, TComboBox* Units, TKvE
 
 void TFManualCtrl2::SetInjector(TKvEdit*, TComboBox*, TKvEdit* Volume, TKvEdit* Diameter)
 {
-    // The syringe's diameter decides how a volume becomes drive steps, so it is set
-    // before the volume: the maximum then reads back as the preset's volume.
-    CalibrateParam.doser.SetSyringeDiameter(Diameter->GetValueFloat());
-    const double volume = Volume->GetValueFloat();
-    // A maximum of nothing would leave the doser without a range to move in.
-    if (volume > 0) CalibrateParam.doser.SetShMax(volume);
-    UpdateDoserLimits();
+    // Every window that shows the syringe or a doser rate follows at once.
+    ChangeSyringe(Diameter->GetValueFloat(), Volume->GetValueFloat());
 }
 
 // ---- Device reports ----

@@ -32,7 +32,7 @@ protected:
     ~TDoserLimitsFollower() = default;
 };
 
-class TFManualCtrl2 : public TToolWindow, public IReadingsWindow, public IManualSpeeds {
+class TFManualCtrl2 : public TToolWindow, public IReadingsWindow, public IManualSpeeds, public ISyringeWindow {
 public:
     // Gives the drives the speeds the window shows (after a process set its own).
     void SendShownSpeeds() override;
@@ -113,9 +113,16 @@ public:
     int TrackBarToSpeedCode(const TTrackBar* TrackBar) const;
     // The code a position of one of the speed bars stands for.
     int PositionToSpeedCode(const TTrackBar* TrackBar, int Position) const;
+    // The doser ranges here, then passed on to the windows that copy them.
     void UpdateDoserLimits();
+    // Its doser speed and movement entries take the new syringe's ranges.
+    void SyringeChanged() override;
+    // Sets the doser's syringe from the editors (the presets' Apply), for every window.
     void SetInjector(KVC::TKvEdit* MoveLen, TComboBox* Units, KVC::TKvEdit* Volume, KVC::TKvEdit* Diameter);
     void ParseInjectorPreset(std::string Text, TComboBox* Units, KVC::TKvEdit* Volume, KVC::TKvEdit* Diameter);
+    // The preset chosen in a presets list (this window's or the pump window's) into the
+    // editors; with none chosen or none stored, what to do instead.
+    void ShowInjectorPreset(const TComboBox* Presets, TComboBox* Units, KVC::TKvEdit* Volume, KVC::TKvEdit* Diameter);
 
     void ShowMotionState(int MotionCode);
     void OnDipperRotatorStopped();
@@ -153,6 +160,9 @@ private:
     void btnDoserInjectorPresetsClick(TObject* Sender);
     void CloseInjectorPresets(bool Apply);
     void cbbInjectorPresetsChange(TObject* Sender);
+    // "Sel" with no preset to show: what to do instead, in a box (none stored, or none
+    // chosen).
+    static void TellNoInjectorPreset(bool NoneStored);
 
     // The speed scale of the three track bars, set up after `old` was read.
     void ApplySpeedScale(KVC::TKvTrackBar* TrackBar, TMotor& Unit);
@@ -160,6 +170,7 @@ private:
     // Puts the bar at the position whose code is the typed speed's (or nearest it), and
     // gives the code to send: the bar's, unless the typed speed lies beyond the bar's codes.
     std::uint32_t PlaceAtTypedSpeed(KVC::TKvTrackBar* TrackBar, const KVC::TKvEdit* Edit, TMotor& Unit);
+    void ShowDoserLimits();
     void SetDoserMoveButtonsDown(int Tag);
     void ReleaseDoserMoveButtons();
 };

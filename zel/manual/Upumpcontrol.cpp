@@ -5,8 +5,10 @@
 
 #include "platform/kvcls/kvcls.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Notices.h"
 #include "zel/core/Ustatus.h"
@@ -16,7 +18,11 @@ TFPumpCtrl* FPumpCtrl = nullptr;
 
 namespace {
 
-constexpr int Margin = 4, GroupWidth = 216;
+constexpr int Margin = 4, GroupWidth = 256;
+// The pump's volume fields hold any position of the pump's 32-bit count at three decimals,
+// a pump drawn back below its reset included ("-671088.640" with 3200 steps of 1 ml a
+// revolution).
+constexpr int VolumeLeft = 120, VolumeWidth = 90;
 // Motion codes of the doser.
 enum TDoserMotionCode { mcAllStopped = 0, mcDoserUp = 10, mcDoserDown = 11, mcDoserStopped = 12 };
 // Tags of the doser move buttons: the layer-by-layer window's move handler reads them.
@@ -74,14 +80,15 @@ void TFPumpCtrl::BuildPumpGroup()
     grpPump = MakeControl<TGroupBox>(this, this, "grpPump", "Pump", Margin, Margin, GroupWidth, 150);
     lblCurrentPumpVolume =
         MakeControl<TLabel>(this, grpPump, "lblCurrentPumpVolume", "Current Volume, ml", 8, 18, 110, 16);
-    edCurrentPumpVolume = FloatEdit(this, grpPump, "edCurrentPumpVolume", 120, 16, 54);
+    edCurrentPumpVolume = FloatEdit(this, grpPump, "edCurrentPumpVolume", VolumeLeft, 16, VolumeWidth);
     edCurrentPumpVolume->SetEnabled(false);
-    btnPumpVolumeReset = MakeControl<TButton>(this, grpPump, "btnPumpVolumeReset", "> 0 <", 176, 15, 34, 23);
+    btnPumpVolumeReset =
+        MakeControl<TButton>(this, grpPump, "btnPumpVolumeReset", "> 0 <", VolumeLeft + VolumeWidth + 2, 15, 40, 23);
     lblTargetPumpVolume =
         MakeControl<TLabel>(this, grpPump, "lblTargetPumpVolume", "Target Volume, ml", 8, 44, 110, 16);
-    edTargetPumpVolume = FloatEdit(this, grpPump, "edTargetPumpVolume", 120, 42, 54);
+    edTargetPumpVolume = FloatEdit(this, grpPump, "edTargetPumpVolume", VolumeLeft, 42, VolumeWidth);
     lblPumpSpeed = MakeControl<TLabel>(this, grpPump, "lblPumpSpeed", "Speed, ml/min", 8, 70, 110, 16);
-    edPumpSpeed = FloatEdit(this, grpPump, "edPumpSpeed", 120, 68, 54);
+    edPumpSpeed = FloatEdit(this, grpPump, "edPumpSpeed", VolumeLeft, 68, VolumeWidth);
     sldrPumpSpeed = MakeControl<KVC::TKvSlider>(this, grpPump, "sldrPumpSpeed", "", 8, 94, GroupWidth - 16, 24);
     btnPumpStart = MakeControl<TButton>(this, grpPump, "btnPumpStart", "Start", 8, 122, 80, 23);
     btnPumpStop = MakeControl<TButton>(this, grpPump, "btnPumpStop", "Stop", 8, 122, 80, 23);
@@ -128,6 +135,8 @@ void TFPumpCtrl::BuildInjectorPresets()
 {
     grpInjectorPresets =
         MakeControl<TGroupBox>(this, grpDoser, "grpInjectorPresets", "Injector Presets", 4, 14, GroupWidth - 8, 110);
+    // A panel of its own over the doser's controls: they must not show through it.
+    grpInjectorPresets->SetColor(clBtnFace);
     cbbInjectorPresets =
         MakeControl<TComboBox>(this, grpInjectorPresets, "cbbInjectorPresets", "", 6, 18, GroupWidth - 20, 21);
     cbbInjectorPresets->SetStyle(csDropDownList);
@@ -270,6 +279,7 @@ void TFPumpCtrl::ShowMotionState(int MotionCode)
 void TFPumpCtrl::RefreshIndicators()
 {
     txtDoserPos->SetCaption(FixedText(CalibrateParam.doser.HwToSh(DeviceState.doserPos), 3));
+    // Signed: a pump drawn back shows the volume it drew below 0.
     edCurrentPumpVolume->SetText(FixedText(CalibrateParam.perilstaticPump.HwToSh(DeviceState.pumpPos), 3));
 }
 
@@ -319,17 +329,20 @@ std::vector<TCaptionTarget> TFPumpCtrl::CaptionTargets()
 
 void TFPumpCtrl::btnPumpStartClick(TObject*)
 {
-    btnPumpStart->Hide();
-    btnPumpStop->Show();
     TPeristalticPump& pump = CalibrateParam.perilstaticPump;
     // The target is an absolute pump position; no target runs the pump until stopped.
     const double volume = edTargetPumpVolume->GetValueFloat();
     const int steps = volume != 0 ? DoubleToInt32(pump.ShToHw(volume)) : 0;
     const int direction = FCalibrateDevice ? FCalibrateDevice->GetPumpDirection() : 0;
+    TRunStart move;
     if (direction == 0)
         HlProvider.PeristalticPumpMoveCW(steps);
     else
         HlProvider.PeristalticPumpMoveCCW(steps);
+    // A refused move leaves the pump standing and START offered.
+    if (!move.Send()) return;
+    btnPumpStart->Hide();
+    btnPumpStop->Show();
 }
 
 void TFPumpCtrl::btnPumpStopClick(TObject*)
@@ -350,9 +363,12 @@ void TFPumpCtrl::sldrPumpSpeedChanged(TObject*) { HlProvider.SetPeristalticPumpS
 
 void TFPumpCtrl::edPumpSpeedEnterValue(TObject*)
 {
-    const int code = DoubleToInt32(CalibrateParam.perilstaticPump.SpeedToCode(edPumpSpeed->GetValueFloat()));
+    // The field shows the speed of the code sent, as the slider does.
+    TPeristalticPump& pump = CalibrateParam.perilstaticPump;
+    const std::int32_t code = HeldSpeedCode(pump, edPumpSpeed->GetValueFloat());
     HlProvider.SetPeristalticPumpSpeed(code);
     sldrPumpSpeed->SetPos(code);
+    edPumpSpeed->InitFloat(pump.CodeToSpeed(code));
 }
 
 // ---- Doser handlers: the layer-by-layer window carries them out -------------------------
@@ -425,11 +441,8 @@ void TFPumpCtrl::btnInjectorPresetsCancelClick(TObject*) { CloseInjectorPresets(
 void TFPumpCtrl::cbbInjectorPresetsChange(TObject*)
 {
     if (!FManualCtrl2) return;
-    const int index = cbbInjectorPresets->GetItemIndex();
-    const TStringList& presets = cbbInjectorPresets->Items();
-    const std::string text = index >= 0 && index < presets.Count() ? presets[index] : std::string();
-    FManualCtrl2->ParseInjectorPreset(text, cbbInjectorUnits, edtInjectorVolume, edtInjectorDiameter);
-    FManualCtrl2->cbbInjectorPresets->SetItemIndex(index);
+    FManualCtrl2->ShowInjectorPreset(cbbInjectorPresets, cbbInjectorUnits, edtInjectorVolume, edtInjectorDiameter);
+    FManualCtrl2->cbbInjectorPresets->SetItemIndex(cbbInjectorPresets->GetItemIndex());
 }
 
 void TFPumpCtrl::ShowDoserMove(int Tag)

@@ -14,7 +14,8 @@ class TFPumpCtrl : public TToolWindow,
                    public TDoserLimitsFollower,
                    public IReadingsWindow,
                    public IDoserMirror,
-                   public IManualSpeeds {
+                   public IManualSpeeds,
+                   public ISyringeWindow {
 public:
     // Gives the drives the speeds the window shows (after a process set its own).
     void SendShownSpeeds() override;
@@ -63,6 +64,8 @@ public:
 
     void SyncDoserSpeed() override;
     void UpdateDoserLimits() override;
+    // The doser's ranges, as the layer-by-layer manual window shows them for the new syringe.
+    void SyringeChanged() override { UpdateDoserLimits(); }
     void SetPumpRanges();
     void ShowMotionState(int MotionCode);
     void ShowDoserMove(int Tag) override;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "hwzel/hwzel.h"
 #include "platform/base/FloatFormat.h"
 #include "platform/base/IniFiles.h"
 #include "platform/ui/RxSpin.h"
@@ -10,6 +11,7 @@
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Windowroles.h"
 
 TFDepFB* FDepFB = nullptr;
@@ -54,11 +56,24 @@ double Fraction(const KVC::TKvTrackBar* Bar)
 
 std::string Fixed(double Value, int Decimals) { return FloatToStrF(Value, ffFixed, 15, Decimals); }
 
-// A speed limit goes to the instrument as the code of one barrier's speed: the limits are
-// closing speeds of both barriers together.
-int LimitCode(double ClosingSpeed) { return DoubleToInt32(CalibrateParam.barrier1.SpeedToCode(ClosingSpeed * 0.5)); }
+// A slider's speed goes to the instrument as its word's code, and its text shows the speed
+// that code gives. A limit is a closing speed of both barriers together: each runs half.
+struct TSliderCode {
+    bool Sent = false;
+    std::int32_t Code = 0;
+    double Shown = 0;
+};
 
-int SpeedCode(double Speed) { return DoubleToInt32(CalibrateParam.barrier1.SpeedToCode(Speed)); }
+TSliderCode SliderCode(std::uint32_t Conversion, double Speed, double Share)
+{
+    TSliderCode result;
+    double speed = 0;
+    result.Sent = ConversionSpeedCode(Conversion, Speed * Share, result.Code, speed);
+    result.Shown = result.Sent ? speed / Share : Speed;
+    return result;
+}
+
+constexpr double LimitShare = 0.5;
 
 // The deposition window's limit fields, when that window exists.
 IDipperLimitsWindow* DepositionWindow() { return FindRole<IDipperLimitsWindow>(TToolWindowKind::Deposition); }
@@ -218,11 +233,23 @@ double TFDepFB::LimitSpeed(const KVC::TKvTrackBar* Bar)
     return 2 * min + 2 * (GetMaxBarriersSpeed() - min) * Fraction(Bar);
 }
 
-int TFDepFB::ShowLimit(KVC::TKvTrackBar* Bar, TLabel* Text)
+void TFDepFB::SendLimit(KVC::TKvTrackBar* Bar, bool Send)
 {
-    const double speed = LimitSpeed(Bar);
-    Text->SetCaption(Fixed(speed, 2));
-    return LimitCode(speed);
+    const bool up = Bar == TBLimitUp;
+    const TSliderCode limit = SliderCode(up ? hlnConvFBLimitUp : hlnConvFBLimitDown, LimitSpeed(Bar), LimitShare);
+    (up ? STLimitUp : STLimitDown)->SetCaption(Fixed(limit.Shown, 2));
+    if (!Send || !limit.Sent) return;
+    if (up)
+        HlProvider.SetFBLimitUp(limit.Code);
+    else
+        HlProvider.SetFBLimitDown(limit.Code);
+}
+
+void TFDepFB::SendPCoeff(double TopSpeed, bool Send)
+{
+    const TSliderCode coefficient = SliderCode(hlnConvFBPCoeff, TopSpeed * Fraction(TBPCoeff), 1);
+    STPCoeff->SetCaption(Fixed(coefficient.Shown, 1));
+    if (Send && coefficient.Sent) HlProvider.SetFBPCoeff(coefficient.Code);
 }
 
 void TFDepFB::ShowSensitivity()
@@ -233,11 +260,10 @@ void TFDepFB::ShowSensitivity()
 void TFDepFB::SendFeedbackParameters()
 {
     HlProvider.SetFBSensetivity(Sensitivity());
-    HlProvider.SetFBLimitUp(ShowLimit(TBLimitUp, STLimitUp));
-    HlProvider.SetFBLimitDown(ShowLimit(TBLimitDown, STLimitDown));
-    const double coefficient = GetMaxBarriersSpeed() * Fraction(TBPCoeff);
-    STPCoeff->SetCaption(Fixed(coefficient, 2));
-    HlProvider.SetFBPCoeff(SpeedCode(coefficient));
+    SendLimit(TBLimitUp, true);
+    SendLimit(TBLimitDown, true);
+    // A run's start scales the coefficient by the speed both barriers reach.
+    SendPCoeff(GetMaxBarriersSpeed(), true);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -260,10 +286,10 @@ void TFDepFB::TBLimitUpChange(TObject*)
         TBLimitUp->SetPosition(TBLimitDown->GetPosition() - 1);
         return;
     }
-    STLimitUp->SetCaption(Fixed(LimitSpeed(TBLimitUp), 2));
+    SendLimit(TBLimitUp, false);
 }
 
-void TFDepFB::TBLimitUpChanged(TObject*) { HlProvider.SetFBLimitUp(ShowLimit(TBLimitUp, STLimitUp)); }
+void TFDepFB::TBLimitUpChanged(TObject*) { SendLimit(TBLimitUp, true); }
 
 void TFDepFB::TBLimitDownChange(TObject*)
 {
@@ -271,21 +297,14 @@ void TFDepFB::TBLimitDownChange(TObject*)
         TBLimitDown->SetPosition(TBLimitUp->GetPosition() + 1);
         return;
     }
-    STLimitDown->SetCaption(Fixed(LimitSpeed(TBLimitDown), 2));
+    SendLimit(TBLimitDown, false);
 }
 
-void TFDepFB::TBLimitDownChanged(TObject*) { HlProvider.SetFBLimitDown(ShowLimit(TBLimitDown, STLimitDown)); }
+void TFDepFB::TBLimitDownChanged(TObject*) { SendLimit(TBLimitDown, true); }
 
-void TFDepFB::TBPCoeffChange(TObject*)
-{
-    STPCoeff->SetCaption(Fixed(CalibrateParam.barrier1.GetMaxSpeed() * Fraction(TBPCoeff), 1));
-}
+void TFDepFB::TBPCoeffChange(TObject*) { SendPCoeff(CalibrateParam.barrier1.GetMaxSpeed(), false); }
 
-void TFDepFB::TBPCoeffChanged(TObject* Sender)
-{
-    HlProvider.SetFBPCoeff(SpeedCode(CalibrateParam.barrier1.GetMaxSpeed() * Fraction(TBPCoeff)));
-    TBPCoeffChange(Sender);
-}
+void TFDepFB::TBPCoeffChanged(TObject*) { SendPCoeff(CalibrateParam.barrier1.GetMaxSpeed(), true); }
 
 // ---------------------------------------------------------------------------------------
 // Dipper levels

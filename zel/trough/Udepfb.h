@@ -66,7 +66,11 @@ private:
     // A speed limit slider's closing speed of both barriers together (mm/min).
     double LimitSpeed(const KVC::TKvTrackBar* Bar);
     // Shows a limit and sends half of it, the speed of one barrier.
-    int ShowLimit(KVC::TKvTrackBar* Bar, TLabel* Text);
+    // A limit slider's text shows the closing speed of the code its word sends; Send sends it.
+    void SendLimit(KVC::TKvTrackBar* Bar, bool Send);
+    // The P coefficient, a part of TopSpeed: its text shows the value of its code; Send
+    // sends it.
+    void SendPCoeff(double TopSpeed, bool Send);
     void ShowSensitivity();
     void ShowLevels();
 };

@@ -205,6 +205,16 @@ void TFDepositionCtrl::PrepareWindow()
         pressure->SetMaxValue(c.ballance.GetShMax());
     }
     SEStep->SetMaxValue(0.2 * (c.barrier1.GetShMax() - c.barrier1.GetShMin()));
+    KeepSentSpeedsOnDevice(SentValues());
+}
+
+std::vector<TSentValue> TFDepositionCtrl::SentValues() const
+{
+    TCalibrateParam& c = CalibrateParam;
+    // One barrier runs half the closing speed of the pair.
+    return {SentSpeed(GBGeneral, LBBarrierSpeed->GetCaption(), SEBarrierSpeed, c.barrier1, 0.5),
+            SentSpeed(grpDipper, lblDipperSpeed->GetCaption() + " " + lblUp->GetCaption(), SESpeedUp, c.dipper),
+            SentSpeed(grpDipper, lblDipperSpeed->GetCaption() + " " + lblDown->GetCaption(), SESpeedDown, c.dipper)};
 }
 
 std::vector<TCaptionTarget> TFDepositionCtrl::CaptionTargets()
@@ -267,12 +277,16 @@ void TFDepositionCtrl::LoadValues()
     flag("KeepDipperAfterSubstanceEnd", CBKeepDipperAfterSubstanceEnd);
     flag("KeepPressureBetweenDeposition", CBKeepPressureBetweenDeposition);
     entry("OpenPressure", SEOpenPressure);
+    // A stored speed shows the speed its code runs.
+    ShowSpeedsOfCodes(SentValues());
 }
 
 void TFDepositionCtrl::SaveValues()
 {
     auto integer = [](const char* Key, int Value) { IniFile->WriteInteger(Section, Key, Value); };
     auto number = [](const char* Key, double Value) { IniFile->WriteFloat(Section, Key, Value); };
+    // A speed is kept as shown: it converts to the code its drive runs, and one left as it
+    // was stays as it was stored.
     auto flag = [](const char* Key, bool Value) { IniFile->WriteBool(Section, Key, Value); };
     integer("NumCycles", SENumCycles->AsInteger());
     integer("PlateArea", SEPlateArea->AsInteger());
@@ -332,6 +346,8 @@ void TFDepositionCtrl::cbbDepositionTypeClick(TObject*)
         const double down[] = {xSpeedDown, ySpeedDown, zSpeedDown};
         SESpeedUp->SetValue(up[type]);
         SESpeedDown->SetValue(down[type]);
+        const std::vector<TSentValue> sent = SentValues();
+        ShowSpeedsOfCodes({sent[1], sent[2]});
     }
     CBKeepPressureBetweenDeposition->SetEnabled(adjustsPressure);
     SEOpenPressure->SetEnabled(adjustsPressure && CBKeepPressureBetweenDeposition->GetChecked());
@@ -367,18 +383,16 @@ void TFDepositionCtrl::BBGoClick(TObject*)
         MessageDlg(Translated("Error: Lower limit equal Upper limit!"), mtError, mbOK);
         return;
     }
-    TCalibrateParam& c = CalibrateParam;
-    // One barrier runs half the closing speed of the pair.
-    if (!CheckSentValues(
-            {SentSpeed(GBGeneral, LBBarrierSpeed->GetCaption(), SEBarrierSpeed, c.barrier1, 0.5),
-             SentSpeed(grpDipper, lblDipperSpeed->GetCaption() + " " + lblUp->GetCaption(), SESpeedUp, c.dipper),
-             SentSpeed(grpDipper, lblDipperSpeed->GetCaption() + " " + lblDown->GetCaption(), SESpeedDown, c.dipper)}))
-        return;
+    if (!CheckSentValues(SentValues())) return;
     PlateArea = SEPlateArea->GetValue();
     NumStrokes = static_cast<std::uint16_t>(SENumCycles->AsInteger() * 2);
     if (FDepPosInfo) FDepPosInfo->SetLayerStep(0, NumStrokes);
     StrokeStartRow = 0;
     StrokeIndex = 0;
+    // The parameters and the start word go out together, once every value was accepted.
+    TRunStart start;
+    SendParameters();
+    if (!start.Accepted()) return;
     if (!CreateData()) {
         ShowError("Create data error");
         return;
@@ -391,7 +405,7 @@ void TFDepositionCtrl::BBGoClick(TObject*)
     TransferBefore = 0;
     StartArea = 0;
     SetProcess(pkDeposition);
-    SendParameters();
+    start.Send();
     if (FDepPosInfo) {
         FDepPosInfo->WarningDeltaSquareSource = [this] { return WarningDeltaSquare; };
         FDepPosInfo->Show();
@@ -492,8 +506,6 @@ void TFDepositionCtrl::ProcessStarted(int Stroke)
     CompletedStrokeRows = StrokeIndex != 0 && DepTable ? static_cast<std::uint32_t>(DepTable->GetNumRows()) : 0;
     if (StrokeIndex != 0) return;
     OpenDepositionTable();
-    CheckGraph();
-    if (DepGraph && DepTable) ShowTableInGraph(DepGraph, *DepTable, "Layer number (Z)", "Transfer (R)", "R/Z");
 }
 
 void TFDepositionCtrl::OpenDepositionTable()
@@ -507,7 +519,8 @@ void TFDepositionCtrl::OpenDepositionTable()
         PostShowMessage("Cannot create the data table!", mtError);
         return;
     }
-    EnterInRegister(*DepTable);
+    CheckGraph();
+    ShowAndEnter(*DepTable, DepGraph, "Layer number (Z)", "Transfer (R)", "R/Z");
 }
 
 void TFDepositionCtrl::PressureControlStarted(int)
@@ -516,8 +529,6 @@ void TFDepositionCtrl::PressureControlStarted(int)
     CheckGraph();
     if (!IsoGraph) return;
     OpenPressureControlTable();
-    if (IsoGraph && PressureTable)
-        ShowTableInGraph(IsoGraph, *PressureTable, "Time (t)", "Surface pressure (SP)", nullptr);
 }
 
 void TFDepositionCtrl::OpenPressureControlTable()
@@ -529,7 +540,7 @@ void TFDepositionCtrl::OpenPressureControlTable()
     for (int number = 2; DataSet && DataSet->FindField(ZelTableCategory, name.c_str()); ++number)
         name = "Pressure control " + std::to_string(number);
     PressureTable = CreateIsothermTable(DataSet, name);
-    if (PressureTable) EnterInRegister(*PressureTable);
+    if (PressureTable) ShowAndEnter(*PressureTable, IsoGraph, "Time (t)", "Surface pressure (SP)", nullptr);
 }
 
 void TFDepositionCtrl::ClosePressureControlTable()
@@ -807,10 +818,13 @@ void TFDepositionCtrl::GetParametersText(std::string& Text)
     Text += pair(CBKeepPressureControl->GetCaption(), CBKeepPressureControl->GetChecked() ? "yes" : "no");
     Text += pair(lblMethod->GetCaption(), SelectedText(cbbDepositionType));
     Text += pair("Up Pos", SEUpperLimit->GetText());
-    Text += pair("Up Speed", SESpeedUp->GetText());
+    // A speed is saved as the speed its code runs, which a field's one decimal may show
+    // only rounded.
+    const std::vector<TSentValue> sent = SentValues();
+    Text += pair("Up Speed", SentValueText(sent[1]));
     Text += pair("Up Wait", SEWaitWhenUp->GetText());
     Text += pair("Down Pos", SELowerLimit->GetText());
-    Text += pair("Down Speed", SESpeedDown->GetText());
+    Text += pair("Down Speed", SentValueText(sent[2]));
     Text += pair("Down Wait", SEWaitWhenDown->GetText());
     Text += pair(lblDipperMode->GetCaption(), SelectedText(CBDepositionMethod));
     const std::pair<TLabel*, TRxSpinEdit*> fields[] = {
@@ -820,6 +834,7 @@ void TFDepositionCtrl::GetParametersText(std::string& Text)
         {LBPressure, SEPressure},
     };
     for (const auto& [label, field] : fields)
-        if (field->GetEnabled()) Text += pair(label->GetCaption(), field->GetText());
+        if (field->GetEnabled())
+            Text += pair(label->GetCaption(), field == sent[0].Edit ? SentValueText(sent[0]) : field->GetText());
     Text += "\r\n";
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include "platform/ui/RxSpin.h"
 #include "platform/ui/StdCtrls.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Windowroles.h"
 #include "zel/trough/Uprocesswindow.h"
 
@@ -117,6 +118,9 @@ protected:
     void PrepareWindow() override;
     std::vector<TCaptionTarget> CaptionTargets() override;
     void LoadValues() override;
+    // The speeds START sends, each with its field and drive: the barriers', the dipper's up
+    // and down.
+    std::vector<TSentValue> SentValues() const;
     void SaveValues() override;
     std::unique_ptr<TPTableData> CreateTable(const std::string& Name) override;
     bool EntersRegister() const override { return IsRecordChecked(); }

@@ -12,6 +12,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/base/Strings.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Common.h"
 #include "zel/core/Instrument.h"
 #include "zel/manual/Umanualcontrol.h"
@@ -216,6 +217,7 @@ void TFDippingCtrl::PrepareWindow()
     // A speed starts inside the dipper's speeds: a fresh field's 0 would stand the dipper.
     for (TRxSpinEdit* speed : {SESpeedUp, SESpeedDown})
         SetSpinRange(speed, c.dipper.GetMinSpeed(), c.dipper.GetMaxSpeed(), speed->GetValue());
+    KeepSentSpeedsOnDevice(SentValues());
     // A fifth of the barrier's travel.
     SEStep->SetMaxValue(0.2 * (c.barrier1.GetShMax() - c.barrier1.GetShMin()));
 }
@@ -248,6 +250,14 @@ void TFDippingCtrl::LoadValues()
     if (method == methodConstant || method == methodWithDelay) CBDippingMethod->SetItemIndex(method);
     ReadFloatInto(SEStep, "Step");
     ReadIntegerInto(SEDelay, "Delay");
+    // A stored speed shows the speed its code runs.
+    ShowSpeedsOfCodes(SentValues());
+}
+
+std::vector<TSentValue> TFDippingCtrl::SentValues() const
+{
+    return {SentSpeed(GBUpperLimit, lblSpeedUp->GetCaption(), SESpeedUp, CalibrateParam.dipper),
+            SentSpeed(GBLowerLimit, lblSpeedDown->GetCaption(), SESpeedDown, CalibrateParam.dipper)};
 }
 
 void TFDippingCtrl::SaveValues()
@@ -255,6 +265,8 @@ void TFDippingCtrl::SaveValues()
     IniFile->WriteInteger(Section, "NumCycles", SENumCycles->AsInteger());
     IniFile->WriteInteger(Section, "PlateArea", SEPlateArea->AsInteger());
     IniFile->WriteFloat(Section, "UpperLimit", SEUpperLimit->GetValue());
+    // A speed is kept as shown: it converts to the code its drive runs, and one left as it
+    // was stays as it was stored.
     IniFile->WriteFloat(Section, "SpeedUp", SESpeedUp->GetValue());
     IniFile->WriteInteger(Section, "WaitWhenUp", SEWaitWhenUp->AsInteger());
     IniFile->WriteFloat(Section, "LowerLimit", SELowerLimit->GetValue());

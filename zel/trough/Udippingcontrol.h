@@ -7,6 +7,7 @@
 #include <vector>
 #include "platform/ui/RxSpin.h"
 #include "platform/ui/StdCtrls.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Toolwindow.h"
 #include "zel/core/Windowroles.h"
 
@@ -57,6 +58,8 @@ protected:
     void PrepareWindow() override;
     std::vector<TCaptionTarget> CaptionTargets() override;
     void LoadValues() override;
+    // The dipper speeds the run's script sends, each with its field.
+    std::vector<TSentValue> SentValues() const;
     void SaveValues() override;
 };
 

@@ -203,6 +203,13 @@ void TFIsothermCtrl::PrepareWindow()
     SEBarrierPosition->SetMaxValue(2 * std::min(c.barrier1.GetShMax(), c.barrier2.GetShMax()));
     SEStep->SetMaxValue((c.barrier1.GetShMax() - c.barrier1.GetShMin()) * 2 * 0.2);
     SEProcTimeInterval->SetMinValue(c.InputFlowMinInterval);
+    KeepSentSpeedsOnDevice(SentValues());
+}
+
+std::vector<TSentValue> TFIsothermCtrl::SentValues() const
+{
+    // Each barrier runs half the closing speed of the pair.
+    return {SentSpeed(GBCompressionParam, lblRate->GetCaption(), SERate, CalibrateParam.barrier1, 0.5)};
 }
 
 std::vector<TCaptionTarget> TFIsothermCtrl::CaptionTargets()
@@ -240,6 +247,8 @@ void TFIsothermCtrl::LoadValues()
     SETime->SetValue(IniFile->ReadInteger(Section, "Time", 0));
     SEStep->SetValue(ReadFloatText("Step"));
     SEDelay->SetValue(IniFile->ReadIntegerInRange(Section, "Delay", 0, 0, MaxDelay));
+    // A stored speed shows the speed its code runs.
+    ShowSpeedsOfCodes(SentValues());
 }
 
 void TFIsothermCtrl::SaveValues()
@@ -251,6 +260,8 @@ void TFIsothermCtrl::SaveValues()
     IniFile->WriteFloat(Section, "ProcBarrierStep", SEProcBarrierStep->GetValue());
     IniFile->WriteInteger(Section, "ProcTimeInterval", SEProcTimeInterval->AsInteger());
     IniFile->WriteInteger(Section, "CompressionMethod", CBCompressionMethod->GetItemIndex());
+    // The shown speed converts to the code the barriers run; a stored speed left as it
+    // was stays as it was stored.
     IniFile->WriteFloat(Section, "Rate", SERate->GetValue());
     IniFile->WriteFloat(Section, "Pressure", SEPressure->GetValue());
     IniFile->WriteFloat(Section, "TroughArea", SETroughArea->GetValue());
@@ -316,9 +327,11 @@ void TFIsothermCtrl::BBGoClick(TObject*)
     StrokeCount = static_cast<std::uint16_t>(2 * SENumCycles->AsInteger() - (Backward ? 0 : 1));
     RecOption = GetRecOption();
     if (!CheckDataInterval()) return;
-    // Each barrier runs half the closing speed of the pair.
-    if (!CheckSentValues({SentSpeed(GBCompressionParam, lblRate->GetCaption(), SERate, CalibrateParam.barrier1, 0.5)}))
-        return;
+    if (!CheckSentValues(SentValues())) return;
+    // The parameters and the start word go out together, once every value was accepted.
+    TRunStart start;
+    SendParameters();
+    if (!start.Accepted()) return;
     if (!PrepareRun(GetResString("Isotherm", "Isotherm"))) return;
     FPointSeen = false;
     FTargetMissed = false;
@@ -328,7 +341,7 @@ void TFIsothermCtrl::BBGoClick(TObject*)
                                               : SEBarrierPosition)
                        ->GetValue();
     SetProcess(pkIsotherm);
-    SendParameters();
+    start.Send();
 }
 
 void TFIsothermCtrl::SendParameters()
@@ -403,8 +416,7 @@ void TFIsothermCtrl::ProcessStarted(int Index)
         std::snprintf(text, sizeof text, "Isotherm%s", suffix);
     else
         std::snprintf(text, sizeof text, "Isotherm %d%s", cycle, suffix);
-    if (!OpenTable(text)) return;
-    BindGraph("Area Per Molecule (MA)", "Surface pressure (SP)", nullptr);
+    OpenTable(text, "Area Per Molecule (MA)", "Surface pressure (SP)", nullptr);
 }
 
 void TFIsothermCtrl::AddDataRow(const TIsothermPoint* Point)
@@ -480,8 +492,12 @@ void TFIsothermCtrl::GetParametersText(std::string& Text)
         {lblProcBarrierStep, SEProcBarrierStep},
         {lblProcTimeInterval, SEProcTimeInterval},
     };
+    // A speed is saved as the speed its code runs, which the field's one decimal may show
+    // only rounded.
+    const TSentValue rate = SentValues()[0];
     for (const auto& [label, field] : fields)
-        if (field->GetEnabled()) Text += pair(label->GetCaption(), field->GetText());
+        if (field->GetEnabled())
+            Text += pair(label->GetCaption(), field == rate.Edit ? SentValueText(rate) : field->GetText());
     Text += "\r\n";
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include "platform/ui/RxSpin.h"
 #include "platform/ui/StdCtrls.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/trough/Uprocesswindow.h"
 
 struct TIsothermPoint;
@@ -76,6 +77,8 @@ protected:
     void PrepareWindow() override;
     std::vector<TCaptionTarget> CaptionTargets() override;
     void LoadValues() override;
+    // The speeds START sends, each with its field and drive.
+    std::vector<TSentValue> SentValues() const;
     void SaveValues() override;
     std::unique_ptr<TPTableData> CreateTable(const std::string& Name) override;
     bool EntersRegister() const override { return IsRecordChecked(); }

@@ -314,8 +314,16 @@ bool IsDecimalColumn(TTableIndex Table, int Col)
     return Table == tiActions && (Col == 3 || Col == 4 || Col == 6 || Col == 7);
 }
 
-// The elementary actions' speeds, levels and pauses by column.
-enum { colDownSpeed = 3, colDownLevel = 4, colBottomPause = 5, colUpSpeed = 6, colUpLevel = 7, colTopPause = 8 };
+// The elementary actions' cell, speeds, levels and pauses by column.
+enum {
+    colCell = 2,
+    colDownSpeed = 3,
+    colDownLevel = 4,
+    colBottomPause = 5,
+    colUpSpeed = 6,
+    colUpLevel = 7,
+    colTopPause = 8
+};
 
 std::string Mm(double Value) { return HundredthsText(Hundredths(Value)); }
 
@@ -358,6 +366,30 @@ std::string CellWants(TTableIndex Table, int Col, const std::string& Text)
         break;
     }
     return {};
+}
+
+// What the operator is told of a cell that does not hold what its column wants: a number
+// in the cell column that is no whole number is no cell, said as every cell move says it
+// (2.5 is not cell 2 or 25); any other cell is told what its column must hold.
+std::string CellRefusal(TTableIndex Table, int Col, const std::string& Text)
+{
+    if (Table == tiActions && Col == colCell) {
+        std::int32_t whole = 0;
+        double number = 0;
+        if (!ToInteger(Text, whole) && TryStrToFloat(Text, number, dsPointOrComma))
+            return CellMoveProblem(CalibrateParam.revolver, CalibrateParam.dipperRotator, number);
+    }
+    const std::string wanted = CellWants(Table, Col, Text);
+    if (wanted.empty()) return {};
+    return ReplaceFirst(Res("Wrong value. This value must be '%1'"), "%1", wanted);
+}
+
+// A column as the operator finds it: its header, or its place from the left when the
+// header is empty.
+std::string ColumnName(const TStringGrid* Grid, int Col)
+{
+    const std::string header = Trimmed(Grid->GetCells(Col, 0));
+    return header.empty() ? std::to_string(Col + 1) : header;
 }
 
 }  // namespace
@@ -615,10 +647,9 @@ bool TFLbl::CheckCell(TStringGrid* Grid)
     const int col = Grid->GetCol(), row = Grid->GetRow();
     const std::string text =
         Grid->InplaceEditor() && Grid->GetEditorMode() ? Grid->InplaceEditor()->GetText() : Grid->GetCells(col, row);
-    const std::string wanted = CellWants(table, col, text);
-    if (wanted.empty()) return true;
-    Box(ReplaceFirst(Res("Wrong value. This value must be '%1'"), "%1", wanted), Application->Title,
-        MB_OK | MB_ICONWARNING);
+    const std::string refusal = CellRefusal(table, col, text);
+    if (refusal.empty()) return true;
+    Box(refusal, Application->Title, MB_OK | MB_ICONWARNING);
     Grid->FocusCell(col, row);
     Grid->SetEditorMode(true);
     if (Grid->InplaceEditor()) {
@@ -636,10 +667,17 @@ bool TFLbl::CheckDataIntegrity() { return CheckDataIntegrity(true); }
 
 bool TFLbl::ParseTables(bool Report)
 {
-    auto fail = [&](TLabel* Label, int Row) {
+    // The table, row and column of the first cell that cannot be read, and why when its
+    // column says what it must hold.
+    auto fail = [&](TLabel* Label, TStringGrid* Grid, TTableIndex Table, int Row, int Col) {
         if (Report) {
-            std::string text = ReplaceFirst(Res("Incorrect data at '%1' table at row %2"), "%1", Label->GetCaption());
-            Box(ReplaceFirst(text, "%2", std::to_string(Row)), Res("Lbl Process"), MB_OK | MB_ICONERROR);
+            std::string text =
+                ReplaceFirst(Res("Incorrect data at '%1' table at row %2, column '%3'"), "%1", Label->GetCaption());
+            text = ReplaceFirst(text, "%2", std::to_string(Row));
+            text = ReplaceFirst(text, "%3", ColumnName(Grid, Col));
+            const std::string why = CellRefusal(Table, Col, Grid->GetCells(Col, Row));
+            if (!why.empty()) text += "\n" + why;
+            Box(text, Res("Lbl Process"), MB_OK | MB_ICONERROR);
         }
         return false;
     };
@@ -650,12 +688,18 @@ bool TFLbl::ParseTables(bool Report)
         if (RowIsEmpty(sgrLbl, row)) continue;
         TLblProcess a;
         auto cell = [&](int Col) { return sgrLbl->GetCells(Col, row); };
-        bool fits = true;
-        for (int col = 2; col <= 9; ++col) fits = fits && CellWants(tiActions, col, cell(col)).empty();
-        if (!fits || !ToInteger(cell(2), a.cell) || !ToDecimal(cell(3), a.downSpeed) ||
-            !ToDecimal(cell(4), a.downLevel) || !ToInteger(cell(5), a.bottomPause) || !ToDecimal(cell(6), a.upSpeed) ||
-            !ToDecimal(cell(7), a.upLevel) || !ToInteger(cell(8), a.topPause) || !ToInteger(cell(9), a.mechActivations))
-            return fail(lblLblProcParam, row);
+        for (int col = 2; col <= 9; ++col)
+            if (!CellWants(tiActions, col, cell(col)).empty())
+                return fail(lblLblProcParam, sgrLbl, tiActions, row, col);
+        // Each column holds what it wants, so each converts.
+        ToInteger(cell(2), a.cell);
+        ToDecimal(cell(3), a.downSpeed);
+        ToDecimal(cell(4), a.downLevel);
+        ToInteger(cell(5), a.bottomPause);
+        ToDecimal(cell(6), a.upSpeed);
+        ToDecimal(cell(7), a.upLevel);
+        ToInteger(cell(8), a.topPause);
+        ToInteger(cell(9), a.mechActivations);
         ElementaryActions.push_back(a);
     }
     ActionSets.clear();
@@ -663,8 +707,9 @@ bool TFLbl::ParseTables(bool Report)
         if (RowIsEmpty(sgrLblSet, row)) continue;
         std::int32_t set = 0;
         TLblSetProcess entry;
-        if (!ToInteger(sgrLblSet->GetCells(0, row), set) || !ReferenceNumber(sgrLblSet->GetCells(1, row), entry.lbl))
-            return fail(lblLblSetParam, row);
+        if (!ToInteger(sgrLblSet->GetCells(0, row), set)) return fail(lblLblSetParam, sgrLblSet, tiSets, row, 0);
+        if (!ReferenceNumber(sgrLblSet->GetCells(1, row), entry.lbl))
+            return fail(lblLblSetParam, sgrLblSet, tiSets, row, 1);
         if (!ToInteger(sgrLblSet->GetCells(2, row), entry.count)) entry.count = 1;
         ActionSets[set].push_back(entry);
     }
@@ -689,7 +734,7 @@ bool TFLbl::ParseTables(bool Report)
                 valid = false;
             valid = valid && ToInteger(reference.substr(dash + 1), p.index);
         }
-        if (!valid) return fail(lblProcessParam, row);
+        if (!valid) return fail(lblProcessParam, sgrProc, tiProcesses, row, 1);
         if (!ToInteger(sgrProc->GetCells(2, row), p.count)) p.count = 1;
         Processes.push_back(p);
     }

@@ -82,8 +82,7 @@ TProcessWindow::TProcessWindow(TComponent* Owner, TToolWindowKind Kind, TProcess
     // The instrument ended the process short of the pressure it held: the barriers stand
     // at an end of their travel. The windows whose process holds a pressure hear of it.
     HandleNotice(hlnDrivesStopped, [this](LPARAM P) {
-        if (NoticeNumber(P) == DrivesStoppedShortOfPressure && NoticeIsOurs(false))
-            EndOwnRun(TRunEnd::TargetNotReached);
+        if (NoticeNumber(P) == DrivesStoppedShortOfPressure && NoticeIsOurs(false)) EndShortOfTarget();
     });
 }
 
@@ -219,7 +218,7 @@ bool TProcessWindow::CheckGraph()
     return Graph != nullptr;
 }
 
-bool TProcessWindow::OpenTable(const std::string& Name)
+bool TProcessWindow::OpenTable(const std::string& Name, const char* X, const char* Left, const char* Right)
 {
     CloseTable();
     Table = CreateTable(Name);
@@ -230,19 +229,16 @@ bool TProcessWindow::OpenTable(const std::string& Name)
         ReleaseDataSet();
         return false;
     }
-    EnterInRegister(*Table);
+    ShowAndEnter(*Table, CheckGraph() ? Graph : nullptr, X, Left, Right);
     return true;
 }
 
-void TProcessWindow::EnterInRegister(const TPTableData& Data)
+void TProcessWindow::ShowAndEnter(TPTableData& Data, TFGraph* ToGraph, const char* X, const char* Left,
+                                  const char* Right)
 {
-    if (EntersRegister() && FExpSetup) FExpSetup->AddDataSet(Data.Field);
-}
-
-void TProcessWindow::BindGraph(const char* X, const char* Left, const char* Right)
-{
-    if (!Table || !CheckGraph()) return;
-    ShowTableInGraph(Graph, *Table, X, Left, Right);
+    if (ToGraph) ShowTableInGraph(ToGraph, Data, X, Left, Right);
+    ISXDataField* field = Data.Field;
+    if (EntersRegister() && FExpSetup) FExpSetup->AddDataSet(field);
 }
 
 void TProcessWindow::ShowTableInGraph(TFGraph* ToGraph, TPTableData& Data, const char* X, const char* Left,
@@ -332,6 +328,9 @@ const TProcessWindow::TRunEndWords& TProcessWindow::RunEndWords(TRunEnd End)
           "Not continued"}},
         // The main window's notice of the limit switch is the run's box.
         {TRunEnd::LimitSwitch, {"Limit switch!", nullptr, mtWarning, "Limit switch"}},
+        // The refusal's own box, which names the line and why, is the run's box: the run
+        // stopped there.
+        {TRunEnd::LineRefused, {"Stopped!", nullptr, mtError, "Stopped"}},
         {TRunEnd::LinkLost, {"Failed!", LostLineFailureText, mtError, "Failed"}},
         {TRunEnd::NothingRecorded,
          {"Nothing recorded!", "Process ended: the device finished before a single point was recorded.", mtWarning,

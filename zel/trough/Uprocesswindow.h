@@ -30,7 +30,7 @@ inline constexpr const char* PropRunEnd = "ZelRunEnd";
 // Why the instrument's drives stopped, as its stop report says (the notice of the drives
 // stopping carries it): 1 the dipper out of range, 2 the barriers at an end of their
 // travel short of the pressure the running process holds, which ends the process.
-inline constexpr int DrivesStoppedShortOfPressure = 2;
+inline constexpr int DrivesStoppedShortOfPressure = static_cast<int>(DrivesStoppedOutOfReach);
 
 // The text of a list's chosen item; empty when none is chosen.
 std::string SelectedText(const TComboBox* Combo);
@@ -100,14 +100,16 @@ protected:
     // empty progress lines. False, after its error box, when the run cannot start; then
     // nothing is held.
     bool PrepareRun(const std::string& ProcessTitle, const std::string& GraphCaption = {});
-    // Opens a new table through the window's factory; enters the set in the register
-    // when the window says so. False, after the error box, when no table could be made.
-    bool OpenTable(const std::string& Name);
-    // Binds the open table to the graph (null names leave that axis out) and shows it.
-    void BindGraph(const char* X, const char* Left, const char* Right);
+    // Opens a new table through the window's factory, shows it in the run's graph (null
+    // names leave that axis out) and enters the set in the register when the window says
+    // so. False, after the error box, when no table could be made.
+    bool OpenTable(const std::string& Name, const char* X, const char* Left, const char* Right);
     static void ShowTableInGraph(TFGraph* Graph, TPTableData& Data, const char* X, const char* Left, const char* Right);
-    // Enters the table's data set in the register when the window says so.
-    void EnterInRegister(const TPTableData& Data);
+    // A new table of the run: shown in ToGraph (when there is one), then its set entered in
+    // the register when the window says so. Entering writes the set's first file while
+    // events go on, and a short run may end meanwhile and close the table: the graph has
+    // it by then. Data is not used after the entry.
+    void ShowAndEnter(TPTableData& Data, TFGraph* ToGraph, const char* X, const char* Left, const char* Right);
     // One row with these cell values, the throttled announcement, and the elapsed time
     // line from TimeSeconds.
     void AppendRow(const std::vector<float>& Values, double TimeSeconds);
@@ -135,6 +137,7 @@ protected:
         CompoundConsumed,    // the compound ran out and the run was not continued
         ContinuationFailed,  // the instrument could not go on after the compound ran out
         LimitSwitch,         // the instrument's limit switch, which the main window reports
+        LineRefused,         // a script line the program refused stopped the script; its box says which
         LinkLost,
         NothingRecorded,  // the instrument finished before the run recorded a single row
     };
@@ -158,6 +161,10 @@ protected:
     // Nothing happens when no run of the window is under way, so a late finished notice
     // or a second Stop never reports a second end.
     void EndOwnRun(TRunEnd End);
+    // The instrument ended the window's run short of its target: the barriers stand at an
+    // end of their travel short of the pressure the run asked for. A window whose run
+    // goes on in the link as well (a script) ends that part too.
+    virtual void EndShortOfTarget() { EndOwnRun(TRunEnd::TargetNotReached); }
     // The end of the run: the set saved and let go, idle again, "Process completed!".
     void FinishRun() { EndOwnRun(TRunEnd::Completed); }
     // Stop, the one rule of every process window's Stop: while any process runs, whichever

@@ -88,11 +88,18 @@ const TFScriptCtrl::TNoticeHandling TFScriptCtrl::NoticeHandlings[] = {
      [](TFScriptCtrl& w, LPARAM Payload) -> LRESULT {
          // The link refused a line's value and stopped the script: the run ends here, not
          // as completed, and a START waiting for its dry run does not go on.
+         // One box says which line stopped the script and, where the program knows, why.
+         const std::string why = THlProvider::TakeRefusalReason();
          if (!w.FRunning && !w.PrognosisRunning) return 0;
-         if (w.PrognosisRunning && w.FWaiting) w.FStartCancelled = true;
+         if (w.PrognosisRunning && w.FWaiting) {
+             w.FStartCancelled = true;
+             w.FRefusedAtStart = true;
+         }
          w.FScriptStarted = false;
-         w.StopScript(false, TRunEnd::Stopped);
-         if (Payload) PostShowMessage(reinterpret_cast<const char*>(Payload), mtError);
+         w.StopScript(false, TRunEnd::LineRefused);
+         w.FRefusalText = Payload ? reinterpret_cast<const char*>(Payload) : "";
+         if (!why.empty()) w.FRefusalText += "\n" + why;
+         if (!w.FRefusalText.empty()) PostShowMessage(w.FRefusalText.c_str(), mtError);
          return 0;
      }},
     {hlnScriptLine, false,
@@ -338,24 +345,34 @@ void TFScriptCtrl::StartScript()
     const TStringList lines = Memo->GetLines();
     if (lines.Count() == 0) return;
     RecordData = DeviceType != dtLbl;
-    if (RecordData && !PrepareRun(Res("Dipping"), Res("Dipping"))) return;
-    BeginRun();
     DipperZero = PresentDipperPosition();
 
+    // The dry run comes first: a script it refuses or the operator stops never starts,
+    // so it leaves no data set, no graph and no run behind.
     FWaiting = true;
     FStartCancelled = false;
+    FRefusedAtStart = false;
     if (CalcPrognosis())
         // The link asks the program for conversions while it predicts, and the dry run's
         // own notices end it: messages keep flowing while START waits.
         Application->ProcessMessagesUntil([this] { return !PrognosisRunning; }, std::numeric_limits<unsigned>::max());
     FWaiting = false;
     if (FStartCancelled) {
+        // A refused line stopped the script before it ran: the window says so; the panel
+        // names no run.
+        if (FRefusedAtStart) {
+            (*StatusLines)[0] = Res(RunEndWords(TRunEnd::LineRefused).Status);
+            for (int i = 1; i <= 3; ++i) (*StatusLines)[i].clear();
+        }
         AbandonRun();
-        CloseTable();
-        ReleaseDataSet();
         if (RunningProcess() == pkNone) EnableRun(true);
         return;
     }
+    if (RecordData && !PrepareRun(Res("Dipping"), Res("Dipping"))) {
+        if (RunningProcess() == pkNone) EnableRun(true);
+        return;
+    }
+    BeginRun();
 
     StrokeCount = 0;
     if (DipperHeight == 0) {
@@ -373,7 +390,7 @@ void TFScriptCtrl::StartScript()
     }
     if (RecordData) {
         RecordingOn = true;
-        if (OpenTable("Dipping")) BindGraph("Time (t)", "Length of a way of immersing (l)", nullptr);
+        OpenTable("Dipping", "Time (t)", "Length of a way of immersing (l)", nullptr);
     }
     for (int i = 1; i <= 3; ++i) (*StatusLines)[i].clear();
     // For the whole run the operator reads why no end and no progress are shown.
@@ -524,6 +541,14 @@ void TFScriptCtrl::ProcessEnded(TProcessKind Kind)
     if (Kind != pkScript || !FRunning) return;
     FScriptStarted = false;
     StopScript(true, TRunEnd::Stopped);
+}
+
+void TFScriptCtrl::EndShortOfTarget()
+{
+    if (!FRunning) return;
+    // The link's end notice that follows belongs to no run any more.
+    FScriptStarted = false;
+    StopScript(false, TRunEnd::TargetNotReached);
 }
 
 void TFScriptCtrl::PCChange(TObject*)

@@ -78,6 +78,9 @@ public:
     // The link went down: a running script is aborted and its run ends as failed.
     void LinkLost() override;
     void ProcessEnded(TProcessKind Kind) override;
+    // A move to a pressure ended with the barriers at an end of their travel short of it:
+    // the link has ended the script there, and the run ends as not reached.
+    void EndShortOfTarget() override;
     // One row of the "Dipping" table from the device state.
     void AddDataRow();
     void GetParametersText(std::string& Text) override { Text.clear(); }
@@ -123,6 +126,10 @@ private:
     bool FRunning = false;
     // Set by a Stop while START waits for its dry run: START then ends there.
     bool FStartCancelled = false;
+    // The dry run at START stopped at a refused line: the script never ran.
+    bool FRefusedAtStart = false;
+    // The box of the last refused line; the posted box reads it later.
+    std::string FRefusalText;
     // The run's steps so far (lines that moved the record) and when the last one ended.
     std::size_t FRunSteps = 0;
     std::uint32_t FStepTick = 0;

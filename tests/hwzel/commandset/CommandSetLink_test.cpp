@@ -130,6 +130,32 @@ TEST_F(CommandSetLink, EveryWordInAScriptLineSendsTheProgramsConvertedValue)
     for (const TRequest& R : Requests) EXPECT_DOUBLE_EQ(R.Value, 12.0);
 }
 
+// A pressure the film cannot reach before the barriers' travel ends (60 mN/m, above the
+// demonstration film's collapsed plateau) ends with the instrument's not-reached report,
+// the drives' stop with its field 2: the script ends at that line, so nothing written
+// for the reached pressure goes out, and the program hears why.
+TEST_F(CommandSetLink, ScriptPressureMoveOutOfReachEndsTheScriptAtItsLine)
+{
+    Start({});
+    Notes.Answer = [](std::uint32_t Code, LPARAM) -> LRESULT { return Code == hlnConvPressure ? 11296 - 6000 : 0; };
+    const TScriptStrings Script = {"BarrierMoveToPressure 60", "DipperStop"};
+    ASSERT_TRUE(Link->RunScript(&Script));
+    ASSERT_TRUE(Notes.WaitForCode(hlnScriptFinished, 1, ConditionWaitMs));
+    const std::vector<TNote> stops = Notes.WithCode(hlnDrivesStopped);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].Payload, static_cast<LPARAM>(DrivesStoppedOutOfReach));
+    // The report came before the script's end, and the dipper's line never went out.
+    std::size_t stopAt = Notes.Notes.size(), finishedAt = Notes.Notes.size();
+    for (std::size_t i = 0; i < Notes.Notes.size(); ++i) {
+        if (Notes.Notes[i].Code == hlnDrivesStopped && stopAt == Notes.Notes.size()) stopAt = i;
+        if (Notes.Notes[i].Code == hlnScriptFinished) finishedAt = i;
+    }
+    EXPECT_LT(stopAt, finishedAt);
+    EXPECT_EQ(FrameTexts(2), Packets("05 0A 000014B0|06 03"));
+    for (const std::string& frame : Emulator->FrameTexts())
+        EXPECT_EQ(frame.find(" 03 09 "), std::string::npos) << frame;
+}
+
 // The link releases a drive's wait on the first report that the drive stopped, a motion
 // state with a stop code or the drives-stopped report, and posts that report before the
 // release; the other report may come after the next line. So the test waits for what the

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "AccessoryTestSupport.h"
+#include "zel/core/Hlprovider.h"
 #include "DemoSettings.h"
 #include "zel/accessories/Eudctrl.h"
 #include "zel/accessories/Ufilmpreparation.h"
@@ -22,6 +23,10 @@
 #include "zel/accessories/Urolldepositionctrl.h"
 #include "zel/accessories/Utapedepositionctrl.h"
 #include "zel/accessories/Utdarctrl.h"
+#include "zel/core/Syringe.h"
+#include "zel/trough/Udepositioncontrol.h"
+#include "zel/trough/Udippingcontrol.h"
+#include "zel/trough/Uisothermcontrol.h"
 
 namespace {
 
@@ -473,6 +478,32 @@ protected:
     TRxSpinEdit* Edit = nullptr;
 };
 
+// A speed that cannot go out as shown (beyond the drive's speeds, in a field whose range
+// allows it) is never held at the drive's end: inside a start it is refused, the start sends
+// nothing and says why; a speed inside goes out as its nearest code.
+TEST_F(SpeedRules, ASpeedBeyondTheDriveIsRefusedToItsStartNeverClamped)
+{
+    const double high = Unit().GetMaxSpeed();
+    Edit->SetMaxValue(high * 10);
+    Edit->SetValue(high * 5);
+    {
+        TRunStart start;
+        EXPECT_EQ(FieldSpeedCode(Edit, Unit()), 0);
+        ASSERT_EQ(HlProvider.StartRefusals().size(), 1u);
+        EXPECT_NE(HlProvider.StartRefusals()[0].find(Edit->Name), std::string::npos) << HlProvider.StartRefusals()[0];
+        EXPECT_FALSE(start.Send());
+    }
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_NE(Dialogs.Requests[0].Text.find("Nothing was sent and nothing started."), std::string::npos);
+    Dialogs.Requests.clear();
+    Edit->SetValue(high / 2);
+    TRunStart start;
+    const std::int32_t code = FieldSpeedCode(Edit, Unit());
+    EXPECT_GT(code, 0);
+    EXPECT_NEAR(code, Unit().SpeedToCode(Edit->GetValue()), 0.5);
+    EXPECT_TRUE(HlProvider.StartRefusals().empty());
+}
+
 TEST_F(SpeedRules, LeavingAnEntryPutsATypedSpeedOnTheNearestDeviceSpeedInRange)
 {
     const double low = Unit().GetMinSpeed(), high = Unit().GetMaxSpeed();
@@ -549,40 +580,38 @@ TEST_F(SpeedRules, ASpeedOfNothingIsCodeNothing)
     EXPECT_EQ(Unit().SpeedToCode(std::nan("")), 0);
 }
 
-TEST_F(SpeedRules, ANewSyringeDiameterKeepsTheDosersCodeAndScalesWhatIsShown)
+// A new syringe typed in a window's field keeps the doser rate as the field shows it (the
+// operator's rate, never changed in silence) and gives the rate the new syringe's range; the
+// diameter left as it shows changes nothing.
+TEST_F(SpeedRules, ANewSyringeDiameterKeepsTheShownRateAndTakesItsRange)
 {
     auto* disk = CreateForm<TFDiskDepositionCtrl>(nullptr);
     TDoser& doser = CalibrateParam.doser;
-    doser.SetSyringeDiameter(15.4);
-    disk->edSyringeDiameter->SetValue(15.4);
-    disk->edDoserSpeed->SetMinValue(doser.GetMinSpeed());
-    disk->edDoserSpeed->SetMaxValue(doser.GetMaxSpeed());
+    ChangeSyringe(15.4);
+    ASSERT_EQ(disk->edSyringeDiameter->GetText(), "15.4");
     disk->edDoserSpeed->SetValue(doser.CodeToSpeed(std::round(doser.SpeedToCode(doser.GetMinSpeed() * 20))));
-    const double before = disk->edDoserSpeed->GetValue();
-    const double code = doser.SpeedToCode(before);
+    const std::string rate = disk->edDoserSpeed->GetText();
     const double oldMax = disk->edDoserSpeed->GetMaxValue();
 
     // The same diameter changes nothing.
-    disk->edSyringeDiameterExit(disk->edSyringeDiameter);
-    EXPECT_DOUBLE_EQ(disk->edDoserSpeed->GetValue(), before);
+    disk->edSyringeDiameter->Perform(WM_KILLFOCUS);
+    EXPECT_DOUBLE_EQ(doser.GetSyringeDiameter(), 15.4);
+    EXPECT_EQ(disk->edDoserSpeed->GetText(), rate);
 
-    disk->edSyringeDiameter->SetValue(30.8);
-    disk->edSyringeDiameterExit(disk->edSyringeDiameter);
+    disk->edSyringeDiameter->SetText("30.8");
+    disk->edSyringeDiameter->Perform(WM_KILLFOCUS);
     EXPECT_DOUBLE_EQ(doser.GetSyringeDiameter(), 30.8);
-    EXPECT_EQ(doser.SpeedToCode(disk->edDoserSpeed->GetValue()), code);
-    EXPECT_NEAR(disk->edDoserSpeed->GetValue() / before, 4, 0.01);
+    EXPECT_EQ(disk->edDoserSpeed->GetText(), rate);
     EXPECT_NEAR(disk->edDoserSpeed->GetMaxValue() / oldMax, 4, 0.01);
-    // Another window's show takes the shared diameter.
-    disk->edSyringeDiameter->SetValue(1);
-    disk->Show();
-    EXPECT_DOUBLE_EQ(disk->edSyringeDiameter->GetValue(), 30.8);
 }
 
 // ---- What START sends is what the fields show ----
 
-// Every value field of every accessory window, found by its name, with the word that
-// carries it and the device value the shown value must go out as. On the demonstration
-// trough: speeds in steps per second, so a code is a fine step of every speed.
+// Every value field of every accessory window and of the isotherm and deposition windows,
+// found by its name, with the word that carries it and the device value the shown value
+// must go out as. On the demonstration trough: speeds in steps per second, so a code is a
+// fine step of every speed; the barrier pair's speed is twice one barrier's, at one
+// decimal.
 class SentValues : public TAccessoryFixture {
 protected:
     struct TWindowKind {
@@ -595,6 +624,8 @@ protected:
         const char* Word;
         TMotor* Speed;                  // the drive of a speed field, else null
         double (*Count)(double Shown);  // the count of any other field
+        double Share = 1;               // the drive's speed as a part of the shown one
+        const char* Saved = nullptr;    // the line of the run's saved parameters that holds it
     };
     TProcessWindow* Open(const TWindowKind& Kind)
     {
@@ -637,6 +668,14 @@ protected:
                                    return window;
                                }};
         const TWindowKind eud{"EUD", []() -> TProcessWindow* { return CreateForm<TFEudCtrl>(nullptr); }};
+        // Points far apart: the isotherm asks nothing of its data interval.
+        const TWindowKind isotherm{"isotherm", []() -> TProcessWindow* {
+                                       auto* window = CreateForm<TFIsothermCtrl>(nullptr);
+                                       window->SEProcBarrierStep->SetValue(window->SEProcBarrierStep->GetMaxValue());
+                                       return window;
+                                   }};
+        const TWindowKind deposition{"deposition",
+                                     []() -> TProcessWindow* { return CreateForm<TFDepositionCtrl>(nullptr); }};
         const auto pressure = [](double P) { return CalibrateParam.ballance.SPToHw(P); };
         const auto doserPressure = [](double P) { return CalibrateParam.doserBallance.SPToHw(P); };
         const auto pressureRange = [](double P) { return CalibrateParam.ballance.ShToHwDelta(P); };
@@ -689,6 +728,10 @@ protected:
             {eud, "edBarrierSpeed", "EudBarrierSpeed=", &c.barrier1, nullptr},
             {eud, "edTapeSpeed", "EudTapeSpeed=", &c.tape, nullptr},
             {eud, "edTapeLimit", "EudTapeLimit=", nullptr, [](double X) { return CalibrateParam.tape.ShToHw(X); }},
+            {isotherm, "SERate", "IstBarrierSpeed=", &c.barrier1, nullptr, 0.5, "Speed, mm/min"},
+            {deposition, "SEBarrierSpeed", "DepBarriersSpeed=", &c.barrier1, nullptr, 0.5, "Barrier Speed, mm/min"},
+            {deposition, "SESpeedUp", "DepSpeedUp=", &c.dipper, nullptr, 1, "Up Speed"},
+            {deposition, "SESpeedDown", "DepSpeedDown=", &c.dipper, nullptr, 1, "Down Speed"},
         };
         cases.insert(cases.end(), std::begin(more), std::end(more));
         return cases;
@@ -730,14 +773,17 @@ TEST_F(SentValues, StartSendsTheShownValueOrRefusesAValueItsRangeNoLongerHolds)
             TRxSpinEdit* edit = Field(window, c.Edit);
             ASSERT_NE(edit, nullptr);
             const double min = edit->GetMinValue(), max = edit->GetMaxValue(), held = edit->GetValue();
+            // The drive's speeds as the field shows them.
+            const double slowest = c.Speed ? c.Speed->GetMinSpeed() / c.Share : 0;
+            const double fastest = c.Speed ? c.Speed->GetMaxSpeed() / c.Share : 0;
             // The range narrowed under the value the field holds (a syringe, a calibration,
             // a tie): START names the field's value and range, and sends nothing.
             if (c.Speed) {
-                edit->SetValue(std::min(max, c.Speed->GetMaxSpeed()) * 0.8);
+                edit->SetValue(std::min(max, fastest) * 0.8);
                 edit->SetMaxValue(edit->GetValue() / 2);
                 ExpectRefused(window, edit,
                               (min == 0 ? "0 (standing), or " : "") +
-                                  edit->BoundsText(std::max(min, c.Speed->GetMinSpeed()), edit->GetMaxValue()));
+                                  edit->BoundsText(std::max(min, slowest), edit->GetMaxValue()));
             } else {
                 edit->SetMinValue(held + 1);
                 edit->SetMaxValue(held + 2);
@@ -751,16 +797,14 @@ TEST_F(SentValues, StartSendsTheShownValueOrRefusesAValueItsRangeNoLongerHolds)
             // A rate below the drive's slowest speed in a field that offers 0 (the drive
             // stands) would go out as code 0 while the field shows a rate: refused.
             edit->SetMinValue(0);
-            edit->SetValue(c.Speed->GetMinSpeed() / 3);
+            edit->SetValue(slowest / 3);
             ASSERT_GT(edit->GetValue(), 0);
-            ExpectRefused(
-                window, edit,
-                "0 (standing), or " + edit->BoundsText(c.Speed->GetMinSpeed(), std::min(max, c.Speed->GetMaxSpeed())));
+            ExpectRefused(window, edit, "0 (standing), or " + edit->BoundsText(slowest, std::min(max, fastest)));
             Dialogs.Requests.clear();
             edit->SetMinValue(min);
             // A speed typed between two codes and left shows its code's speed.
-            const double low = std::max(min, c.Speed->GetMinSpeed());
-            edit->SetValue(low + (std::min(max, c.Speed->GetMaxSpeed()) - low) * 0.3719);
+            const double low = std::max(min, slowest);
+            edit->SetValue(low + (std::min(max, fastest) - low) * 0.3719);
             edit->Perform(WM_KILLFOCUS);
         }
         // START sends the code of every speed shown and the nearest count of every other
@@ -769,6 +813,8 @@ TEST_F(SentValues, StartSendsTheShownValueOrRefusesAValueItsRangeNoLongerHolds)
         for (std::size_t i = first; i < end; ++i) shown.push_back(Field(window, cases[i].Edit)->GetValue());
         Start(window);
         ASSERT_TRUE(Dialogs.Requests.empty()) << Dialogs.Requests[0].Text;
+        std::string saved;
+        window->GetParametersText(saved);
         for (std::size_t i = first; i < end; ++i) {
             const Case& c = cases[i];
             SCOPED_TRACE(c.Edit);
@@ -776,11 +822,19 @@ TEST_F(SentValues, StartSendsTheShownValueOrRefusesAValueItsRangeNoLongerHolds)
             ASSERT_TRUE(sent.has_value()) << testing::PrintToString(Link()->Lines());
             const double value = shown[i - first];
             if (c.Speed) {
-                const double code = c.Speed->SpeedToCode(value);
+                const double code = c.Speed->SpeedToCode(value * c.Share);
                 EXPECT_EQ(*sent, Hex8(static_cast<std::int64_t>(code)));
                 // The code runs what the field shows, to its last decimal.
                 const int decimals = Field(window, c.Edit)->GetDecimal();
-                EXPECT_NEAR(c.Speed->CodeToSpeed(code), value, 0.5 * std::pow(10.0, -decimals) + 1e-12);
+                const double runs = c.Speed->CodeToSpeed(code) / c.Share;
+                EXPECT_NEAR(runs, value, 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9));
+                // The run's saved parameters hold the speed the code runs.
+                if (c.Saved) {
+                    const std::string line = std::string(c.Saved) + ": ";
+                    const std::size_t at = saved.find("\n" + line);
+                    ASSERT_NE(at, std::string::npos) << saved;
+                    EXPECT_NEAR(std::stod(saved.substr(at + 1 + line.size())), runs, 1e-9 * runs) << saved;
+                }
             } else {
                 EXPECT_EQ(*sent, Hex8(NearestInt32(c.Count(value))));
             }
@@ -828,6 +882,51 @@ TEST_F(SentValues, EveryCodeOfEveryDriveRoundTripsThroughItsFieldAndStaysWhenLef
             }
             EXPECT_GT(distinguished, 0);
         }
+        // The trough windows' own speed fields, at the decimals they have, left as the
+        // operator leaves them: the barrier pair's closing speed (each barrier runs half)
+        // and the dipper's speeds.
+        auto* isotherm = CreateForm<TFIsothermCtrl>(nullptr);
+        auto* deposition = CreateForm<TFDepositionCtrl>(nullptr);
+        auto* dipping = CreateForm<TFDippingCtrl>(nullptr);
+        struct TField {
+            const char* Name;
+            TRxSpinEdit* Edit;
+            TMotor& Unit;
+            double Share;
+        };
+        const TField fields[] = {
+            {"isotherm speed", isotherm->SERate, c.barrier1, 0.5},
+            {"deposition barrier speed", deposition->SEBarrierSpeed, c.barrier1, 0.5},
+            {"deposition speed up", deposition->SESpeedUp, c.dipper, 1},
+            {"deposition speed down", deposition->SESpeedDown, c.dipper, 1},
+            {"dipping speed up", dipping->SESpeedUp, c.dipper, 1},
+            {"dipping speed down", dipping->SESpeedDown, c.dipper, 1},
+        };
+        for (const TField& f : fields) {
+            SCOPED_TRACE(f.Name);
+            const double step = std::pow(10.0, -f.Edit->GetDecimal());
+            const double low = f.Unit.SpeedToCode(f.Edit->GetMinValue() * f.Share);
+            const double high = f.Unit.SpeedToCode(f.Edit->GetMaxValue() * f.Share);
+            ASSERT_LT(low, high);
+            int distinguished = 0;
+            for (double code = low; code <= high; ++code) {
+                f.Edit->SetValue(ShownSpeedOfCode(f.Edit, f.Unit, code, f.Share));
+                const double shown = f.Edit->GetValue();
+                const double speed = f.Unit.CodeToSpeed(code) / f.Share;
+                const bool apart = std::fabs(f.Unit.CodeToSpeed(code + 1) / f.Share - speed) >= step &&
+                                   std::fabs(speed - f.Unit.CodeToSpeed(code - 1) / f.Share) >= step;
+                if (apart) {
+                    ++distinguished;
+                    ASSERT_EQ(f.Unit.SpeedToCode(shown * f.Share), code) << shown;
+                }
+                // Wherever it cannot be told apart, the field still shows the code's speed
+                // rounded to its last decimal.
+                ASSERT_NEAR(shown, speed, step * 0.5 * (1 + 1e-9)) << code;
+                f.Edit->Perform(WM_KILLFOCUS);
+                ASSERT_EQ(f.Edit->GetValue(), shown) << code;
+            }
+            EXPECT_GT(distinguished, 0);
+        }
         TProcessFixture::TearDown();
     }
 }
@@ -854,6 +953,8 @@ TEST_F(SentValues, StoredSpeedsShowTheSpeedOfTheirCode)
         {"tape window's rotating barrier", tape->edRotbarSpeed, c.rotatingBarrier, 1},
         {"tape and rinse's rotating barrier", tdar->edRotbarSpeed, c.rotatingBarrier, 10},
         {"tape and rinse's tape", tdar->edTapeSpeed, c.tape, 300},
+        {"roll's approach", roll->edSpeedApproach, c.barrier1, 30},
+        {"roll's feedback", roll->edSpeedFeedback, c.barrier1, 6},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);

@@ -2,6 +2,7 @@
 // link library: every command word's exact line, the result buffers of the queries, the
 // replies they return, and silence while there is no link.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -512,6 +513,95 @@ TEST_F(HlProviderTest, LinesKeepTheOrderOfTheCalls)
     HlProvider.Barrier1Stop();
     EXPECT_EQ(Library.Link->Lines(), (std::vector<std::string>{"ExecuteCommand= 0", "Barrier1Speed= 00000040",
                                                                "Barrier1MoveLeft 00001000", "Barrier1Stop"}));
+}
+
+// A run's start holds every line until its end: all of them go out, in their order, when
+// nothing was refused; none when any value was; a start begun inside another leaves the
+// sending to the outer one. A query needs its answer and goes at once.
+TEST_F(HlProviderTest, AStartHoldsItsLinesUntilItsEndAndSendsNoneAfterARefusal)
+{
+    TCalibrateParam& c = CalibrateParam;
+    const TLinearMotion dipper = c.dipper;
+    c.dipper.SetHwMax(40000);
+
+    HlProvider.BeginStart();
+    HlProvider.SetBarrier1Speed(0x40);
+    HlProvider.StartIsotherm();
+    EXPECT_TRUE(Library.Link->Lines().empty());
+    std::string name;
+    HlProvider.GetDeviceName(name);
+    EXPECT_EQ(Library.Link->Lines(), std::vector<std::string>{"=DeviceName"});
+    EXPECT_TRUE(HlProvider.EndStart(true));
+    EXPECT_EQ(Library.Link->Lines(),
+              (std::vector<std::string>{"=DeviceName", "Barrier1Speed= 00000040", "StartIsotherm"}));
+
+    Library.Link->ClearCalls();
+    HlProvider.BeginStart();
+    HlProvider.SetBarrier1Speed(0x40);
+    HlProvider.SetDipTopLevel(40001);
+    HlProvider.SetDipBottomLevel(100);
+    HlProvider.StartDeposition();
+    ASSERT_EQ(HlProvider.StartRefusals().size(), 1u);
+    EXPECT_NE(HlProvider.StartRefusals()[0].find("DipTopLevel= 40001"), std::string::npos)
+        << HlProvider.StartRefusals()[0];
+    EXPECT_FALSE(HlProvider.EndStart(true));
+    EXPECT_TRUE(Library.Link->Lines().empty());
+    EXPECT_FALSE(HlProvider.Starting());
+    // After the refused start, lines go out as they come again.
+    HlProvider.SetBarrier1Speed(0x41);
+    EXPECT_EQ(Library.Link->Lines(), std::vector<std::string>{"Barrier1Speed= 00000041"});
+
+    Library.Link->ClearCalls();
+    HlProvider.BeginStart();
+    HlProvider.BeginStart();
+    HlProvider.SetBarrier1Speed(0x42);
+    EXPECT_TRUE(HlProvider.EndStart(true));
+    EXPECT_TRUE(Library.Link->Lines().empty());
+    EXPECT_TRUE(HlProvider.EndStart(true));
+    EXPECT_EQ(Library.Link->Lines(), std::vector<std::string>{"Barrier1Speed= 00000042"});
+
+    // A start ended without sending sends nothing.
+    Library.Link->ClearCalls();
+    HlProvider.BeginStart();
+    HlProvider.SetBarrier1Speed(0x43);
+    EXPECT_FALSE(HlProvider.EndStart(false));
+    EXPECT_TRUE(Library.Link->Lines().empty());
+    c.dipper = dipper;
+}
+
+// Film preparation's volumes (and its rate) are judged by the dispenser the last
+// FpPumpType= named: 5000 steps lie inside the pump's travel of 100000 and beyond the doser's
+// of 1000. A start that was dropped never named its dispenser.
+TEST_F(HlProviderTest, FilmPreparationsVolumesAreJudgedByTheDispenserNamedBeforeThem)
+{
+    TCalibrateParam& c = CalibrateParam;
+    const TDoser doser = c.doser;
+    const TPeristalticPump pump = c.perilstaticPump;
+    c.doser.SetHwMin(0);
+    c.doser.SetHwMax(1000);
+    c.perilstaticPump.SetHwMin(0);
+    c.perilstaticPump.SetHwMax(100000);
+
+    HlProvider.SetFpPumpType(THlProvider::fpPeristalticPump);
+    HlProvider.SetFpInjectionVolume(5000);
+    HlProvider.SetFpPumpType(THlProvider::fpDoser);
+    HlProvider.SetFpInjectionVolume(5000);
+    HlProvider.SetFpInjectionVolumeStep(5000);
+    HlProvider.SetFpInjectionVolumeStep(1000);
+    EXPECT_EQ(Library.Link->Lines(),
+              (std::vector<std::string>{"FpPumpType= 00000001", "FpInjectionVolume= 00001388", "FpPumpType= 00000000",
+                                        "FpInjectionVolumeStep= 000003E8"}));
+
+    // A dropped start leaves the doser named: 5000 steps stay refused.
+    Library.Link->ClearCalls();
+    HlProvider.BeginStart();
+    HlProvider.SetFpPumpType(THlProvider::fpPeristalticPump);
+    HlProvider.EndStart(false);
+    HlProvider.SetFpInjectionVolume(5000);
+    EXPECT_TRUE(Library.Link->Lines().empty());
+    HlProvider.SetFpPumpType(THlProvider::fpPeristalticPump);
+    c.doser = doser;
+    c.perilstaticPump = pump;
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The cell field beside "Go" of the device calibration window and of the layer-by-layer
-// manual control window: a typed cell stays as typed when the field is left; a number that
-// is no cell (a fraction, below 0, beyond the rings, or any cell without described rings)
-// is told with its reason in the field and, at Go, in the box the script road shows, and
-// nothing is sent; a cell on the rings goes to the link as the whole number typed.
+// manual control window, typed key by key as the operator types: a typed cell stays as
+// typed when the field is left, its point included; a text that is no cell (empty, no
+// number, a fraction, below 0, beyond the rings, or any cell without described rings) is
+// told with its reason in the field and, at Go, in a box, and nothing is sent; a cell on
+// the rings goes to the link as the whole number typed.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "kvc/WidgetInput.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/ClbTestSupport.h"
 #include "zel/core/MainWindowFixture.h"
@@ -69,7 +71,9 @@ protected:
                 const auto [field, go] = window.Make();
                 Link()->ClearCalls();
                 Dialogs.Requests.clear();
-                field->SetText(c.Typed);
+                // The field emptied, then the keys of the text.
+                field->SetText("");
+                WidgetInput::TypeText(field, c.Typed);
                 field->Perform(WM_KILLFOCUS);
                 EXPECT_EQ(field->GetText(), c.Shown);
                 if (c.Why)
@@ -80,7 +84,8 @@ protected:
                 EXPECT_EQ(Link()->Lines(), c.Sent ? Lines{c.Sent} : Lines{});
                 const std::vector<std::string> shown = Shown();
                 if (c.Why) {
-                    // The box the script road shows for the same cell.
+                    // The box the script road shows for the same cell, or for a text
+                    // that is no number the same words.
                     ASSERT_EQ(shown.size(), 1u);
                     EXPECT_EQ(shown[0].rfind(c.Why, 0), 0u) << shown[0];
                 } else {
@@ -109,6 +114,15 @@ TEST_F(CellField, ANumberThatIsNoCellStaysTypedIsToldWhyAndSendsNothing)
             {"20.9", "Cell 20.9 is not a cell", nullptr, "20.9"},
             {"-1", "Cell -1 is not on the revolver: its rings hold cells 1 to 20", nullptr, "-1"},
             {"21", "Cell 21 is not on the revolver", nullptr, "21"},
+            // A comma is a point too, and the text stays as typed.
+            {"3,5", "Cell 3.5 is not a cell: cells are whole numbers", nullptr, "3,5"},
+            // Emptied and left, the field stays empty: no cell is read as the trough.
+            {"",
+             "No cell is given: cells are whole numbers, 0 for the Langmuir-Blodgett trough and 1 to 20 on the "
+             "revolver's rings. Nothing turns.",
+             nullptr, ""},
+            {"-", "\"-\" is not a cell: cells are whole numbers, 0 for the Langmuir-Blodgett trough", nullptr, "-"},
+            {"1-2", "\"1-2\" is not a cell", nullptr, "1-2"},
         },
         true);
 }
@@ -125,6 +139,8 @@ TEST_F(CellField, WithoutRingsATypedCellIsToldAsTheScriptRoadTellsItNotMadeTheTr
             {"5", "Cell 5 cannot be reached: the revolver has no rings described", nullptr, "5"},
             {"2.5", "Cell 2.5 is not a cell", nullptr, "2.5"},
             {"0", nullptr, "MoveDipperToCell 0", "0"},
+            {"", "No cell is given: cells are whole numbers, and while the revolver has no rings described", nullptr,
+             ""},
         },
         false);
 }

@@ -478,9 +478,10 @@ TEST_F(CalibrateDevice, RevolutionsRunMeasuresTheVolumePerRevolution)
     EXPECT_EQ(sent[3], "PeristalticPumpMoveCW 00000FA0");  // 4000 steps
     EXPECT_FALSE(Window->SBStoreCalibrate->GetEnabled());
 
-    // The instrument ends the run by itself.
+    // The instrument ends the run by itself, 4000 steps back ("CW") from the reset: the
+    // volume drawn counts as much as one pumped forward.
     Link()->ClearCalls();
-    DeviceState.pumpPos = 4000;
+    DeviceState.pumpPos = -4000;
     Window->OnDrivesStopped();
     EXPECT_FALSE(Window->PumpCalRunning);
     EXPECT_EQ(FWait, nullptr);

@@ -5,6 +5,8 @@
 // the rotation group for a trough.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAbstractButton>
 #include <algorithm>
 #include <string>
@@ -118,7 +120,9 @@ TEST_F(ManualCtrl2Test, StartSendsNoCodeBeyondTheDrivesSpeedCodes)
     Start("[ManualControl2]\nDocked=0\nDoserSpeed=1\nRotBarrierinderSpeed=255\nTapeSpeed=200\n");
     EXPECT_EQ(Link().Lines(), (Lines{"DoserSpeed= 00000320", "RotBarrierSpeed= 00000004", "TapeSpeed= 00000038"}));
     EXPECT_EQ(Window->DoserSpeedCode, 800u);
-    EXPECT_EQ(Window->edDoserSpeed->GetText(), FloatToStrF(CalibrateParam.doser.GetMaxSpeed(), ffFixed, 12, 3));
+    // The fastest speed shown rounded inwards, so that it reads back within the doser's speeds.
+    EXPECT_EQ(Window->edDoserSpeed->GetText(),
+              FloatToStrF(std::floor(CalibrateParam.doser.GetMaxSpeed() * 1000) / 1000, ffFixed, 12, 3));
     EXPECT_EQ(Window->edRotBarrierSpeed->GetText(),
               FloatToStrF(CalibrateParam.rotatingBarrier.GetMinSpeed(), ffFixed, 12, 1));
 }
@@ -318,16 +322,27 @@ TEST_F(ManualCtrl2Test, DoserMovesByVolumeOrUntilStopped)
         TSpeedButton* TFManualCtrl2::*Button;
         const char* Word;
     };
-    const Case cases[] = {{0.5, &TFManualCtrl2::btnDoserUp, "DoserMoveUp "},
-                          {0, &TFManualCtrl2::btnDoserDown, "DoserMoveDown "},
-                          {-1, &TFManualCtrl2::btnDoserUp, "DoserMoveUp "}};
+    // A volume goes as its nearest whole count of steps: 0.5 ml, a volume a hair below 3 steps
+    // (never cut to 2), and a volume below one step, which goes as one step, not as the move
+    // of 0 that runs until stopped. 0 and below run until stopped.
+    const double stepVolume = 1 / CalibrateParam.doser.ShToHwDelta(1);
+    const std::int32_t half = NearestInt32(CalibrateParam.doser.ShToHwDelta(0.5));
+    struct Volume {
+        Case What;
+        std::int32_t Steps;
+    };
+    const Volume cases[] = {{{0.5, &TFManualCtrl2::btnDoserUp, "DoserMoveUp "}, half},
+                            {{stepVolume * 2.9999, &TFManualCtrl2::btnDoserDown, "DoserMoveDown "}, 3},
+                            {{stepVolume * 0.2, &TFManualCtrl2::btnDoserUp, "DoserMoveUp "}, 1},
+                            {{0, &TFManualCtrl2::btnDoserDown, "DoserMoveDown "}, 0},
+                            {{-1, &TFManualCtrl2::btnDoserUp, "DoserMoveUp "}, 0}};
     Window->edDoserMoveLen->Min = Window->edDoserMoveLen->Max = 0;  // no clamping for the table
-    for (const Case& c : cases) {
+    Window->edDoserMoveLen->FloatDigits = 9;
+    for (const auto& [c, steps] : cases) {
         SCOPED_TRACE(c.Volume);
         Link().ClearCalls();
         Window->edDoserMoveLen->InitFloat(c.Volume);
         OperatorClick(Window->*c.Button);
-        const int steps = c.Volume > 0 ? DoubleToInt32(CalibrateParam.doser.ShToHwDelta(c.Volume)) : 0;
         EXPECT_EQ(Link().Lines(), Lines{c.Word + Hex8(steps)});
         EXPECT_TRUE((Window->*c.Button)->GetDown());
     }
@@ -476,11 +491,12 @@ TEST_F(ManualCtrl2Test, PresetsParseWithTheProcessSeparatorAndRefuseBadText)
     EXPECT_TRUE(Dialogs.Requests.empty());
     EXPECT_EQ(Window->cbbInjectorUnits->GetItemIndex(), 2);
 
-    // No selection gives an empty text, which is refused too.
+    // No selection: the box says what to do, not an empty refusal.
     Window->cbbInjectorPresets->SetItemIndex(-1);
     Window->btnDoserInjectorPresets->Click();
     ASSERT_EQ(Dialogs.Requests.size(), 1u);
-    EXPECT_EQ(Dialogs.Requests[0].Text, "");
+    EXPECT_EQ(Dialogs.Requests[0].Text.rfind("No injector preset is chosen. Choose one in the list", 0), 0u)
+        << Dialogs.Requests[0].Text;
     Window->btnInjectorPresetsCancel->Click();
     EXPECT_FALSE(Window->grpInjectorPresets->GetVisible());
     EXPECT_TRUE(Window->btnDoserUp->GetEnabled());

@@ -4,6 +4,10 @@
 // zel.ini, and the doser half carried out by the other window and kept in step with it.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -47,8 +51,10 @@ protected:
     {
         TToolWindowFixture::TearDown();
         CalibrateParam.doser = FSavedDoser;
+        CalibrateParam.perilstaticPump = FSavedPump;
     }
     TDoser FSavedDoser = CalibrateParam.doser;
+    TPeristalticPump FSavedPump = CalibrateParam.perilstaticPump;
     // zel.ini's text before the windows are created (empty: no file); the layer-by-layer
     // manual window is created first, as at start-up, unless told otherwise.
     void Start(const std::string& Ini) override { Start(Ini, true); }
@@ -225,7 +231,8 @@ TEST_F(TPumpCtrlTest, DoserMovesAreCarriedOutByTheOtherWindow)
     const double length = std::min(0.5, CalibrateParam.doser.GetShMax());
     Window->edDoserMoveLen->InitFloat(length);
     Window->btnDoserDown->Click();
-    const std::int32_t steps = DoubleToInt32(CalibrateParam.doser.ShToHwDelta(Window->edDoserMoveLen->GetValueFloat()));
+    // The volume goes as its nearest whole count of steps.
+    const std::int32_t steps = NearestInt32(CalibrateParam.doser.ShToHwDelta(Window->edDoserMoveLen->GetValueFloat()));
     EXPECT_EQ(Sent(), Lines{Valued("DoserMoveDown", steps)});
     EXPECT_DOUBLE_EQ(Doser->edDoserMoveLen->GetValueFloat(), Window->edDoserMoveLen->GetValueFloat());
     EXPECT_TRUE(Window->btnDoserDown->GetDown());
@@ -263,14 +270,43 @@ TEST_F(TPumpCtrlTest, DoserButtonsFollowTheMotionCodes)
     }
 }
 
-TEST_F(TPumpCtrlTest, ReadingsComeFromTheDeviceState)
+// The pump counts both ways from its reset: drawn back it stands below 0 and reads the
+// volume it drew as a negative one, and the field shows the pump's widest positions whole
+// (the pump at 3200 steps a millilitre, as the demonstration pump).
+TEST_F(TPumpCtrlTest, ReadingsComeFromTheDeviceStateAndThePumpReadsSigned)
 {
     Start("");
+    LoadUnit(Pump(), "perilstaticPump", "perilstaticPump.numStepsPerOborot=3200\n");
     DeviceState.doserPos = 4000;
-    DeviceState.pumpPos = 0x80000000u;  // raw values are unsigned
     Window->RefreshIndicators();
     EXPECT_EQ(Window->txtDoserPos->GetCaption(), Fixed(CalibrateParam.doser.HwToSh(4000), 3));
-    EXPECT_EQ(Window->edCurrentPumpVolume->GetText(), Fixed(Pump().HwToSh(2147483648.0), 3));
+    struct Case {
+        std::int32_t Steps;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {0, "0.000"},        {6400, "2.000"},           {-54400, "-17.000"},  // 17 ml drawn back, not 1342160.300
+        {-48000, "-15.000"}, {INT32_MAX, "671088.640"}, {INT32_MIN, "-671088.640"},
+    };
+    auto* edit = qobject_cast<QLineEdit*>(Window->edCurrentPumpVolume->Widget());
+    ASSERT_NE(edit, nullptr);
+    Window->Show();
+    Application->ProcessMessages();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        DeviceState.pumpPos = c.Steps;
+        Window->RefreshIndicators();
+        EXPECT_EQ(Window->edCurrentPumpVolume->GetText(), c.Shown);
+        // Room for the whole text inside the field's frame and margins.
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const QRect text = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(QString::fromStdString(c.Shown)) + 4, text.width())
+            << "the field cuts the pump's volume";
+    }
+    // The target field takes the same widest volumes.
+    EXPECT_EQ(Window->edTargetPumpVolume->GetWidth(), Window->edCurrentPumpVolume->GetWidth());
 }
 
 TEST_F(TPumpCtrlTest, WithoutTheDoserWindowThePumpStillRuns)

@@ -45,6 +45,10 @@ double LimitAt(int Position) { return 2 * MinBoth() + 2 * (MaxBoth() - MinBoth()
 // The instrument gets one barrier's speed code of a closing speed.
 std::int32_t LimitCodeOf(double ClosingSpeed) { return DoubleToInt32(Clb().barrier1.SpeedToCode(ClosingSpeed * 0.5)); }
 std::int32_t CodeOf(double Speed) { return DoubleToInt32(Clb().barrier1.SpeedToCode(Speed)); }
+// A slider's text shows what its code runs: the closing speed of both barriers at a limit's
+// code, the speed of the coefficient's code.
+double LimitShown(double ClosingSpeed) { return 2 * Clb().barrier1.CodeToSpeed(LimitCodeOf(ClosingSpeed)); }
+double CoeffShown(double Speed) { return Clb().barrier1.CodeToSpeed(CodeOf(Speed)); }
 
 // A stand-in for the deposition window: only the two limit fields the level buttons write.
 class TDepFBTest : public TToolWindowFixture<TFDepFB> {
@@ -100,9 +104,9 @@ TEST_F(TDepFBTest, WithoutSettingsStartSendsFiveValuesAndShowsTheFastestLimits)
     EXPECT_EQ(Window->GetCaption(), "Deposition feedback");
     EXPECT_EQ(Window->TBSensetivityFB->GetPosition(), 100);
     EXPECT_EQ(Window->STSens->GetCaption(), "0.000");
-    EXPECT_EQ(Window->STLimitUp->GetCaption(), Fixed(2 * MaxBoth(), 2));
-    EXPECT_EQ(Window->STLimitDown->GetCaption(), Fixed(2 * MaxBoth(), 2));
-    EXPECT_EQ(Window->STPCoeff->GetCaption(), Fixed(Clb().barrier1.GetMaxSpeed(), 1));
+    EXPECT_EQ(Window->STLimitUp->GetCaption(), Fixed(LimitShown(2 * MaxBoth()), 2));
+    EXPECT_EQ(Window->STLimitDown->GetCaption(), Fixed(LimitShown(2 * MaxBoth()), 2));
+    EXPECT_EQ(Window->STPCoeff->GetCaption(), Fixed(CoeffShown(Clb().barrier1.GetMaxSpeed()), 1));
     EXPECT_EQ(Window->STDipUpLevel->GetCaption(), Fixed(Clb().dipper.HwToSh(0), 1));
     EXPECT_EQ(Window->DipperUpLimit, 0);
     EXPECT_EQ(Window->DipperDownLimit, 0);
@@ -146,10 +150,10 @@ TEST_F(TDepFBTest, StoredSettingsAreSentAtStartAndWrittenBackAtTheEnd)
     EXPECT_EQ(Window->TBLimitDown->GetPosition(), 700);
     EXPECT_EQ(Window->TBPCoeff->GetPosition(), 5);
     EXPECT_EQ(Window->STSens->GetCaption(), "30.000");
-    EXPECT_EQ(Window->STLimitUp->GetCaption(), Fixed(LimitAt(200), 2));
-    EXPECT_EQ(Window->STLimitDown->GetCaption(), Fixed(LimitAt(700), 2));
+    EXPECT_EQ(Window->STLimitUp->GetCaption(), Fixed(LimitShown(LimitAt(200)), 2));
+    EXPECT_EQ(Window->STLimitDown->GetCaption(), Fixed(LimitShown(LimitAt(700)), 2));
     const int pmax = Window->TBPCoeff->GetMax();
-    EXPECT_EQ(Window->STPCoeff->GetCaption(), Fixed(Clb().barrier1.GetMaxSpeed() * (pmax - 5) / pmax, 1));
+    EXPECT_EQ(Window->STPCoeff->GetCaption(), Fixed(CoeffShown(Clb().barrier1.GetMaxSpeed() * (pmax - 5) / pmax), 1));
     EXPECT_EQ(Window->DipperUpLimit, 16000);
     EXPECT_EQ(Window->DipperDownLimit, 0);
     EXPECT_EQ(Window->STDipDownLevel->GetCaption(), Fixed(Clb().dipper.HwToSh(0), 1));
@@ -204,7 +208,7 @@ TEST_F(TDepFBTest, SlidersShowWhileMovingAndSendOnRelease)
 
     // Upper limit to the top: the fastest closing speed, half of it per barrier.
     WidgetInput::Key(Window->TBLimitUp, QEvent::KeyPress, Qt::Key_Home);
-    EXPECT_EQ(Window->STLimitUp->GetCaption(), Fixed(2 * MaxBoth(), 2));
+    EXPECT_EQ(Window->STLimitUp->GetCaption(), Fixed(LimitShown(2 * MaxBoth()), 2));
     EXPECT_TRUE(Sent().empty());
     WidgetInput::Key(Window->TBLimitUp, QEvent::KeyRelease, Qt::Key_Home);
     EXPECT_EQ(Sent(), Lines{Valued("FBLimitUp=", LimitCodeOf(2 * MaxBoth()))});
@@ -213,20 +217,20 @@ TEST_F(TDepFBTest, SlidersShowWhileMovingAndSendOnRelease)
     WidgetInput::PressKey(Window->TBLimitDown, Qt::Key_Home);
     Sent();
     WidgetInput::PressKey(Window->TBLimitDown, Qt::Key_End);
-    EXPECT_EQ(Window->STLimitDown->GetCaption(), Fixed(2 * MinBoth(), 2));
+    EXPECT_EQ(Window->STLimitDown->GetCaption(), Fixed(LimitShown(2 * MinBoth()), 2));
     EXPECT_EQ(Sent(), Lines{Valued("FBLimitDown=", LimitCodeOf(2 * MinBoth()))});
 
     // P coefficient: the first barrier's top speed at the top of the bar, then its text.
     WidgetInput::PressKey(Window->TBPCoeff, Qt::Key_Home);
     EXPECT_EQ(Sent(), Lines{Valued("FBPCoeff=", CodeOf(Clb().barrier1.GetMaxSpeed()))});
-    EXPECT_EQ(Window->STPCoeff->GetCaption(), Fixed(Clb().barrier1.GetMaxSpeed(), 1));
+    EXPECT_EQ(Window->STPCoeff->GetCaption(), Fixed(CoeffShown(Clb().barrier1.GetMaxSpeed()), 1));
     // A position in between: the value is the part of the bar below the thumb.
     Window->TBPCoeff->SetPosition(Window->TBPCoeff->GetMax() / 4);
     Window->TBPCoeffChanged(Window->TBPCoeff);
     const double quarter = Clb().barrier1.GetMaxSpeed() *
                            (Window->TBPCoeff->GetMax() - Window->TBPCoeff->GetMax() / 4) / Window->TBPCoeff->GetMax();
     EXPECT_EQ(Sent(), Lines{Valued("FBPCoeff=", CodeOf(quarter))});
-    EXPECT_EQ(Window->STPCoeff->GetCaption(), Fixed(quarter, 1));
+    EXPECT_EQ(Window->STPCoeff->GetCaption(), Fixed(CoeffShown(quarter), 1));
 }
 
 TEST_F(TDepFBTest, UpperLimitStaysAboveTheLowerOne)
@@ -250,8 +254,8 @@ TEST_F(TDepFBTest, UpperLimitStaysAboveTheLowerOne)
         bar->SetPosition(c.To);
         EXPECT_EQ(Window->TBLimitUp->GetPosition(), c.Up) << c.Bar << " to " << c.To;
         EXPECT_EQ(Window->TBLimitDown->GetPosition(), c.Down) << c.Bar << " to " << c.To;
-        EXPECT_EQ(Window->STLimitUp->GetCaption(), Fixed(LimitAt(c.Up), 2)) << c.Bar << " to " << c.To;
-        EXPECT_EQ(Window->STLimitDown->GetCaption(), Fixed(LimitAt(c.Down), 2)) << c.Bar << " to " << c.To;
+        EXPECT_EQ(Window->STLimitUp->GetCaption(), Fixed(LimitShown(LimitAt(c.Up)), 2)) << c.Bar << " to " << c.To;
+        EXPECT_EQ(Window->STLimitDown->GetCaption(), Fixed(LimitShown(LimitAt(c.Down)), 2)) << c.Bar << " to " << c.To;
     }
     // Moving by code sends nothing; an operator's move that is put back where it began
     // sends nothing on release either.
@@ -275,8 +279,9 @@ TEST_F(TDepFBTest, DepositionStartSendsAllFourWithTheCommonTopSpeedForTheCoeffic
     EXPECT_EQ(Sent(),
               (Lines{"FBSensetivity= 0000000C", Valued("FBLimitUp=", LimitCodeOf(LimitAt(250))),
                      Valued("FBLimitDown=", LimitCodeOf(LimitAt(400))), Valued("FBPCoeff=", CodeOf(coefficient))}));
-    EXPECT_EQ(Window->STPCoeff->GetCaption(), Fixed(coefficient, 2));
-    EXPECT_EQ(Window->STLimitUp->GetCaption(), Fixed(LimitAt(250), 2));
+    // The coefficient shows one decimal wherever it is shown.
+    EXPECT_EQ(Window->STPCoeff->GetCaption(), Fixed(CoeffShown(coefficient), 1));
+    EXPECT_EQ(Window->STLimitUp->GetCaption(), Fixed(LimitShown(LimitAt(250)), 2));
     // The operator's release uses barrier 1's own top speed.
     Window->TBPCoeffChanged(Window->TBPCoeff);
     EXPECT_EQ(Sent(), Lines{Valued("FBPCoeff=", CodeOf(Clb().barrier1.GetMaxSpeed() * (pmax - pmax / 2) / pmax))});
@@ -294,7 +299,7 @@ TEST_F(TDepFBTest, EmptyBarrierSpeedRangeStepsOnePositionAndStillSends)
     const std::int32_t code = LimitCodeOf(2 * MaxBoth());
     EXPECT_EQ(Sent(), (Lines{"FBSensetivity= 00000000", Valued("FBLimitDown=", code), Valued("FBLimitUp=", code),
                              "DipTopLevel= 00000000", "DipBottomLevel= 00000000"}));
-    EXPECT_EQ(Window->STLimitUp->GetCaption(), Fixed(2 * MaxBoth(), 2));
+    EXPECT_EQ(Window->STLimitUp->GetCaption(), Fixed(LimitShown(2 * MaxBoth()), 2));
 }
 
 TEST_F(TDepFBTest, BarriersThatCannotMoveGiveZeroValuesNotBrokenNumbers)
@@ -310,8 +315,8 @@ TEST_F(TDepFBTest, BarriersThatCannotMoveGiveZeroValuesNotBrokenNumbers)
     const Lines lines = Sent();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[3], "FBPCoeff= 00000000");
-    EXPECT_EQ(Window->STPCoeff->GetCaption(), "0.00");
-    EXPECT_EQ(Window->STLimitUp->GetCaption(), Fixed(LimitAt(0), 2));
+    EXPECT_EQ(Window->STPCoeff->GetCaption(), "0.0");
+    EXPECT_EQ(Window->STLimitUp->GetCaption(), Fixed(LimitShown(LimitAt(0)), 2));
 }
 
 TEST_F(TDepFBTest, LevelButtonsTakeTheDipperPositionAndZeroMovesOnlyTheMillimetres)

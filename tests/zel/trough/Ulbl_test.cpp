@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 #include "ProcessTestSupport.h"
 #include "zel/core/ClbTestSupport.h"
 #include "zel/trough/Uscriptctrl.h"
@@ -177,8 +179,10 @@ TEST_F(LblWindow, ParseErrorsNameTheTableAndRow)
     TwoActions();
     Window->sgrLbl->SetCells(7, 2, "high");
     Window->btnCheckDataIntegrity->Click();
-    ASSERT_EQ(Shown(),
-              (std::vector<std::string>{"Incorrect data at 'Elementary actions' table at row 2", "Data corruption"}));
+    // Without a language file the headers are empty: the column is named by its place.
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"Incorrect data at 'Elementary actions' table at row 2, column '8'\n"
+                                                 "Wrong value. This value must be 'float'",
+                                                 "Data corruption"}));
     EXPECT_EQ(Dialogs.Requests[0].Caption, "Lbl Process");
     EXPECT_EQ(Dialogs.Requests[1].Caption, Application->Title);
     // What was read before the bad row stays.
@@ -312,8 +316,11 @@ TEST_F(LblWindow, CellsOutsideTheDippersReachAreRefusedTypedOrStored)
         };
         Window->btnRun->Click();
         if (c.Wanted) {
-            EXPECT_EQ(Shown(), (std::vector<std::string>{"Incorrect data at 'Elementary actions' table at row 1",
-                                                         "Data corruption"}));
+            EXPECT_EQ(Shown(),
+                      (std::vector<std::string>{"Incorrect data at 'Elementary actions' table at row 1, column '" +
+                                                    std::to_string(c.Col + 1) + "'\nWrong value. This value must be '" +
+                                                    c.Wanted + "'",
+                                                "Data corruption"}));
             EXPECT_EQ(script->Memo->GetLines().Count(), 0);
         } else {
             EXPECT_GT(script->Memo->GetLines().Count(), 2);
@@ -325,6 +332,88 @@ TEST_F(LblWindow, CellsOutsideTheDippersReachAreRefusedTypedOrStored)
         }
     }
     dipper.SetHwMax(savedHwMax);
+}
+
+// A cell that cannot be read is named by its table, row and column header, with what the
+// column wants; in the cell column a number that is no whole number is no cell, and is
+// told so as it is typed and at the check, never read as another cell.
+TEST_F(LblWindow, TheCheckNamesTheColumnAndAFractionalCellIsToldAsNoCell)
+{
+    const std::vector<std::string> header = {"No.", "Description", "Cell", "Speed down, mm/min"};
+    for (int col = 0; col < static_cast<int>(header.size()); ++col) Window->sgrLbl->SetCells(col, 0, header[col]);
+    for (int col = 0; col < 3; ++col)
+        Window->sgrLblSet->SetCells(col, 0, std::vector<std::string>{"Set", "Action", "Repeat"}[col]);
+    Window->sgrProc->SetCells(1, 0, "Action or set");
+    const std::string fraction =
+        "Cell 2.5 is not a cell: cells are whole numbers, 0 for the Langmuir-Blodgett trough and 1 to 20 on the "
+        "revolver's rings. Nothing turns.";
+    struct Case {
+        const char* Name;
+        std::function<void()> Fill;
+        std::string Told;
+    };
+    const Case cases[] = {
+        {"a fractional cell",
+         [&] {
+             Fill(Window->sgrLbl, {{"", "dip", "2.5", "20", "10", "30", "15", "50", "60", "0"}});
+         },
+         "Incorrect data at 'Elementary actions' table at row 1, column 'Cell'\n" + fraction},
+        {"a fractional cell written with a comma",
+         [&] {
+             Fill(Window->sgrLbl, {{"", "dip", "2,5", "20", "10", "30", "15", "50", "60", "0"}});
+         },
+         "Incorrect data at 'Elementary actions' table at row 1, column 'Cell'\n" + fraction},
+        {"a cell that is no number",
+         [&] {
+             Fill(Window->sgrLbl, {{"", "dip", "two", "20", "10", "30", "15", "50", "60", "0"}});
+         },
+         "Incorrect data at 'Elementary actions' table at row 1, column 'Cell'\nWrong value. This value must be "
+         "'integer'"},
+        {"a speed that is no number",
+         [&] {
+             Fill(Window->sgrLbl, {{"", "dip", "3", "fast", "10", "30", "15", "50", "60", "0"}});
+         },
+         "Incorrect data at 'Elementary actions' table at row 1, column 'Speed down, mm/min'\nWrong value. This "
+         "value must be 'float'"},
+        {"a set number that is no number",
+         [&] {
+             Fill(Window->sgrLbl, {{"", "dip", "3", "20", "10", "30", "15", "50", "60", "0"}});
+             Fill(Window->sgrLblSet, {{"one", "LBL-1", "1"}});
+         },
+         "Incorrect data at 'Action set' table at row 1, column 'Set'\nWrong value. This value must be 'integer'"},
+        {"a set entry that names no action",
+         [&] {
+             Fill(Window->sgrLblSet, {{"1", "LBL-x", "1"}});
+         },
+         "Incorrect data at 'Action set' table at row 1, column 'Action'"},
+        {"a process that names no action or set",
+         [&] {
+             Fill(Window->sgrLblSet, {{"1", "LBL-1", "1"}});
+             Fill(Window->sgrProc, {{"", "LX-1", "1"}});
+         },
+         "Incorrect data at 'Processes' table at row 1, column 'Action or set'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dialogs.Requests.clear();
+        c.Fill();
+        EXPECT_FALSE(Window->CheckDataIntegrity());
+        EXPECT_EQ(Shown(), (std::vector<std::string>{c.Told, "Data corruption"}));
+    }
+
+    // Typed into the cell column, the fraction is refused with the same words and stays.
+    Window->Show();
+    TStringGrid* grid = Window->sgrLbl;
+    Dialogs.Requests.clear();
+    grid->FocusCell(2, 1);
+    grid->SetEditorMode(true);
+    grid->InplaceEditor()->SetText("2.5");
+    EXPECT_FALSE(Window->CheckCell(grid));
+    EXPECT_EQ(Shown(), std::vector<std::string>{fraction});
+    EXPECT_EQ(grid->InplaceEditor()->GetText(), "2.5");
+    // A whole cell is taken as it is typed.
+    grid->InplaceEditor()->SetText("7");
+    EXPECT_TRUE(Window->CheckCell(grid));
 }
 
 TEST_F(LblWindow, EditingSortingAndCopying)

@@ -40,8 +40,7 @@ public:
     void ProcessStarted(int Index) override
     {
         if (!NoticeIsOurs(false)) return;
-        if (!OpenTable("Run " + std::to_string(Index))) return;
-        BindGraph("X value", "Y value", nullptr);
+        OpenTable("Run " + std::to_string(Index), "X value", "Y value", nullptr);
     }
     void Row(float X, float Y, double Seconds) { AppendRow({X, Y}, Seconds); }
     void ProcessFinished(int) override

@@ -19,6 +19,7 @@
 #include "zel/accessories/Utdarctrl.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Clbmath.h"
+#include "zel/core/Notices.h"
 #include "zel/experiment/Graphmanager.h"
 #include "zel/experiment/Sxproperty.h"
 #include "zel/experiment/Uexpsetup.h"
@@ -152,6 +153,13 @@ protected:
         windows.push_back({"EUD", eud->btnGo, eud->btnStop});
         return windows;
     }
+    // The window's range takes in the film as it stands on a fresh trough (about 0 mN/m
+    // against its 0.1), so its substrate moves at once: a run that holds a pressure first
+    // brings the film within its range.
+    static void FilmInRange(TFeedbackDepositionWindow* Window)
+    {
+        Window->edRangePressure->SetValue(Window->edPressure->GetValue());
+    }
     TFGraph* Graph = nullptr;
 };
 
@@ -201,6 +209,7 @@ TEST_F(TLinkedAccessories, OneDriveRunsATypedSpeedAlikeInEveryWindow)
     TCalibrateParam& c = CalibrateParam;
     auto* tape = CreateForm<TFTapeDepositionCtrl>(nullptr);
     auto* roll = CreateForm<TFRollDepositionCtrl>(nullptr);
+    FilmInRange(roll);
     auto* tdar = CreateForm<TFTDARCtrl>(nullptr);
     // Tape deposition and rinse carries its substrate on the tape.
     tdar->edTapeSpeed->SetValue(300);
@@ -225,12 +234,15 @@ TEST_F(TLinkedAccessories, OneDriveRunsATypedSpeedAlikeInEveryWindow)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
+        // A START of the same window before has told the speeds it brought to their codes.
+        k.Entry->SetHint("");
         k.Entry->SetText(k.Entry->ValueText(k.Typed));
         k.Entry->Perform(WM_KILLFOCUS);
         // The entry shows the speed of the code the drive will run, within a code of it.
         const double shown = k.Entry->GetValue();
         EXPECT_NEAR(shown, k.Typed, OneCode(k.Drive, k.Typed));
-        EXPECT_EQ(k.Entry->GetHint(), "");
+        // A typed speed the code moves is told with the drive's speeds; one it keeps is not.
+        EXPECT_EQ(k.Entry->GetHint().empty(), shown == k.Typed) << k.Entry->GetHint();
         const std::size_t first = Emulator->Lines().size();
         k.Window->btnGo->Click();
         ASSERT_EQ(Main->ProcessKind, k.Kind);
@@ -268,6 +280,26 @@ TEST_F(TLinkedAccessories, RollDepositionMovesBarrierOneAtTheTypedApproachAndFee
     manual->btnStopBarriers->Click();
     ASSERT_TRUE(
         Application->ProcessMessagesUntil([&] { return !manual->btnBarrier1MoveLeft->GetDown(); }, ConditionWaitMs));
+    // Out of its range from above, barrier 1 opens at the approach speed too, and the
+    // rotating barrier stands until the film is brought to the pressure.
+    const std::uint32_t rollAt = DeviceState.rotBarrierPos;
+    first = Emulator->Lines().size();
+    window->btnGo->Click();
+    ASSERT_TRUE(RunsOver(first, TStateField::Barrier1, 10));
+    EXPECT_EQ(DeviceState.rotBarrierPos, rollAt);
+    window->btnStop->Click();
+    EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, barrier), 30, OneCode(barrier, 30));
+    // The instrument has taken the stop before the next run's reports are counted.
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    ASSERT_TRUE(Received("06 00"));
+    // Within its range from the start (half the film's pressure, within that half),
+    // barrier 1 follows the pressure at the feedback speed.
+    const double reading = CalibrateParam.ballance.HwToSP(DeviceState.balance, false);
+    ASSERT_GT(reading, 2);
+    const double half = std::round(reading * 5) / 10;
+    window->edPressure->SetValue(half);
+    window->edPressureExit(window->edPressure);
+    window->edRangePressure->SetValue(half);
     first = Emulator->Lines().size();
     window->btnGo->Click();
     ASSERT_TRUE(RunsOver(first, TStateField::Barrier1, 10));
@@ -275,10 +307,162 @@ TEST_F(TLinkedAccessories, RollDepositionMovesBarrierOneAtTheTypedApproachAndFee
     EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, barrier), 12, OneCode(barrier, 12));
 }
 
+// The runs that hold a pressure bring the film to it before the substrate moves, as a
+// real instrument does: on a film compressed to about 30 mN/m, a run at 25 mN/m within
+// 0.5 opens barrier 1 at the approach speed while its substrate drive stands, and turns
+// once the film is within its range. The points of the run, read in their order, show
+// it; the run then completes.
+TEST_F(TLinkedAccessories, AHoldingRunBringsTheFilmToItsPressureBeforeItTurns)
+{
+    Connect({"--info-ms", "50"});
+    struct TWindow {
+        const char* Name;
+        TFeedbackDepositionWindow* Window;
+        TProcessKind Kind;
+        THlNotifyCode Point;
+    };
+    const TWindow windows[] = {
+        {"roll", CreateForm<TFRollDepositionCtrl>(nullptr), pkRollDeposition, hlnRollPoint},
+        {"disk", CreateForm<TFDiskDepositionCtrl>(nullptr), pkDiskDeposition, hlnDiskPoint},
+        {"cylinder", CreateForm<TFCylinderMembraneDepositionCtrl>(nullptr), pkCylinderMembraneDeposition, hlnCylPoint},
+    };
+    auto* manual = CreateForm<TFManualCtrl>(nullptr);
+    manual->SetBarrier1Speed(800);
+    manual->SetBarrier2Speed(800);
+    TClbBallance& balance = CalibrateParam.ballance;
+    for (const TWindow& w : windows) {
+        SCOPED_TRACE(w.Name);
+        Dialogs.Requests.clear();
+        manual->btnCloseBarriers->Click();
+        // A reading of the film, not the state before the first report.
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [] { return DeviceState.balance > 0 && DeviceState.balance < 11296 - 3000; }, ConditionWaitMs));
+        manual->btnStopBarriers->Click();
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !manual->btnBarrier1MoveLeft->GetDown(); },
+                                                      ConditionWaitMs));
+        w.Window->edPressure->SetValue(25);
+        w.Window->edPressureExit(w.Window->edPressure);
+        w.Window->edRangePressure->SetValue(0.5);
+        w.Window->edSpeedApproach->SetValue(30);
+        w.Window->edSpeedFeedback->SetValue(30);
+        // Every point in its order: the substrate's position and the pressure.
+        std::vector<std::pair<std::uint32_t, double>> points;
+        const THookId hook =
+            Main->AttachHook({nullptr, [&](TMessage& M) {
+                                  if (M.Msg != WM_LINKNOTIFY || M.WParam != static_cast<WPARAM>(w.Point)) return;
+                                  if (w.Point == hlnRollPoint) {
+                                      if (const auto* p = NoticeRecord<TRollPoint>(M.LParam))
+                                          points.emplace_back(p->rotBarrierPos, balance.HwToSP(p->balance, false));
+                                  } else if (w.Point == hlnDiskPoint) {
+                                      if (const auto* p = NoticeRecord<TDiskPoint>(M.LParam))
+                                          points.emplace_back(p->value0, balance.HwToSP(p->balance, false));
+                                  } else if (const auto* p = NoticeRecord<TCylPoint>(M.LParam)) {
+                                      points.emplace_back(p->value0, balance.HwToSP(p->balance, false));
+                                  }
+                              }});
+        ISXDataSet* loaded = Run(w.Window, w.Kind);
+        Main->DetachHook(hook);
+        ASSERT_NE(loaded, nullptr);
+        UseDataSetManager.Release(loaded);
+        EXPECT_EQ(Texts(), std::vector<std::string>{"Process completed!"});
+        ASSERT_GT(points.size(), 3u);
+        // It started above the pressure's range, and the substrate stood until the film
+        // came within it.
+        std::string course;
+        for (const auto& [at, pressure] : points) course += std::to_string(at) + ":" + std::to_string(pressure) + " ";
+        SCOPED_TRACE(course);
+        EXPECT_GT(points.front().second, 27);
+        std::size_t turned = 0;
+        while (turned < points.size() && points[turned].first == points.front().first) ++turned;
+        ASSERT_LT(turned, points.size()) << "the substrate never moved";
+        ASSERT_GT(turned, 1u) << "the substrate moved at once";
+        // Out of range above it while the substrate stood (the last standing point may be
+        // the moment the film came within it), within it once the substrate moved.
+        for (std::size_t i = 0; i + 1 < turned; ++i) EXPECT_GT(points[i].second, 25.5) << i;
+        EXPECT_NEAR(points[turned].second, 25, 0.5 + 0.1);
+    }
+}
+
+// Film preparation spreads as an operator does, as its points show in their order: from a
+// trough closed on a cleaned surface the barriers open to the area while nothing is
+// injected, and only then the doser injects, in its steps with the pause between.
+TEST_F(TLinkedAccessories, FilmPreparationOpensToItsAreaFirstThenInjectsInSteps)
+{
+    Connect({"--info-ms", "50"});
+    // A closed trough, its film drawn off by the pump.
+    auto* manual = CreateForm<TFManualCtrl>(nullptr);
+    manual->SetBarrier1Speed(800);
+    manual->SetBarrier2Speed(800);
+    manual->btnCloseBarriers->Click();
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [] { return DeviceState.barrier1Pos == 58000 && DeviceState.barrier2Pos == 58000; }, ConditionWaitMs));
+    HlProvider.SetPeristalticPumpSpeed(3200);
+    HlProvider.PeristalticPumpMoveCW(6 * 3200);
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [] { return static_cast<std::int32_t>(DeviceState.pumpPos) == -6 * 3200 && DeviceState.balance == 11296; },
+        ConditionWaitMs));
+    auto* film = CreateForm<TFFilmPreparation>(nullptr);
+    film->cbbPumpType->SetItemIndex(0);
+    film->cbbPumpTypeChange(film->cbbPumpType);
+    film->edSquare->SetValue(196);
+    film->edOpenningBarrierSpeed->SetValue(film->edOpenningBarrierSpeed->GetMaxValue());
+    film->edInjectorVolume->SetValue(0.04);
+    film->edInjectorStep->SetValue(0.01);
+    // Each step takes 5 s and each pause 5 s of model time, several points each.
+    film->edPause->SetValue(5);
+    film->edRate->SetValue(0.12);
+    // The points in their order: barrier 1, the pressure and whether the doser works.
+    struct TPoint {
+        std::uint32_t Barrier1;
+        double Pressure;
+        bool Doser;
+    };
+    std::vector<TPoint> points;
+    TClbBallance& balance = CalibrateParam.ballance;
+    const THookId hook =
+        Main->AttachHook({nullptr, [&](TMessage& M) {
+                              if (M.Msg != WM_LINKNOTIFY || M.WParam != static_cast<WPARAM>(hlnFilmPrepPoint)) return;
+                              const auto* p = NoticeRecord<TFilmPrepPoint>(M.LParam);
+                              if (!p) return;
+                              points.push_back({p->value0, balance.HwToSP(p->value2, false), (p->value6 & 1) != 0});
+                          }});
+    film->btnGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkFilmPreparation);
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    Main->DetachHook(hook);
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Process completed!"});
+    ASSERT_FALSE(points.empty());
+    // Where the barriers went: the area asked for.
+    const std::uint32_t area = points.back().Barrier1;
+    EXPECT_NEAR(CalibrateParam.surface.PositionToArea(DeviceState.barrier1Pos, DeviceState.barrier2Pos), 196, 0.5);
+    // No injection before the barriers stood at the area, and the film stayed clean.
+    std::size_t opened = 0;
+    while (opened < points.size() && points[opened].Barrier1 != area) {
+        EXPECT_FALSE(points[opened].Doser) << opened;
+        EXPECT_NEAR(points[opened].Pressure, 0, 0.05) << opened;
+        ++opened;
+    }
+    ASSERT_GT(opened, 0u) << "the trough was not closed at the start";
+    ASSERT_LT(opened, points.size()) << "the barriers never reached the area";
+    // Then the doser works in four steps, standing between them.
+    int steps = 0;
+    bool working = false;
+    for (std::size_t i = opened; i < points.size(); ++i) {
+        EXPECT_EQ(points[i].Barrier1, area) << i;
+        if (points[i].Doser && !working) ++steps;
+        working = points[i].Doser;
+    }
+    EXPECT_EQ(steps, 4);
+    // 40 µL on 196 cm²: about 5 mN/m at the end.
+    EXPECT_NEAR(balance.HwToSP(DeviceState.balance, false), 5, 1);
+}
+
 TEST_F(TLinkedAccessories, ARollRunEndsWithASavedSetAGraphAndProcessCompleted)
 {
     Connect({});
     auto* window = CreateForm<TFRollDepositionCtrl>(nullptr);
+    FilmInRange(window);
     ISXDataSet* loaded = Run(window, pkRollDeposition);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(Texts(), std::vector<std::string>{"Process completed!"});
@@ -451,6 +635,7 @@ TEST_F(TLinkedAccessories, ADiskRunEndsWithASavedSetAGraphAndProcessCompleted)
 {
     Connect({});
     auto* window = CreateForm<TFDiskDepositionCtrl>(nullptr);
+    FilmInRange(window);
     ISXDataSet* loaded = Run(window, pkDiskDeposition);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(Texts(), std::vector<std::string>{"Process completed!"});
@@ -654,7 +839,10 @@ TEST_F(TLinkedAccessories, FilmPreparationInjectsAtTheTypedRate)
     window->cbbPumpType->SetItemIndex(1);
     window->cbbPumpTypeChange(window->cbbPumpType);
     window->edSquare->SetValue(230);
+    // The barriers go to the area first, then the volume goes in as one step.
+    window->edClosingBarrierSpeed->SetValue(window->edClosingBarrierSpeed->GetMaxValue());
     window->edInjectorVolume->SetValue(5);
+    window->edInjectorStep->SetValue(5);
     window->edRate->SetValue(10);
     const std::size_t first = Emulator->Lines().size();
     window->btnGo->Click();
@@ -678,7 +866,8 @@ TEST_F(TLinkedAccessories, FilmPreparationsDoserTravelsTheInjectedVolumeFromWher
     window->edClosingBarrierSpeed->SetValue(window->edClosingBarrierSpeed->GetMaxValue());
     const double rate = 0.12;  // ml/min: 20 µL take 10 s
     window->edRate->SetValue(rate);
-    for (double volume : {0.02, 0.01}) {
+    // Each volume runs long enough to be seen over several state reports on a busy machine.
+    for (double volume : {0.04, 0.02}) {
         SCOPED_TRACE(volume);
         const auto before = static_cast<std::int32_t>(DeviceState.doserPos);
         const double travel = doser.ShToHwDelta(volume);
@@ -705,6 +894,7 @@ TEST_F(TLinkedAccessories, ASpeedLeftShowsItsCodesSpeedStaysWhenLeftAgainAndIsWh
     Connect({"--info-ms", "20", "--log-reports"});
     TCalibrateParam& c = CalibrateParam;
     auto* roll = CreateForm<TFRollDepositionCtrl>(nullptr);
+    FilmInRange(roll);
     auto* tape = CreateForm<TFTapeDepositionCtrl>(nullptr);
     struct Case {
         const char* Name;

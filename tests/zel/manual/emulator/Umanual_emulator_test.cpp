@@ -4,6 +4,7 @@
 // the status bar follows them, the device's stored calibration changes no reading, and
 // clean water reads its tension, and the pump runs the millilitres a minute typed.
 #include "zel/core/EmulatorProgramFixture.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -100,6 +101,10 @@ TEST_F(TLinkedManual, ThePumpRunsAtTheTypedMillilitresPerMinute)
     TPeristalticPump& pump = CalibrateParam.perilstaticPump;
     auto* window = CreateForm<TFPumpCtrl>(nullptr);
     window->edPumpSpeed->SetValueFloat(10);
+    // The field shows the speed of the code sent, at its decimals.
+    const double shown = window->edPumpSpeed->GetValueFloat();
+    EXPECT_NEAR(shown, pump.CodeToSpeed(pump.SpeedToCode(10)),
+                0.5 * std::pow(10.0, -window->edPumpSpeed->FloatDigits) * (1 + 1e-9));
     window->btnPumpStart->Click();
     TDriveRun run;
     ASSERT_TRUE(WaitFor([&] {
@@ -108,6 +113,55 @@ TEST_F(TLinkedManual, ThePumpRunsAtTheTypedMillilitresPerMinute)
     }));
     window->btnPumpStop->Click();
     EXPECT_NEAR(std::fabs(pump.HwToShDelta(run.StepsPerSecond * 60)), 10, 0.02);
+    EXPECT_NEAR(std::fabs(pump.HwToShDelta(run.StepsPerSecond * 60)), shown, 0.02);
+}
+
+// A speed typed in the manual window shows the speed of the code sent, and the drive runs that
+// code, as the instrument's own reports show: barrier 1 typed 7 mm/min, the dipper typed 10
+// mm/min, which no dipper code runs exactly here.
+TEST_F(TLinkedManual, ATypedManualSpeedShowsTheSpeedOfTheCodeTheDriveRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        StartLinked({"--info-ms", "20", "--log-reports"}, "DeviceType=ZEL\n", DemoTroughSettings()));
+    auto* window = CreateForm<TFManualCtrl>(nullptr);
+    TCalibrateParam& c = CalibrateParam;
+    struct Case {
+        const char* Name;
+        KVC::TKvEdit* Edit;
+        double Typed;
+        TMotor& Drive;
+        TStateField Field;
+        TControl* Move;
+        TControl* Stop;
+    };
+    const Case cases[] = {
+        {"barrier 1", window->edTrBar1Speed, 7, c.barrier1, TStateField::Barrier1, window->btnBarrier1MoveLeft,
+         window->btnBarrier1Stop},
+        {"dipper", window->edDipSpeed, 10, c.dipper, TStateField::Dipper, window->SBDipperMoveDown,
+         window->btnDipperStop},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        k.Edit->SetValueFloat(k.Typed);
+        const double shown = k.Edit->GetValueFloat();
+        const double code = k.Drive.SpeedToCode(shown);
+        // The field shows its code's speed at its decimals, within a code of the typed one.
+        EXPECT_NEAR(shown, k.Drive.CodeToSpeed(code), 0.5 * std::pow(10.0, -k.Edit->FloatDigits) * (1 + 1e-9));
+        EXPECT_NEAR(shown, k.Typed, std::fabs(k.Drive.CodeToSpeed(code + 1) - k.Drive.CodeToSpeed(code)));
+        const std::size_t first = Emulator->Lines().size();
+        k.Move->Click();
+        TDriveRun run;
+        ASSERT_TRUE(WaitFor([&] {
+            const std::vector<std::string> lines = Emulator->Lines();
+            run = MeasuredRun({lines.begin() + static_cast<std::ptrdiff_t>(std::min(first, lines.size())), lines.end()},
+                              k.Field);
+            return run.Reports >= 10;
+        }));
+        k.Stop->Click();
+        EXPECT_NEAR(std::fabs(run.StepsPerSecond), code, 0.01 * code);
+        EXPECT_NEAR(std::fabs(k.Drive.HwToShDelta(run.StepsPerSecond * 60)), k.Drive.CodeToSpeed(code),
+                    0.01 * k.Drive.CodeToSpeed(code));
+    }
 }
 
 // Film preparation moves the barriers at its own speed, a third of the manual window's;

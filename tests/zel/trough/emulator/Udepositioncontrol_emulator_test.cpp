@@ -9,18 +9,24 @@
 // collapse cannot be brought down to the pressure: the deposition says so, and once the
 // surface is aspirated and spread again a deposition runs to its end.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DemoSettings.h"
 #include "zel/core/EmulatorProgramFixture.h"
 #include "kvc/KvChart.h"
+#include "platform/filer/SXFiler.h"
 #include "kvc/KvChartLineSeries.h"
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/EmulatorReports.h"
 #include "zel/core/Notices.h"
 #include "zel/core/Umsg.h"
 #include "zel/accessories/Ufilmpreparation.h"
@@ -34,6 +40,7 @@
 #include "zel/trough/Udepfb.h"
 #include "zel/trough/Udepositioncontrol.h"
 #include "zel/trough/Udepposinfo.h"
+#include "zel/trough/Uisothermcontrol.h"
 
 namespace {
 
@@ -476,6 +483,202 @@ TEST_F(TLinkedDeposition, AFreshDemonstrationTroughCarriesThreeCyclesOfYAt30)
     EXPECT_EQ(Window->StrokeIndex, 5);
 
     ExpectSixLayersAt30(fileName);
+}
+
+// A barrier speed typed in the isotherm or the deposition window and left shows the speed of
+// the code the barriers then run, they run it as the instrument's own reports show, and the
+// run's saved set records it: on the demonstration trough 10.0 mm/min closing goes out as
+// code 33 per barrier, 9.9 mm/min; 1.3 as code 4, 1.2 mm/min.
+TEST_F(TLinkedDeposition, ATypedBarrierSpeedShowsRunsAndIsSavedAsTheSpeedOfItsCode)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFresh(15, {"--info-ms", "20", "--log-reports"}));
+    SetYRun(1);
+    auto* isotherm = CreateForm<TFIsothermCtrl>(nullptr);
+    isotherm->cbbRecOptions->SetItemIndex(1);  // from start to stop
+    isotherm->IsothermParamChanged(nullptr);
+    isotherm->chkRec->SetChecked(true);
+    TLinearMotion& barrier = CalibrateParam.barrier1;
+    struct Case {
+        const char* Name;
+        TProcessWindow* Window;
+        TRxSpinEdit* Edit;
+        TButton *Go, *Stop;
+        const char* Typed;
+        const char* Shown;
+        std::int64_t Code;  // one barrier's
+        const char* Saved;
+    };
+    const Case cases[] = {
+        {"isotherm", isotherm, isotherm->SERate, isotherm->BBGo, isotherm->BBStop, "10.0", "9.9", 33, "Speed, mm/min"},
+        {"isotherm, slow", isotherm, isotherm->SERate, isotherm->BBGo, isotherm->BBStop, "1.3", "1.2", 4,
+         "Speed, mm/min"},
+        {"deposition", Window, Window->SEBarrierSpeed, Window->BBGo, Window->BBStop, "10.0", "9.9", 33,
+         "Barrier Speed, mm/min"},
+        {"deposition, slow", Window, Window->SEBarrierSpeed, Window->BBGo, Window->BBStop, "1.3", "1.2", 4,
+         "Barrier Speed, mm/min"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        k.Edit->SetText(k.Typed);
+        k.Edit->Perform(WM_KILLFOCUS);
+        EXPECT_EQ(k.Edit->GetText(), k.Shown);
+        const std::size_t first = Emulator->Lines().size();
+        k.Go->Click();
+        ASSERT_NE(Main->ProcessKind, pkNone);
+        ASSERT_NE(k.Window->DataSet, nullptr);
+        const std::string fileName = k.Window->DataSet->GetFileName();
+        TDriveRun run;
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [&] {
+                const std::vector<std::string> lines = Emulator->Lines();
+                run = MeasuredRun({lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()},
+                                  TStateField::Barrier1);
+                return run.Reports >= 25;
+            },
+            ConditionWaitMs));
+        k.Stop->Click();
+        ASSERT_TRUE(WaitIdle());
+        // The barrier ran its code, in steps per second, and the pair closes at what the field
+        // shows, each to within a quarter of one code: the typed speed lies a third of a code
+        // or more away.
+        const double code = static_cast<double>(k.Code);
+        const double oneCode = 2 * std::fabs(barrier.CodeToSpeed(code + 1) - barrier.CodeToSpeed(code));
+        EXPECT_NEAR(std::fabs(run.StepsPerSecond), code, 0.25);
+        EXPECT_NEAR(2 * std::fabs(barrier.HwToShDelta(run.StepsPerSecond * 60)), std::atof(k.Shown), oneCode / 4);
+        EXPECT_EQ(k.Edit->GetText(), k.Shown);
+        ISXDataSet* loaded = LoadDataSet(fileName);
+        ASSERT_NE(loaded, nullptr);
+        const std::string saved = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
+        EXPECT_NE(saved.find(std::string(k.Saved) + ": " + k.Shown + "\r\n"), std::string::npos) << saved;
+        UseDataSetManager.Release(loaded);
+        Dialogs.Requests.clear();
+    }
+}
+
+// The program's filer, whose first write from a worker thread (the register's entry of a
+// run's first table, written aside while events go on) is held until the run has ended:
+// the run's end comes while its table enters the register, as it does on a busy machine
+// with a fast run.
+class TEntryHeldUntilTheEnd : public ISXFiler {
+public:
+    explicit TEntryHeldUntilTheEnd(ISXFiler* Real) : FReal(Real), FWindowThread(std::this_thread::get_id()) {}
+    std::atomic<bool> RunEnded{false};
+    std::atomic<bool> Held{false};
+    std::atomic<bool> GaveUp{false};
+    const char* GetLastError() override { return FReal->GetLastError(); }
+    bool Save(const char* FileName, ISXDataSet* DataSet, int Flags) override
+    {
+        if (std::this_thread::get_id() != FWindowThread && !Held.exchange(true)) {
+            // Bounded only so that a program that never ends the run fails instead of hanging.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (!RunEnded.load()) {
+                if (std::chrono::steady_clock::now() > until) {
+                    GaveUp = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return FReal->Save(FileName, DataSet, Flags);
+    }
+    bool Load(const char* FileName, ISXDataSet* DataSet, int Flags, int Mode) override
+    {
+        return FReal->Load(FileName, DataSet, Flags, Mode);
+    }
+    bool LoadProperties(const char* FileName, ISXDataSet* DataSet) override
+    {
+        return FReal->LoadProperties(FileName, DataSet);
+    }
+    bool SaveProperties(const char* FileName, ISXDataSet* DataSet) override
+    {
+        return FReal->SaveProperties(FileName, DataSet);
+    }
+
+private:
+    ISXFiler* FReal;
+    std::thread::id FWindowThread;
+};
+
+// A run that ends while its first table is being entered in the register (its set's first
+// file written aside) still shows every row in its graphs, saves every row, and is listed
+// once: the graph takes the table before the register does, and the run's own save at its
+// end lands after the entry's.
+TEST_F(TLinkedDeposition, ARunEndingWhileItsTableEntersTheRegisterShowsAndSavesEveryRow)
+{
+    Open();
+    auto* isotherm = CreateForm<TFIsothermCtrl>(nullptr);
+    isotherm->cbbRecOptions->SetItemIndex(1);  // from start to stop: one stroke
+    isotherm->IsothermParamChanged(nullptr);
+    isotherm->chkRec->SetChecked(true);
+    isotherm->SERate->SetValue(100);
+    isotherm->SEProcBarrierStep->SetValue(2);
+    struct Graphed {
+        TFGraph* Graph;
+        const char* Table;
+    };
+    struct Case {
+        const char* Name;
+        TProcessWindow* Window;
+        TButton* Go;
+        THlNotifyCode Completed;
+        std::function<void(LPARAM)> Finish;
+        std::function<std::vector<Graphed>()> Graphs;  // taken once the run started
+    };
+    const Case cases[] = {
+        {"isotherm", isotherm, isotherm->BBGo, hlnIsothermCompleted,
+         [isotherm](LPARAM P) { isotherm->ProcessFinished(NoticeWord(P)); },
+         [isotherm] {
+             return std::vector<Graphed>{{isotherm->Graph, "Isotherm"}};
+         }},
+        {"deposition", Window, Window->BBGo, hlnDepositionCompleted,
+         [window = Window](LPARAM P) { window->ProcessFinished(NoticeNumber(P)); },
+         [window = Window] {
+             return std::vector<Graphed>{{window->DepGraph, "Deposition"}, {window->IsoGraph, "Pressure control"}};
+         }},
+    };
+    ISXFiler* real = Filer;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TEntryHeldUntilTheEnd filer(real);
+        Filer = &filer;
+        NoticeDispatcher().Register(k.Window, k.Completed, [&filer, finish = k.Finish](LPARAM P) {
+            filer.RunEnded = true;
+            finish(P);
+        });
+        k.Go->Click();
+        ASSERT_NE(Main->ProcessKind, pkNone) << (Dialogs.Requests.empty() ? "" : Dialogs.Requests.back().Text);
+        ASSERT_NE(k.Window->DataSet, nullptr);
+        const std::string fileName = k.Window->DataSet->GetFileName();
+        const std::vector<Graphed> graphs = k.Graphs();
+        const bool idle = WaitIdle();
+        Filer = real;
+        ASSERT_TRUE(idle);
+        // The entry was held and the run ended meanwhile.
+        EXPECT_TRUE(filer.Held);
+        EXPECT_TRUE(filer.RunEnded);
+        EXPECT_FALSE(filer.GaveUp);
+        EXPECT_EQ(Dialogs.Requests.back().Text, "Process completed!");
+        int listed = 0;
+        for (int r = 0; r < ExpSetup->ExpTable.Count(); ++r)
+            listed += ExpSetup->ExpTable.Record(r).FileName == fileName;
+        EXPECT_EQ(listed, 1);
+        ISXDataSet* loaded = LoadDataSet(fileName);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), "Completed");
+        for (const Graphed& g : graphs) {
+            SCOPED_TRACE(g.Table);
+            TPTableData saved(loaded->FindField(ZelTableCategory, g.Table));
+            ASSERT_TRUE(saved.Valid);
+            EXPECT_GT(saved.GetNumRows(), 5);
+            ASSERT_TRUE(GraphManager.IsAlive(g.Graph));
+            ASSERT_NE(g.Graph->Table, nullptr);
+            ASSERT_FALSE(g.Graph->AxisLeft.Lines.empty());
+            KVC::TKvLineSeries* series = g.Graph->Chart->LineSeries()->GetItem(g.Graph->AxisLeft.Lines[0].SeriesIndex);
+            ASSERT_NE(series, nullptr);
+            EXPECT_EQ(series->GetCount(), saved.GetNumRows());
+        }
+        UseDataSetManager.Release(loaded);
+    }
 }
 
 // A run that uses the film up and is not continued leaves no compound for the next

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "zel/accessories/Utapedepositionctrl.h"
 #include "zel/accessories/Utdarctrl.h"
 #include "zel/core/Ustatus.h"
+#include "zel/experiment/Graphmanager.h"
 #include "zel/experiment/Sxproperty.h"
 #include "zel/experiment/Usedatasetmanager.h"
 
@@ -62,8 +64,9 @@ const TEndWords EndWords[] = {
      "No substance. Please, add the substance\nand start process again.", "Not continued"},
     {TEnd::LimitSwitch, "limit switch", "Limit switch!", "Limit switch activated. Process Roll Deposition was stoped",
      "Limit switch"},
-    // The dry run at START refuses the value: no run begins, and the window keeps its name.
-    {TEnd::ValueRefused, "value refused", "Dipping", "Value out of range, the script stops: DipperMoveDown 1e30",
+    // The dry run at START refuses the value: no run begins, no set is left, and the
+    // window says the script stopped.
+    {TEnd::ValueRefused, "value refused", "Stopped!", "Value out of range, the script stops: DipperMoveDown 1e30",
      nullptr},
     {TEnd::LineLost, "line lost", "Failed!", "Process failed: the connection to the device was lost.", "Failed"},
     {TEnd::DataNotSaved, "data not saved", "Data not saved!", nullptr, nullptr},
@@ -101,7 +104,8 @@ struct TWindowCase {
     bool Records = true;
 };
 
-class TRunEnds : public TTroughWindowsFixture, public ::testing::WithParamInterface<TWindowCase> {
+// The program on the demonstration trough with every process window, and what it tells.
+class TTroughRuns : public TTroughWindowsFixture {
 public:
     using TTroughWindowsFixture::Deposition;
     using TTroughWindowsFixture::Dialogs;
@@ -163,6 +167,12 @@ public:
         return rows;
     }
     int Shown(const char* Text) const { return Text ? Count(Text) : 0; }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const TDialogRequest& request : Dialogs.Requests) texts.push_back(request.Text);
+        return texts;
+    }
     // Nothing of the run is named any more: the status bar, the status window, the
     // window's lines after its end word, its phase.
     void ExpectNothingRunning(TProcessWindow* Holder, int StatusLine, const std::string& EndWord)
@@ -194,9 +204,11 @@ protected:
     void TearDown() override { Close(); }
 };
 
+class TRunEnds : public TTroughRuns, public ::testing::WithParamInterface<TWindowCase> {};
+
 // The accessory windows share their set-up: a run to be cut short carries its substrate
 // at the slowest speed the window allows.
-template <class TWindow, TWindow* TRunEnds::*Window>
+template <class TWindow, TWindow* TTroughRuns::*Window>
 TWindowCase AccessoryCase(const char* Name, TProcessKind Process, std::vector<TEnd> Ends,
                           std::function<void(TWindow*, TEnd)> Prepare)
 {
@@ -215,6 +227,9 @@ const std::vector<TEnd> AccessoryEnds = {TEnd::Completed, TEnd::StoppedHere, TEn
 
 void SlowFeedbackRun(TFeedbackDepositionWindow* W, TEnd End)
 {
+    // The fresh film (about 0 mN/m) within the range of the window's 0.1: the substrate
+    // moves at once, with no approach first.
+    W->edRangePressure->SetValue(W->edPressure->GetValue());
     if (Interrupts(End)) W->edSpeed->SetValue(W->edSpeed->GetMinValue());
 }
 
@@ -289,31 +304,31 @@ const TWindowCase WindowCases[] = {
      [](TRunEnds& T) { T.Dipping->BBGo->Click(); },
      [](TRunEnds& T) { T.Dipping->BBStop->Click(); },
      [](TRunEnds& T) -> TProcessWindow* { return T.Script; }},
-    AccessoryCase<TFRollDepositionCtrl, &TRunEnds::Roll>("roll", pkRollDeposition,
-                                                         {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere,
-                                                          TEnd::LimitSwitch, TEnd::LineLost, TEnd::DataNotSaved},
-                                                         [](TFRollDepositionCtrl* W, TEnd End) {
-                                                             SlowFeedbackRun(W, End);
-                                                             // The film collapses near 55 mN/m, so barrier 1 never
-                                                             // brings it to 60 mN/m: it runs to its end.
-                                                             if (End == TEnd::LimitSwitch) {
-                                                                 W->edPressure->SetValue(60);
-                                                                 W->edSpeedApproach->SetValue(
-                                                                     W->edSpeedApproach->GetMaxValue());
-                                                             }
-                                                         }),
-    AccessoryCase<TFTapeDepositionCtrl, &TRunEnds::Tape>("tape", pkTapeDeposition, AccessoryEnds,
-                                                         [](TFTapeDepositionCtrl* W, TEnd End) {
-                                                             if (Interrupts(End))
-                                                                 W->edTapeSpeed->SetValue(
-                                                                     W->edTapeSpeed->GetMinValue());
-                                                         }),
-    AccessoryCase<TFDiskDepositionCtrl, &TRunEnds::Disk>(
+    AccessoryCase<TFRollDepositionCtrl, &TTroughRuns::Roll>("roll", pkRollDeposition,
+                                                            {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere,
+                                                             TEnd::LimitSwitch, TEnd::LineLost, TEnd::DataNotSaved},
+                                                            [](TFRollDepositionCtrl* W, TEnd End) {
+                                                                SlowFeedbackRun(W, End);
+                                                                // The film collapses near 55 mN/m, so barrier 1 never
+                                                                // brings it to 60 mN/m: it runs to its end.
+                                                                if (End == TEnd::LimitSwitch) {
+                                                                    W->edPressure->SetValue(60);
+                                                                    W->edSpeedApproach->SetValue(
+                                                                        W->edSpeedApproach->GetMaxValue());
+                                                                }
+                                                            }),
+    AccessoryCase<TFTapeDepositionCtrl, &TTroughRuns::Tape>("tape", pkTapeDeposition, AccessoryEnds,
+                                                            [](TFTapeDepositionCtrl* W, TEnd End) {
+                                                                if (Interrupts(End))
+                                                                    W->edTapeSpeed->SetValue(
+                                                                        W->edTapeSpeed->GetMinValue());
+                                                            }),
+    AccessoryCase<TFDiskDepositionCtrl, &TTroughRuns::Disk>(
         "disk", pkDiskDeposition, AccessoryEnds, [](TFDiskDepositionCtrl* W, TEnd End) { SlowFeedbackRun(W, End); }),
-    AccessoryCase<TFCylinderMembraneDepositionCtrl, &TRunEnds::Cylinder>(
+    AccessoryCase<TFCylinderMembraneDepositionCtrl, &TTroughRuns::Cylinder>(
         "cylinder membrane", pkCylinderMembraneDeposition, AccessoryEnds,
         [](TFCylinderMembraneDepositionCtrl* W, TEnd End) { SlowFeedbackRun(W, End); }),
-    AccessoryCase<TFTDARCtrl, &TRunEnds::Tdar>(
+    AccessoryCase<TFTDARCtrl, &TTroughRuns::Tdar>(
         "tape and rinse", pkTDAR, AccessoryEnds,
         [](TFTDARCtrl* W, TEnd End) { W->edTapeSpeed->SetValue(Interrupts(End) ? 20 : 300); }),
     {"film preparation",
@@ -428,6 +443,184 @@ TEST_P(TRunEnds, EveryEndLeavesThePanelAndTheWindowsLinesNamingNothingRunning)
         }
         Close();
     }
+}
+
+// Runs that fall short of what they asked for, or never run, on the demonstration trough
+// as the operator meets it.
+class TShortRuns : public TTroughRuns {
+public:
+    void Open() { TTroughRuns::Open(TEnd::Completed); }
+    // START of the script window with Lines; returns once the run (or the refused START)
+    // has ended and its box came.
+    void RunScript(std::initializer_list<const char*> Lines)
+    {
+        SetScript(Lines);
+        Script->BBGo->Click();
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Script->Busy(); }, ConditionWaitMs));
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
+        Application->ProcessMessages();
+    }
+    // Two state reports after now: the instrument's drives as they stand.
+    void FreshState()
+    {
+        TNoticeCount states(Main, hlnDeviceState);
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return states.Count >= 2; }, ConditionWaitMs));
+    }
+    static double Pressure() { return CalibrateParam.ballance.HwToSP(DeviceState.balance, false); }
+    // The set files of the working folder.
+    static std::vector<std::string> SetFiles(const std::filesystem::path& Folder)
+    {
+        std::vector<std::string> files;
+        const std::filesystem::path& folder = Folder;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".mps") files.push_back(entry.path().filename().string());
+        return files;
+    }
+};
+
+// A move to a pressure the barriers cannot reach before the end of their travel ends with
+// the instrument's not-reached report on every road, and is told and saved so; nothing of
+// a script after such a line goes out. On the demonstration film the plateau tops near
+// 56 mN/m, so 60 is out of reach and 20 is not; on a surface the pump has cleaned no
+// compression lifts the pressure from 0.
+TEST_F(TShortRuns, AMoveToAPressureOutOfReachIsToldAndSavedAsNotReachedOnEveryRoad)
+{
+    const char* notReached = "Process ended: the barriers reached the end of their travel before the target.";
+    const char* typedNotReached =
+        "Target not reached: the barriers reached the end of their travel before the pressure.";
+    struct TCase {
+        const char* Name;
+        bool Clean;     // the pump draws the film off first
+        bool Script;    // else a line typed for the instrument (the traffic monitor's road)
+        double Target;  // mN/m
+        bool Reached;
+    };
+    const TCase cases[] = {
+        {"script, within the film's reach", false, true, 20, true},
+        {"script, above the collapsed plateau", false, true, 60, false},
+        {"script, on a cleaned surface", true, true, 10, false},
+        {"typed line, above the collapsed plateau", false, false, 60, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NO_FATAL_FAILURE(Open());
+        if (c.Clean) {
+            // 6 ml drawn back at 1 ml/s take the 40 µL of the fresh film.
+            HlProvider.SetPeristalticPumpSpeed(3200);
+            HlProvider.PeristalticPumpMoveCW(6 * 3200);
+            ASSERT_TRUE(Application->ProcessMessagesUntil(
+                [] { return static_cast<std::int32_t>(DeviceState.pumpPos) == -6 * 3200; }, ConditionWaitMs));
+        }
+        const std::string line = "BarrierMoveToPressure " + std::to_string(static_cast<int>(c.Target));
+        std::string fileName;
+        if (c.Script) {
+            TStringList text;
+            // The line after the move marks whether the script went on.
+            for (const std::string& l : {line, std::string("KeyboardBlock= 00000007")}) text.Add(l);
+            Script->SetScript(&text);
+            Script->BBGo->Click();
+            ASSERT_EQ(Main->ProcessKind, pkScript);
+            ASSERT_NE(Script->DataSet, nullptr);
+            fileName = Script->DataSet->GetFileName();
+            ASSERT_TRUE(
+                Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+        } else {
+            HlProvider.Link->SendCommand(line, nullptr, 0);
+        }
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
+        ASSERT_NO_FATAL_FAILURE(FreshState());
+        Application->ProcessMessages();
+        const char* box = c.Reached ? "Process completed!" : c.Script ? notReached : typedNotReached;
+        EXPECT_EQ(Texts(), std::vector<std::string>{box});
+        // What the drives did: to the end of their travel short of the pressure, or to it.
+        if (c.Reached) {
+            EXPECT_NEAR(TShortRuns::Pressure(), c.Target, 0.3);
+            EXPECT_LT(DeviceState.barrier1Pos, 58000u);
+        } else {
+            EXPECT_EQ(DeviceState.barrier1Pos, 58000u);
+            EXPECT_EQ(DeviceState.barrier2Pos, 58000u);
+            EXPECT_LT(TShortRuns::Pressure(), c.Target - 1);
+        }
+        if (!c.Script) {
+            Close();
+            continue;
+        }
+        EXPECT_EQ((*Script->StatusLines)[0], c.Reached ? "Completed!" : "Target not reached!");
+        EXPECT_EQ(Panel(), "Process: None");
+        // The line after the move went out only when the pressure was met.
+        bool marked = false;
+        for (const auto& frame : Emulator->Frames())
+            marked = marked || frame.Bytes.find("01 0A 00000007") != std::string::npos;
+        EXPECT_EQ(marked, c.Reached);
+        ISXDataSet* saved = LoadDataSet(fileName);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(TSXPropertyStr(saved, PropRunEnd).AsString(), c.Reached ? "Completed" : "Target not reached");
+        UseDataSetManager.Release(saved);
+        Close();
+    }
+}
+
+// A script whose first line the program refuses never runs: one box says which line and
+// why, the window says the script stopped, nothing names a run (not even the previous
+// run's "Completed!"), and no set or graph is left behind.
+TEST_F(TShortRuns, AScriptRefusedAtItsFirstLineEndsStoppedWithOneBoxAndNoSet)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(RunScript({"Pause 1"}));
+    ASSERT_EQ(Count("Process completed!"), 1);
+    ASSERT_EQ((*Script->StatusLines)[0], "Completed!");
+    Dialogs.Requests.clear();
+    // Asking for a new name takes it: the folder is found before the files are listed.
+    const std::filesystem::path folder = std::filesystem::path(FExpSetup->NewDataFileName()).parent_path();
+    const std::vector<std::string> filesBefore = TShortRuns::SetFiles(folder);
+    const std::size_t graphsBefore = GraphManager.Graphs().size();
+    ASSERT_NO_FATAL_FAILURE(RunScript({"TITLE fractional cell", "MoveDipperToCell 2.5"}));
+    ASSERT_EQ(Dialogs.Requests.size(), 1u) << testing::PrintToString(Texts());
+    const std::string& box = Dialogs.Requests[0].Text;
+    EXPECT_NE(box.find("Value out of range, the script stops: MoveDipperToCell 2.5"), std::string::npos) << box;
+    EXPECT_NE(box.find("Cell 2.5 is not a cell"), std::string::npos) << box;
+    EXPECT_EQ(Count("Process completed!"), 0);
+    ExpectNothingRunning(Script, 0, "Stopped!");
+    EXPECT_EQ(Script->DataSet, nullptr);
+    EXPECT_EQ(TShortRuns::SetFiles(folder), filesBefore);
+    EXPECT_EQ(GraphManager.Graphs().size(), graphsBefore);
+    EXPECT_TRUE(Script->BBGo->GetVisible());
+}
+
+// A deposition whose pressure lies above what the film reaches (58 mN/m on the
+// demonstration film, which collapses near 55) is told that the target was not reached,
+// not that substance is missing: the film is there, collapsed under the closed barriers.
+TEST_F(TShortRuns, ADepositionAboveTheFilmsReachIsToldNotReachedNotNoSubstance)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFDepositionCtrl* W = Deposition;
+    W->cbbDepositionType->SetItemIndex(1);
+    W->cbbDepositionTypeClick(nullptr);
+    W->SENumCycles->SetValue(1);
+    W->SEPressure->SetValue(58);
+    W->SEBarrierSpeed->SetValue(W->SEBarrierSpeed->GetMaxValue());
+    W->CBIsotermControl->SetChecked(true);
+    W->chkRec->SetChecked(true);
+    W->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkDeposition);
+    ASSERT_NE(W->DataSet, nullptr);
+    const std::string fileName = W->DataSet->GetFileName();
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
+    ASSERT_NO_FATAL_FAILURE(FreshState());
+    EXPECT_EQ(Texts(), std::vector<std::string>{WordsOf(TEnd::TargetNotReached).Box});
+    ExpectNothingRunning(W, 1, "Target not reached!");
+    // The barriers closed as far as the run lets them (its reserve of area keeps them
+    // short of the travel's end); the collapsed film stands below 58.
+    EXPECT_GT(DeviceState.barrier1Pos, 50000u);
+    EXPECT_EQ(DeviceState.barrier1Pos, DeviceState.barrier2Pos);
+    EXPECT_GT(TShortRuns::Pressure(), 54);
+    EXPECT_LT(TShortRuns::Pressure(), 57);
+    ISXDataSet* saved = LoadDataSet(fileName);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(TSXPropertyStr(saved, PropRunEnd).AsString(), "Target not reached");
+    UseDataSetManager.Release(saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, TRunEnds, ::testing::ValuesIn(WindowCases),

@@ -1,0 +1,30 @@
+// The mark an entry field keeps when the program changed what the operator left in it:
+// a value held to the field's range, brought to a value the instrument runs, or a table
+// cell cut to its column's bounds. A tooltip is gone by the time the operator looks, so
+// the mark is a small text drawn beside the field, in free room of its window where there
+// is any, and it stays until the operator next enters that field. Every typed field,
+// spin field and table cell marks itself through here; windows only give their bounds.
+#pragma once
+#include <string>
+#include "platform/ui/Controls.h"
+
+class QWidget;
+
+// Value as a field of Decimals decimals writes it (whole numbers rounded).
+std::string EntryText(double Value, int Decimals);
+// Value as such a field shows it, moved inwards by its last decimal where that shown value
+// would lie outside [Min, Max]: a field set to its minimum must not read back below it.
+double InwardAtDecimals(double Value, double Min, double Max, int Decimals);
+// "<Min> to <Max>" as such a field can show them, each end rounded inwards.
+std::string BoundsAtDecimals(double Min, double Max, int Decimals);
+
+// Shows Text in the field's mark until the field is next entered. Anchor, in the field's
+// own coordinates, is the part the mark belongs to (a table's cell); empty for the whole
+// field. A part's mark stays while the keys move within the field, until its owner
+// clears it when the part is entered again. A second mark replaces the first.
+void MarkChangedEntry(TControl* Field, const std::string& Text, const TRect& Anchor = TRect());
+void ClearChangedEntry(TControl* Field);
+// The mark's text while the operator can see it, empty when the field shows none.
+std::string ShownEntryMark(const TControl* Field);
+// The drawn mark, or null (for checking where it lies in its window).
+QWidget* EntryMarkWidget(const TControl* Field);
