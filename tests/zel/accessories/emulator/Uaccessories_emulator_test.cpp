@@ -292,14 +292,15 @@ TEST_F(TLinkedAccessories, RollDepositionMovesBarrierOneAtTheTypedApproachAndFee
     // The instrument has taken the stop before the next run's reports are counted.
     ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
     ASSERT_TRUE(Received("06 00"));
-    // Within its range from the start (half the film's pressure, within that half),
-    // barrier 1 follows the pressure at the feedback speed.
+    // Within its range from the start (a little over half the film's pressure, within that
+    // much, so that a reading a report old still lies inside), barrier 1 follows the
+    // pressure at the feedback speed.
     const double reading = CalibrateParam.ballance.HwToSP(DeviceState.balance, false);
     ASSERT_GT(reading, 2);
-    const double half = std::round(reading * 5) / 10;
-    window->edPressure->SetValue(half);
+    const double held = std::ceil(reading * 5.5) / 10;
+    window->edPressure->SetValue(held);
     window->edPressureExit(window->edPressure);
-    window->edRangePressure->SetValue(half);
+    window->edRangePressure->SetValue(held);
     first = Emulator->Lines().size();
     window->btnGo->Click();
     ASSERT_TRUE(RunsOver(first, TStateField::Barrier1, 10));
