@@ -259,7 +259,10 @@ TEST_F(TLinkedAccessories, OneDriveRunsATypedSpeedAlikeInEveryWindow)
 // feedback speed.
 TEST_F(TLinkedAccessories, RollDepositionMovesBarrierOneAtTheTypedApproachAndFeedbackSpeeds)
 {
-    Connect({"--info-ms", "20", "--log-reports"});
+    // Five times faster than real time, so that a busy machine cannot hold the emulator
+    // back across the few reports a speed is measured over.
+    constexpr double SpeedUp = 5;
+    Connect({"--info-ms", "20", "--log-reports", "--speed-up", "5"});
     TMotor& barrier = CalibrateParam.barrier1;
     auto* window = CreateForm<TFRollDepositionCtrl>(nullptr);
     window->edPressure->SetValue(1);
@@ -269,7 +272,7 @@ TEST_F(TLinkedAccessories, RollDepositionMovesBarrierOneAtTheTypedApproachAndFee
     window->btnGo->Click();
     ASSERT_TRUE(RunsOver(first, TStateField::Barrier1, 10));
     window->btnStop->Click();
-    EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, barrier), 30, OneCode(barrier, 30));
+    EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, barrier, SpeedUp), 30, OneCode(barrier, 30));
 
     // Both barriers compress the film to about 8 mN/m, well above the window's 1 mN/m.
     auto* manual = CreateForm<TFManualCtrl>(nullptr);
@@ -288,7 +291,7 @@ TEST_F(TLinkedAccessories, RollDepositionMovesBarrierOneAtTheTypedApproachAndFee
     ASSERT_TRUE(RunsOver(first, TStateField::Barrier1, 10));
     EXPECT_EQ(DeviceState.rotBarrierPos, rollAt);
     window->btnStop->Click();
-    EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, barrier), 30, OneCode(barrier, 30));
+    EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, barrier, SpeedUp), 30, OneCode(barrier, 30));
     // The instrument has taken the stop before the next run's reports are counted.
     ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
     ASSERT_TRUE(Received("06 00"));
@@ -301,11 +304,14 @@ TEST_F(TLinkedAccessories, RollDepositionMovesBarrierOneAtTheTypedApproachAndFee
     window->edPressure->SetValue(held);
     window->edPressureExit(window->edPressure);
     window->edRangePressure->SetValue(held);
-    first = Emulator->Lines().size();
     window->btnGo->Click();
+    // Measured once the run is under way: its first reports may still hold the stop of the
+    // run before.
+    ASSERT_TRUE(RunsOver(Emulator->Lines().size(), TStateField::Barrier1, 3));
+    first = Emulator->Lines().size();
     ASSERT_TRUE(RunsOver(first, TStateField::Barrier1, 10));
     window->btnStop->Click();
-    EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, barrier), 12, OneCode(barrier, 12));
+    EXPECT_NEAR(SpeedSince(first, TStateField::Barrier1, barrier, SpeedUp), 12, OneCode(barrier, 12));
 }
 
 // The runs that hold a pressure bring the film to it before the substrate moves, as a
