@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 #include "platform/filer/FilerTestSets.h"
+#include "GatedFiler.h"
 #include "platform/ui/Messages.h"
 #include "platform/base/FileDates.h"
 #include "platform/ui/Timers.h"
@@ -200,49 +201,6 @@ TEST(CommonNowRecord, TakesThePresentLocalTime)
     EXPECT_LE(Record.Month, 12);
 }
 
-// The real filer whose saves wait until the window thread opens the gate, so that a
-// handler is sure to run while a save is under way.
-class TGatedFiler final : public ISXFiler {
-public:
-    explicit TGatedFiler(ISXFiler* Real) : FReal(Real) {}
-    const char* GetLastError() override { return FReal->GetLastError(); }
-    bool Save(const char* FileName, ISXDataSet* DataSet, int Flags) override
-    {
-        {
-            std::unique_lock<std::mutex> Lock(FMutex);
-            Opened = FChanged.wait_for(Lock, std::chrono::milliseconds(ConditionWaitMs), [&] { return FOpen; });
-            OnWindowThread = IsGuiThread();
-        }
-        return FReal->Save(FileName, DataSet, Flags);
-    }
-    bool Load(const char* FileName, ISXDataSet* DataSet, int Flags, int Mode) override
-    {
-        return FReal->Load(FileName, DataSet, Flags, Mode);
-    }
-    bool LoadProperties(const char* FileName, ISXDataSet* DataSet) override
-    {
-        return FReal->LoadProperties(FileName, DataSet);
-    }
-    bool SaveProperties(const char* FileName, ISXDataSet* DataSet) override
-    {
-        return FReal->SaveProperties(FileName, DataSet);
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> Lock(FMutex);
-        FOpen = true;
-        FChanged.notify_all();
-    }
-    bool Opened = false;
-    bool OnWindowThread = true;
-
-private:
-    ISXFiler* FReal;
-    std::mutex FMutex;
-    std::condition_variable FChanged;
-    bool FOpen = false;
-};
-
 TEST_F(CommonDataSet, SaveAsideWritesTheSetAsCalledWhileTheWindowThreadGoesOn)
 {
     ISXDataSet* Set = NewSampleSet();
@@ -286,6 +244,44 @@ TEST_F(CommonDataSet, SaveAsideWritesTheSetAsCalledWhileTheWindowThreadGoesOn)
     ASSERT_TRUE(UseDataSetManager.IsKnown(Set));
     EXPECT_TRUE(Own->GetModified());
     UseDataSetManager.AddRef(Set);
+    Forget(Set);
+    Forget(Loaded);
+}
+
+// A save asked while another of the same file is still writing (a run that ended while its
+// first file was written) waits for it: the two never write at once, and the file holds
+// the newer set, which counts as saved.
+TEST_F(CommonDataSet, ASaveAskedDuringAnotherOfItsFileWaitsForItAndLeavesTheNewerSet)
+{
+    ISXDataSet* Set = NewSampleSet();
+    auto* Own = dynamic_cast<TSXDataSet*>(Set);
+    const std::string Path = Dir.File("twice.mps");
+    TGatedFiler Gate(Module);
+    Filer = &Gate;
+    TPTableData Table(Set->FindField("ZelTable", "Isotherm"));
+    TTimer Handler;
+    bool LaterSaved = false;
+    std::string Newer;
+    Handler.SetInterval(1);
+    Handler.OnTimer = [&](TObject*) {
+        if (!Gate.Waiting()) return;
+        Handler.SetEnabled(false);
+        Table.AddRows(1);
+        Table.SetData(2, Table.GetNumRows() - 1, 42.0f);
+        Newer = DescribeSet(*Own);
+        Gate.Open();
+        LaterSaved = SaveDataSetAside(Path, Set);
+    };
+    Handler.SetEnabled(true);
+    ASSERT_TRUE(SaveDataSetAside(Path, Set));
+    Filer = Module;
+    EXPECT_TRUE(LaterSaved);
+    EXPECT_TRUE(Gate.HeldOne);
+    EXPECT_EQ(Gate.MostAtOnce.load(), 1);
+    ISXDataSet* Loaded = LoadDataSet(Path);
+    ASSERT_NE(Loaded, nullptr);
+    EXPECT_EQ(DescribeSet(*dynamic_cast<TSXDataSet*>(Loaded)), Newer);
+    EXPECT_FALSE(Own->GetModified());
     Forget(Set);
     Forget(Loaded);
 }

@@ -160,6 +160,11 @@ TEST_F(TStartPath, EveryStartMeetingARefusalOfAnyOfItsValuesSendsNothingTellsOnc
         {"EUD", eud->btnGo, eud->btnStop, "StartEUD", eud},
         {"film preparation", film->btnGo, film->btnStop, "StartFilmPreparation", film},
     };
+    // What the windows sent as they opened (their stored limits) is behind us: on a busy
+    // machine it could still be on its way when the first START is pressed, and would be
+    // taken for that start's values.
+    Application->ProcessMessages();
+    SentUntilMarker(Emulator->Frames().size());
     for (const TStartCase& k : cases) {
         SCOPED_TRACE(k.Name);
         const std::string startPayload = PayloadOf(k.StartWord);

@@ -9,21 +9,18 @@
 // collapse cannot be brought down to the pressure: the deposition says so, and once the
 // surface is aspirated and spread again a deposition runs to its end.
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "DemoSettings.h"
 #include "zel/core/EmulatorProgramFixture.h"
+#include "zel/core/GatedFiler.h"
 #include "kvc/KvChart.h"
-#include "platform/filer/SXFiler.h"
 #include "kvc/KvChartLineSeries.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/EmulatorReports.h"
@@ -555,50 +552,6 @@ TEST_F(TLinkedDeposition, ATypedBarrierSpeedShowsRunsAndIsSavedAsTheSpeedOfItsCo
     }
 }
 
-// The program's filer, whose first write from a worker thread (the register's entry of a
-// run's first table, written aside while events go on) is held until the run has ended:
-// the run's end comes while its table enters the register, as it does on a busy machine
-// with a fast run.
-class TEntryHeldUntilTheEnd : public ISXFiler {
-public:
-    explicit TEntryHeldUntilTheEnd(ISXFiler* Real) : FReal(Real), FWindowThread(std::this_thread::get_id()) {}
-    std::atomic<bool> RunEnded{false};
-    std::atomic<bool> Held{false};
-    std::atomic<bool> GaveUp{false};
-    const char* GetLastError() override { return FReal->GetLastError(); }
-    bool Save(const char* FileName, ISXDataSet* DataSet, int Flags) override
-    {
-        if (std::this_thread::get_id() != FWindowThread && !Held.exchange(true)) {
-            // Bounded only so that a program that never ends the run fails instead of hanging.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-            while (!RunEnded.load()) {
-                if (std::chrono::steady_clock::now() > until) {
-                    GaveUp = true;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }
-        return FReal->Save(FileName, DataSet, Flags);
-    }
-    bool Load(const char* FileName, ISXDataSet* DataSet, int Flags, int Mode) override
-    {
-        return FReal->Load(FileName, DataSet, Flags, Mode);
-    }
-    bool LoadProperties(const char* FileName, ISXDataSet* DataSet) override
-    {
-        return FReal->LoadProperties(FileName, DataSet);
-    }
-    bool SaveProperties(const char* FileName, ISXDataSet* DataSet) override
-    {
-        return FReal->SaveProperties(FileName, DataSet);
-    }
-
-private:
-    ISXFiler* FReal;
-    std::thread::id FWindowThread;
-};
-
 // A run that ends while its first table is being entered in the register (its set's first
 // file written aside) still shows every row in its graphs, saves every row, and is listed
 // once: the graph takes the table before the register does, and the run's own save at its
@@ -639,10 +592,11 @@ TEST_F(TLinkedDeposition, ARunEndingWhileItsTableEntersTheRegisterShowsAndSavesE
     ISXFiler* real = Filer;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
-        TEntryHeldUntilTheEnd filer(real);
+        // The register's entry of the run's first table is held until the run's end.
+        TGatedFiler filer(real);
         Filer = &filer;
         NoticeDispatcher().Register(k.Window, k.Completed, [&filer, finish = k.Finish](LPARAM P) {
-            filer.RunEnded = true;
+            filer.Open();
             finish(P);
         });
         k.Go->Click();
@@ -653,10 +607,10 @@ TEST_F(TLinkedDeposition, ARunEndingWhileItsTableEntersTheRegisterShowsAndSavesE
         const bool idle = WaitIdle();
         Filer = real;
         ASSERT_TRUE(idle);
-        // The entry was held and the run ended meanwhile.
-        EXPECT_TRUE(filer.Held);
-        EXPECT_TRUE(filer.RunEnded);
-        EXPECT_FALSE(filer.GaveUp);
+        // The entry was held, the run's end let it go, and no two writes of the set overlapped.
+        EXPECT_TRUE(filer.HeldOne);
+        EXPECT_TRUE(filer.Opened);
+        EXPECT_EQ(filer.MostAtOnce.load(), 1);
         EXPECT_EQ(Dialogs.Requests.back().Text, "Process completed!");
         int listed = 0;
         for (int r = 0; r < ExpSetup->ExpTable.Count(); ++r)
