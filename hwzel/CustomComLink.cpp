@@ -81,8 +81,7 @@ bool TCustomComLink::IsConnected() { return FPort->Connected(); }
 
 void TCustomComLink::SetNotifyTarget(HWND Wnd, UINT Msg)
 {
-    FNotifyMessage = Msg;
-    FNotifyWindow = Wnd;
+    FNotifier.SetTarget(Wnd, Msg);
     if (FSenderThread) FSenderThread->SetNotifyTarget(Wnd, Msg);
 }
 
@@ -182,11 +181,7 @@ void TCustomComLink::RegisterMessageHandler(const std::string& Code, TRCmdHandle
     FMessageHandlers.push_back(TRCmdData{Code, std::move(Handler)});
 }
 
-void TCustomComLink::PostNotify(std::uint32_t Code, LPARAM Payload)
-{
-    const HWND Wnd = FNotifyWindow;
-    if (Wnd) PostMessage(Wnd, FNotifyMessage, Code, Payload);
-}
+void TCustomComLink::PostNotify(std::uint32_t Code, LPARAM Payload) { FNotifier.Post(Code, Payload); }
 
 void TCustomComLink::PacketReceived(TObject*, const std::string& Text)
 {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include "hwzel/CustomComPacketSenderThread.h"
+#include "hwzel/LinkNotifier.h"
 #include "hwzel/WireProtocol.h"
 #include "hwzel/hwzel.h"
 #include "platform/kvcls/kvcls.h"
@@ -60,6 +61,10 @@ public:
     // How long a caller of SendCommand waits for its reply.
     static constexpr unsigned ReplyTimeoutMs = 10000;
 
+    // The way the receive side's notices reach the program: measured records go by copy,
+    // bounded (see TLinkNotifier).
+    TLinkNotifier& Notifier() { return FNotifier; }
+
 protected:
     void PostNotify(std::uint32_t Code, LPARAM Payload);
     // Stops the sender thread and the receive thread; a derived link calls it first in
@@ -80,8 +85,7 @@ private:
     std::atomic<bool> FLogOpen{false};
     TRCmdVector FInfoHandlers;
     TRCmdVector FMessageHandlers;
-    std::atomic<UINT> FNotifyMessage{0};
-    std::atomic<HWND> FNotifyWindow{0};
+    TLinkNotifier FNotifier;
     std::mutex FLogLock;
     std::ofstream FLog;
     bool FShutDown = false;

@@ -102,22 +102,13 @@ void TCustomComPacketSenderThread::QueueScript(TScriptStrings Script)
     FScriptQueue.Push(TQueuedScript{std::move(Script), FAborts.load()});
 }
 
-void TCustomComPacketSenderThread::SetNotifyTarget(HWND Wnd, UINT Msg)
-{
-    FNotifyMessage = Msg;
-    FNotifyWindow = Wnd;
-}
+void TCustomComPacketSenderThread::SetNotifyTarget(HWND Wnd, UINT Msg) { FNotifier.SetTarget(Wnd, Msg); }
 
-void TCustomComPacketSenderThread::PostNotify(std::uint32_t Code, LPARAM Payload)
-{
-    const HWND Wnd = FNotifyWindow;
-    if (Wnd) PostMessage(Wnd, FNotifyMessage, Code, Payload);
-}
+void TCustomComPacketSenderThread::PostNotify(std::uint32_t Code, LPARAM Payload) { FNotifier.Post(Code, Payload); }
 
 LRESULT TCustomComPacketSenderThread::SendNotify(std::uint32_t Code, LPARAM Payload)
 {
-    const HWND Wnd = FNotifyWindow;
-    return Wnd ? SendMessage(Wnd, FNotifyMessage, Code, Payload) : 0;
+    return FNotifier.Send(Code, Payload);
 }
 
 void TCustomComPacketSenderThread::PostNotice(const char* Text)

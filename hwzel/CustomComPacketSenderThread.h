@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 #include "hwzel/Events.h"
+#include "hwzel/LinkNotifier.h"
 #include "hwzel/SafeQueue.h"
 #include "hwzel/WireProtocol.h"
 #include "hwzel/hwzel.h"
@@ -96,6 +97,9 @@ public:
     void QueueScript(TScriptStrings Script);
 
     void SetNotifyTarget(HWND Wnd, UINT Msg);
+    // The way the thread's notices reach the program: a value or text made for a notice
+    // goes with it as its own copy.
+    TLinkNotifier& Notifier() { return FNotifier; }
     void SetNumRepeatCommand(int Value) { FNumRepeatCommand = Value; }
     void SetComfirmationCmdTimeout(int Value) { FComfirmationCmdTimeout = Value; }
     void SetMinSendInterval(DWORD Value) { FMinSendInterval = Value; }
@@ -170,8 +174,7 @@ private:
     TScriptCycleData FCycle;
     bool FCycleOpened = false;
     std::int32_t FLineIndex = 0;
-    std::atomic<HWND> FNotifyWindow{0};
-    std::atomic<UINT> FNotifyMessage{0};
+    TLinkNotifier FNotifier;
     TEvent FStopEvent;
     TEvent FAbortEvent;  // wakes an exchange of the running script on abort
     TEvent FAckOk;

@@ -1,5 +1,5 @@
 // The link's fixed texts: notices to the program and lines for the traffic monitor.
-// Notices travel by address, so each is one static text that lives for the whole run.
+// These notices travel by address, so each is one static text that lives for the whole run.
 #pragma once
 
 namespace LinkTexts {

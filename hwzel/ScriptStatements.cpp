@@ -211,35 +211,33 @@ bool TScriptStatements::MechActivaton(const std::string& Line, int Position, con
     return true;
 }
 
-bool TScriptStatements::PostNumber(std::uint32_t Code, TPayloadRing<double>& Ring, const std::string& Text)
+bool TScriptStatements::PostNumber(std::uint32_t Code, const std::string& Text)
 {
     double Value = 0;
     if (!ReadNumberValue(Text, Value)) return false;
-    Post(Code, Address(Ring.Put(Value)));
+    FThread.Notifier().PostValue(Code, Value);
     return true;
 }
 
 bool TScriptStatements::PlateArea(const std::string& Line, int Position, const TZelWord& Word)
 {
-    return PostNumber(hlnScriptPlateArea, FPlateArea, GetValueText(Line, Position, Word.Word));
+    return PostNumber(hlnScriptPlateArea, GetValueText(Line, Position, Word.Word));
 }
 
 bool TScriptStatements::DipperHeight(const std::string& Line, int Position, const TZelWord& Word)
 {
-    return PostNumber(hlnScriptDipperHeight, FDipperHeight, GetValueText(Line, Position, Word.Word));
+    return PostNumber(hlnScriptDipperHeight, GetValueText(Line, Position, Word.Word));
 }
 
 bool TScriptStatements::Info(const std::string& Line, int Position, const TZelWord& Word)
 {
-    const std::string* Text = FInfoText.Put(GetValueText(Line, Position, Word.Word));
-    Post(hlnScriptInfo, Address(Text->c_str()));
+    FThread.Notifier().PostText(hlnScriptInfo, GetValueText(Line, Position, Word.Word));
     return true;
 }
 
 bool TScriptStatements::Label(const std::string& Line, int Position, const TZelWord& Word)
 {
-    const std::string* Text = FLabelText.Put(GetValueText(Line, Position, Word.Word));
-    Post(hlnScriptLabel, Address(Text->c_str()));
+    FThread.Notifier().PostText(hlnScriptLabel, GetValueText(Line, Position, Word.Word));
     return true;
 }
 

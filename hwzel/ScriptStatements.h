@@ -14,23 +14,6 @@ class TZelComPacketSenderThread;
 class TZelCommandSet;
 class TScriptPrognosis;
 
-// Values passed to the program by address stay put until many newer ones of their kind
-// came, so a notice is never read after its value was overwritten.
-template <typename T, std::size_t N = 256>
-class TPayloadRing {
-public:
-    const T* Put(T Value)
-    {
-        FNext = (FNext + 1) % N;
-        FItems[FNext] = std::move(Value);
-        return &FItems[FNext];
-    }
-
-private:
-    std::array<T, N> FItems{};
-    std::size_t FNext = 0;
-};
-
 class TScriptStatements {
 public:
     TScriptStatements(TZelComPacketSenderThread& Thread, TZelCommandSet& Set, TScriptPrognosis& Prognosis);
@@ -55,7 +38,8 @@ private:
     bool SleepUntil(std::uint32_t Until);
     bool MayGoOn();
     void Post(std::uint32_t Code, LPARAM Payload);
-    bool PostNumber(std::uint32_t Code, TPayloadRing<double>& Ring, const std::string& Text);
+    // The value goes with its notice as its own copy, the texts below too.
+    bool PostNumber(std::uint32_t Code, const std::string& Text);
     void PostDecodeError();
 
     TZelComPacketSenderThread& FThread;
@@ -66,10 +50,6 @@ private:
     // rocking revolver stands: 0 centre, -1 one amplitude clockwise, 1 the other side.
     std::int32_t FActivationSteps = 0;
     std::int32_t FActivationSide = 0;
-    TPayloadRing<double> FPlateArea;
-    TPayloadRing<double> FDipperHeight;
-    TPayloadRing<std::string> FInfoText;
-    TPayloadRing<std::string> FLabelText;
 };
 
 // Creates the statements and the prognosis of the thread and binds them to its command

@@ -51,8 +51,6 @@ const TMessageEntry MessageTable[] = {
 std::uint8_t HighByte(std::uint32_t Value) { return static_cast<std::uint8_t>((Value >> 8) & 0xFF); }
 std::uint8_t LowByte(std::uint32_t Value) { return static_cast<std::uint8_t>(Value & 0xFF); }
 
-LPARAM Address(const void* Record) { return reinterpret_cast<LPARAM>(Record); }
-
 }  // namespace
 
 TZelComLink::TZelComLink()
@@ -153,74 +151,89 @@ void TZelComLink::ShowTrafficMonitor() { ShowTrafficMonitorFor(this); }
 
 // ----- info packets -----------------------------------------------------------------
 
+TDeviceState TZelComLink::DeviceState() const
+{
+    std::lock_guard<std::mutex> Lock(FDeviceStateLock);
+    return FDeviceState;
+}
+
+template <typename TFill>
+TDeviceState TZelComLink::UpdateDeviceState(TFill Fill)
+{
+    std::lock_guard<std::mutex> Lock(FDeviceStateLock);
+    Fill(FDeviceState);
+    return FDeviceState;
+}
+
 bool TZelComLink::InfoDeviceState(const TRCmdEventDetails& D)
 {
     if (D.Count() < 5) return false;
-    TDeviceState& S = FDeviceState.Next();
-    S.barrier1Pos = D.Hex(0);
-    S.dipperPos = D.Hex(1);
-    S.balance = D.Hex(2);
-    S.airTemp = D.Hex(3);
-    S.troughTemp = D.Hex(4);
-    if (D.Count() >= 7) {
-        S.barrier2Pos = D.Hex(5);
-        S.plateA = HighByte(D.Hex(6));
-        S.plateB = LowByte(D.Hex(6));
-        S.doserBalance = D.Hex(7);
-        S.doserPlateA = HighByte(D.Hex(8));
-        S.doserPlateB = LowByte(D.Hex(8));
-        S.doserPos = D.Hex(9);
-        S.rotBarrierPos = D.Hex(10);
-        S.tapePos = D.Hex(11);
-        S.revolverPos = D.Hex(12);
-        S.dipperRotatorPos = D.Hex(13);
-        if (D.Count() >= 14) S.pumpPos = static_cast<std::int32_t>(D.Hex(14));
-    }
-    const TDeviceState* Record = FDeviceState.Commit();
-    PostNotify(hlnDeviceState, Address(Record));
-    PostNotify(hlnDeviceStateChanged, Address(Record));
+    const TDeviceState State = UpdateDeviceState([&D](TDeviceState& S) {
+        S.barrier1Pos = D.Hex(0);
+        S.dipperPos = D.Hex(1);
+        S.balance = D.Hex(2);
+        S.airTemp = D.Hex(3);
+        S.troughTemp = D.Hex(4);
+        if (D.Count() >= 7) {
+            S.barrier2Pos = D.Hex(5);
+            S.plateA = HighByte(D.Hex(6));
+            S.plateB = LowByte(D.Hex(6));
+            S.doserBalance = D.Hex(7);
+            S.doserPlateA = HighByte(D.Hex(8));
+            S.doserPlateB = LowByte(D.Hex(8));
+            S.doserPos = D.Hex(9);
+            S.rotBarrierPos = D.Hex(10);
+            S.tapePos = D.Hex(11);
+            S.revolverPos = D.Hex(12);
+            S.dipperRotatorPos = D.Hex(13);
+            if (D.Count() >= 14) S.pumpPos = static_cast<std::int32_t>(D.Hex(14));
+        }
+    });
+    Notifier().PostRecord(hlnDeviceState, State);
+    Notifier().PostRecord(hlnDeviceStateChanged, State);
     return true;
 }
 
 bool TZelComLink::InfoDeviceStateRotator(const TRCmdEventDetails& D)
 {
     if (D.Count() < 5) return false;
-    TDeviceState& S = FDeviceState.Next();
-    S.dipperRotatorPos = D.Hex(0);
-    S.revolverPos = D.Hex(1);
-    S.doserPos = D.Hex(2);
-    S.doserBalance = D.Hex(3);
-    S.doserPlateA = HighByte(D.Hex(4));
-    S.doserPlateB = LowByte(D.Hex(4));
-    PostNotify(hlnDeviceStateChanged, Address(FDeviceState.Commit()));
+    const TDeviceState State = UpdateDeviceState([&D](TDeviceState& S) {
+        S.dipperRotatorPos = D.Hex(0);
+        S.revolverPos = D.Hex(1);
+        S.doserPos = D.Hex(2);
+        S.doserBalance = D.Hex(3);
+        S.doserPlateA = HighByte(D.Hex(4));
+        S.doserPlateB = LowByte(D.Hex(4));
+    });
+    Notifier().PostRecord(hlnDeviceStateChanged, State);
     return true;
 }
 
 bool TZelComLink::InfoCylBalance(const TRCmdEventDetails& D)
 {
     if (D.Count() < 2) return false;
-    FDeviceState.Next().balance = D.Hex(1);
-    PostNotify(hlnDeviceStateChanged, Address(FDeviceState.Commit()));
+    const TDeviceState State = UpdateDeviceState([&D](TDeviceState& S) { S.balance = D.Hex(1); });
+    Notifier().PostRecord(hlnDeviceStateChanged, State);
     return true;
 }
 
 bool TZelComLink::InfoIsotherm(const TRCmdEventDetails& D)
 {
     if (D.Count() < 4) return false;
-    TIsothermPoint& P = FIsothermPoint.Next();
+    TIsothermPoint& P = FIsothermPoint;
     P.barrier1Pos = D.Hex(0);
     if (D.Count() >= 5) P.barrier2Pos = D.Hex(4);
     P.dipperPos = D.Hex(1);
     P.balance = D.Hex(2);
     P.time = D.Hex(3);
-    PostNotify(hlnIsothermPoint, Address(FIsothermPoint.Commit()));
+    Notifier().PostRecord(hlnIsothermPoint, P);
     return true;
 }
 
 bool TZelComLink::InfoDeposition(const TRCmdEventDetails& D)
 {
     if (D.Count() < 5) return false;
-    TDepositionPoint& P = FDepositionPoint.Next();
+    TDepositionPoint& P = FDepositionPoint;
     P.barrier1Pos = D.Hex(0);
     if (D.Count() >= 7) P.barrier2Pos = D.Hex(6);
     P.dipperPos = D.Hex(1);
@@ -228,7 +241,7 @@ bool TZelComLink::InfoDeposition(const TRCmdEventDetails& D)
     P.time = D.Hex(3);
     P.pauseLeft = D.Hex(4);
     P.phase = D.Hex(5);
-    PostNotify(hlnDepositionPoint, Address(FDepositionPoint.Commit()));
+    Notifier().PostRecord(hlnDepositionPoint, P);
     return true;
 }
 
@@ -256,39 +269,43 @@ void FillDipPoint(T& P, const TRCmdEventDetails& D)
 bool TZelComLink::InfoTape(const TRCmdEventDetails& D)
 {
     if (D.Count() < 6) return false;
-    FillAccessoryPoint(FTapePoint.Next(), D);
-    PostNotify(hlnTapePoint, Address(FTapePoint.Commit()));
+    TTapePoint P{};
+    FillAccessoryPoint(P, D);
+    Notifier().PostRecord(hlnTapePoint, P);
     return true;
 }
 
 bool TZelComLink::InfoRoll(const TRCmdEventDetails& D)
 {
     if (D.Count() < 6) return false;
-    FillAccessoryPoint(FRollPoint.Next(), D);
-    PostNotify(hlnRollPoint, Address(FRollPoint.Commit()));
+    TRollPoint P{};
+    FillAccessoryPoint(P, D);
+    Notifier().PostRecord(hlnRollPoint, P);
     return true;
 }
 
 bool TZelComLink::InfoDisk(const TRCmdEventDetails& D)
 {
     if (D.Count() < 4) return false;
-    FillDipPoint(FDiskPoint.Next(), D);
-    PostNotify(hlnDiskPoint, Address(FDiskPoint.Commit()));
+    TDiskPoint P{};
+    FillDipPoint(P, D);
+    Notifier().PostRecord(hlnDiskPoint, P);
     return true;
 }
 
 bool TZelComLink::InfoCyl(const TRCmdEventDetails& D)
 {
     if (D.Count() < 4) return false;
-    FillDipPoint(FCylPoint.Next(), D);
-    PostNotify(hlnCylPoint, Address(FCylPoint.Commit()));
+    TCylPoint P{};
+    FillDipPoint(P, D);
+    Notifier().PostRecord(hlnCylPoint, P);
     return true;
 }
 
 bool TZelComLink::InfoTdar(const TRCmdEventDetails& D)
 {
     if (D.Count() < 8) return false;
-    TTdarPoint& P = FTdarPoint.Next();
+    TTdarPoint P{};
     P.value0 = D.Hex(0);
     P.value2 = D.Hex(2);
     P.rotBarrierPos = D.Hex(3);
@@ -296,14 +313,14 @@ bool TZelComLink::InfoTdar(const TRCmdEventDetails& D)
     P.balance = D.Hex(5);
     P.doserBalance = D.Hex(6);
     P.status = D.Hex(7);
-    PostNotify(hlnTdarPoint, Address(FTdarPoint.Commit()));
+    Notifier().PostRecord(hlnTdarPoint, P);
     return true;
 }
 
 bool TZelComLink::InfoFilmPrep(const TRCmdEventDetails& D)
 {
     if (D.Count() < 7) return false;
-    TFilmPrepPoint& P = FFilmPrepPoint.Next();
+    TFilmPrepPoint P{};
     P.value0 = D.Hex(0);
     P.value1 = D.Hex(1);
     P.value2 = D.Hex(2);
@@ -311,6 +328,6 @@ bool TZelComLink::InfoFilmPrep(const TRCmdEventDetails& D)
     P.value4 = D.Hex(4);
     P.value5 = D.Hex(5);
     P.value6 = D.Hex(6);
-    PostNotify(hlnFilmPrepPoint, Address(FFilmPrepPoint.Commit()));
+    Notifier().PostRecord(hlnFilmPrepPoint, P);
     return true;
 }

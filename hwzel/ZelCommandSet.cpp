@@ -128,9 +128,7 @@ TWordEncoding TZelCommandSet::Encode(const TZelWord& Word, const std::string& Li
 
 void TZelCommandSet::RefuseLine(const std::string& Line)
 {
-    std::string& Text = FRefusalTexts[FNextRefusalText++ % FRefusalTexts.size()];
-    Text = RefusedValueText(Line);
-    View::Post(FThread, hlnScriptValueRefused, reinterpret_cast<LPARAM>(Text.c_str()));
+    FThread.Notifier().PostText(hlnScriptValueRefused, RefusedValueText(Line));
     // Nothing after a refused line may run: the script ends here, as after a line whose
     // cycles cannot be kept. Only the runner stops; no drive runs for this line.
     if (View::IsScriptLine(FThread)) FThread.TCustomComPacketSenderThread::Abort();

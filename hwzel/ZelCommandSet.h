@@ -100,9 +100,6 @@ private:
     TZelComPacketSenderThread& FThread;
     char FPayload[100] = {};
     std::array<TStatementHandler, ZelWordCount> FStatements;
-    // The texts of posted refusals: each stays readable until many newer ones came.
-    std::array<std::string, 16> FRefusalTexts;
-    std::size_t FNextRefusalText = 0;
     // Whether the last FpPumpType= named the syringe doser (else the peristaltic pump).
     bool FDoserDispenses = false;
 };

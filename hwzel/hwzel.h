@@ -37,7 +37,10 @@ protected:
 constexpr UINT WM_LINKNOTIFY = WM_USER + 2000;  // 3024
 
 // First parameter of WM_LINKNOTIFY. Codes 104 and 1000 to 1032 are sent and answered,
-// all others are posted. The second parameter is a record or text address, or a number.
+// all others are posted. The second parameter is a number, the address of a text that
+// lives as long as the library, or the address of a record, value or text the message
+// carries as its own copy (for a sent code, the sender's own): that one is read while the
+// notice is handled and is gone afterwards.
 enum THlNotifyCode : std::uint32_t {
     hlnErrorText = 0,
     hlnTypeMismatch = 10,
@@ -98,6 +101,10 @@ enum THlNotifyCode : std::uint32_t {
     hlnFilmPrepStarted = 236,
     hlnFilmPrepFinished = 237,
     hlnFilmPrepPoint = 238,
+    // The program fell so far behind the instrument that the link dropped measured
+    // records (points and state reports) rather than hold more: the second parameter is
+    // how many. It comes where they were dropped, before any later notice.
+    hlnRecordsLost = 239,
 
     // Conversion requests: the second parameter is the address of a double holding the
     // user value; the answer is the device value as a signed 32-bit integer. For a speed

@@ -5,8 +5,10 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/MessagesInternal.h"
@@ -42,6 +44,35 @@ TMessageTarget* FindTarget(HWND Wnd)
 const QEvent::Type PostedMessageType = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type SentMessageType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+}  // namespace
+
+// A message's own copy of its record, and its place in its sender's backlog until the
+// message is gone.
+class TPostedCopy {
+public:
+    TPostedCopy(const void* Data, std::size_t Size, std::shared_ptr<TPostedBacklog> Backlog)
+        : FBytes((Size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)), FBacklog(std::move(Backlog))
+    {
+        if (Size != 0) std::memcpy(FBytes.data(), Data, Size);
+        if (FBacklog) FBacklog->FCount.fetch_add(1, std::memory_order_acq_rel);
+    }
+    ~TPostedCopy()
+    {
+        if (FBacklog) FBacklog->FCount.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    TPostedCopy(const TPostedCopy&) = delete;
+    TPostedCopy& operator=(const TPostedCopy&) = delete;
+    LPARAM Address() const { return reinterpret_cast<LPARAM>(FBytes.data()); }
+
+private:
+    std::vector<std::max_align_t> FBytes;
+    std::shared_ptr<TPostedBacklog> FBacklog;
+};
+
+std::shared_ptr<TPostedBacklog> NewPostedBacklog() { return std::make_shared<TPostedBacklog>(); }
+
+namespace {
+
 class TPostedMessageEvent : public QEvent {
 public:
     TPostedMessageEvent(HWND Wnd, const TMessage& Message, QEvent::Type Type) : QEvent(Type), Wnd(Wnd), Message(Message)
@@ -50,6 +81,7 @@ public:
     HWND Wnd;
     TMessage Message;
     std::shared_ptr<TSendState> Reply;  // set for a message sent from another thread
+    std::unique_ptr<TPostedCopy> Copy;  // the record the message carries, if any
 };
 
 std::mutex PendingLock;
@@ -136,6 +168,19 @@ bool PostMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
     TMessageDispatcher* dispatcher = TMessageDispatcher::Instance;
     if (!dispatcher || !IsWindow(Wnd) || (Application && Application->ShuttingDown())) return false;
     auto* event = new TPostedMessageEvent(Wnd, TMessage{Msg, WParam, LParam, 0}, PostedMessageType);
+    HAND_OVER(event);
+    QCoreApplication::postEvent(dispatcher, event);
+    return true;
+}
+
+bool PostMessageCopy(HWND Wnd, UINT Msg, WPARAM WParam, const void* Data, std::size_t Size,
+                     const std::shared_ptr<TPostedBacklog>& Backlog)
+{
+    TMessageDispatcher* dispatcher = TMessageDispatcher::Instance;
+    if (!dispatcher || !IsWindow(Wnd) || (Application && Application->ShuttingDown())) return false;
+    auto copy = std::make_unique<TPostedCopy>(Data, Size, Backlog);
+    auto* event = new TPostedMessageEvent(Wnd, TMessage{Msg, WParam, copy->Address(), 0}, PostedMessageType);
+    event->Copy = std::move(copy);
     HAND_OVER(event);
     QCoreApplication::postEvent(dispatcher, event);
     return true;

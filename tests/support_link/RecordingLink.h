@@ -18,6 +18,7 @@
 // - plays the instrument's side of the notification channel: PostNotify and SendNotify
 //   deliver the notify message (WM_LINKNOTIFY) with a code and a payload to the window
 //   given by SetNotifyTarget, through the platform's PostMessage and SendMessage;
+//   PostNotifyRecord posts a record as the notice's own copy, as the real link does;
 //   SendNotifyFromThread sends from a worker thread, as the link's sender thread asks its
 //   conversion and cycle questions, and blocks that thread until the GUI thread answers.
 //
@@ -223,6 +224,13 @@ public:
     bool PostNotify(WPARAM Code, LPARAM Payload) const
     {
         return PostMessage(NotifyWindow(), NotifyMessage(), Code, Payload);
+    }
+    // A record, value or text the notice carries as its own copy, as the real link hands
+    // them: the window reads the copy while it handles the notice.
+    template <typename TRecord>
+    bool PostNotifyRecord(WPARAM Code, const TRecord& Record) const
+    {
+        return PostMessageCopy(NotifyWindow(), NotifyMessage(), Code, &Record, sizeof Record);
     }
     // The window's answer; 0 when no live notify window is set.
     LRESULT SendNotify(WPARAM Code, LPARAM Payload) const

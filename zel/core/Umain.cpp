@@ -1016,6 +1016,11 @@ LRESULT TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
     case hlnTypeMismatch:
         ShowLinkError(Payload);
         return 1;
+    case hlnRecordsLost:
+        // Only the window whose run lacks them acts on it.
+        for (const TWindowPattern& kind : WindowPatterns())
+            if (auto* window = FindRole<IProcessWindow>(kind.Kind)) window->RecordsLost(NoticeNumber(Payload));
+        return 1;
     case hlnDeviceState:
     case hlnDeviceStateChanged:
         if (const TDeviceState* state = NoticeRecord<TDeviceState>(Payload); state && state != &DeviceState)

@@ -14,6 +14,9 @@ public:
     // The device link went down: a run under way in this window ends as failed, its data
     // saved.
     virtual void LinkLost() {}
+    // The link dropped Count measured records: the program had fallen too far behind the
+    // instrument to hold them. A run under way in this window lacks them.
+    virtual void RecordsLost(int /*Count*/) {}
     // The process kind went back to none from Kind, set so by whichever window's Stop or
     // finished notice: a window that runs Kind on its own side ends that run too.
     virtual void ProcessEnded(TProcessKind /*Kind*/) {}

@@ -335,6 +335,11 @@ const TProcessWindow::TRunEndWords& TProcessWindow::RunEndWords(TRunEnd End)
         {TRunEnd::NothingRecorded,
          {"Nothing recorded!", "Process ended: the device finished before a single point was recorded.", mtWarning,
           "Nothing recorded"}},
+        {TRunEnd::RecordsLost,
+         {"Points lost!",
+          "Process ended with points lost: the program fell too far behind the device to keep them all. The saved "
+          "rows are true but lack those points.",
+          mtWarning, "Points lost"}},
     };
     for (const auto& end : Ends)
         if (end.End == End) return end.Words;
@@ -345,6 +350,11 @@ void TProcessWindow::LinkLost()
 {
     // A run whose set is already gone (its table could not be made) still ends.
     EndOwnRun(TRunEnd::LinkLost);
+}
+
+void TProcessWindow::RecordsLost(int Count)
+{
+    if (FRunUnderWay && Count > 0) FRecordsLost += Count;
 }
 
 void TProcessWindow::EndOwnRun(TRunEnd End)
@@ -383,6 +393,11 @@ void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
 {
     FRunUnderWay = false;
     AnnouncePendingRows(true);
+    // Without all its points a run's end judged from them (completed, target missed,
+    // nothing recorded) is not known: the run says what is.
+    const bool judgedFromPoints =
+        End == TRunEnd::Completed || End == TRunEnd::TargetNotReached || End == TRunEnd::NothingRecorded;
+    if (FRecordsLost > 0 && judgedFromPoints) End = TRunEnd::RecordsLost;
     if (End == TRunEnd::Completed && DataSet && ExpectsRows() && RecordedRows() == 0) End = TRunEnd::NothingRecorded;
     const TRunEndWords& words = RunEndWords(End);
     if (DataSet) {
@@ -390,8 +405,11 @@ void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
         kept.SetText(words.Kept);
         // The register shows the run's description: it says how the run ended too.
         TSXPropertyStr description(DataSet, PropExperimentInfoStr);
-        if (description.GetData()) description.SetText(description.AsString() + "Run end: " + words.Kept + "\r\n");
+        std::string ending = "Run end: " + std::string(words.Kept) + "\r\n";
+        if (FRecordsLost > 0) ending += "Points lost: " + std::to_string(FRecordsLost) + "\r\n";
+        if (description.GetData()) description.SetText(description.AsString() + ending);
     }
+    FRecordsLost = 0;
     const bool saved = SaveAndReleaseDataSet();
     if (OwnsProcess && RunningProcess() == FProcess) SetProcess(pkNone);
     // Only a run whose data reached the disk is reported as completed.

@@ -90,6 +90,8 @@ public:
     bool SaveAndReleaseDataSet();
     // The link went down: a run of this window ends as failed, its data saved.
     void LinkLost() override;
+    // A run under way keeps the count; its end then says the points were lost.
+    void RecordsLost(int Count) override;
 
 protected:
     static void ShowError(const char* Text);
@@ -140,6 +142,7 @@ protected:
         LineRefused,         // a script line the program refused stopped the script; its box says which
         LinkLost,
         NothingRecorded,  // the instrument finished before the run recorded a single row
+        RecordsLost,      // the program fell so far behind that the link dropped points of the run
     };
     // The words of an end: the status line, the box (null when another notice already
     // says it) and the word kept in the data set.
@@ -151,7 +154,11 @@ protected:
     };
     static const TRunEndWords& RunEndWords(TRunEnd End);
     // The run of this window begins: from now until its end the window answers for it.
-    void BeginRun() { FRunUnderWay = true; }
+    void BeginRun()
+    {
+        FRunUnderWay = true;
+        FRecordsLost = 0;
+    }
     // A START that never reached the instrument: the window holds no run, no end is told,
     // and the process panel, which named the run from START on, names none.
     void AbandonRun();
@@ -218,4 +225,6 @@ private:
 
     TProcessKind FProcess;
     bool FRunUnderWay = false;
+    // Points of the run the link dropped.
+    long long FRecordsLost = 0;
 };

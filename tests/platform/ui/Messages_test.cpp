@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/ui/Application.h"
@@ -114,6 +116,46 @@ TEST(WindowMessages, PostedMessagesArriveInOrderOnTheGuiThread)
     worker.join();
     ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return window.Seen.size() == 100; }, ConditionWaitMs));
     for (WPARAM i = 0; i < 100; ++i) EXPECT_EQ(window.Seen[i], i);
+}
+
+// A record posted with its message is the message's own: the sender fills its buffer
+// again at once, many times, from another thread, and each handler still reads what was
+// in it when its message was posted. Handled or dropped, each copy leaves the backlog.
+TEST(WindowMessages, APostedCopyIsTheMessagesOwnAndLeavesTheBacklogWithIt)
+{
+    struct TRecorder : TMessageTarget {
+        std::vector<std::uint64_t> Seen;
+        void WndProc(TMessage& Message) override
+        {
+            if (Message.Msg == WM_TEST) Seen.push_back(*reinterpret_cast<const std::uint64_t*>(Message.LParam));
+        }
+    } window;
+    const auto backlog = NewPostedBacklog();
+    constexpr std::uint64_t Count = 10000;
+    std::thread worker([&] {
+        std::uint64_t buffer = 0;
+        for (std::uint64_t i = 0; i < Count; ++i) {
+            buffer = i * 7 + 1;
+            EXPECT_TRUE(PostMessageCopy(window.Handle(), WM_TEST, 0, &buffer, sizeof buffer, backlog));
+        }
+        buffer = 0;
+    });
+    worker.join();
+    EXPECT_EQ(backlog->Count(), Count);
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return window.Seen.size() == Count; }, ConditionWaitMs));
+    for (std::uint64_t i = 0; i < Count; ++i) EXPECT_EQ(window.Seen[i], i * 7 + 1) << i;
+    EXPECT_EQ(backlog->Count(), 0u);
+
+    // Messages whose window went before they were handled are dropped with their copies.
+    {
+        TRecorder gone;
+        const std::uint64_t value = 5;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(PostMessageCopy(gone.Handle(), WM_TEST, 0, &value, sizeof value, backlog));
+        EXPECT_EQ(backlog->Count(), 3u);
+    }
+    Application->ProcessMessages();
+    EXPECT_EQ(backlog->Count(), 0u);
 }
 
 TEST(WindowMessages, AHandleIsRefusedAfterItsWindowIsGone)

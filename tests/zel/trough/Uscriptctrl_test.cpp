@@ -398,8 +398,8 @@ TEST_F(ScriptWindow, RecordsTheDippingTableAndSavesItWhenTheOperatorStops)
     const std::string fileName = Window->DataSet->GetFileName();
     // The run's statements arrive as notices.
     const double plateArea = 4, dipperHeight = 10;
-    Link()->PostNotify(hlnScriptPlateArea, reinterpret_cast<LPARAM>(&plateArea));
-    Link()->PostNotify(hlnScriptDipperHeight, reinterpret_cast<LPARAM>(&dipperHeight));
+    Link()->PostNotifyRecord(hlnScriptPlateArea, plateArea);
+    Link()->PostNotifyRecord(hlnScriptDipperHeight, dipperHeight);
     Application->ProcessMessages();
 
     // Three device states: the dipper 0, 4 and (after a layer) 8 mm below its zero, the

@@ -12,9 +12,12 @@
 #include "zel/experiment/Usedatasetmanager.h"
 #include "zel/trough/Uisothermcontrol.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <sstream>
+#include <thread>
 
 #include "SecondProgram.h"
 #include "platform/regtable/RegTable.h"
@@ -326,6 +329,101 @@ TEST_F(TLinkedIsotherm, StartsOfTwoProgramsTogetherGiveTwoSetsAndTwoTrueRecords)
         UseDataSetManager.Release(loaded);
     }
     EXPECT_EQ(files, (std::set<std::string>{annFile, bobFile}));
+}
+
+// An isotherm point as the emulator logged it when it sent it ("report <us> IIZT b1 dipper
+// balance tenths b2").
+struct TSentPoint {
+    std::uint32_t Barrier1, Balance, Tenths, Barrier2;
+};
+
+std::vector<TSentPoint> SentIsothermPoints(const std::vector<std::string>& Lines)
+{
+    std::vector<TSentPoint> points;
+    for (const std::string& line : Lines) {
+        std::istringstream in(line);
+        std::string report, us, body, b1, dipper, balance, tenths, b2;
+        if (!(in >> report >> us >> body >> b1 >> dipper >> balance >> tenths >> b2) || report != "report" ||
+            body != "IIZT")
+            continue;
+        auto hex = [](const std::string& Text) { return static_cast<std::uint32_t>(std::stoul(Text, nullptr, 16)); };
+        points.push_back({hex(b1), hex(balance), hex(tenths), hex(b2)});
+    }
+    return points;
+}
+
+// The program's thread is held through a whole fast run of three cycles, far more points
+// than the link once kept for the program to read: every saved row is still the point the
+// emulator sent for it, in order, and the run ends "Completed", the true last point of
+// each stroke standing at the target.
+TEST_F(TLinkedIsotherm, HeldThroughAWholeFastRunEveryRowIsThePointTheInstrumentSent)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLinked({"--log-reports", "--speed-up", "200"}, "DeviceType=ZEL\n",
+                                        IsothermSettings("240", "0.1") +
+                                            "NumCycles=3\nBackward=1\n"
+                                            // Only the run is looked at here, not what a silence asks.
+                                            "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n"));
+    FExpSetup = CreateForm<TFExpSetup>(nullptr);
+    auto* window = CreateForm<TFIsothermCtrl>(nullptr);
+    window->chkRec->SetChecked(true);
+    window->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkIsotherm);
+    ASSERT_NE(window->DataSet, nullptr);
+    const std::string fileName = window->DataSet->GetFileName();
+    // Under way: the instrument sends its points.
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !SentIsothermPoints(Emulator->Lines()).empty(); },
+                                                  ConditionWaitMs));
+
+    // Held: this thread is the program's, and it handles nothing until the emulator has
+    // ended the last stroke.
+    const auto lastStrokeEnded = [&] {
+        for (const std::string& line : Emulator->Lines())
+            if (line.find(" M02 0005") != std::string::npos) return true;
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ConditionWaitMs);
+    while (!lastStrokeEnded() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(lastStrokeEnded());
+    const std::vector<TSentPoint> sent = SentIsothermPoints(Emulator->Lines());
+    ASSERT_GT(sent.size(), 4096u * 3 / 2);
+
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    Application->ProcessMessages();
+    EXPECT_EQ(Count("Process completed!"), 1);
+    EXPECT_EQ((*window->StatusLines)[1], "Completed!");
+
+    ISXDataSet* loaded = LoadDataSet(fileName);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), "Completed");
+    TCalibrateParam& c = CalibrateParam;
+    std::size_t point = 0;
+    int wrong = 0;
+    for (const char* name :
+         {"Isotherm 1", "Isotherm 1 (bw)", "Isotherm 2", "Isotherm 2 (bw)", "Isotherm 3", "Isotherm 3 (bw)"}) {
+        SCOPED_TRACE(name);
+        TPTableData table(loaded->FindField(ZelTableCategory, name));
+        ASSERT_TRUE(table.Valid);
+        ASSERT_GT(table.GetNumRows(), 0);
+        for (int row = 0; row < table.GetNumRows(); ++row, ++point) {
+            ASSERT_LT(point, sent.size());
+            const TSentPoint& p = sent[point];
+            const bool same = table.GetData(0, row) == static_cast<float>(c.barrier1.HwToSh(p.Barrier1 + p.Barrier2)) &&
+                              table.GetData(4, row) == static_cast<float>(c.ballance.HwToSP(p.Balance, true)) &&
+                              table.GetData(5, row) == static_cast<float>(p.Tenths * 0.1);
+            if (!same && wrong++ < 3)
+                ADD_FAILURE() << "row " << row << " holds " << table.GetData(5, row) << " s, the point sent "
+                              << p.Tenths * 0.1 << " s";
+        }
+        // Each way to the target ends at it: its true last point says so.
+        const std::string tableName = name;
+        if (tableName.find("(bw)") == std::string::npos) {
+            EXPECT_GE(table.GetData(4, table.GetNumRows() - 1), 39.9);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(point, sent.size());
+    UseDataSetManager.Release(loaded);
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ enum class TEnd {
     ValueRefused,
     LineLost,
     DataNotSaved,
+    // The program fell so far behind that the link dropped points of the run: a run that
+    // would have completed says so instead.
+    PointsLost,
 };
 
 // What the operator is told of an end: the window's status word, the box and the word
@@ -70,6 +73,10 @@ const TEndWords EndWords[] = {
      nullptr},
     {TEnd::LineLost, "line lost", "Failed!", "Process failed: the connection to the device was lost.", "Failed"},
     {TEnd::DataNotSaved, "data not saved", "Data not saved!", nullptr, nullptr},
+    {TEnd::PointsLost, "points lost", "Points lost!",
+     "Process ended with points lost: the program fell too far behind the device to keep them all. The saved rows "
+     "are true but lack those points.",
+     "Points lost"},
 };
 
 const TEndWords& WordsOf(TEnd End)
@@ -222,8 +229,8 @@ TWindowCase AccessoryCase(const char* Name, TProcessKind Process, std::vector<TE
             [](TRunEnds& T) -> TProcessWindow* { return T.*Window; }};
 }
 
-const std::vector<TEnd> AccessoryEnds = {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::LineLost,
-                                         TEnd::DataNotSaved};
+const std::vector<TEnd> AccessoryEnds = {TEnd::Completed, TEnd::StoppedHere,  TEnd::StoppedElsewhere,
+                                         TEnd::LineLost,  TEnd::DataNotSaved, TEnd::PointsLost};
 
 void SlowFeedbackRun(TFeedbackDepositionWindow* W, TEnd End)
 {
@@ -238,7 +245,7 @@ const TWindowCase WindowCases[] = {
      pkIsotherm,
      1,
      {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::TargetNotReached, TEnd::LineLost,
-      TEnd::DataNotSaved},
+      TEnd::DataNotSaved, TEnd::PointsLost},
      [](TRunEnds& T, TEnd End) {
          T.Isotherm->chkRec->SetChecked(true);
          T.Isotherm->SEPressure->SetValue(End == TEnd::TargetNotReached ? 65 : 40);
@@ -251,7 +258,7 @@ const TWindowCase WindowCases[] = {
      pkDeposition,
      1,
      {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::CompoundConsumed, TEnd::NoSubstance,
-      TEnd::LineLost, TEnd::DataNotSaved},
+      TEnd::LineLost, TEnd::DataNotSaved, TEnd::PointsLost},
      [](TRunEnds& T, TEnd End) {
          TFDepositionCtrl* W = T.Deposition;
          W->cbbDepositionType->SetItemIndex(1);
@@ -276,7 +283,7 @@ const TWindowCase WindowCases[] = {
      pkScript,
      0,
      {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::ValueRefused, TEnd::LineLost,
-      TEnd::DataNotSaved},
+      TEnd::DataNotSaved, TEnd::PointsLost},
      [](TRunEnds& T, TEnd End) {
          // The link counts a pause down in seconds of its own clock.
          if (End == TEnd::ValueRefused)
@@ -290,7 +297,7 @@ const TWindowCase WindowCases[] = {
     {"dipping",
      pkScript,
      0,
-     {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::LineLost},
+     {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::LineLost, TEnd::PointsLost},
      [](TRunEnds& T, TEnd End) {
          TFDippingCtrl* W = T.Dipping;
          W->SENumCycles->SetValue(1);
@@ -304,19 +311,19 @@ const TWindowCase WindowCases[] = {
      [](TRunEnds& T) { T.Dipping->BBGo->Click(); },
      [](TRunEnds& T) { T.Dipping->BBStop->Click(); },
      [](TRunEnds& T) -> TProcessWindow* { return T.Script; }},
-    AccessoryCase<TFRollDepositionCtrl, &TTroughRuns::Roll>("roll", pkRollDeposition,
-                                                            {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere,
-                                                             TEnd::LimitSwitch, TEnd::LineLost, TEnd::DataNotSaved},
-                                                            [](TFRollDepositionCtrl* W, TEnd End) {
-                                                                SlowFeedbackRun(W, End);
-                                                                // The film collapses near 55 mN/m, so barrier 1 never
-                                                                // brings it to 60 mN/m: it runs to its end.
-                                                                if (End == TEnd::LimitSwitch) {
-                                                                    W->edPressure->SetValue(60);
-                                                                    W->edSpeedApproach->SetValue(
-                                                                        W->edSpeedApproach->GetMaxValue());
-                                                                }
-                                                            }),
+    AccessoryCase<TFRollDepositionCtrl, &TTroughRuns::Roll>(
+        "roll", pkRollDeposition,
+        {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::LimitSwitch, TEnd::LineLost,
+         TEnd::DataNotSaved, TEnd::PointsLost},
+        [](TFRollDepositionCtrl* W, TEnd End) {
+            SlowFeedbackRun(W, End);
+            // The film collapses near 55 mN/m, so barrier 1 never
+            // brings it to 60 mN/m: it runs to its end.
+            if (End == TEnd::LimitSwitch) {
+                W->edPressure->SetValue(60);
+                W->edSpeedApproach->SetValue(W->edSpeedApproach->GetMaxValue());
+            }
+        }),
     AccessoryCase<TFTapeDepositionCtrl, &TTroughRuns::Tape>("tape", pkTapeDeposition, AccessoryEnds,
                                                             [](TFTapeDepositionCtrl* W, TEnd End) {
                                                                 if (Interrupts(End))
@@ -334,7 +341,7 @@ const TWindowCase WindowCases[] = {
     {"film preparation",
      pkFilmPreparation,
      1,
-     {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::LineLost},
+     {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::LineLost, TEnd::PointsLost},
      [](TRunEnds& T, TEnd End) {
          TFFilmPreparation* W = T.Film;
          W->edSquare->SetValue(W->edSquare->GetMaxValue());
@@ -369,6 +376,8 @@ TEST_P(TRunEnds, EveryEndLeavesThePanelAndTheWindowsLinesNamingNothingRunning)
         ASSERT_EQ(Main->ProcessKind, end == TEnd::ValueRefused ? pkNone : w.Process);
         ASSERT_TRUE(holder->DataSet || !w.Records || end == TEnd::ValueRefused);
         const std::string fileName = holder->DataSet ? holder->DataSet->GetFileName() : std::string();
+        // The link tells the loss as the run goes on.
+        if (end == TEnd::PointsLost) SendMessage(Main->Handle(), WM_LINKNOTIFY, hlnRecordsLost, 3);
 
         if (Interrupts(end)) {
             // Under way: the panel names the run, and rows come in.
@@ -435,7 +444,7 @@ TEST_P(TRunEnds, EveryEndLeavesThePanelAndTheWindowsLinesNamingNothingRunning)
             // link's runner: whether a row came before a script ended by itself is a race,
             // and its end word does not hang on it. Its rows are looked at in the ends
             // that cut it short, which wait for them.
-            const bool rowsPromised = !(w.Process == pkScript && end == TEnd::Completed);
+            const bool rowsPromised = !(w.Process == pkScript && (end == TEnd::Completed || end == TEnd::PointsLost));
             if (w.Records && end != TEnd::NoSubstance && rowsPromised) {
                 EXPECT_GT(Rows(saved), 0);
             }
