@@ -352,22 +352,22 @@ std::vector<TSentPoint> SentIsothermPoints(const std::vector<std::string>& Lines
     return points;
 }
 
-// The program's thread is held through a whole fast run of three cycles, far more points
+// The program's thread is held through a whole fast run of four cycles, far more points
 // than the link once kept for the program to read: every saved row is still the point the
 // emulator sent for it, in order, and the run ends "Completed", the true last point of
 // each stroke standing at the target.
 TEST_F(TLinkedIsotherm, HeldThroughAWholeFastRunEveryRowIsThePointTheInstrumentSent)
 {
-    ASSERT_NO_FATAL_FAILURE(StartLinked({"--log-reports", "--speed-up", "200"}, "DeviceType=ZEL\n",
-                                        IsothermSettings("240", "0.1") +
-                                            "NumCycles=3\nBackward=1\n"
+    ASSERT_NO_FATAL_FAILURE(StartLinked({"--log-reports", "--speed-up", "400"}, "DeviceType=ZEL\n",
+                                        IsothermSettings("60", "0.1") +
+                                            "NumCycles=4\nBackward=1\n"
                                             // Only the run is looked at here, not what a silence asks.
                                             "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n"));
     FExpSetup = CreateForm<TFExpSetup>(nullptr);
     auto* window = CreateForm<TFIsothermCtrl>(nullptr);
     window->chkRec->SetChecked(true);
     window->BBGo->Click();
-    ASSERT_EQ(Main->ProcessKind, pkIsotherm);
+    ASSERT_EQ(Main->ProcessKind, pkIsotherm) << (Dialogs.Requests.empty() ? "" : Dialogs.Requests[0].Text);
     ASSERT_NE(window->DataSet, nullptr);
     const std::string fileName = window->DataSet->GetFileName();
     // Under way: the instrument sends its points.
@@ -378,7 +378,7 @@ TEST_F(TLinkedIsotherm, HeldThroughAWholeFastRunEveryRowIsThePointTheInstrumentS
     // ended the last stroke.
     const auto lastStrokeEnded = [&] {
         for (const std::string& line : Emulator->Lines())
-            if (line.find(" M02 0005") != std::string::npos) return true;
+            if (line.find(" M02 0007") != std::string::npos) return true;
         return false;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ConditionWaitMs);
@@ -399,10 +399,12 @@ TEST_F(TLinkedIsotherm, HeldThroughAWholeFastRunEveryRowIsThePointTheInstrumentS
     TCalibrateParam& c = CalibrateParam;
     std::size_t point = 0;
     int wrong = 0;
-    for (const char* name :
-         {"Isotherm 1", "Isotherm 1 (bw)", "Isotherm 2", "Isotherm 2 (bw)", "Isotherm 3", "Isotherm 3 (bw)"}) {
+    std::vector<std::string> names;
+    for (int cycle = 1; cycle <= 4; ++cycle)
+        for (const char* way : {"", " (bw)"}) names.push_back("Isotherm " + std::to_string(cycle) + way);
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        TPTableData table(loaded->FindField(ZelTableCategory, name));
+        TPTableData table(loaded->FindField(ZelTableCategory, name.c_str()));
         ASSERT_TRUE(table.Valid);
         ASSERT_GT(table.GetNumRows(), 0);
         for (int row = 0; row < table.GetNumRows(); ++row, ++point) {
@@ -416,8 +418,7 @@ TEST_F(TLinkedIsotherm, HeldThroughAWholeFastRunEveryRowIsThePointTheInstrumentS
                               << p.Tenths * 0.1 << " s";
         }
         // Each way to the target ends at it: its true last point says so.
-        const std::string tableName = name;
-        if (tableName.find("(bw)") == std::string::npos) {
+        if (name.find("(bw)") == std::string::npos) {
             EXPECT_GE(table.GetData(4, table.GetNumRows() - 1), 39.9);
         }
     }
