@@ -211,15 +211,17 @@ TEST_F(LinkFixture, PointPacketsFillTheirRecords)
         EXPECT_TRUE(Report(*this, *Emulator, Notes, Body).empty()) << Body;
 }
 
-TEST_F(LinkFixture, ARecordPassedByAddressIsNotOverwrittenByTheNextPacket)
+TEST_F(LinkFixture, EachPointReachesTheWindowWithItsOwnValuesOverTheLine)
 {
     Start();
     ASSERT_TRUE(Emulator->Control("send IIZT 1 2 3 4 5"));
     ASSERT_TRUE(Emulator->Control("send IIZT 6 7 8 9 A"));
     ASSERT_TRUE(Notes.WaitForCode(hlnIsothermPoint, 2));
+    // What the window read while it handled each notice: the notice's own point, however
+    // close behind it the next one came.
     const auto Points = Notes.WithCode(hlnIsothermPoint);
-    // The first notice's address still shows the first point after the second arrived.
-    const auto* First = reinterpret_cast<const TIsothermPoint*>(Points[0].Payload);
-    EXPECT_EQ(First->barrier1Pos, 1u);
-    EXPECT_NE(Points[0].Payload, Points[1].Payload);
+    EXPECT_EQ(TNotifyRecorder::As<TIsothermPoint>(Points[0]).barrier1Pos, 1u);
+    EXPECT_EQ(TNotifyRecorder::As<TIsothermPoint>(Points[0]).barrier2Pos, 5u);
+    EXPECT_EQ(TNotifyRecorder::As<TIsothermPoint>(Points[1]).barrier1Pos, 6u);
+    EXPECT_EQ(TNotifyRecorder::As<TIsothermPoint>(Points[1]).barrier2Pos, 0xAu);
 }
