@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include "hwzel/CommandEncoding.h"
 #include "hwzel/ZelCommandTable.h"
 #include "platform/base/Types.h"
 
@@ -57,6 +58,8 @@ private:
     void Post(std::uint32_t Code, LPARAM Payload);
     bool PostNumber(std::uint32_t Code, TPayloadRing<double>& Ring, const std::string& Text);
     void PostDecodeError();
+    // The fault of the script line being run.
+    void Fault(TScriptFault Kind);
 
     TZelComPacketSenderThread& FThread;
     TZelCommandSet& FSet;
