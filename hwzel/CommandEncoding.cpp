@@ -135,7 +135,8 @@ std::string ScriptFaultText(TScriptFault Fault, int LineIndex, const std::string
         {TScriptFault::ValueMissing, "Value missing", "The word needs a value."},
         {TScriptFault::ValueExtra, "Extra value", "The word takes one value, or none."},
         {TScriptFault::ValueUnreadable, "Value not readable", "The value is not a number the word takes."},
-        {TScriptFault::CountNotNumber, "Count is no number", "REPEAT takes a whole number, or nothing to repeat without end."},
+        {TScriptFault::CountNotNumber, "Count is no number",
+         "REPEAT takes a whole number, or nothing to repeat without end."},
         {TScriptFault::CyclesTooDeep, "Cycles nested too deep", "Cycles nest at most 8 deep."},
         {TScriptFault::NoCycleOpen, "ENDREPEAT without REPEAT", "No cycle is open here."},
         {TScriptFault::NotForScripts, "Not a script word", "The program alone uses this word."},
@@ -148,8 +149,8 @@ std::string ScriptFaultText(TScriptFault Fault, int LineIndex, const std::string
     const TWords* Found = &Words[0];
     for (const TWords& W : Words)
         if (W.Fault == Fault) Found = &W;
-    std::string Text = std::string(Found->What) + ", the script stops: " + Shown + " (line " +
-                       std::to_string(LineIndex + 1) + ")";
+    std::string Text =
+        std::string(Found->What) + ", the script stops: " + Shown + " (line " + std::to_string(LineIndex + 1) + ")";
     if (Found->More) Text += std::string("\n") + Found->More;
     if (Fault == TScriptFault::NotCarriedOut)
         Text += Connected ? "\nThe device did not confirm the line." : "\nThe device is not connected.";

@@ -212,9 +212,9 @@ bool TCustomComPacketSenderThread::ExecuteLine(const std::string& Line)
     if (Script && Begin == std::string::npos) return true;
     for (const TScriptCmdData& Entry : FCommands) {
         if (Entry.Word.empty()) continue;
-        const std::size_t At = Script ? (Upper.compare(Begin, Entry.Word.size(), Entry.Word) == 0 ? Begin
-                                                                                                   : std::string::npos)
-                                      : Upper.find(Entry.Word);
+        const std::size_t At =
+            Script ? (Upper.compare(Begin, Entry.Word.size(), Entry.Word) == 0 ? Begin : std::string::npos)
+                   : Upper.find(Entry.Word);
         if (At == std::string::npos) continue;
         const std::size_t End = At + Entry.Word.size();
         const bool StartsWord = At == 0 || !IsGraphic(Upper[At - 1]);

@@ -130,8 +130,8 @@ bool TZelCommandSet::ScriptLineFits(const TZelWord& Word, const std::string& Lin
     // alone (a direct line reads what it can, a script line is read whole).
     if (Word.Form == TValueForm::None || (Word.Form == TValueForm::Hex && Word.Action != TWordAction::ClbCoeff)) {
         if (IsWholeValue(Text, Word.Form)) return true;
-        View::Fault(FThread, Word.Form == TValueForm::None ? TScriptFault::ValueExtra
-                                                            : ValueTextFault(Text, Word.Form));
+        View::Fault(FThread,
+                    Word.Form == TValueForm::None ? TScriptFault::ValueExtra : ValueTextFault(Text, Word.Form));
         return false;
     }
     return true;

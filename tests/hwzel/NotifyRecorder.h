@@ -37,7 +37,7 @@ public:
         N.Payload = M.LParam;
         const void* P = reinterpret_cast<const void*>(M.LParam);
         if (N.Code == hlnErrorText || N.Code == hlnTypeMismatch || N.Code == hlnScriptStatus ||
-                N.Code == hlnScriptLineFault)
+            N.Code == hlnScriptLineFault)
             N.Text = static_cast<const char*>(P);
         else if (const std::size_t Size = RecordSize(N.Code); Size != 0)
             N.Record.assign(static_cast<const unsigned char*>(P), static_cast<const unsigned char*>(P) + Size);

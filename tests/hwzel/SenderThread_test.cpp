@@ -145,29 +145,49 @@ TEST_F(ScriptFixture, EachFaultOfAScriptLineIsToldWithItsLineAndTheScriptEndsThe
         int Line;  // 0-based
         std::string Told;
     } Cases[] = {
-        {"no script word", {"", "  ", "MoveDiperToCell 3", "TITLE never"}, 2,
+        {"no script word",
+         {"", "  ", "MoveDiperToCell 3", "TITLE never"},
+         2,
          "No script word, the script stops: MoveDiperToCell 3 (line 3)"},
-        {"a word further on", {"Hello DipperStop", "TITLE never"}, 0,
+        {"a word further on",
+         {"Hello DipperStop", "TITLE never"},
+         0,
          "No script word, the script stops: Hello DipperStop (line 1)"},
-        {"count no number", {"REPEAT abc", "TITLE never"}, 0,
+        {"count no number",
+         {"REPEAT abc", "TITLE never"},
+         0,
          "Count is no number, the script stops: REPEAT abc (line 1)"},
         {"nine nested cycles", Nine, 8, "Cycles nested too deep, the script stops: REPEAT 2 (line 9)"},
-        {"ENDREPEAT alone", {"TITLE a", "ENDREPEAT", "TITLE never"}, 1,
+        {"ENDREPEAT alone",
+         {"TITLE a", "ENDREPEAT", "TITLE never"},
+         1,
          "ENDREPEAT without REPEAT, the script stops: ENDREPEAT (line 2)"},
-        {"ENDREPEAT with more", {"REPEAT 2", "ENDREPEAT 4", "TITLE never"}, 1,
+        {"ENDREPEAT with more",
+         {"REPEAT 2", "ENDREPEAT 4", "TITLE never"},
+         1,
          "Extra value, the script stops: ENDREPEAT 4 (line 2)"},
         {"value missing", {"Pause", "TITLE never"}, 0, "Value missing, the script stops: Pause (line 1)"},
         {"value extra", {"Pause 5 6", "TITLE never"}, 0, "Extra value, the script stops: Pause 5 6 (line 1)"},
-        {"value unreadable", {"DipperHeight= abc", "TITLE never"}, 0,
+        {"value unreadable",
+         {"DipperHeight= abc", "TITLE never"},
+         0,
          "Value not readable, the script stops: DipperHeight= abc (line 1)"},
-        {"hex unreadable", {"KeyboardBlock= zz", "TITLE never"}, 0,
+        {"hex unreadable",
+         {"KeyboardBlock= zz", "TITLE never"},
+         0,
          "Value not readable, the script stops: KeyboardBlock= zz (line 1)"},
-        {"bare word with a value", {"DipperStop 5", "TITLE never"}, 0,
+        {"bare word with a value",
+         {"DipperStop 5", "TITLE never"},
+         0,
          "Extra value, the script stops: DipperStop 5 (line 1)"},
-        {"cell unreadable", {"MoveDipperToCell x", "TITLE never"}, 0,
+        {"cell unreadable",
+         {"MoveDipperToCell x", "TITLE never"},
+         0,
          "Value not readable, the script stops: MoveDipperToCell x (line 1)"},
         {"a query", {"=DeviceName", "TITLE never"}, 0, "Not a script word, the script stops: =DeviceName (line 1)"},
-        {"the dry-run switch", {"ExecuteCommand= 1", "TITLE never"}, 0,
+        {"the dry-run switch",
+         {"ExecuteCommand= 1", "TITLE never"},
+         0,
          "Not a script word, the script stops: ExecuteCommand= 1 (line 1)"},
     };
     for (const bool DryRun : {false, true}) {
@@ -194,8 +214,9 @@ TEST_F(ScriptFixture, ALineNotCarriedOutEndsARunButNotADryRun)
     Run({"DipperStop", "TITLE never"});
     const auto Faults = Notes.WithCode(hlnScriptLineFault);
     ASSERT_EQ(Faults.size(), 1u);
-    EXPECT_EQ(Faults[0].Text, "Line not carried out, the script stops: DipperStop (line 1)\n"
-                              "The device is not connected.");
+    EXPECT_EQ(Faults[0].Text,
+              "Line not carried out, the script stops: DipperStop (line 1)\n"
+              "The device is not connected.");
     EXPECT_EQ(LinesRun(1), 0u);
 
     Notes.Notes.clear();

@@ -308,9 +308,9 @@ TEST_F(ScriptRun, StatementsHandTheirValuesToTheWindow)
                "PlateArea= 3,5", "Delay 1", "Info done"});
     ASSERT_TRUE(WaitFinished());
     EXPECT_GE(std::chrono::steady_clock::now() - Begin, std::chrono::milliseconds(950));
-    EXPECT_EQ(Trace, ScriptTrace({"102 0", "191 first", "102 1", "192 ",  "102 2", "193 1",  "102 3",
-                                  "193 0", "102 4",     "194 0", "102 5", "195 0", "102 6",  "196 12.5",
-                                  "102 7", "197 3.5",   "102 8", "102 9", "192 done"}));
+    EXPECT_EQ(Trace,
+              ScriptTrace({"102 0", "191 first", "102 1", "192 ", "102 2", "193 1", "102 3", "193 0", "102 4", "194 0",
+                           "102 5", "195 0", "102 6", "196 12.5", "102 7", "197 3.5", "102 8", "102 9", "192 done"}));
     EXPECT_TRUE(Payloads().empty());
 }
 
