@@ -112,18 +112,9 @@ bool TZelCommandSet::Run(const TZelWord& Word, const std::string& Line, int Posi
 
 bool TZelCommandSet::ScriptLineFits(const TZelWord& Word, const std::string& Line, int Position)
 {
-    switch (Word.Action) {
-    // The program's own words: a script that asked the instrument, attached a record or
-    // switched the dry run to a real one would act behind the program's back.
-    case TWordAction::ValueQuery:
-    case TWordAction::FourQuery:
-    case TWordAction::TextQuery:
-    case TWordAction::ExecuteCommand:
-    case TWordAction::CalcPrognosis:
+    if (!ScriptTakesWord(Word)) {
         View::Fault(FThread, TScriptFault::NotForScripts);
         return false;
-    default:
-        break;
     }
     const std::string Text = GetValueText(Line, Position, Word.Word);
     // A word without a value takes nothing after it; a hexadecimal value is its digits
