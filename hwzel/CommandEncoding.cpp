@@ -69,11 +69,92 @@ bool ConvertValue(const std::string& Text, std::uint32_t Code, double& Value, st
     return ReadConvertedValue(Text, Code, Value, DeviceValue, Request) == TValueRead::Read;
 }
 
-std::string RefusedValueText(const std::string& Line)
+namespace {
+
+std::string Trimmed(const std::string& Text)
 {
+    static constexpr const char* Blanks = " \t\r\n";
+    const std::size_t Begin = Text.find_first_not_of(Blanks);
+    if (Begin == std::string::npos) return {};
+    return Text.substr(Begin, Text.find_last_not_of(Blanks) + 1 - Begin);
+}
+
+bool IsHexText(const std::string& Text)
+{
+    std::size_t i = !Text.empty() && Text[0] == '-' ? 1 : 0;
+    if (i >= Text.size()) return false;
+    for (; i < Text.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(Text[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+bool IsWholeValue(const std::string& Text, TValueForm Form)
+{
+    const std::string Value = Trimmed(Text);
+    if (Value.empty()) return Form == TValueForm::None || Form == TValueForm::Text;
+    switch (Form) {
+    case TValueForm::None:
+        return false;
+    case TValueForm::Hex:
+        return IsHexText(Value);
+    case TValueForm::Integer: {
+        std::int32_t Integer = 0;
+        return ReadIntegerValue(Value, Integer);
+    }
+    case TValueForm::Converted:
+    case TValueForm::Number: {
+        double Number = 0;
+        return ReadNumberValue(Value, Number);
+    }
+    case TValueForm::Text:
+        return true;
+    }
+    return false;
+}
+
+TScriptFault ValueTextFault(const std::string& Text, TValueForm Form)
+{
+    const std::string Value = Trimmed(Text);
+    if (Value.empty()) return TScriptFault::ValueMissing;
+    const std::size_t Gap = Value.find_first_of(" \t");
+    if (Gap != std::string::npos && IsWholeValue(Value.substr(0, Gap), Form)) return TScriptFault::ValueExtra;
+    return TScriptFault::ValueUnreadable;
+}
+
+std::string ScriptFaultText(TScriptFault Fault, int LineIndex, const std::string& Line, bool Connected)
+{
+    struct TWords {
+        TScriptFault Fault;
+        const char* What;
+        const char* More;
+    };
+    static const TWords Words[] = {
+        {TScriptFault::UnknownWord, "No script word", "The line must begin with a script word."},
+        {TScriptFault::ValueMissing, "Value missing", "The word needs a value."},
+        {TScriptFault::ValueExtra, "Extra value", "The word takes one value, or none."},
+        {TScriptFault::ValueUnreadable, "Value not readable", "The value is not a number the word takes."},
+        {TScriptFault::CountNotNumber, "Count is no number",
+         "REPEAT takes a whole number, or nothing to repeat without end."},
+        {TScriptFault::CyclesTooDeep, "Cycles nested too deep", "Cycles nest at most 8 deep."},
+        {TScriptFault::NoCycleOpen, "ENDREPEAT without REPEAT", "No cycle is open here."},
+        {TScriptFault::NotForScripts, "Not a script word", "The program alone uses this word."},
+        {TScriptFault::ValueRefused, "Value out of range", nullptr},
+        {TScriptFault::CommandError, "Command error", nullptr},
+        {TScriptFault::NotCarriedOut, "Line not carried out", nullptr},
+    };
     std::string Shown = Line;
     while (!Shown.empty() && (Shown.back() == '\r' || Shown.back() == '\n')) Shown.pop_back();
-    return "Value out of range, the script stops: " + Shown;
+    const TWords* Found = &Words[0];
+    for (const TWords& W : Words)
+        if (W.Fault == Fault) Found = &W;
+    std::string Text =
+        std::string(Found->What) + ", the script stops: " + Shown + " (line " + std::to_string(LineIndex + 1) + ")";
+    if (Found->More) Text += std::string("\n") + Found->More;
+    if (Fault == TScriptFault::NotCarriedOut)
+        Text += Connected ? "\nThe device did not confirm the line." : "\nThe device is not connected.";
+    return Text;
 }
 
 bool ReadClbCoeffValues(const std::string& Line, int Position, const std::string& Word, std::uint32_t Values[4])

@@ -51,8 +51,32 @@ bool ReadClbCoeffValues(const std::string& Line, int Position, const std::string
 // does not fit an address.
 bool ReadRecordAddress(const std::string& Text, std::uintptr_t& Address);
 
-// The text that names a line whose value the program refused.
-std::string RefusedValueText(const std::string& Line);
+// What is wrong with a script line that failed.
+enum class TScriptFault : std::uint8_t {
+    None,
+    UnknownWord,      // the line does not begin with a script word
+    ValueMissing,     // the word's value is not there
+    ValueExtra,       // more follows the word or its value
+    ValueUnreadable,  // the value is no value of the word's form
+    CountNotNumber,   // REPEAT's count is no whole number
+    CyclesTooDeep,    // a REPEAT inside eight open cycles
+    NoCycleOpen,      // ENDREPEAT without its REPEAT
+    NotForScripts,    // a word the program alone uses (queries, the dry-run switches)
+    ValueRefused,     // the program refused the value: outside its range (the program says why)
+    CommandError,     // the word's handler failed
+    NotCarriedOut,    // the instrument did not take the line (a run only)
+};
+
+// How a value text that did not read fails: missing (blank), extra (a value of the form
+// followed by more) or unreadable.
+TScriptFault ValueTextFault(const std::string& Text, TValueForm Form);
+// Whether Text, blanks aside, is one value of the form; hexadecimal in script text is
+// digits only, so "5 6" or "zz" is no value.
+bool IsWholeValue(const std::string& Text, TValueForm Form);
+// The text that tells a script's failed line: what is wrong, that the script stops, the
+// line as written and its number (1-based), and for some faults a second line that says
+// more.
+std::string ScriptFaultText(TScriptFault Fault, int LineIndex, const std::string& Line, bool Connected = true);
 
 // What one line of a word sends. Payloads are built whether or not the line will be
 // carried out; the sender decides what goes out.

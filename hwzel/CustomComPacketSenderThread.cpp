@@ -194,10 +194,19 @@ void TCustomComPacketSenderThread::CancelQueuedScripts() { ++FAborts; }
 bool TCustomComPacketSenderThread::ExecuteLine(const std::string& Line)
 {
     TResGuard::TGuard Guard(FThreadLock);
+    FLineFault = TScriptFault::None;
     const std::string Upper = AnsiUpper(Line);
+    // A script line is what the operator wrote: its word begins it, so a word further on
+    // (inside an Info text, say) is never taken for it, and a blank line does nothing.
+    const bool Script = FScriptMode;
+    const std::size_t Begin = Upper.find_first_not_of(" \t\r\n");
+    if (Script && Begin == std::string::npos) return true;
     for (const TScriptCmdData& Entry : FCommands) {
-        const std::size_t At = Upper.find(Entry.Word);
-        if (At == std::string::npos || Entry.Word.empty()) continue;
+        if (Entry.Word.empty()) continue;
+        const std::size_t At =
+            Script ? (Upper.compare(Begin, Entry.Word.size(), Entry.Word) == 0 ? Begin : std::string::npos)
+                   : Upper.find(Entry.Word);
+        if (At == std::string::npos) continue;
         const std::size_t End = At + Entry.Word.size();
         const bool StartsWord = At == 0 || !IsGraphic(Upper[At - 1]);
         const bool EndsWord = End == Upper.size() || Entry.Word.back() == '=' || !IsGraphic(Upper[End]);
@@ -205,11 +214,22 @@ bool TCustomComPacketSenderThread::ExecuteLine(const std::string& Line)
         try {
             return Entry.Handler(Line, static_cast<int>(At) + 1);
         } catch (const std::exception&) {
-            PostNotice(LinkTexts::CommandError);
+            // A script's line is told as the script's, with the line; a direct line's
+            // fault is the link's notice.
+            if (Script)
+                SetLineFault(TScriptFault::CommandError);
+            else
+                PostNotice(LinkTexts::CommandError);
             return false;
         }
     }
+    if (Script) SetLineFault(TScriptFault::UnknownWord);
     return false;
+}
+
+void TCustomComPacketSenderThread::PostLineFault(TScriptFault Fault, std::int32_t Index, const std::string& Line)
+{
+    FNotifier.PostText(hlnScriptLineFault, ScriptFaultText(Fault, Index, Line, FOwner && FOwner->IsConnected()));
 }
 
 void TCustomComPacketSenderThread::RunQueuedScript(const TQueuedScript& Script)
@@ -238,9 +258,26 @@ void TCustomComPacketSenderThread::RunScriptLines(const TScriptStrings& Script)
         if (!FCmdQueue.Event.IsSet()) {
             const std::int32_t Index = FLineIndex;
             PostNotify(hlnScriptLine, Index);
-            if (!ExecuteLine(Script[static_cast<std::size_t>(Index)])) PostNotify(hlnScriptLineFailed, Index);
-            ++FLineIndex;
-            continue;
+            const std::string& Line = Script[static_cast<std::size_t>(Index)];
+            if (ExecuteLine(Line)) {
+                ++FLineIndex;
+                continue;
+            }
+            PostNotify(hlnScriptLineFailed, Index);
+            // An abort (the operator's Stop, a pressure out of reach) has ended the script
+            // and says so itself.
+            if (!MayContinue()) break;
+            // A line that fails stops the script, told with its line: a script's own
+            // fault in a dry run as in a run, and in a run any line not carried out. A
+            // dry run sends next to nothing, and what it could not send is no fault of
+            // the script.
+            const TScriptFault Fault = FLineFault != TScriptFault::None ? FLineFault : TScriptFault::NotCarriedOut;
+            if (Fault == TScriptFault::NotCarriedOut && DryRunning()) {
+                ++FLineIndex;
+                continue;
+            }
+            PostLineFault(Fault, Index, Line);
+            break;
         }
         // A direct command goes between two script lines.
         if (auto Item = FCmdQueue.Take()) {
@@ -273,14 +310,20 @@ bool TCustomComPacketSenderThread::Repeat(const std::string& Line, int Position)
     const std::size_t CountAt = static_cast<std::size_t>(Position - 1) + 7;
     const std::string CountText = CountAt < Line.size() ? Line.substr(CountAt) : std::string();
     // Read before anything changes, so a bad count leaves the cycles as they were.
-    const std::int32_t Count = CountText.empty() ? EndlessCount : StrToInt(CountText);
+    std::int32_t Count = EndlessCount;
+    if (!FScriptMode) {
+        if (!CountText.empty()) Count = StrToInt(CountText);
+    } else if (CountText.find_first_not_of(" \t\r\n") != std::string::npos && !ReadIntegerValue(CountText, Count)) {
+        SetLineFault(TScriptFault::CountNotNumber);
+        return false;
+    }
     if (FCycle.Count != 0) {
+        // Cycles nest eight deep: a ninth ends the script at this line.
         if (FCycles.size() >= MaxSavedCycles) {
-            PostNotice(LinkTexts::ManyCycles);
-            Abort();
-        } else {
-            FCycles.push_back(FCycle);
+            SetLineFault(TScriptFault::CyclesTooDeep);
+            return false;
         }
+        FCycles.push_back(FCycle);
     }
     FCycle.RepeatLine = FLineIndex;
     FCycle.Count = Count;
@@ -289,10 +332,17 @@ bool TCustomComPacketSenderThread::Repeat(const std::string& Line, int Position)
     return true;
 }
 
-bool TCustomComPacketSenderThread::EndRepeat(const std::string&, int)
+bool TCustomComPacketSenderThread::EndRepeat(const std::string& Line, int Position)
 {
+    if (FScriptMode && !IsWholeValue(GetValueText(Line, Position, "ENDREPEAT"), TValueForm::None)) {
+        SetLineFault(TScriptFault::ValueExtra);
+        return false;
+    }
     // Without an open cycle there is nothing to jump back to.
-    if (!FCycleOpened) return false;
+    if (!FCycleOpened) {
+        SetLineFault(TScriptFault::NoCycleOpen);
+        return false;
+    }
     FCycle.EndRepeatLine = FLineIndex;
     const std::int32_t Before = FCycle.Count;
     FCycle.Count = static_cast<std::int32_t>(static_cast<std::uint32_t>(Before) - 1u);

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "hwzel/CommandEncoding.h"
 #include "hwzel/Events.h"
 #include "hwzel/LinkNotifier.h"
 #include "hwzel/SafeQueue.h"
@@ -116,6 +117,14 @@ protected:
 
     // Posts code 0 with one of the link's fixed texts.
     void PostNotice(const char* Text);
+    // What is wrong with the script line being run, told by its handler; the first
+    // word on it counts. The runner tells it and stops the script there.
+    void SetLineFault(TScriptFault Fault)
+    {
+        if (FLineFault == TScriptFault::None) FLineFault = Fault;
+    }
+    // Whether the lines run now are a dry run: only the script's own faults stop it.
+    virtual bool DryRunning() const { return false; }
     void PostNotify(std::uint32_t Code, LPARAM Payload);
     LRESULT SendNotify(std::uint32_t Code, LPARAM Payload);
 
@@ -193,6 +202,9 @@ private:
     int FLateAnswersOwed = 0;
     std::chrono::steady_clock::time_point FLateAnswersDeadline;
     TEvent FLateAnswersDone;
+
+    TScriptFault FLineFault = TScriptFault::None;
+    void PostLineFault(TScriptFault Fault, std::int32_t Index, const std::string& Line);
 
     std::atomic<bool> FScriptMode{false};
     std::atomic<bool> FScriptRunning{false};

@@ -1,10 +1,11 @@
 // The link's fixed texts: notices to the program and lines for the traffic monitor.
 // These notices travel by address, so each is one static text that lives for the whole run.
 #pragma once
+#include "hwzel/hwzel.h"
 
 namespace LinkTexts {
-inline constexpr char DeviceNotResponding[] = "Device not responding";
-inline constexpr char ComPortError[] = "Com port error!";
+inline constexpr const char* DeviceNotResponding = HlDeviceNotResponding;
+inline constexpr const char* ComPortError = HlComPortError;
 inline constexpr char CommandError[] = "Command error!";
 inline constexpr char ManyCycles[] = "Error! Many the enclosed cycles.";
 inline constexpr char ScriptRunning[] = "Script running!";

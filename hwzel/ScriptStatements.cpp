@@ -73,9 +73,16 @@ void TScriptStatements::Install(const std::shared_ptr<TScriptStatements>& Self)
 
 bool TScriptStatements::ReadSeconds(const std::string& Line, int Position, const TZelWord& Word, std::int32_t& Seconds)
 {
-    if (ReadIntegerValue(GetValueText(Line, Position, Word.Word), Seconds)) return true;
+    const std::string Text = GetValueText(Line, Position, Word.Word);
+    if (ReadIntegerValue(Text, Seconds)) return true;
     PostDecodeError();
+    Fault(ValueTextFault(Text, Word.Form));
     return false;
+}
+
+void TScriptStatements::Fault(TScriptFault Kind)
+{
+    static_cast<TCustomComPacketSenderThread&>(FThread).SetLineFault(Kind);
 }
 
 bool TScriptStatements::Pause(const std::string& Line, int Position, const TZelWord& Word)
@@ -201,20 +208,31 @@ bool TScriptStatements::SleepUntil(std::uint32_t Until)
 bool TScriptStatements::MechActivaton(const std::string& Line, int Position, const TZelWord& Word)
 {
     std::int32_t Steps = 0;
-    if (ReadIntegerValue(GetValueText(Line, Position, Word.Word), Steps)) {
+    const std::string Text = GetValueText(Line, Position, Word.Word);
+    if (ReadIntegerValue(Text, Steps)) {
         FActivationSteps = Steps;
-    } else {
-        // Without a readable amplitude the configured one is armed.
-        PostDecodeError();
-        FActivationSteps = FThread.MechActivationSteps;
+        return true;
     }
+    // The amplitude is optional: without one the configured one is armed. One that is
+    // there and does not read is a fault of a script line.
+    PostDecodeError();
+    const TScriptFault Kind = ValueTextFault(Text, Word.Form);
+    const TCustomComPacketSenderThread& Base = FThread;
+    if (Kind != TScriptFault::ValueMissing && Base.ScriptMode()) {
+        Fault(Kind);
+        return false;
+    }
+    FActivationSteps = FThread.MechActivationSteps;
     return true;
 }
 
 bool TScriptStatements::PostNumber(std::uint32_t Code, const std::string& Text)
 {
     double Value = 0;
-    if (!ReadNumberValue(Text, Value)) return false;
+    if (!ReadNumberValue(Text, Value)) {
+        Fault(ValueTextFault(Text, TValueForm::Number));
+        return false;
+    }
     FThread.Notifier().PostValue(Code, Value);
     return true;
 }

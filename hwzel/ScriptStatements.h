@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include "hwzel/CommandEncoding.h"
 #include "hwzel/ZelCommandTable.h"
 #include "platform/base/Types.h"
 
@@ -41,6 +42,8 @@ private:
     // The value goes with its notice as its own copy, the texts below too.
     bool PostNumber(std::uint32_t Code, const std::string& Text);
     void PostDecodeError();
+    // The fault of the script line being run.
+    void Fault(TScriptFault Kind);
 
     TZelComPacketSenderThread& FThread;
     TZelCommandSet& FSet;

@@ -19,3 +19,5 @@ void TZelComPacketSenderThread::Abort()
     SendAbortPacket(Length, Payload);
     ClearAbortWhenIdle();
 }
+
+bool TZelComPacketSenderThread::DryRunning() const { return CommandSet && !CommandSet->ExecuteCommands; }

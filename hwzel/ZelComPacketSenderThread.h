@@ -15,6 +15,10 @@ public:
     // Ends the running script and stops the instrument's process.
     void Abort() override;
 
+protected:
+    bool DryRunning() const override;
+
+public:
     // Set by the receive side when the drives, the dipper rotator or the revolver stop.
     std::atomic<bool> DriveDone{false};
     std::atomic<bool> RotatorDone{false};

@@ -32,6 +32,7 @@ struct TThreadView : TZelComPacketSenderThread {
     }
     static std::string Reply(TZelComPacketSenderThread& T) { return (T.*&TThreadView::ReplyData)(); }
     static TCustomComLink* Owner(TZelComPacketSenderThread& T) { return T.*&TThreadView::FOwner; }
+    static void Fault(TZelComPacketSenderThread& T, TScriptFault F) { (T.*&TThreadView::SetLineFault)(F); }
 };
 
 using View = TThreadView;
@@ -73,6 +74,7 @@ void TZelCommandSet::SetStatement(const std::string& Word, TStatementHandler Han
 
 bool TZelCommandSet::Run(const TZelWord& Word, const std::string& Line, int Position)
 {
+    if (View::IsScriptLine(FThread) && !ScriptLineFits(Word, Line, Position)) return false;
     switch (Word.Action) {
     case TWordAction::Setter:
     case TWordAction::Bare:
@@ -108,6 +110,24 @@ bool TZelCommandSet::Run(const TZelWord& Word, const std::string& Line, int Posi
 
 // ----- reading and notices ----------------------------------------------------------
 
+bool TZelCommandSet::ScriptLineFits(const TZelWord& Word, const std::string& Line, int Position)
+{
+    if (!ScriptTakesWord(Word)) {
+        View::Fault(FThread, TScriptFault::NotForScripts);
+        return false;
+    }
+    const std::string Text = GetValueText(Line, Position, Word.Word);
+    // A word without a value takes nothing after it; a hexadecimal value is its digits
+    // alone (a direct line reads what it can, a script line is read whole).
+    if (Word.Form == TValueForm::None || (Word.Form == TValueForm::Hex && Word.Action != TWordAction::ClbCoeff)) {
+        if (IsWholeValue(Text, Word.Form)) return true;
+        View::Fault(FThread,
+                    Word.Form == TValueForm::None ? TScriptFault::ValueExtra : ValueTextFault(Text, Word.Form));
+        return false;
+    }
+    return true;
+}
+
 TWordEncoding TZelCommandSet::Encode(const TZelWord& Word, const std::string& Line, int Position)
 {
     const TConversionRequest Request = [this](std::uint32_t Code, double* Value) {
@@ -120,18 +140,20 @@ TWordEncoding TZelCommandSet::Encode(const TZelWord& Word, const std::string& Li
     TWordEncoding Result = EncodeWordLine(Dispensed, Line, Position, View::IsScriptLine(FThread), Request);
     if (Result.Read && NamesDispenser(Word) && Result.Count > 0 && Result.Lengths[0] >= 8)
         FDoserDispenses = std::strtoul(Result.Payloads[0] + Result.Lengths[0] - 8, nullptr, 16) == 0;
-    if (Result.DecodeError) PostDecodeError();
+    if (Result.DecodeError) {
+        PostDecodeError();
+        View::Fault(FThread, ValueTextFault(GetValueText(Line, Position, Word.Word), Word.Form));
+    }
     if (Result.TypeMismatch) PostTypeMismatch(Word.Item);
-    if (Result.Refused) RefuseLine(Line);
+    if (Result.Refused) RefuseLine();
     return Result;
 }
 
-void TZelCommandSet::RefuseLine(const std::string& Line)
+void TZelCommandSet::RefuseLine()
 {
-    FThread.Notifier().PostText(hlnScriptValueRefused, RefusedValueText(Line));
-    // Nothing after a refused line may run: the script ends here, as after a line whose
-    // cycles cannot be kept. Only the runner stops; no drive runs for this line.
-    if (View::IsScriptLine(FThread)) FThread.TCustomComPacketSenderThread::Abort();
+    // Nothing after a refused line may run: the runner tells the line and ends the
+    // script here. No drive runs for this line; the program has kept why it refused.
+    View::Fault(FThread, TScriptFault::ValueRefused);
 }
 
 void TZelCommandSet::PostDecodeError()
@@ -280,11 +302,12 @@ bool TZelCommandSet::MoveToCell(const TZelWord& Word, const std::string& Line, i
     // A cell the program's rings cannot reach turns nothing: the line is refused (a script
     // stops there), and the program has told the operator why.
     if (Read == TValueRead::Refused) {
-        RefuseLine(Line);
+        RefuseLine();
         return false;
     }
     if (Read != TValueRead::Read) {
         PostDecodeError();
+        View::Fault(FThread, ValueTextFault(Text, Word.Form));
         return false;
     }
     bool Confirmed = true;

@@ -82,8 +82,11 @@ private:
     TWordEncoding Encode(const TZelWord& Word, const std::string& Line, int Position);
     void PostDecodeError();
     void PostTypeMismatch(std::uint8_t Item);
-    // A value the program refused: the line is named to the program and a script stops.
-    void RefuseLine(const std::string& Line);
+    // A value the program refused: a script stops at the line, which its runner tells.
+    void RefuseLine();
+    // Whether a script line of the word is one the script may hold, as written: the
+    // word's value whole and nothing after it. Otherwise the line's fault is set.
+    bool ScriptLineFits(const TZelWord& Word, const std::string& Line, int Position);
     void StoreSpeed(TSpeedStore Speed, double Value, bool Read);
     void PrognosisStep(TPrognosisEffect Effect, double First, double Second = 0);
 

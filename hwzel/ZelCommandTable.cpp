@@ -313,6 +313,20 @@ bool SendsPacket(TWordAction Action)
 
 }  // namespace
 
+bool ScriptTakesWord(const TZelWord& Word)
+{
+    switch (Word.Action) {
+    case A::ValueQuery:
+    case A::FourQuery:
+    case A::TextQuery:
+    case A::ExecuteCommand:
+    case A::CalcPrognosis:
+        return false;
+    default:
+        return true;
+    }
+}
+
 const TZelWord* FindZelWord(const std::string& Word)
 {
     for (const TZelWord& Entry : ZelWords)

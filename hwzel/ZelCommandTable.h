@@ -94,6 +94,12 @@ constexpr std::uint8_t ItemPressureTarget = 0x0A;  // group 05, its first packet
 constexpr std::size_t ZelWordCount = 217;
 extern const TZelWord ZelWords[ZelWordCount];
 
+// Whether script text may hold the word. The queries answer the program alone, and the
+// switches of the dry run and of the prognosis record are the program's: a script that
+// used them would ask the instrument behind the program's back, move it in its own dry
+// run or choose where the link writes. A script line of any other word is run.
+bool ScriptTakesWord(const TZelWord& Word);
+
 // The entry of a word (compared without regard to case); null when it is not a word.
 const TZelWord* FindZelWord(const std::string& Word);
 

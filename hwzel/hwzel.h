@@ -3,6 +3,7 @@
 // instrument's reports. The program includes this header; the library implements it.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "platform/base/Types.h"
@@ -54,9 +55,12 @@ enum THlNotifyCode : std::uint32_t {
     hlnRepeatEnd = 106,
     hlnRepeatNext = 107,
     hlnScriptLineFailed = 108,
-    // A script line's value was refused by the program's conversion: the script stops.
-    // The second parameter is the link's text naming the line.
-    hlnScriptValueRefused = 109,
+    // A script line failed and the script stops there: a fault of the script's own (no
+    // script word, a value missing, extra, unreadable or refused, a count that is no
+    // number, cycles nested too deep), found by a dry run as by a run, or a line a run
+    // could not carry out. The second parameter is the link's text, which names the
+    // line, its number and what is wrong with it.
+    hlnScriptLineFault = 109,
     hlnScriptLabel = 191,
     hlnScriptInfo = 192,
     hlnScriptRecord = 193,
@@ -167,6 +171,16 @@ inline bool IsMotionStopCode(std::uint32_t Code) { return Code <= 21 && Code % 3
 // The field of hlnDrivesStopped when the barriers came to an end of their travel short of
 // the pressure a process or a move to a pressure asked for: the target was not reached.
 inline constexpr std::uint32_t DrivesStoppedOutOfReach = 2;
+
+// The code-0 texts that tell a lost line: the port failed, or a packet was never
+// confirmed. Only these end the runs and the link; every other code-0 text (a direct
+// line's own fault, say) is told and leaves the link as it is.
+inline constexpr char HlDeviceNotResponding[] = "Device not responding";
+inline constexpr char HlComPortError[] = "Com port error!";
+inline bool IsLostLineText(const char* Text)
+{
+    return Text && (std::strcmp(Text, HlDeviceNotResponding) == 0 || std::strcmp(Text, HlComPortError) == 0);
+}
 
 // The program's answer to a conversion request whose value lies outside the unit's range
 // or the drive's travel: any answer outside the 32-bit range refuses the value, and the

@@ -16,7 +16,7 @@
 struct TNote {
     std::uint32_t Code = 0;
     LPARAM Payload = 0;
-    std::string Text;                   // codes 0, 10, 103
+    std::string Text;                   // codes 0, 10, 103, 109
     std::vector<unsigned char> Record;  // records passed by address
 };
 
@@ -36,7 +36,8 @@ public:
         N.Code = static_cast<std::uint32_t>(M.WParam);
         N.Payload = M.LParam;
         const void* P = reinterpret_cast<const void*>(M.LParam);
-        if (N.Code == hlnErrorText || N.Code == hlnTypeMismatch || N.Code == hlnScriptStatus)
+        if (N.Code == hlnErrorText || N.Code == hlnTypeMismatch || N.Code == hlnScriptStatus ||
+            N.Code == hlnScriptLineFault)
             N.Text = static_cast<const char*>(P);
         else if (const std::size_t Size = RecordSize(N.Code); Size != 0)
             N.Record.assign(static_cast<const unsigned char*>(P), static_cast<const unsigned char*>(P) + Size);

@@ -123,18 +123,108 @@ protected:
     TZelComLink Link;
 };
 
-TEST_F(ScriptFixture, ReportsEveryLineAndFailedLinesInOrder)
+TEST_F(ScriptFixture, AFailedLineIsToldWithItsLineAndEndsTheScript)
 {
     Run({"TITLE first", "bogus line", "TITLE last"});
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"100", "103 Script running!", "102 0", "102 1", "108 1", "102 2",
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"100", "103 Script running!", "102 0", "102 1", "108 1",
+                                                 "109 No script word, the script stops: bogus line (line 2)\n"
+                                                 "The line must begin with a script word.",
                                                  "103 Script finished!", "101"}));
 }
 
-TEST_F(ScriptFixture, ScriptWhoseLinesAllFailStillRunsToTheEnd)
+// Every fault of a script's own, in a run and in a dry run alike: the runner tells the
+// line, its number and what is wrong with it in one notice, runs no line after it and
+// posts no code-0 notice (which the program takes for a lost line). Blank lines do nothing.
+TEST_F(ScriptFixture, EachFaultOfAScriptLineIsToldWithItsLineAndTheScriptEndsThere)
 {
-    Run({"x", "y"});
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"100", "103 Script running!", "102 0", "108 0", "102 1", "108 1",
-                                                 "103 Script finished!", "101"}));
+    TScriptStrings Nine(9, "REPEAT 2");
+    Nine.push_back("TITLE never");
+    const struct {
+        const char* Name;
+        TScriptStrings Script;
+        int Line;  // 0-based
+        std::string Told;
+    } Cases[] = {
+        {"no script word",
+         {"", "  ", "MoveDiperToCell 3", "TITLE never"},
+         2,
+         "No script word, the script stops: MoveDiperToCell 3 (line 3)"},
+        {"a word further on",
+         {"Hello DipperStop", "TITLE never"},
+         0,
+         "No script word, the script stops: Hello DipperStop (line 1)"},
+        {"count no number",
+         {"REPEAT abc", "TITLE never"},
+         0,
+         "Count is no number, the script stops: REPEAT abc (line 1)"},
+        {"nine nested cycles", Nine, 8, "Cycles nested too deep, the script stops: REPEAT 2 (line 9)"},
+        {"ENDREPEAT alone",
+         {"TITLE a", "ENDREPEAT", "TITLE never"},
+         1,
+         "ENDREPEAT without REPEAT, the script stops: ENDREPEAT (line 2)"},
+        {"ENDREPEAT with more",
+         {"REPEAT 2", "ENDREPEAT 4", "TITLE never"},
+         1,
+         "Extra value, the script stops: ENDREPEAT 4 (line 2)"},
+        {"value missing", {"Pause", "TITLE never"}, 0, "Value missing, the script stops: Pause (line 1)"},
+        {"value extra", {"Pause 5 6", "TITLE never"}, 0, "Extra value, the script stops: Pause 5 6 (line 1)"},
+        {"value unreadable",
+         {"DipperHeight= abc", "TITLE never"},
+         0,
+         "Value not readable, the script stops: DipperHeight= abc (line 1)"},
+        {"hex unreadable",
+         {"KeyboardBlock= zz", "TITLE never"},
+         0,
+         "Value not readable, the script stops: KeyboardBlock= zz (line 1)"},
+        {"bare word with a value",
+         {"DipperStop 5", "TITLE never"},
+         0,
+         "Extra value, the script stops: DipperStop 5 (line 1)"},
+        {"cell unreadable",
+         {"MoveDipperToCell x", "TITLE never"},
+         0,
+         "Value not readable, the script stops: MoveDipperToCell x (line 1)"},
+        {"a query", {"=DeviceName", "TITLE never"}, 0, "Not a script word, the script stops: =DeviceName (line 1)"},
+        {"the dry-run switch",
+         {"ExecuteCommand= 1", "TITLE never"},
+         0,
+         "Not a script word, the script stops: ExecuteCommand= 1 (line 1)"},
+    };
+    for (const bool DryRun : {false, true}) {
+        Link.SendCommand(DryRun ? "ExecuteCommand= 0" : "ExecuteCommand= 1", nullptr, 0);
+        for (const auto& C : Cases) {
+            SCOPED_TRACE(std::string(C.Name) + (DryRun ? ", dry run" : ", run"));
+            Notes.Notes.clear();
+            Run(C.Script);
+            const auto Faults = Notes.WithCode(hlnScriptLineFault);
+            ASSERT_EQ(Faults.size(), 1u);
+            EXPECT_EQ(Faults[0].Text.substr(0, Faults[0].Text.find('\n')), C.Told);
+            EXPECT_EQ(Notes.WithCode(hlnScriptLineFailed).at(0).Payload, C.Line);
+            EXPECT_EQ(Notes.WithCode(hlnScriptLine).back().Payload, C.Line);
+            EXPECT_TRUE(Notes.WithCode(hlnErrorText).empty());
+        }
+    }
+    Link.SendCommand("ExecuteCommand= 1", nullptr, 0);
+}
+
+// A line the instrument did not take ends a run, told as not carried out; in a dry run,
+// which sends next to nothing, it is no fault of the script and the dry run goes on.
+TEST_F(ScriptFixture, ALineNotCarriedOutEndsARunButNotADryRun)
+{
+    Run({"DipperStop", "TITLE never"});
+    const auto Faults = Notes.WithCode(hlnScriptLineFault);
+    ASSERT_EQ(Faults.size(), 1u);
+    EXPECT_EQ(Faults[0].Text,
+              "Line not carried out, the script stops: DipperStop (line 1)\n"
+              "The device is not connected.");
+    EXPECT_EQ(LinesRun(1), 0u);
+
+    Notes.Notes.clear();
+    Link.SendCommand("ExecuteCommand= 0", nullptr, 0);
+    Run({"DipperStop", "TITLE after"});
+    Link.SendCommand("ExecuteCommand= 1", nullptr, 0);
+    EXPECT_TRUE(Notes.WithCode(hlnScriptLineFault).empty());
+    EXPECT_EQ(LinesRun(1), 1u);
 }
 
 TEST_F(ScriptFixture, RepeatRunsTheBodyAsOftenAsTheWindowAllows)
@@ -183,42 +273,16 @@ TEST_F(ScriptFixture, InnerCycleEndsAndTheOuterGoesOn)
     EXPECT_EQ(Notes.WithCode(hlnRepeatEnd)[0].Payload, 1 << 29);
 }
 
-TEST_F(ScriptFixture, EightNestedCyclesRunAndTheNinthAbortsTheScript)
+TEST_F(ScriptFixture, EightNestedCyclesRun)
 {
-    TScriptStrings Eight, Nine;
+    TScriptStrings Eight;
     for (int i = 0; i < 8; ++i) Eight.push_back("REPEAT 2");
     Eight.push_back("TITLE core");
     for (int i = 0; i < 8; ++i) Eight.push_back("ENDREPEAT");
     Run(Eight);
     EXPECT_TRUE(Notes.WithCode(hlnErrorText).empty());
+    EXPECT_TRUE(Notes.WithCode(hlnScriptLineFault).empty());
     EXPECT_EQ(LinesRun(8), 1u);
-
-    Notes.Notes.clear();
-    for (int i = 0; i < 9; ++i) Nine.push_back("REPEAT 2");
-    Nine.push_back("TITLE never");
-    Run(Nine);
-    const auto T = Trace();
-    const std::vector<std::string> Tail(T.end() - 5, T.end());
-    EXPECT_EQ(Tail,
-              (std::vector<std::string>{"0 Error! Many the enclosed cycles.", "103 Process aborted",
-                                        "105 " + std::to_string((7u << 29) | 2u), "103 Script finished!", "101"}));
-    EXPECT_EQ(LinesRun(9), 0u);
-}
-
-TEST_F(ScriptFixture, BadRepeatCountIsACommandError)
-{
-    Run({"REPEAT abc", "TITLE next"});
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"100", "103 Script running!", "102 0", "0 Command error!", "108 0",
-                                                 "102 1", "103 Script finished!", "101"}));
-}
-
-TEST_F(ScriptFixture, EndRepeatWithoutRepeatFailsInsteadOfJumping)
-{
-    Notes.Answer = [](std::uint32_t, LPARAM) { return 1; };
-    Run({"TITLE a", "ENDREPEAT", "TITLE b"});
-    EXPECT_EQ(LinesRun(0), 1u);
-    EXPECT_EQ(Notes.WithCode(hlnScriptLineFailed).at(0).Payload, 1);
-    EXPECT_TRUE(Notes.WithCode(hlnRepeatContinue).empty());
 }
 
 TEST_F(ScriptFixture, AbortEndsOnlyTheRunningScript)

@@ -306,6 +306,8 @@ bool THlProvider::CellMoveRefused(double Cell, bool Tell)
 
 std::string THlProvider::TakeRefusalReason() { return std::exchange(KeptRefusalReason, std::string()); }
 
+void THlProvider::KeepRefusalReason(std::string Reason) { KeptRefusalReason = std::move(Reason); }
+
 void THlProvider::MoveDipperToCell(double Cell)
 {
     if (CellMoveRefused(Cell) || !Link) return;

@@ -119,6 +119,9 @@ public:
     static bool CellMoveRefused(double Cell, bool Tell = true);
     // The reason kept by the last refusal not told, once; empty when none is kept.
     static std::string TakeRefusalReason();
+    // Keeps why a script line's value was refused (the range it missed), for the
+    // script's own box.
+    static void KeepRefusalReason(std::string Reason);
     // Doser, rotating barrier and tape
     void DoserMoveUp(int Value);
     void DoserMoveDown(int Value);

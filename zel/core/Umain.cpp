@@ -1038,7 +1038,11 @@ LRESULT TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
         // One bounded conversion per calibration unit: a value outside the unit's range
         // or the drive's travel is refused, never cut into a count the drive would run to.
         if (std::int32_t device = 0; ClbHasConversion(static_cast<std::uint32_t>(Code))) {
-            if (!ClbToDevice(static_cast<std::uint32_t>(Code), *value, device)) return HlConversionRefused;
+            if (TClbRefusal refusal; !ClbToDevice(static_cast<std::uint32_t>(Code), *value, device, &refusal)) {
+                // The script's box tells the range the line's value missed.
+                THlProvider::KeepRefusalReason("The " + refusal.Quantity + " takes " + refusal.Allowed + ".");
+                return HlConversionRefused;
+            }
             // A speed goes back as the speed its code gives, for the dry run's seconds.
             ClbValueOfDevice(static_cast<std::uint32_t>(Code), device, *value);
             return device;
@@ -1082,11 +1086,13 @@ LRESULT TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
 
 void TFMain::ShowLinkError(LPARAM Payload)
 {
-    // The runs end before the box: its loop lets later notices through, and a script's
-    // end notice must not find its run still going and call it completed.
-    EndRunsOnLostLine();
-    // The link's own words, shown as they come.
     const char* text = reinterpret_cast<const char*>(Payload);
+    // Only a port that failed or a packet never confirmed is a lost line. The runs end
+    // before the box: its loop lets later notices through, and a script's end notice
+    // must not find its run still going and call it completed. Any other text is a
+    // line's own fault: told, and the link and the runs stay.
+    if (IsLostLineText(text)) EndRunsOnLostLine();
+    // The link's own words, shown as they come.
     MessageDlg(text ? text : "", mtError, mbOK);
 }
 

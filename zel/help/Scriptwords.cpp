@@ -10,7 +10,7 @@ bool Named(const TZelWord& Word, const char* Name) { return std::strcmp(Word.Wor
 
 }  // namespace
 
-bool TakenInScripts(const TZelWord& Word) { return Word.Action != TWordAction::CalcPrognosis; }
+bool TakenInScripts(const TZelWord& Word) { return ScriptTakesWord(Word); }
 
 std::string ValueFormText(const TZelWord& Word)
 {

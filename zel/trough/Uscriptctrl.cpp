@@ -81,16 +81,21 @@ const TFScriptCtrl::TNoticeHandling TFScriptCtrl::NoticeHandlings[] = {
      }},
     {hlnScriptFinished, true,
      [](TFScriptCtrl& w, LPARAM) -> LRESULT {
-         if (w.FScriptStarted) w.StopScript(false, TRunEnd::Completed);
+         if (!w.FScriptStarted) return 0;
+         // A dry run that went through its lines (or as far as its bound) passed them.
+         if (w.PrognosisRunning) w.FVerdict.Passed = true;
+         w.StopScript(false, TRunEnd::Completed);
          return 0;
      }},
-    {hlnScriptValueRefused, true,
+    {hlnScriptLineFault, true,
      [](TFScriptCtrl& w, LPARAM Payload) -> LRESULT {
-         // The link refused a line's value and stopped the script: the run ends here, not
-         // as completed, and a START waiting for its dry run does not go on.
-         // One box says which line stopped the script and, where the program knows, why.
+         // A line failed and the link stopped the script there: a dry run refuses the
+         // lines it judged, a run ends here, not as completed, and a START waiting for
+         // its dry run does not go on. One box names the line, says what is wrong with
+         // it and, where the program refused its value, why.
          const std::string why = THlProvider::TakeRefusalReason();
          if (!w.FRunning && !w.PrognosisRunning) return 0;
+         if (w.PrognosisRunning) w.FVerdict.Passed = false;
          if (w.PrognosisRunning && w.FWaiting) {
              w.FStartCancelled = true;
              w.FRefusedAtStart = true;
@@ -342,22 +347,25 @@ std::string TFScriptCtrl::PrognosisCutText()
 
 void TFScriptCtrl::StartScript()
 {
-    const TStringList lines = Memo->GetLines();
-    if (lines.Count() == 0) return;
+    // The lines as they stand now are the ones judged and, when they pass, the ones run.
+    const TScriptStrings script = Memo->GetLines().Lines();
+    if (script.empty()) return;
     RecordData = DeviceType != dtLbl;
     DipperZero = PresentDipperPosition();
 
-    // The dry run comes first: a script it refuses or the operator stops never starts,
-    // so it leaves no data set, no graph and no run behind.
+    // The dry run comes first, at every START: its verdict holds for the lines it judged
+    // with the calibration, the cells and the values as they are now, and a script it
+    // refuses or the operator stops never starts, so it leaves no data set, no graph and
+    // no run behind.
     FWaiting = true;
     FStartCancelled = false;
     FRefusedAtStart = false;
-    if (CalcPrognosis())
+    if (CalcPrognosis(script))
         // The link asks the program for conversions while it predicts, and the dry run's
         // own notices end it: messages keep flowing while START waits.
         Application->ProcessMessagesUntil([this] { return !PrognosisRunning; }, std::numeric_limits<unsigned>::max());
     FWaiting = false;
-    if (FStartCancelled) {
+    if (FStartCancelled || !FVerdict.Passed || FVerdict.Lines != script) {
         // A refused line stopped the script before it ran: the window says so; the panel
         // names no run.
         if (FRefusedAtStart) {
@@ -400,8 +408,6 @@ void TFScriptCtrl::StartScript()
     if (HlProvider.Link) HlProvider.Link->AbortScript();
     SetProcess(pkScript);
     FRunning = true;
-    if (FTextChanged) SetTabVisible(TSTimeGraph, false);
-    const TScriptStrings script = lines.Lines();
     Memo->SetReadOnly(true);
     SetScriptNoticeWindow(this);
     Progress = 0;
@@ -413,14 +419,16 @@ void TFScriptCtrl::StartScript()
     FStepTick = StartTick;
     FRunSteps = 0;
     FScriptStarted = false;
+    THlProvider::TakeRefusalReason();
     // Without a link, or when it refuses the script, no end notice will ever come.
     if (!HlProvider.Link || !HlProvider.Link->RunScript(&script)) StopScript(false, TRunEnd::Stopped);
 }
 
-bool TFScriptCtrl::CalcPrognosis()
+bool TFScriptCtrl::CalcPrognosis(const TScriptStrings& Script)
 {
-    const TStringList lines = Memo->GetLines();
-    if (lines.Count() == 0 || !FTextChanged || !HlProvider.Link) return false;
+    // Whatever comes of it, the verdict is this dry run's, for these lines only.
+    FVerdict = TDryRunVerdict{Script, false};
+    if (Script.empty() || !HlProvider.Link) return false;
     HlProvider.Link->AbortScript();
     PlateArea = 1.0;
     DipperHeight = 0;
@@ -434,7 +442,6 @@ bool TFScriptCtrl::CalcPrognosis()
     EnableRun(false);
     HlProvider.SetCalcScriptPrognosis(&PrognosisStatus);
     HlProvider.SetExecuteCommand(false);
-    const TScriptStrings script = lines.Lines();
     if (FProgress) {
         FProgress->ProgressBar->SetPosition(0);
         FProgress->ProgressBar->SetMax(100);
@@ -445,7 +452,8 @@ bool TFScriptCtrl::CalcPrognosis()
     FTextChanged = false;
     SetScriptNoticeWindow(this);
     FScriptStarted = false;
-    if (!HlProvider.Link->RunScript(&script)) {
+    THlProvider::TakeRefusalReason();
+    if (!HlProvider.Link->RunScript(&Script)) {
         StopScript(false, TRunEnd::Stopped);
         return false;
     }
@@ -555,7 +563,8 @@ void TFScriptCtrl::PCChange(TObject*)
 {
     if (PC->GetActivePage() != TSTimeGraph || Busy()) return;
     if (RunningProcess() != pkNone) return;
-    CalcPrognosis();
+    // The page predicts a text it has not predicted yet; START judges its lines anew.
+    if (FTextChanged) CalcPrognosis(Memo->GetLines().Lines());
 }
 
 // ---------------------------------------------------------------------------------------

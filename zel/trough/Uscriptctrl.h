@@ -1,8 +1,8 @@
 // TFScriptCtrl: the window through which every script reaches the instrument. The
 // operator types, loads or saves script text; the dipping and layer-by-layer windows put
-// their generated scripts in and press START. START first predicts a changed text by a
-// dry run of the link's script engine (the time graph of the dipper and the predicted
-// total time), then hands the lines to the link, shows the running line, labels, pauses
+// their generated scripts in and press START. START first judges and predicts the lines
+// by a dry run of the link's script engine (the time graph of the dipper and the predicted
+// total time); a script the dry run refuses never runs. Then it hands the lines to the link, shows the running line, labels, pauses
 // and layers, and (except on the layer-by-layer instrument) records a "Dipping" table.
 #pragma once
 #include <cstdint>
@@ -62,6 +62,13 @@ public:
     void SetScript(const TStringList* Lines);
     // Whether the text changed since the last dry run.
     bool ScriptTextChanged() const { return FTextChanged; }
+    // The last dry run's verdict, kept with the lines it judged: START runs a script only
+    // as the lines a dry run made at that START passed.
+    struct TDryRunVerdict {
+        TScriptStrings Lines;
+        bool Passed = false;
+    };
+    const TDryRunVerdict& DryRunVerdict() const { return FVerdict; }
     // A dry run, START's wait for it or a run is going on.
     bool Busy() const { return FWaiting || FRunning || PrognosisRunning; }
 
@@ -103,7 +110,8 @@ private:
 
     void BuildControls();
     void StartScript();
-    bool CalcPrognosis();
+    // A dry run of the lines; false when none could start.
+    bool CalcPrognosis(const TScriptStrings& Script);
     // One step of a dry run; false once the bound is passed (the dry run is then ended).
     bool CountPrognosisStep();
     static std::string PrognosisCutText();
@@ -120,6 +128,7 @@ private:
     void ShowPrognosis();
 
     bool FTextChanged = false;
+    TDryRunVerdict FVerdict;
     int FPrognosisSteps = 0;
     std::uint32_t FBarDrawnTick = 0;
     bool FWaiting = false;

@@ -323,13 +323,22 @@ TEST_F(CommandSetLink, DryRunAnswersOneValueQueriesWithZeroWithoutAsking)
     EXPECT_EQ(FrameTexts(2), (std::vector<std::string>{Packet("01 03 0000002A"), Packet("02 FF")}));
 }
 
+// The program's own words have no place in a script: a query, in a run as in a dry run,
+// ends the script at its line without a packet.
 TEST_F(CommandSetLink, QueriesInScriptLinesFailWithoutAPacket)
 {
     Start();
-    const TScriptStrings Script = {"=DeviceName",  "=CLBCoeff",      "=DipperSpeed",     "ExecuteCommand= 0",
-                                   "=DipperSpeed", "=DeviceVersion", "ExecuteCommand= 1"};
-    ASSERT_TRUE(RunAndWait(Script));
-    EXPECT_EQ(FailedLines(), (std::vector<LPARAM>{0, 1, 2, 5})) << "one-value queries of a dry run succeed with 0";
+    for (const char* Switch : {"ExecuteCommand= 1", "ExecuteCommand= 0"})
+        for (const char* Query : {"=DeviceName", "=CLBCoeff", "=DipperSpeed"}) {
+            SCOPED_TRACE(std::string(Switch) + " " + Query);
+            Notes.Notes.clear();
+            Link->SendCommand(Switch, nullptr, 0);
+            ASSERT_TRUE(RunAndWait({"TITLE first", Query, "TITLE never"}));
+            EXPECT_EQ(FailedLines(), (std::vector<LPARAM>{1}));
+            ASSERT_EQ(Notes.WithCode(hlnScriptLineFault).size(), 1u);
+            EXPECT_EQ(Notes.WithCode(hlnScriptLineFault)[0].Text.rfind("Not a script word, the script stops: ", 0), 0u);
+        }
+    Link->SendCommand("ExecuteCommand= 1", nullptr, 0);
     EXPECT_TRUE(Emulator->Frames().empty());
 }
 

@@ -80,7 +80,10 @@ TEST_F(CommandSetState, ScriptTextCannotChooseThePrognosisAddress)
     TScriptPrognosisStatus Record{};
     ASSERT_TRUE(Direct("CalcScriptPrognosis= 0000000000000000"));
     Run({AttachLine(&Record), "CalcScriptPrognosis= 00000000"});
-    EXPECT_EQ(FailedLines(), (std::vector<LPARAM>{0, 1}));
+    // The first line ends the script as one that has no place in it.
+    EXPECT_EQ(FailedLines(), (std::vector<LPARAM>{0}));
+    ASSERT_EQ(Notes.WithCode(hlnScriptLineFault).size(), 1u);
+    EXPECT_EQ(Notes.WithCode(hlnScriptLineFault)[0].Text.rfind("Not a script word, the script stops: ", 0), 0u);
     EXPECT_EQ(Set().Prognosis, nullptr);
     EXPECT_FALSE(Set().PrognosisOn);
 }
@@ -89,6 +92,8 @@ TEST_F(CommandSetState, SpeedSettersStoreThePrognosisSpeeds)
 {
     EXPECT_DOUBLE_EQ(Set().PrognosisDoserSpeed, 1.0);
     EXPECT_DOUBLE_EQ(Set().PrognosisRotationSpeed, 21600);
+    // A dry run: the link is not connected, and what a dry run cannot send ends no script.
+    ASSERT_TRUE(Direct("ExecuteCommand= 0"));
     Run({"DipperSpeed= 2", "Barrier1Speed= 3", "Barrier2Speed= 4", "DoserSpeed= 5", "RotationSpeed= 6"});
     EXPECT_DOUBLE_EQ(Set().PrognosisDipperSpeed, 2);
     EXPECT_DOUBLE_EQ(Set().PrognosisBarrier1Speed, 3);
@@ -96,8 +101,14 @@ TEST_F(CommandSetState, SpeedSettersStoreThePrognosisSpeeds)
     EXPECT_DOUBLE_EQ(Set().PrognosisDoserSpeed, 5);
     EXPECT_DOUBLE_EQ(Set().PrognosisRotationSpeed, 6);
 
-    // A failed reading stores 0, except for the rotation speed, which keeps its value.
-    Run({"BarrierSpeed= 7", "DipperSpeed= fast", "RotationSpeed= fast"});
+    // A failed reading stores 0, except for the rotation speed, which keeps its value;
+    // each ends its script.
+    for (const char* Line : {"BarrierSpeed= 7", "DipperSpeed= fast", "RotationSpeed= fast"}) Run({Line});
+    // The first dry run could not send its rotation speed (line 4) and went on; the two
+    // readings that failed ended their scripts as the script's faults.
+    EXPECT_EQ(FailedLines(), (std::vector<LPARAM>{4, 0, 0}));
+    EXPECT_EQ(Notes.WithCode(hlnScriptLineFault).size(), 2u);
+    ASSERT_TRUE(Direct("ExecuteCommand= 1"));
     EXPECT_DOUBLE_EQ(Set().PrognosisBarrier1Speed, 7);
     EXPECT_DOUBLE_EQ(Set().PrognosisDipperSpeed, 0);
     EXPECT_DOUBLE_EQ(Set().PrognosisRotationSpeed, 6);
@@ -130,8 +141,10 @@ TEST_F(CommandSetState, MovesOfAScriptReportTheirPrognosisStep)
         Steps.push_back({Effect, First, Second});
     };
     Direct("DipperMoveUp 00000010");
-    Run({"ExecuteCommand= 0", "DipperMoveDown 10", "RotateDipperCCW 4", "BarrierMoveLeft 2.5", "MoveDipperToCell 3",
-         "PeristalticPumpMoveCW 5", "TapeMoveLeft", "ExecuteCommand= 1"});
+    ASSERT_TRUE(Direct("ExecuteCommand= 0"));
+    Run({"DipperMoveDown 10", "RotateDipperCCW 4", "BarrierMoveLeft 2.5", "MoveDipperToCell 3",
+         "PeristalticPumpMoveCW 5", "TapeMoveLeft"});
+    ASSERT_TRUE(Direct("ExecuteCommand= 1"));
     ASSERT_EQ(Steps.size(), 4u);
     EXPECT_EQ(Steps[0].Effect, TPrognosisEffect::DipperMinus);
     EXPECT_DOUBLE_EQ(Steps[0].First, 10);

@@ -139,9 +139,13 @@ TEST_F(Prognosis, DetachedRecordAndDirectLinesLeaveTheRecordAlone)
 TEST_F(Prognosis, AnAddressInScriptTextIsRefused)
 {
     Start();
-    RunScript({"CalcScriptPrognosis= " + AddressText(&Status), "DipperSpeed= 1", "DipperMoveUp 1"});
+    const std::string Attach = "CalcScriptPrognosis= " + AddressText(&Status);
+    RunScript({Attach, "DipperSpeed= 1", "DipperMoveUp 1"});
     ASSERT_TRUE(WaitFinished());
     EXPECT_TRUE(Steps.empty());
-    EXPECT_EQ(Trace, ScriptTrace({"102 0", "108 0", "102 1", "102 2"}));
+    // The script ends at the line, which names the program's own word.
+    EXPECT_EQ(Trace, ScriptTrace({"102 0", "108 0",
+                                  "109 Not a script word, the script stops: " + Attach +
+                                      " (line 1)\nThe program alone uses this word."}));
     ExpectRecord(Status, {100, 0, 50, 0, 0, 0, 0});
 }

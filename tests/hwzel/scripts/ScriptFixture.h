@@ -112,6 +112,7 @@ private:
         switch (Code) {
         case hlnErrorText:
         case hlnScriptStatus:
+        case hlnScriptLineFault:
         case hlnScriptLabel:
         case hlnScriptInfo:
             Trace.push_back(C + " " + static_cast<const char*>(P));

@@ -47,7 +47,7 @@ TEST_F(ScriptRun, NestedCyclesRunTheirBodiesAndReportEachPass)
     EXPECT_EQ(Payloads(6), std::vector<std::string>(6, "03 07 0000000F"));
 }
 
-TEST_F(ScriptRun, NinthNestedCycleAbortsTheScript)
+TEST_F(ScriptRun, NinthNestedCycleEndsTheScriptAtItsLine)
 {
     Start();
     TScriptStrings Lines(9, "REPEAT 2");
@@ -60,13 +60,13 @@ TEST_F(ScriptRun, NinthNestedCycleAbortsTheScript)
         Body.push_back("102 " + std::to_string(i));
         Body.push_back("105 " + CycleWord(i, 2));
     }
-    for (const std::string E : {"102 8", "0 Error! Many the enclosed cycles.", "103 Process aborted"})
+    for (const std::string E : {"102 8", "108 8",
+                                "109 Cycles nested too deep, the script stops: REPEAT 2 (line 9)\n"
+                                "Cycles nest at most 8 deep."})
         Body.push_back(E);
-    Body.push_back("105 " + CycleWord(7, 2));
     EXPECT_EQ(Trace, ScriptTrace(Body));
-    // The abort stops the instrument's process.
-    ASSERT_TRUE(WaitFrames(1));
-    EXPECT_EQ(Payloads(), std::vector<std::string>{"06 00"});
+    // The script's own fault moved nothing and asks nothing of the instrument.
+    EXPECT_TRUE(Payloads().empty());
 }
 
 TEST_F(ScriptRun, PauseCountsDownOncePerSecond)
@@ -135,9 +135,19 @@ TEST_F(ScriptRun, RockingPauseSwingsSideToSideAndEndsInTheCentre)
 TEST_F(ScriptRun, RockingStaysArmedThroughADryRunPause)
 {
     Start();
-    RunScript({"MechActivaton 100", "ExecuteCommand= 0", "Pause 0", "ExecuteCommand= 1", "Pause 0"});
-    ASSERT_TRUE(WaitFinished());
-    EXPECT_EQ(Trace, ScriptTrace({"102 0", "102 1", "102 2", "198 0", "102 3", "102 4", "198 0", "198 0", "198 0"}));
+    // The dry run is switched as the program switches it, by direct lines between scripts.
+    RunScript({"MechActivaton 100"});
+    ASSERT_TRUE(WaitFinished(ConditionWaitMs, 1));
+    Link->SendCommand("ExecuteCommand= 0", nullptr, 0);
+    RunScript({"Pause 0"});
+    ASSERT_TRUE(WaitFinished(ConditionWaitMs, 2));
+    Link->SendCommand("ExecuteCommand= 1", nullptr, 0);
+    RunScript({"Pause 0"});
+    ASSERT_TRUE(WaitFinished(ConditionWaitMs, 3));
+    std::vector<std::string> Expected = ScriptTrace({"102 0"});
+    for (const auto& Part : {ScriptTrace({"102 0", "198 0"}), ScriptTrace({"102 0", "198 0", "198 0", "198 0"})})
+        Expected.insert(Expected.end(), Part.begin(), Part.end());
+    EXPECT_EQ(Trace, Expected);
     EXPECT_EQ(Payloads(2), (std::vector<std::string>{RevolverTurn(1, 100), RevolverTurn(2, 100)}));
 }
 
@@ -274,16 +284,17 @@ TEST_F(ScriptRun, AbortEndsADriveWaitAndTheNextScriptRuns)
     EXPECT_EQ(Trace, ScriptTrace({"102 0", "192 again"}));
 }
 
-TEST_F(ScriptRun, FailuresInTheMiddleLetTheScriptGoOn)
+TEST_F(ScriptRun, ALineTheInstrumentDidNotTakeEndsTheRunThere)
 {
-    // Four refusals: the first move fails every attempt and the link disconnects.
+    // Four refusals: the move fails every attempt, the link disconnects and tells of the
+    // lost line, and the script stops at that line, which it names.
     Start({"--nak", "4"}, TSettings{4, 300, false});
-    RunScript({"Info a", "Pause x", "DipperMoveUp 1", "Info b", "DipperMoveDown 1", "Pause 1"});
+    RunScript({"Info a", "DipperMoveUp 1", "Info b", "DipperMoveDown 1"});
     ASSERT_TRUE(WaitFinished(ConditionWaitMs));
-    EXPECT_EQ(Trace,
-              ScriptTrace({"102 0", "192 a", "102 1", "103 Error of decode value!", "108 1", "102 2",
-                           "0 Device not responding", "108 2", "102 3", "192 b", "102 4", "108 4", "102 5", "198 0"}));
-    EXPECT_EQ(Questions, (std::vector<std::string>{"1005 1", "1005 1"}));
+    EXPECT_EQ(Trace, ScriptTrace({"102 0", "192 a", "102 1", "0 Device not responding", "108 1",
+                                  "109 Line not carried out, the script stops: DipperMoveUp 1 (line 2)\n"
+                                  "The device is not connected."}));
+    EXPECT_EQ(Questions, (std::vector<std::string>{"1005 1"}));
     ASSERT_TRUE(WaitFrames(4));
     EXPECT_EQ(Payloads(), std::vector<std::string>(4, "03 07 0000000A"));
     EXPECT_FALSE(Link->IsConnected());
@@ -294,12 +305,12 @@ TEST_F(ScriptRun, StatementsHandTheirValuesToTheWindow)
     Start();
     const auto Begin = std::chrono::steady_clock::now();
     RunScript({"Label first", "Info", "RecordOn", "RecordOff", "NewLayer", "DipperZero", "DipperHeight= 12.5",
-               "PlateArea= 3,5", "PlateArea= abc", "Delay 1", "Info done"});
+               "PlateArea= 3,5", "Delay 1", "Info done"});
     ASSERT_TRUE(WaitFinished());
     EXPECT_GE(std::chrono::steady_clock::now() - Begin, std::chrono::milliseconds(950));
-    EXPECT_EQ(Trace, ScriptTrace({"102 0", "191 first", "102 1", "192 ",  "102 2", "193 1",  "102 3",
-                                  "193 0", "102 4",     "194 0", "102 5", "195 0", "102 6",  "196 12.5",
-                                  "102 7", "197 3.5",   "102 8", "108 8", "102 9", "102 10", "192 done"}));
+    EXPECT_EQ(Trace,
+              ScriptTrace({"102 0", "191 first", "102 1", "192 ", "102 2", "193 1", "102 3", "193 0", "102 4", "194 0",
+                           "102 5", "195 0", "102 6", "196 12.5", "102 7", "197 3.5", "102 8", "102 9", "192 done"}));
     EXPECT_TRUE(Payloads().empty());
 }
 

@@ -355,28 +355,42 @@ TEST_F(TNotifyRouting, NoticesForWindowsThatDoNotExistAreDroppedSafely)
     EXPECT_TRUE(Dialogs.Requests.empty());
 }
 
-TEST_F(TNotifyRouting, ErrorTextsAreShownUntranslatedThenTheLinkIsDisconnected)
+// Every error text is shown as the link wrote it. Only a lost line (a port that failed, a
+// packet never confirmed) disconnects the link and ends the runs; a line's own fault and a
+// type mismatch leave both as they are.
+TEST_F(TNotifyRouting, ErrorTextsAreShownUntranslatedAndOnlyALostLineDisconnects)
 {
     StartWith("");
-    static const char errorText[] = "Command error!";
-    for (WPARAM code : {0, 10}) {
-        SCOPED_TRACE(code);
+    static const char commandError[] = "Command error!";
+    static const char notResponding[] = "Device not responding";
+    static const char portError[] = "Com port error!";
+    const struct {
+        WPARAM Code;
+        const char* Text;
+        bool LostLine;
+    } cases[] = {{0, commandError, false}, {10, commandError, false}, {0, notResponding, true}, {0, portError, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Code) + " " + c.Text);
         Dialogs.Requests.clear();
         Link()->ClearCalls();
         Link()->SetConnected(true);
         Main->StatusBar->Panels(0)->SetText("Connected");
-        ASSERT_TRUE(Link()->PostNotify(code, reinterpret_cast<LPARAM>(errorText)));
+        ASSERT_TRUE(Link()->PostNotify(c.Code, reinterpret_cast<LPARAM>(c.Text)));
         Application->ProcessMessages();
         ASSERT_EQ(Dialogs.Requests.size(), 1u);
         EXPECT_EQ(Dialogs.Requests[0].Kind, TDialogKind::MessageDlg);
-        EXPECT_EQ(Dialogs.Requests[0].Text, "Command error!");
+        EXPECT_EQ(Dialogs.Requests[0].Text, c.Text);
         EXPECT_EQ(Dialogs.Requests[0].Type, mtError);
         EXPECT_EQ(Dialogs.Requests[0].Buttons, static_cast<TMsgDlgButtons>(mbOK));
         const std::vector<TLinkCall> calls = Link()->Calls();
-        ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls[0].Operation, TLinkOperation::Disconnect);
-        EXPECT_FALSE(Link()->IsConnected());
-        EXPECT_EQ(Panel(0), "Disconnected");
+        const bool disconnected = std::any_of(calls.begin(), calls.end(), [](const TLinkCall& call) {
+            return call.Operation == TLinkOperation::Disconnect;
+        });
+        EXPECT_EQ(disconnected, c.LostLine);
+        EXPECT_EQ(Link()->IsConnected(), !c.LostLine);
+        if (c.LostLine) {
+            EXPECT_EQ(Panel(0), "Disconnected");
+        }
     }
 }
 

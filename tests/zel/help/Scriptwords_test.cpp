@@ -41,14 +41,17 @@ TEST(HelpPage, ListsEveryScriptWordOnceWithTheFormOfItsValue)
         EXPECT_NE(page.find(row + "<td>" + ScriptWords::HtmlText(ScriptWords::ValueFormText(word)) + "</td>"),
                   std::string::npos);
     }
-    // Cycles, settings, queries, moves and statements are all there.
-    EXPECT_GT(listed, 200u);
-    for (const char* word : {"REPEAT", "DipperSpeed=", "=DipperSpeed", "DipperMoveUp", "MoveDipperToCell", "Pause"})
+    // Cycles, settings, moves and statements are all there.
+    EXPECT_GT(listed, 190u);
+    for (const char* word : {"REPEAT", "DipperSpeed=", "DipperMoveUp", "MoveDipperToCell", "Pause"})
         EXPECT_NE(page.find("<code>" + ScriptWords::HtmlText(word) + "</code>"), std::string::npos) << word;
-    // The word that carries an address of the program is refused in script text.
-    const TZelWord* address = FindZelWord("CalcScriptPrognosis=");
-    ASSERT_NE(address, nullptr);
-    EXPECT_FALSE(ScriptWords::TakenInScripts(*address));
+    // The program's own words are refused in script text, as the link refuses them: the
+    // address of the prognosis record, the dry-run switch and the queries.
+    for (const char* word : {"CalcScriptPrognosis=", "ExecuteCommand=", "=DipperSpeed", "=DeviceName"}) {
+        const TZelWord* entry = FindZelWord(word);
+        ASSERT_NE(entry, nullptr) << word;
+        EXPECT_FALSE(ScriptWords::TakenInScripts(*entry)) << word;
+    }
 }
 
 using THelpSettings = TProgramFolderFixture;

@@ -131,7 +131,7 @@ protected:
     int Runs = 0;
 };
 
-TEST_F(ScriptWindow, ChangedTextIsPredictedOnceThenRunAndUnchangedTextRunsAtOnce)
+TEST_F(ScriptWindow, EveryStartJudgesTheLinesByADryRunBeforeTheyRun)
 {
     SetText({"DipperMoveDown 20", "Pause 2", "DipperMoveUp 20"});
     Link()->ClearCalls();
@@ -154,12 +154,41 @@ TEST_F(ScriptWindow, ChangedTextIsPredictedOnceThenRunAndUnchangedTextRunsAtOnce
     FinishRun();
     EXPECT_EQ(Shown().back(), "Process completed!");
 
+    // The same text again: its verdict is made anew, with the calibration and the
+    // positions as they are now, and the run gets the very lines it judged.
     Link()->ClearCalls();
     Window->BBGo->Click();
-    EXPECT_EQ(Trace(),
-              (std::vector<std::string>{"abort", attach, "ExecuteCommand= 1", "KeyboardBlock= 00000001", "run 3"}));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"abort", attach, "ExecuteCommand= 0", "run 3",
+                                                 "CalcScriptPrognosis= 0000000000000000", "ExecuteCommand= 1", "abort",
+                                                 attach, "ExecuteCommand= 1", "KeyboardBlock= 00000001", "run 3"}));
+    EXPECT_TRUE(Window->DryRunVerdict().Passed);
+    EXPECT_EQ(Window->DryRunVerdict().Lines, Window->Memo->GetLines().Lines());
     FinishRun();
-    EXPECT_EQ(Runs, 3);
+    EXPECT_EQ(Runs, 4);
+}
+
+// A dry run refused at START leaves no run: its verdict stays with the lines it judged,
+// and the next START judges them again and refuses them again.
+TEST_F(ScriptWindow, ALineFaultOfTheDryRunRefusesTheStartEveryTime)
+{
+    UseEngine([this] {
+        Link()->PostNotify(hlnScriptLineFault,
+                           reinterpret_cast<LPARAM>("No script word, the script stops: MoveDiperToCell 3 (line 2)"));
+    });
+    SetText({"TITLE t", "MoveDiperToCell 3"});
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        Dialogs.Requests.clear();
+        Window->BBGo->Click();
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+        EXPECT_EQ(Window->DataSet, nullptr);
+        EXPECT_FALSE(Window->DryRunVerdict().Passed);
+        EXPECT_EQ(Runs, start) << "a dry run only, no run";
+        EXPECT_EQ(Status(0), "Stopped!");
+        Application->ProcessMessages();
+        EXPECT_EQ(Shown().back(), "No script word, the script stops: MoveDiperToCell 3 (line 2)");
+        EXPECT_TRUE(Window->BBGo->GetVisible());
+    }
 }
 
 TEST_F(ScriptWindow, WithoutDipperHeightTheStrokeIsTheSpanOfThePredictedDipper)

@@ -4,6 +4,7 @@
 // just past its drive's travel, sends nothing and stops its script; a value inside sends
 // the count the calibration gives. Stored limits sent at start read as their defaults,
 // and a field whose tie leaves it one value sends that value.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -192,9 +193,8 @@ TEST_F(TBoundary, EveryConvertedSetterAndMoveOfTheCommandTableIsBoundedOnItsWayT
 
         // One script per value, each with a line after the value's line that marks how far
         // it ran; the scripts run one after the other, and the last one's end is waited for.
-        // A refused value sends nothing of the word and stops its script at its line; a
-        // value that is no number is a decode error, after which the script goes on; a
-        // value inside sends its count.
+        // A refused value sends nothing of the word and stops its script at its line, and
+        // so does a value that is no number; a value inside sends its count.
         const std::vector<std::string> values = {
             "1e30", "-1e30", "-1", Number(found->PastTheEnd), "nan", Number(found->Inside)};
         std::vector<std::vector<std::string>> scripts;
@@ -204,7 +204,7 @@ TEST_F(TBoundary, EveryConvertedSetterAndMoveOfTheCommandTableIsBoundedOnItsWayT
         // by the setters of the same code.
         const bool inside = word.Action != TWordAction::MoveToPressure;
         if (!inside) scripts.pop_back();
-        std::vector<std::string> expected = {"01 0A 00000005"};
+        std::vector<std::string> expected;
         if (inside && sends) expected.push_back(Payload(word, static_cast<std::uint32_t>(found->Device)));
         if (inside) expected.push_back("01 0A 00000006");
         EXPECT_EQ(RunScripts(scripts), expected) << "inside: " << values.back();
@@ -246,7 +246,14 @@ TEST_F(TBoundaryScript, AMoveBeyondTheTravelStopsTheScriptWithItsLineAndNeverCom
         const std::size_t before = Payloads().size();
         Start({"DipperSpeed= 60", line, "DipperMoveDown 5"});
         EXPECT_EQ(Count("Process completed!"), 0);
-        EXPECT_EQ(Count(std::string("Value out of range, the script stops: ") + line), 1);
+        // One box names the line, its number and the range its value missed.
+        const std::string told = std::string("Value out of range, the script stops: ") + line + " (line 2)\nThe ";
+        EXPECT_EQ(std::count_if(Dialogs.Requests.begin(), Dialogs.Requests.end(),
+                                [&](const TDialogRequest& r) {
+                                    return r.Text.rfind(told, 0) == 0 &&
+                                           r.Text.find(" takes 0 to ") != std::string::npos;
+                                }),
+                  1);
         // Not one drive moved: no move of any drive left the program.
         const std::vector<std::string> after = Payloads();
         for (std::size_t i = before; i < after.size(); ++i) EXPECT_NE(after[i].substr(0, 3), "03 ") << after[i];

@@ -69,8 +69,8 @@ const TEndWords EndWords[] = {
      "Limit switch"},
     // The dry run at START refuses the value: no run begins, no set is left, and the
     // window says the script stopped.
-    {TEnd::ValueRefused, "value refused", "Stopped!", "Value out of range, the script stops: DipperMoveDown 1e30",
-     nullptr},
+    {TEnd::ValueRefused, "value refused", "Stopped!",
+     "Value out of range, the script stops: DipperMoveDown 1e30 (line 2)\nThe dipper travel takes 0 to 100.", nullptr},
     {TEnd::LineLost, "line lost", "Failed!", "Process failed: the connection to the device was lost.", "Failed"},
     {TEnd::DataNotSaved, "data not saved", "Data not saved!", nullptr, nullptr},
     {TEnd::PointsLost, "points lost", "Points lost!",

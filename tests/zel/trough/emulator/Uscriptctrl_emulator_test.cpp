@@ -3,7 +3,9 @@
 // predicted only as far as the bound and then runs, with Stop shown, until Stop ends it; a
 // long script's running line is shown at the same cost wherever it stands; and the turns
 // of the dipper rotator and the revolver are predicted as long as the emulator's drives
-// take for them.
+// take for them. A script's own faults are found by the dry run at every START, told with
+// the line, its number and why, and nothing moves; a line that fails during a run ends it
+// there; neither touches the link.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,6 +19,7 @@
 #include "zel/core/Uprogress.h"
 #include "zel/experiment/Sxproperty.h"
 #include "zel/experiment/Uexpsetup.h"
+#include "zel/core/Hlprovider.h"
 #include "zel/experiment/Usedatasetmanager.h"
 #include "zel/trough/Uscriptctrl.h"
 
@@ -67,6 +70,55 @@ protected:
         Real = MotionSeconds(Emulator->Lines(), first, Drives, Motions);
     }
     bool StopShown() const { return Script->BBStop->GetVisible() && !Script->BBGo->GetVisible(); }
+    // Whether a frame since From carried a move or a turn of a drive (the stops and the
+    // process stop of an abort move nothing).
+    bool DriveCommandSince(std::size_t From) const
+    {
+        const auto frames = Emulator->Frames();
+        for (std::size_t i = From; i < frames.size(); ++i) {
+            const std::string& bytes = frames[i].Bytes;
+            const std::size_t end = bytes.find('$');
+            if (bytes.size() <= 4 || end == std::string::npos) continue;
+            const std::string payload = bytes.substr(4, end - 4);
+            for (const char* move : {"03 01", "03 02", "03 04", "03 05", "03 07", "03 08", "03 0A", "03 0B", "03 0D",
+                                     "03 0E", "03 10", "03 11", "03 13", "03 14", "0A 01", "0A 02", "0B 01", "0B 02"})
+                if (payload.rfind(move, 0) == 0) return true;
+        }
+        return false;
+    }
+    // The text of the last box shown that holds Text; empty when none does.
+    std::string Box(const std::string& Text) const
+    {
+        for (auto r = Dialogs.Requests.rbegin(); r != Dialogs.Requests.rend(); ++r)
+            if (r->Text.find(Text) != std::string::npos) return r->Text;
+        return {};
+    }
+    // Waits until the instrument has sent two more state reports: what it reports then
+    // is where its drives stand after anything sent before.
+    void SettleReports()
+    {
+        TNoticeCount reports(Main, hlnDeviceState);
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return reports.Count >= 2; }, ConditionWaitMs));
+    }
+    // A START that the dry run refused: no run, no set, START back, the link connected,
+    // the box that says Told, and no move or turn reached the instrument.
+    void ExpectRefusedStart(const std::string& Told, std::size_t FramesBefore)
+    {
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+        EXPECT_EQ(Script->DataSet, nullptr);
+        EXPECT_FALSE(Script->Busy());
+        EXPECT_TRUE(Script->BBGo->GetVisible());
+        EXPECT_EQ((*Script->StatusLines)[0], "Stopped!");
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Box(Told).empty(); }, ConditionWaitMs)) << Told;
+        ASSERT_NO_FATAL_FAILURE(SettleReports());
+        EXPECT_FALSE(DriveCommandSince(FramesBefore));
+        EXPECT_TRUE(HlProvider.Link->IsConnected());
+        for (const TDialogRequest& r : Dialogs.Requests) {
+            EXPECT_EQ(r.Text.find("Process completed!"), std::string::npos);
+            EXPECT_EQ(r.Text.find("connection to the device was lost"), std::string::npos);
+            EXPECT_NE(r.Text, "Command error!");
+        }
+    }
 
     TFScriptCtrl* Script = nullptr;
 };
@@ -314,5 +366,132 @@ TEST_P(TLinkedScriptEnd, OneCellMoveIsCompletedWhetherOrNotARowCame)
 }
 
 INSTANTIATE_TEST_SUITE_P(StateReports, TLinkedScriptEnd, ::testing::Values("0", "20"));
+
+// A script the dry run refused stays refused: START twice with the same text, and START
+// after the time graph page's own dry run, turn nothing. The instrument still reports the
+// dipper over cell 4, no set is made, and the box names the line and why each time.
+TEST_F(TLinkedScript, ARefusedScriptNeverRunsAtAnyStart)
+{
+    StartLinked();
+    SetText({"MoveDipperToCell 4"});
+    ASSERT_NO_FATAL_FAILURE(RunToEnd());
+    ASSERT_NO_FATAL_FAILURE(SettleReports());
+    const std::int32_t rotator = static_cast<std::int32_t>(DeviceState.dipperRotatorPos);
+    const std::int32_t revolver = static_cast<std::int32_t>(DeviceState.revolverPos);
+    ASSERT_EQ(rotator, 100);
+    ASSERT_EQ(revolver, 150);
+
+    const std::string told = "Value out of range, the script stops: MoveDipperToCell 2.5 (line 3)";
+    const std::string why = "Cell 2.5 is not a cell: cells are whole numbers";
+    const std::vector<std::string> text = {"TITLE t", "MoveDipperToCell 3", "MoveDipperToCell 2.5"};
+    SetText(text);
+    const struct {
+        const char* Name;
+        bool TimeGraphFirst;
+    } starts[] = {{"first START", false}, {"second START, text unchanged", false}, {"after the time graph", true}};
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.Name);
+        Dialogs.Requests.clear();
+        const std::size_t frames = Emulator->Frames().size();
+        if (start.TimeGraphFirst) {
+            // The same lines put in anew: the page predicts them and refuses them.
+            SetText(text);
+            Script->PC->SetActivePage(Script->TSTimeGraph);
+            ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Script->Busy(); }, ConditionWaitMs));
+            EXPECT_FALSE(Script->DryRunVerdict().Passed);
+            ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Box(told).empty(); }, ConditionWaitMs));
+            Script->PC->SetActivePage(Script->TSScript);
+            Dialogs.Requests.clear();
+        }
+        Script->BBGo->Click();
+        ASSERT_NO_FATAL_FAILURE(ExpectRefusedStart(told, frames));
+        EXPECT_NE(Box(told).find(why), std::string::npos) << Box(told);
+        EXPECT_EQ(Script->DryRunVerdict().Lines, text);
+        EXPECT_FALSE(Script->DryRunVerdict().Passed);
+        EXPECT_EQ(static_cast<std::int32_t>(DeviceState.dipperRotatorPos), rotator);
+        EXPECT_EQ(static_cast<std::int32_t>(DeviceState.revolverPos), revolver);
+    }
+}
+
+// A script's own faults, each found by the dry run at START before anything moves: the box
+// names the line as written, its number and what is wrong with it (the range, where a value
+// lies outside it); nothing reaches the instrument's drives, no set is made, and the link
+// stays connected. Afterwards a sound script runs on the same link and completes.
+TEST_F(TLinkedScript, EachFaultOfAScriptIsToldWithItsLineAndNothingMoves)
+{
+    StartLinked();
+    std::vector<std::string> nine(9, "REPEAT 2");
+    nine.push_back("DipperMoveUp 0.5");
+    nine.insert(nine.end(), 9, "ENDREPEAT");
+    const struct {
+        const char* Name;
+        std::vector<std::string> Text;
+        std::vector<std::string> Told;
+    } cases[] = {
+        {"no script word",
+         {"TITLE t", "MoveDiperToCell 3"},
+         {"No script word, the script stops: MoveDiperToCell 3 (line 2)", "must begin with a script word"}},
+        {"value missing", {"BarrierMoveLeft"}, {"Value missing, the script stops: BarrierMoveLeft (line 1)"}},
+        {"value extra", {"DipperMoveUp 1 2"}, {"Extra value, the script stops: DipperMoveUp 1 2 (line 1)"}},
+        {"value unreadable",
+         {"DipperMoveUp fast"},
+         {"Value not readable, the script stops: DipperMoveUp fast (line 1)"}},
+        {"count no number",
+         {"REPEAT abc", "DipperMoveUp 0.5", "ENDREPEAT"},
+         {"Count is no number, the script stops: REPEAT abc (line 1)"}},
+        {"nine nested cycles", nine, {"Cycles nested too deep, the script stops: REPEAT 2 (line 9)", "8 deep"}},
+        {"position out of range",
+         {"BarrierMoveLeft 500"},
+         {"Value out of range, the script stops: BarrierMoveLeft 500 (line 1)",
+          "The barrier position takes 0 to 145."}},
+        {"speed out of range",
+         {"DipperSpeed= 100000"},
+         {"Value out of range, the script stops: DipperSpeed= 100000 (line 1)", "The dipper speed takes 0 to "}},
+        {"no cell", {"MoveDipperToCell 2.5"}, {"MoveDipperToCell 2.5 (line 1)", "Cell 2.5 is not a cell"}},
+        {"a fault after moves",
+         {"DipperSpeed= 2", "DipperMoveUp 0.5", "DipperMoveDown 0.5", "DipperMoveUp x"},
+         {"Value not readable, the script stops: DipperMoveUp x (line 4)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dialogs.Requests.clear();
+        const std::size_t frames = Emulator->Frames().size();
+        SetText(c.Text);
+        Script->BBGo->Click();
+        ASSERT_NO_FATAL_FAILURE(ExpectRefusedStart(c.Told[0], frames));
+        for (const std::string& part : c.Told) EXPECT_NE(Box(c.Told[0]).find(part), std::string::npos) << part;
+    }
+    SetText({"DipperSpeed= 2", "DipperMoveUp 0.5"});
+    Dialogs.Requests.clear();
+    ASSERT_NO_FATAL_FAILURE(RunToEnd());
+    EXPECT_EQ((*Script->StatusLines)[0], "Completed!");
+    EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return Count("Process completed!") == 1; }, ConditionWaitMs));
+    EXPECT_TRUE(HlProvider.Link->IsConnected());
+}
+
+// A line the dry run did not reach (it was cut at its bound inside a long cycle) fails
+// during the run: the run ends there, told with the line, saved as stopped, never
+// "Process completed!", and the link stays connected.
+TEST_F(TLinkedScript, ALineThatFailsDuringTheRunEndsItWithTheLineNamed)
+{
+    StartLinked();
+    SetText({"REPEAT 20000", "TITLE pass", "ENDREPEAT", "MoveDiperToCell 3"});
+    Script->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkScript);
+    ASSERT_TRUE(Script->PrognosisCut);
+    ASSERT_NE(Script->DataSet, nullptr);
+    const std::string fileName = Script->DataSet->GetFileName();
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    const std::string told = "No script word, the script stops: MoveDiperToCell 3 (line 4)";
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Box(told).empty(); }, ConditionWaitMs));
+    Application->ProcessMessages();
+    EXPECT_EQ(Count("Process completed!"), 0);
+    EXPECT_EQ((*Script->StatusLines)[0], "Stopped!");
+    EXPECT_TRUE(HlProvider.Link->IsConnected());
+    ISXDataSet* saved = LoadDataSet(fileName);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(TSXPropertyStr(saved, PropRunEnd).AsString(), "Stopped");
+    UseDataSetManager.Release(saved);
+}
 
 }  // namespace
