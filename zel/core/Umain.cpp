@@ -747,7 +747,8 @@ void TFMain::ShowLinkState(bool Connected)
     if (FStatus) FStatus->ShowConnected(Connected);
     StatusBar->Panels(0)->SetText(Connected ? GetResString("Connected", "Connected")
                                             : GetResString("Disconnected", "Disconnected"));
-    if (!Connected) SetReadingsLive(false);
+    // Simulated reports stand for the instrument whatever the link does.
+    if (!Connected && !Simulate) SetReadingsLive(false);
 }
 
 void TFMain::LinkCameUp()

@@ -210,4 +210,38 @@ TEST_F(TLostLine, DuringADepositionEndsItAsFailed)
     ReconnectAndRunAgain();
 }
 
+// The instrument falls silent and the operator answers the watchdog's question with Yes,
+// but its port is gone meanwhile: only now, when the port does not open again, the run
+// ends as failed, its rows saved, told once beside the port's own error.
+TEST_F(TLostLine, AReconnectThatCannotOpenThePortEndsTheRunAsFailed)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    Isotherm->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkIsotherm);
+    const std::string fileName = Isotherm->DataSet->GetFileName();
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Isotherm->Table && Isotherm->Table->GetNumRows() >= 3; },
+                                                  ConditionWaitMs));
+    const int rows = Isotherm->Table->GetNumRows();
+    ASSERT_TRUE(Emulator->Signal(SIGSTOP));
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [&] {
+            return static_cast<DWORD>(GetTickCount() - Main->LastResponseTick) >
+                   static_cast<DWORD>(Main->ResponseTimeout);
+        },
+        ConditionWaitMs));
+    std::remove(PortPath.c_str());
+    Dialogs.Answer(IDYES);
+    Main->UpdateProcessTimerTimer(nullptr);
+    EXPECT_EQ(Count("Device not responding! Do you want to reconnect?"), 1);
+    EXPECT_EQ(std::count_if(Dialogs.Requests.begin(), Dialogs.Requests.end(),
+                            [&](const TDialogRequest& r) {
+                                return r.Text.find("Cannot open port " + PortPath) != std::string::npos;
+                            }),
+              1);
+    Application->ProcessMessagesUntil([&] { return Count(FailedText) > 0; }, ConditionWaitMs);
+    Main->UpdateProcessTimerTimer(nullptr);
+    ExpectFailedEnd(Isotherm, 1, fileName, rows);
+    ReconnectAndRunAgain();
+}
+
 }  // namespace
