@@ -23,50 +23,27 @@ namespace {
 
 using TReadings = TMainWindowFixture;
 
-// Two device states that differ in every field.
-TDeviceState StateA()
+// A reported device state, Step 1 or 2: the two differ in every field.
+TDeviceState Reported(std::uint32_t Step)
 {
     TDeviceState s{};
-    s.barrier1Pos = 4000;
-    s.barrier2Pos = 4400;
-    s.dipperPos = 8000;
-    s.balance = 10000;
-    s.airTemp = 220;
-    s.troughTemp = 200;
-    s.dipperRotatorPos = 100;
-    s.revolverPos = 400;
-    s.doserPos = 3200;
-    s.doserBalance = 9000;
-    s.rotBarrierPos = 1600;
-    s.tapePos = 6400;
-    s.pumpPos = 3200;
-    s.plateA = 10;
-    s.plateB = 20;
-    s.doserPlateA = 30;
-    s.doserPlateB = 40;
-    return s;
-}
-
-TDeviceState StateB()
-{
-    TDeviceState s{};
-    s.barrier1Pos = 8000;
-    s.barrier2Pos = 8800;
-    s.dipperPos = 12000;
-    s.balance = 9000;
-    s.airTemp = 230;
-    s.troughTemp = 210;
-    s.dipperRotatorPos = 300;
-    s.revolverPos = 500;
-    s.doserPos = 6400;
-    s.doserBalance = 8000;
-    s.rotBarrierPos = 3200;
-    s.tapePos = 12800;
-    s.pumpPos = 6400;
-    s.plateA = 50;
-    s.plateB = 60;
-    s.doserPlateA = 70;
-    s.doserPlateB = 80;
+    s.barrier1Pos = 4000 * Step;
+    s.barrier2Pos = 4400 * Step;
+    s.dipperPos = 4000 + 4000 * Step;
+    s.balance = 11000 - 1000 * Step;
+    s.airTemp = 210 + 10 * Step;
+    s.troughTemp = 190 + 10 * Step;
+    s.dipperRotatorPos = 200 * Step - 100;
+    s.revolverPos = 300 + 100 * Step;
+    s.doserPos = 3200 * Step;
+    s.doserBalance = 10000 - 1000 * Step;
+    s.rotBarrierPos = 1600 * Step;
+    s.tapePos = 6400 * Step;
+    s.pumpPos = static_cast<std::int32_t>(3200 * Step);
+    s.plateA = static_cast<std::uint8_t>(10 + 40 * Step);
+    s.plateB = static_cast<std::uint8_t>(20 + 40 * Step);
+    s.doserPlateA = static_cast<std::uint8_t>(30 + 40 * Step);
+    s.doserPlateB = static_cast<std::uint8_t>(40 + 40 * Step);
     return s;
 }
 
@@ -143,9 +120,9 @@ TEST_F(TReadings, NoReadingLooksLiveOnceTheLinkIsDownHoweverItWent)
         Application->ProcessMessages();
 
         // The readings: what changes from one reported state to another.
-        Report(StateA());
+        Report(Reported(1));
         const std::map<std::string, std::string> shownA = Texts();
-        Report(StateB());
+        Report(Reported(2));
         const std::map<std::string, std::string> shownB = Texts();
         std::vector<std::string> readings;
         for (const auto& [place, text] : shownA)
@@ -174,7 +151,7 @@ TEST_F(TReadings, NoReadingLooksLiveOnceTheLinkIsDownHoweverItWent)
             EXPECT_EQ(FMain->StatusBar->Panels(0)->GetText(), "Disconnected");
             // A report the link had sent before it went comes after: the last known state,
             // not a present one.
-            ASSERT_NO_FATAL_FAILURE(Report(StateA()));
+            ASSERT_NO_FATAL_FAILURE(Report(Reported(1)));
             const std::map<std::string, std::string> down = Texts();
             for (const std::string& place : readings) EXPECT_EQ(down.at(place), "") << place;
             // Connected again: blank until the instrument reports, then every reading
@@ -183,7 +160,7 @@ TEST_F(TReadings, NoReadingLooksLiveOnceTheLinkIsDownHoweverItWent)
             FMain->AConnect->Execute();
             EXPECT_EQ(FMain->StatusBar->Panels(0)->GetText(), "Connected");
             for (const std::string& place : readings) EXPECT_EQ(Texts().at(place), "") << place;
-            ASSERT_NO_FATAL_FAILURE(Report(StateB()));
+            ASSERT_NO_FATAL_FAILURE(Report(Reported(2)));
             const std::map<std::string, std::string> back = Texts();
             for (const std::string& place : readings) EXPECT_EQ(back.at(place), shownB.at(place)) << place;
         }
@@ -196,7 +173,7 @@ TEST_F(TReadings, NoReadingLooksLiveOnceTheLinkIsDownHoweverItWent)
         FMain->UpdateProcessTimerTimer(nullptr);
         EXPECT_EQ(FMain->StatusBar->Panels(0)->GetText(), "Connected");
         for (const std::string& place : readings) EXPECT_EQ(Texts().at(place), "") << place;
-        ASSERT_NO_FATAL_FAILURE(Report(StateA()));
+        ASSERT_NO_FATAL_FAILURE(Report(Reported(1)));
         for (const std::string& place : readings) EXPECT_EQ(Texts().at(place), shownA.at(place)) << place;
     });
     RunProgram();

@@ -68,6 +68,17 @@ protected:
         Dipping->SEWaitWhenDown->SetValue(0);
     }
 
+    // The program, and an isotherm under way with a few rows: its file and its rows so far.
+    void StartIsotherm(std::string& FileName, int& Rows)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        Isotherm->BBGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkIsotherm);
+        FileName = Isotherm->DataSet->GetFileName();
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [&] { return Isotherm->Table && Isotherm->Table->GetNumRows() >= 3; }, ConditionWaitMs));
+        Rows = Isotherm->Table->GetNumRows();
+    }
     // The line goes: the emulator ends.
     void Lose()
     {
@@ -145,13 +156,9 @@ protected:
 
 TEST_F(TLostLine, DuringAnIsothermEndsItAsFailed)
 {
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    Isotherm->BBGo->Click();
-    ASSERT_EQ(Main->ProcessKind, pkIsotherm);
-    const std::string fileName = Isotherm->DataSet->GetFileName();
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Isotherm->Table && Isotherm->Table->GetNumRows() >= 3; },
-                                                  ConditionWaitMs));
-    const int rows = Isotherm->Table->GetNumRows();
+    std::string fileName;
+    int rows = 0;
+    ASSERT_NO_FATAL_FAILURE(StartIsotherm(fileName, rows));
     ASSERT_GT(rows, 0);
     ASSERT_NO_FATAL_FAILURE(Lose());
     ExpectFailedEnd(Isotherm, 1, fileName, rows);
@@ -215,20 +222,11 @@ TEST_F(TLostLine, DuringADepositionEndsItAsFailed)
 // ends as failed, its rows saved, told once beside the port's own error.
 TEST_F(TLostLine, AReconnectThatCannotOpenThePortEndsTheRunAsFailed)
 {
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    Isotherm->BBGo->Click();
-    ASSERT_EQ(Main->ProcessKind, pkIsotherm);
-    const std::string fileName = Isotherm->DataSet->GetFileName();
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Isotherm->Table && Isotherm->Table->GetNumRows() >= 3; },
-                                                  ConditionWaitMs));
-    const int rows = Isotherm->Table->GetNumRows();
+    std::string fileName;
+    int rows = 0;
+    ASSERT_NO_FATAL_FAILURE(StartIsotherm(fileName, rows));
     ASSERT_TRUE(Emulator->Signal(SIGSTOP));
-    ASSERT_TRUE(Application->ProcessMessagesUntil(
-        [&] {
-            return static_cast<DWORD>(GetTickCount() - Main->LastResponseTick) >
-                   static_cast<DWORD>(Main->ResponseTimeout);
-        },
-        ConditionWaitMs));
+    ASSERT_TRUE(WaitUntilSilent());
     std::remove(PortPath.c_str());
     Dialogs.Answer(IDYES);
     Main->UpdateProcessTimerTimer(nullptr);

@@ -78,12 +78,7 @@ protected:
     {
         const int asked = Count(Question);
         ASSERT_TRUE(Emulator->Signal(SIGSTOP));
-        ASSERT_TRUE(Application->ProcessMessagesUntil(
-            [&] {
-                return static_cast<DWORD>(GetTickCount() - Main->LastResponseTick) >
-                       static_cast<DWORD>(Main->ResponseTimeout);
-            },
-            ConditionWaitMs));
+        ASSERT_TRUE(WaitUntilSilent());
         bool shown = false;
         Dialogs.OnShow = [&](const TDialogRequest& Request) {
             if (Request.Text != Question || shown) return;
