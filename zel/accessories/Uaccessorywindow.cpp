@@ -375,6 +375,13 @@ void TAccessoryWindow::RefreshIndicators()
     }
 }
 
+std::vector<TControl*> TAccessoryWindow::ReadingControls() const
+{
+    std::vector<TControl*> controls;
+    for (const TReadingLabel& reading : FReadings) controls.push_back(reading.Label);
+    return controls;
+}
+
 // The calibration window's "Liquid" button of a balance takes the present reading as the
 // balance's zero tension; it belongs to that window, which may not exist.
 void TAccessoryWindow::btnDoserSensorZeroClick(TObject*)

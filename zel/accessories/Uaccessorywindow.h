@@ -148,6 +148,7 @@ public:
 
     void EnableRun(bool Enable) override;
     void RefreshIndicators() override;
+    std::vector<TControl*> ReadingControls() const override;
     void ProcessStarted(int Index) override;
     void ProcessFinished(int Index) override;
     void UpdateDoserLimits() override;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 
 #include "kvc/KvMultiLang.h"
 #include "platform/filer/SXFiler.h"
@@ -708,11 +709,12 @@ void TFMain::AHrdwSetupExecute(TObject*)
     // when it cannot open, the link disconnected, which the status says now and a
     // running process meets as a lost line.
     const bool connected = link->IsConnected();
-    if (FStatus) FStatus->ShowConnected(connected);
-    StatusBar->Panels(0)->SetText(connected ? GetResString("Connected", "Connected")
-                                            : GetResString("Disconnected", "Disconnected"));
+    ShowLinkState(connected);
     if (wasConnected && !connected && ProcessKind != pkNone) EndRunsOnLostLine();
-    if (connected) UpdateResponseTick();
+    if (connected) {
+        UpdateResponseTick();
+        LinkCameUp();
+    }
 }
 
 void TFMain::AShowBufferExecute(TObject*)
@@ -727,19 +729,37 @@ void TFMain::AConnectExecute(TObject*)
     link->Connect();
     const bool connected = link->IsConnected();
     AInitExecute(this);
-    if (FStatus) FStatus->ShowConnected(connected);
-    StatusBar->Panels(0)->SetText(connected ? GetResString("Connected", "Connected")
-                                            : GetResString("Disconnected", "Disconnected"));
-    if (connected) UpdateResponseTick();
+    ShowLinkState(connected);
+    if (connected) {
+        UpdateResponseTick();
+        LinkCameUp();
+    }
 }
 
 void TFMain::ADisconnectExecute(TObject*)
 {
-    if (IHardwareLink* link = HlProvider.Link) {
-        link->Disconnect();
-        if (FStatus) FStatus->ShowConnected(link->IsConnected());
-    }
-    StatusBar->Panels(0)->SetText(GetResString("Disconnected", "Disconnected"));
+    if (IHardwareLink* link = HlProvider.Link) link->Disconnect();
+    ShowLinkState(false);
+}
+
+void TFMain::ShowLinkState(bool Connected)
+{
+    if (FStatus) FStatus->ShowConnected(Connected);
+    StatusBar->Panels(0)->SetText(Connected ? GetResString("Connected", "Connected")
+                                            : GetResString("Disconnected", "Disconnected"));
+    // Simulated reports stand for the instrument whatever the link does.
+    if (!Connected && !Simulate) SetReadingsLive(false);
+}
+
+void TFMain::LinkCameUp()
+{
+    if (!FRunEndedUnheard) return;
+    FRunEndedUnheard = false;
+    // Nothing records a run the program has given up, and drives left to run unwatched
+    // can ruin the film or the substrate: the instrument's process and every drive stop.
+    HlProvider.ProcessStop();
+    HlProvider.DriveAllStop();
+    MessageDlg(DrivesStoppedAtConnectText, mtInformation, mbOK);
 }
 
 void TFMain::AInitExecute(TObject*)
@@ -811,16 +831,16 @@ void TFMain::UpdateProcessTimerTimer(TObject*)
     // (its box runs a nested loop in which this timer keeps ticking) is never doubled.
     if (FConnected && !FSilenceQuestioned && !FReconnectQuestionOpen &&
         static_cast<DWORD>(GetTickCount() - LastResponseTick) > static_cast<DWORD>(ResponseTimeout)) {
-        FConnected = false;
-        // A device that no longer reports cannot carry a run: the run ends now as on a
-        // lost line, rows saved, rather than wait for the operator's answer.
-        if (ProcessKind != pkNone) EndRunsOnLostLine();
+        // A silence is no lost line: the port is open, and the instrument may well go on
+        // with the run it was given while its reports pause. The run and the link stay as
+        // they are whatever the answer, and its rows are recorded as soon as reports come
+        // again; only the readings shown are no longer the present ones.
+        SetReadingsLive(false);
         AskReconnect();
-        FConnected = link->IsConnected();
+        link = HlProvider.Link;
+        FConnected = link && link->IsConnected();
     }
-    if (FStatus) FStatus->ShowConnected(FConnected);
-    StatusBar->Panels(0)->SetText(FConnected ? GetResString("Connected", "Connected")
-                                             : GetResString("Disconnected", "Disconnected"));
+    ShowLinkState(FConnected);
 
     if (ProcessNamesChanged) {
         std::string text = GetResString("Process", "Process") + ": ";
@@ -846,9 +866,25 @@ void TFMain::AskReconnect()
     const int answer = Application->MessageBox("Device not responding! Do you want to reconnect?", Application->Title,
                                                MB_YESNO | MB_ICONWARNING);
     FReconnectQuestionOpen = false;
-    if (answer != IDYES) return;
-    if (IHardwareLink* link = HlProvider.Link) link->Disconnect();
-    AConnect->Execute();
+    if (answer == IDYES) Reconnect();
+}
+
+void TFMain::Reconnect()
+{
+    IHardwareLink* link = HlProvider.Link;
+    if (!link) return;
+    link->Disconnect();
+    SetReadingsLive(false);
+    std::exception_ptr failure;
+    try {
+        AConnect->Execute();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Only a port that does not open again ends a run under way: as failed, rows saved,
+    // before the port's own error is shown.
+    if (!link->IsConnected() && ProcessKind != pkNone) EndRunsOnLostLine();
+    if (failure) Application->HandleException(failure);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1025,7 +1061,12 @@ LRESULT TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
     case hlnDeviceStateChanged:
         if (const TDeviceState* state = NoticeRecord<TDeviceState>(Payload); state && state != &DeviceState)
             DeviceState = *state;
-        UpdateStatus();
+        // A report still queued when the link went down is kept as the last known state,
+        // not shown as a present one.
+        if (!FReadingsLive && (Simulate || !HlProvider.Link || HlProvider.Link->IsConnected()))
+            SetReadingsLive(true);
+        else
+            UpdateStatus();
         if (Code == hlnDeviceState) NoticeDispatcher().Dispatch(Code, Payload, ProcessKind);
         UpdateResponseTick();
         return 1;
@@ -1173,19 +1214,43 @@ void TFMain::UpdateStatus()
     const DWORD now = GetTickCount();
     if (static_cast<DWORD>(now - FLastStatusTick) < AppSettings.UpdateStatusInterval) return;
     FLastStatusTick = now;
+    if (FReadingsLive) ShowReadings();
+}
 
+void TFMain::SetReadingsLive(bool Live)
+{
+    if (FReadingsLive == Live) return;
+    FReadingsLive = Live;
+    // Shown at once, whenever the last refresh was: the first report after a connection,
+    // and the blanks when the readings stop being live.
+    FLastStatusTick = GetTickCount();
+    ShowReadings();
+}
+
+void TFMain::ShowReadings()
+{
     // Panel 5 is the process panel; the readings take the others in order.
     static const int ReadingPanels[] = {1, 2, 3, 4, 6, 7, 8};
-    const std::vector<std::string> texts = DeviceStateReadings(DeviceState);
+    const std::vector<std::string> texts =
+        FReadingsLive ? DeviceStateReadings(DeviceState) : std::vector<std::string>(std::size(ReadingPanels));
     for (size_t i = 0; i < texts.size() && i < std::size(ReadingPanels); ++i)
         if (ReadingPanels[i] < StatusBar->PanelCount()) StatusBar->Panels(ReadingPanels[i])->SetText(texts[i]);
 
-    if (FStatus) FStatus->RefreshIndicators();
+    // Live readings refresh the windows that show; blanks go to every window, shown or
+    // not, so none shows an old reading when it is shown again.
+    auto show = [this](IReadingsWindow* Readings, const TToolWindow* Window) {
+        if (!Readings) return;
+        if (!FReadingsLive) {
+            for (TControl* control : Readings->ReadingControls()) control->SetText("");
+        } else if (Window->GetVisible()) {
+            Readings->RefreshIndicators();
+        }
+    };
+    show(FStatus, FStatus);
     for (const TWindowPattern& kind : WindowPatterns()) {
         if (!kind.RefreshesReadings) continue;
         TToolWindow* window = TToolWindow::Find(kind.Kind);
-        if (auto* readings = dynamic_cast<IReadingsWindow*>(window); readings && window->GetVisible())
-            readings->RefreshIndicators();
+        show(dynamic_cast<IReadingsWindow*>(window), window);
     }
 }
 
@@ -1237,6 +1302,9 @@ void TFMain::SetProcess(TProcessKind Kind)
         ProcessNamesChanged = true;
     }
     for (const TWindowPattern& kind : WindowPatterns()) FollowProcess(kind, idle);
+    // A run ended while the link was down: its stop never reached the instrument.
+    if (idle && ended != pkNone && !Simulate && HlProvider.Link && !HlProvider.Link->IsConnected())
+        FRunEndedUnheard = true;
     if (idle && ended != pkNone) {
         for (const TWindowPattern& kind : WindowPatterns())
             if (auto* window = FindRole<IProcessWindow>(kind.Kind)) window->ProcessEnded(ended);

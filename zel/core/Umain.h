@@ -129,6 +129,10 @@ public:
     LRESULT OnLinkNotify(WPARAM Code, LPARAM Payload);
     void UpdateResponseTick();
     void UpdateStatus();
+    // Whether the readings shown are the instrument's present state: a device state came
+    // while the link was up, and since then the link has not gone down nor the
+    // instrument fallen silent.
+    bool ReadingsLive() const { return FReadingsLive; }
     void SetProcess(TProcessKind Kind);
     void SetProcessList(const TStringList* List);
     void SetProcessText(const std::string& Text);
@@ -146,10 +150,27 @@ private:
     void ShowDipperOutOfRange(LPARAM Payload);
     void ShowRollLimitSwitch(LPARAM Payload);
     void AskReconnect();
+    // The operator's Yes to the watchdog's question: the port is closed and opened again;
+    // a run under way goes on when the reports come back, or ends as failed when the port
+    // does not open.
+    void Reconnect();
+    // Panel 0 and the status window follow the link; a link that is down leaves no
+    // reading live.
+    void ShowLinkState(bool Connected);
+    // The link came up: a run that ended while it was down may have left the drives
+    // moving, and they are stopped now.
+    void LinkCameUp();
+    // The status bar's readings, the status window's and every reading window's, from
+    // DeviceState while the readings are live, blank otherwise.
+    void ShowReadings();
+    void SetReadingsLive(bool Live);
     // The watchdog's view of the link and the status refresh's last tick.
     bool FConnected = false;
     bool FReconnectQuestionOpen = false;
     bool FSilenceQuestioned = false;
+    bool FReadingsLive = false;
+    // A run ended while the link was down: the instrument never heard its stop.
+    bool FRunEndedUnheard = false;
     bool FClosing = false;  // from the start of the destructor on
     DWORD FLastStatusTick = 0;
     void BuildActions();

@@ -30,6 +30,7 @@ public:
 
     void ShowConnected(bool Connected);
     void RefreshIndicators() override;
+    std::vector<TControl*> ReadingControls() const override { return {mmoStatus}; }
     void SetProcessList(const TStringList& Lines);
 
 protected:

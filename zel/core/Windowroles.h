@@ -2,6 +2,8 @@
 // from a role only when it has it; the main window and its neighbours reach it through
 // FindRole<role>(kind).
 #pragma once
+#include <vector>
+
 #include "platform/ui/Controls.h"
 #include "zel/core/Common.h"
 
@@ -43,9 +45,15 @@ protected:
 };
 
 // A window that shows the device's readings and refreshes them with each device state.
+// While no reading is live (the link is down, or the instrument fell silent) the main
+// window blanks the controls that show them instead, so a last reading never passes for
+// a present one.
 class IReadingsWindow {
 public:
     virtual void RefreshIndicators() = 0;
+    // The controls whose text is a reading of the device state (not a setting or a
+    // calibration value the window also shows).
+    virtual std::vector<TControl*> ReadingControls() const = 0;
 
 protected:
     ~IReadingsWindow() = default;

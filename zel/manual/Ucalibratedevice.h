@@ -126,6 +126,22 @@ public:
     double PumpVolumePerRev = 1.0;
 
     void RefreshIndicators() override;
+    // The ring positions and the dipper's levels it also shows are calibration values.
+    std::vector<TControl*> ReadingControls() const override
+    {
+        return {txtSensorADC,
+                txtDriveStep,
+                txtVesselSteps,
+                txtVesselDegrees,
+                txtDipperRotatorSteps,
+                txtDipperRotatorDegrees,
+                txtDoserSensorADC,
+                txtPlateA,
+                txtPlateB,
+                txtDoserPlateA,
+                txtDoserPlateB,
+                txtPumpCurrentRevs};
+    }
     void ApplyLanguage() override;
     void OnDrivesStopped();
     void CancelAutoCalibration() override;

@@ -76,6 +76,10 @@ public:
 
     void ShowMotionState(int MotionCode);
     void RefreshIndicators() override;
+    std::vector<TControl*> ReadingControls() const override
+    {
+        return {txtST, txtDoserADC, txtTrBar1Pos, txtTrBar2Pos, STDipPos, STTemTrough, STTemAir};
+    }
 
     // Handlers.
     void MoveButtonClick(TObject* Sender);

@@ -131,6 +131,10 @@ public:
     // window started.
     void ShowRotation(bool Revolver, bool Clockwise);
     void RefreshIndicators() override;
+    std::vector<TControl*> ReadingControls() const override
+    {
+        return {txtDoserST, txtDoserPos, txtRotbarPos, txtTapePos};
+    }
     void LoadSettings() override;
 
     // Handlers the pump window calls with its own buttons as senders.

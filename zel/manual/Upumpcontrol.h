@@ -72,6 +72,7 @@ public:
     void ReleaseDoserMoveButtons() override;
     void SelectInjectorPreset(int Index) override { cbbInjectorPresets->SetItemIndex(Index); }
     void RefreshIndicators() override;
+    std::vector<TControl*> ReadingControls() const override { return {txtDoserPos, edCurrentPumpVolume}; }
     void ApplyLanguage() override;
 
     // Handlers.

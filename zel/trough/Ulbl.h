@@ -90,6 +90,8 @@ public:
     void EnableRun(bool Enable) override;
     // Shows the speed the moves without a speed of their own take now.
     void RefreshIndicators() override;
+    // That speed is a setting: the window shows no reading of the device.
+    std::vector<TControl*> ReadingControls() const override { return {}; }
     // That speed, mm/min: the manual window's dipper speed; 0 without that window.
     static double ManualDipperSpeed();
     TControl* StartButton() const override { return btnRun; }

@@ -177,6 +177,7 @@ public:
     void ShowMotionState(int P) { Log("ShowMotionState(" + std::to_string(P) + ")"); }
     void EnableRun(bool Enable) override { Log(std::string("EnableRun(") + (Enable ? "1" : "0") + ")"); }
     void RefreshIndicators() override { Log("RefreshIndicators()"); }
+    std::vector<TControl*> ReadingControls() const override { return {}; }
     TControl* StartButton() const override { return Start; }
     int NumCycles() const override { return Cycles; }
     bool RecordsBackward() const override { return Backward; }

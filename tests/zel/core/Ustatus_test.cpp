@@ -98,10 +98,11 @@ TEST_F(TStatusWindow, CellIsMinusOneWhenTheDipperRotatorStandsAtNoRing)
     DeviceState.dipperRotatorPos = 250;
     Status->RefreshIndicators();
     EXPECT_EQ(Lines().back(), "Cell: -1");
-    // The main window's refresh reaches the status window.
-    DeviceState.dipperRotatorPos = 500;
+    // The main window's refresh of a reported state reaches the status window.
+    TDeviceState reported = DeviceState;
+    reported.dipperRotatorPos = 500;
     AppSettings.UpdateStatusInterval = 0;
-    Main->UpdateStatus();
+    Main->OnLinkNotify(hlnDeviceStateChanged, reinterpret_cast<LPARAM>(&reported));
     EXPECT_EQ(Lines().back(), "Cell: 1");
 }
 

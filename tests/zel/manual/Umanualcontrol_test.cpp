@@ -509,11 +509,10 @@ TEST_F(TManualCtrlInProgramTest, MotionReportsAndStatusRefreshReachTheWindow)
     EXPECT_FALSE(window->btnBarrier1MoveRight->GetDown());
     EXPECT_FALSE(window->SBDipperMoveDown->GetDown());
 
-    DeviceState.dipperPos = 40000;
-    const std::uint32_t savedInterval = AppSettings.UpdateStatusInterval;
-    AppSettings.UpdateStatusInterval = 0;
-    Main->UpdateStatus();
-    AppSettings.UpdateStatusInterval = savedInterval;
+    // The refresh of a reported state reaches the window.
+    TDeviceState reported{};
+    reported.dipperPos = 40000;
+    Link()->SendNotify(hlnDeviceStateChanged, reinterpret_cast<LPARAM>(&reported));
     EXPECT_EQ(window->STDipPos->GetCaption(), Fixed(CalibrateParam.dipper.HwToSh(40000), 1));
 
     DestroyForms();

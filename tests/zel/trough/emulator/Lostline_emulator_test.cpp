@@ -1,8 +1,9 @@
 // End to end: the instrument emulator, started as the operator starts it, goes away in the
-// middle of a run (ended, or frozen so that it says nothing more) while the program sends
-// nothing. Each run ends as failed with the rows it had saved, the operator is told so and
-// never that it completed, and one Connect to the instrument that comes back is enough
-// for the next run to complete.
+// middle of a run while the program sends nothing. Each run ends as failed with the rows it
+// had saved, the operator is told so and never that it completed, and one Connect to the
+// instrument that comes back is enough for the next run to complete: that Connect stops
+// whatever the abandoned run left moving, and says so. (A frozen instrument whose port
+// stays open is a silence, not a lost line: see the silence tests.)
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -17,8 +18,6 @@
 namespace {
 
 const char FailedText[] = "Process failed: the connection to the device was lost.";
-
-enum class TLoss { Ended, Frozen };
 
 class TLostLine : public TTroughWindowsFixture {
 protected:
@@ -69,26 +68,22 @@ protected:
         Dipping->SEWaitWhenDown->SetValue(0);
     }
 
-    // The line goes: the emulator ends, or freezes until the watchdog finds it silent (the
-    // operator then declines to reconnect to it).
-    void Lose(TLoss Loss)
+    // The program, and an isotherm under way with a few rows: its file and its rows so far.
+    void StartIsotherm(std::string& FileName, int& Rows)
     {
-        if (Loss == TLoss::Ended) {
-            ASSERT_TRUE(Emulator->Signal(SIGKILL));
-            ASSERT_TRUE(
-                Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
-        } else {
-            ASSERT_TRUE(Emulator->Signal(SIGSTOP));
-            ASSERT_TRUE(Application->ProcessMessagesUntil(
-                [&] {
-                    return static_cast<DWORD>(GetTickCount() - Main->LastResponseTick) >
-                           static_cast<DWORD>(Main->ResponseTimeout);
-                },
-                ConditionWaitMs));
-            Dialogs.Answer(IDNO);
-            Main->UpdateProcessTimerTimer(nullptr);
-            EXPECT_EQ(Count("Device not responding! Do you want to reconnect?"), 1);
-        }
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        Isotherm->BBGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkIsotherm);
+        FileName = Isotherm->DataSet->GetFileName();
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [&] { return Isotherm->Table && Isotherm->Table->GetNumRows() >= 3; }, ConditionWaitMs));
+        Rows = Isotherm->Table->GetNumRows();
+    }
+    // The line goes: the emulator ends.
+    void Lose()
+    {
+        ASSERT_TRUE(Emulator->Signal(SIGKILL));
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
         // The posted messages are shown.
         Application->ProcessMessagesUntil([&] { return Count(FailedText) > 0; }, ConditionWaitMs);
         Main->UpdateProcessTimerTimer(nullptr);
@@ -102,8 +97,14 @@ protected:
         Emulator.reset();
         ASSERT_NO_FATAL_FAILURE(StartEmulator());
         Dialogs.Requests.clear();
-        Main->AConnect->Execute();
-        ASSERT_TRUE(HlProvider.Link->IsConnected());
+        {
+            // The abandoned run's drives are stopped at the Connect, and the operator told.
+            TNoticeCount stopped(Main, hlnDrivesStopped);
+            Main->AConnect->Execute();
+            ASSERT_TRUE(HlProvider.Link->IsConnected());
+            EXPECT_EQ(Count(DrivesStoppedAtConnectText), 1);
+            EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return stopped.Count > 0; }, ConditionWaitMs));
+        }
         Main->UpdateProcessTimerTimer(nullptr);
         EXPECT_EQ(Main->StatusBar->Panels(0)->GetText(), "Connected");
 
@@ -153,19 +154,13 @@ protected:
     std::string PortPath;
 };
 
-class TLostLineEach : public TLostLine, public ::testing::WithParamInterface<TLoss> {};
-
-TEST_P(TLostLineEach, DuringAnIsothermEndsItAsFailed)
+TEST_F(TLostLine, DuringAnIsothermEndsItAsFailed)
 {
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    Isotherm->BBGo->Click();
-    ASSERT_EQ(Main->ProcessKind, pkIsotherm);
-    const std::string fileName = Isotherm->DataSet->GetFileName();
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Isotherm->Table && Isotherm->Table->GetNumRows() >= 3; },
-                                                  ConditionWaitMs));
-    const int rows = Isotherm->Table->GetNumRows();
+    std::string fileName;
+    int rows = 0;
+    ASSERT_NO_FATAL_FAILURE(StartIsotherm(fileName, rows));
     ASSERT_GT(rows, 0);
-    ASSERT_NO_FATAL_FAILURE(Lose(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(Lose());
     ExpectFailedEnd(Isotherm, 1, fileName, rows);
     // Stop is out of reach again, and does nothing.
     EXPECT_TRUE(Isotherm->BBGo->GetVisible());
@@ -175,7 +170,7 @@ TEST_P(TLostLineEach, DuringAnIsothermEndsItAsFailed)
     ReconnectAndRunAgain();
 }
 
-TEST_P(TLostLineEach, DuringADippingPauseEndsItAsFailed)
+TEST_F(TLostLine, DuringADippingPauseEndsItAsFailed)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     Dipping->SEWaitWhenDown->SetValue(600);
@@ -187,14 +182,14 @@ TEST_P(TLostLineEach, DuringADippingPauseEndsItAsFailed)
         ConditionWaitMs));
     const int rows = Script->Table->GetNumRows();
     ASSERT_GT(rows, 0);
-    ASSERT_NO_FATAL_FAILURE(Lose(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(Lose());
     ExpectFailedEnd(Script, 0, fileName, rows);
     EXPECT_TRUE(Dipping->BBGo->GetVisible());
     Dipping->SEWaitWhenDown->SetValue(0);
     ReconnectAndRunAgain();
 }
 
-TEST_P(TLostLineEach, DuringADepositionEndsItAsFailed)
+TEST_F(TLostLine, DuringADepositionEndsItAsFailed)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     Deposition->cbbDepositionType->SetItemIndex(1);
@@ -217,14 +212,34 @@ TEST_P(TLostLineEach, DuringADepositionEndsItAsFailed)
         [&] { return (*Deposition->StatusLines)[3].find(':') != std::string::npos; }, ConditionWaitMs));
     const int before = (Deposition->DepTable ? Deposition->DepTable->GetNumRows() : 0) +
                        (Deposition->PressureTable ? Deposition->PressureTable->GetNumRows() : 0);
-    ASSERT_NO_FATAL_FAILURE(Lose(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(Lose());
     ExpectFailedEnd(Deposition, 1, fileName, before);
     ReconnectAndRunAgain();
 }
 
-INSTANTIATE_TEST_SUITE_P(Loss, TLostLineEach, ::testing::Values(TLoss::Ended, TLoss::Frozen),
-                         [](const ::testing::TestParamInfo<TLoss>& Info) {
-                             return Info.param == TLoss::Ended ? "EmulatorEnded" : "EmulatorFrozen";
-                         });
+// The instrument falls silent and the operator answers the watchdog's question with Yes,
+// but its port is gone meanwhile: only now, when the port does not open again, the run
+// ends as failed, its rows saved, told once beside the port's own error.
+TEST_F(TLostLine, AReconnectThatCannotOpenThePortEndsTheRunAsFailed)
+{
+    std::string fileName;
+    int rows = 0;
+    ASSERT_NO_FATAL_FAILURE(StartIsotherm(fileName, rows));
+    ASSERT_TRUE(Emulator->Signal(SIGSTOP));
+    ASSERT_TRUE(WaitUntilSilent());
+    std::remove(PortPath.c_str());
+    Dialogs.Answer(IDYES);
+    Main->UpdateProcessTimerTimer(nullptr);
+    EXPECT_EQ(Count("Device not responding! Do you want to reconnect?"), 1);
+    EXPECT_EQ(std::count_if(Dialogs.Requests.begin(), Dialogs.Requests.end(),
+                            [&](const TDialogRequest& r) {
+                                return r.Text.find("Cannot open port " + PortPath) != std::string::npos;
+                            }),
+              1);
+    Application->ProcessMessagesUntil([&] { return Count(FailedText) > 0; }, ConditionWaitMs);
+    Main->UpdateProcessTimerTimer(nullptr);
+    ExpectFailedEnd(Isotherm, 1, fileName, rows);
+    ReconnectAndRunAgain();
+}
 
 }  // namespace

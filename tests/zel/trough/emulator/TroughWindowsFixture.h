@@ -39,6 +39,17 @@ protected:
         FDepPosInfo = nullptr;
     }
 
+    // Waits until no report has come for longer than the watchdog's bound.
+    bool WaitUntilSilent()
+    {
+        return Application->ProcessMessagesUntil(
+            [&] {
+                return static_cast<DWORD>(GetTickCount() - Main->LastResponseTick) >
+                       static_cast<DWORD>(Main->ResponseTimeout);
+            },
+            ConditionWaitMs);
+    }
+
     TFScriptCtrl* Script = nullptr;
     TFDippingCtrl* Dipping = nullptr;
     TFIsothermCtrl* Isotherm = nullptr;
