@@ -19,6 +19,7 @@
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Mainservices.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Uprogress.h"
 #include "zel/experiment/Uexpsetup.h"
 #include "zel/experiment/Ugraph.h"
@@ -342,6 +343,7 @@ std::string TFScriptCtrl::PrognosisCutText()
 
 void TFScriptCtrl::StartScript()
 {
+    if (!CheckInstrumentConnected()) return;
     const TStringList lines = Memo->GetLines();
     if (lines.Count() == 0) return;
     RecordData = DeviceType != dtLbl;
