@@ -186,7 +186,7 @@ void TFEudCtrl::btnGoClick(TObject*)
         EnableRun(true);
         return;
     }
-    start.Send();
+    if (!SendStart(start)) return;
     SetProcess(pkEUD);
 }
 

@@ -434,7 +434,7 @@ void TAccessoryWindow::btnGoClick(TObject*)
         EnableRun(true);
         return;
     }
-    start.Send();
+    if (!SendStart(start)) return;
     // The kind is set once every command is on its way.
     SetProcess(FProcessInfo.Process);
 }

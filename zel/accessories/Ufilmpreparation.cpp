@@ -1,5 +1,8 @@
 #include "zel/accessories/Ufilmpreparation.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "hwzel/hwzel.h"
 #include "platform/ui/ControlBuilder.h"
 #include "zel/core/Calibrateparam.h"
@@ -207,6 +210,11 @@ void TFFilmPreparation::btnGoClick(TObject*)
     p.SetFpPumpSpeed(count(6));
     p.StartFilmPreparation();
     if (!start.Send()) return;
+    // The film's pressure is judged as the instrument judges it: by the code it was sent.
+    FHasTargetPressure = edPressure->GetValue() > 0;
+    FTargetPressure = CalibrateParam.ballance.HwToSP(count(1), false);
+    FPressureSeen = false;
+    FHighestPressure = 0;
     // The process panel names the run while it lasts.
     BeginRun();
     SetStatusLine(1, "");
@@ -217,3 +225,23 @@ void TFFilmPreparation::btnGoClick(TObject*)
 void TFFilmPreparation::btnStopClick(TObject*) { StopRun(); }
 
 void TFFilmPreparation::ProcessFinished(int) { FinishRun(); }
+
+void TFFilmPreparation::AddDataRow(const TFilmPrepPoint* Point)
+{
+    if (!Point || !RunUnderWay()) return;
+    // The point's third value is the main balance's reading of the film.
+    const double pressure = CalibrateParam.ballance.HwToSP(Point->value2, false);
+    FHighestPressure = FPressureSeen ? std::max(FHighestPressure, pressure) : pressure;
+    FPressureSeen = true;
+}
+
+const char* TFFilmPreparation::TargetShortfall() const
+{
+    if (!FHasTargetPressure) return nullptr;
+    // Without a point of the run the last reading of the balance tells where the film stands.
+    const double reached =
+        FPressureSeen ? FHighestPressure : CalibrateParam.ballance.HwToSP(DeviceState.balance, false);
+    // Within a hair of the code's pressure, the instrument's own stop.
+    if (reached >= FTargetPressure - 1e-9 * std::max(1.0, std::fabs(FTargetPressure))) return nullptr;
+    return "Process ended: the whole volume was injected before the film reached its pressure.";
+}

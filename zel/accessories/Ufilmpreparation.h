@@ -3,7 +3,10 @@
 // with a wait between them, and moves the barriers at their opening and closing speeds.
 // The window sends the parameters and the start word and offers Stop; it records nothing.
 // The run is named in the process panel while it lasts and ends on the instrument's
-// finished report (completed) or on a Stop, as every process window's run does.
+// finished report or on a Stop, as every process window's run does. A run that asked for
+// a pressure ends completed only when the film reached it; one whose whole volume left
+// the film short of it ends as "Target not reached". With a pressure of 0 the whole
+// volume is the run's target.
 #pragma once
 #include "zel/accessories/Uaccessorywindow.h"
 
@@ -38,9 +41,10 @@ public:
     void btnStopClick(TObject* Sender);
 
     void ProcessStarted(int) override {}
-    // The instrument has prepared the film: the run is complete.
+    // The instrument has prepared the film: the run is complete, or short of its pressure.
     void ProcessFinished(int) override;
-    void AddDataRow(const TFilmPrepPoint*) {}
+    // A point of the run: the film's pressure it reports is kept for the run's end.
+    void AddDataRow(const TFilmPrepPoint* Point);
     TControl* StartButton() const override { return btnGo; }
     void GetParametersText(std::string& Text) override { Text.clear(); }
 
@@ -51,6 +55,8 @@ protected:
     void SaveValues() override;
     // The run keeps no data.
     std::unique_ptr<TPTableData> CreateTable(const std::string&) override { return nullptr; }
+    // The film short of the run's pressure when the instrument finished.
+    const char* TargetShortfall() const override;
 
 private:
     // The doser for the first pump type, the peristaltic pump otherwise.
@@ -60,6 +66,13 @@ private:
     // The settings up to the pump type, and those that depend on the pump's ranges.
     std::vector<TStoredSetting> GeneralValues();
     std::vector<TStoredSetting> PumpValues();
+
+    // The pressure the run was sent (the pressure of its code), mN/m; none for 0.
+    bool FHasTargetPressure = false;
+    double FTargetPressure = 0;
+    // The highest pressure of the film the run's points reported, and whether one came.
+    bool FPressureSeen = false;
+    double FHighestPressure = 0;
 };
 
 extern TFFilmPreparation* FFilmPreparation;

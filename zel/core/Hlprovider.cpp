@@ -107,13 +107,13 @@ bool THlProvider::EndStart(bool Send)
     std::vector<std::string> held;
     held.swap(FHeld);
     FRefusals.clear();
-    if (!Send || !accepted) {
+    // A link that is not connected takes the lines and drops them: the start sends none.
+    if (!Send || !accepted || !LinkConnected()) {
         // The instrument never heard of the dispenser this start would have named.
         FDispenser = FDispenserBeforeStart;
         return false;
     }
-    for (const std::string& line : held)
-        if (Link) SendCommand(line.c_str(), nullptr, 0);
+    for (const std::string& line : held) SendCommand(line.c_str(), nullptr, 0);
     return true;
 }
 

@@ -260,9 +260,13 @@ public:
     // value is kept instead of shown. A second BeginStart joins the start under way.
     void BeginStart();
     // Ends the start begun last: when Send and nothing was refused, the held commands go
-    // out in their order, the start word last (true); otherwise none goes out (false).
+    // out in their order, the start word last, to a link that says it is connected (true);
+    // otherwise none goes out (false): a link that is not connected would drop them.
     // An inner start leaves that to the outer one and answers whether nothing was refused.
     bool EndStart(bool Send);
+    // Whether the link says now that it is connected to the instrument (false without a
+    // link): the link is asked each time, nothing is remembered.
+    bool LinkConnected() const { return Link && Link->IsConnected(); }
     // The refusals kept since the start began, in their order.
     const std::vector<std::string>& StartRefusals() const { return FRefusals; }
     bool Starting() const { return FStartDepth > 0; }

@@ -32,6 +32,9 @@ inline constexpr char DrivesStoppedAtConnectText[] =
 
 // The running process; pkNone without a main window.
 TProcessKind RunningProcess();
+// Whether the program invents the instrument's reports (Simulate): then a run goes on
+// without an instrument. False without a main window.
+bool SimulatesInstrument();
 // Records the running process: the process windows' STARTs follow it, and the
 // simulation runs it when the program simulates; with pkNone the process panel names
 // nothing. Nothing without a main window.

@@ -16,6 +16,9 @@ void ShowMainDockPanel();
 void UpdateMainDockPanel();
 // Brings forward the dock page of the docked window with this caption.
 void ActivateMainDockPage(const std::string& Caption);
+// The main window's menu command that connects the instrument, as its menu reads now
+// ("Device > Connect"); the program's own words without a main window.
+std::string ConnectCommandPath();
 // Loads the language file and applies it to every window.
 void ChangeMainLanguage(const std::string& Path);
 // The window the link's script notices go to while a script or its dry run runs; without

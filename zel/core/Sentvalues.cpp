@@ -13,6 +13,8 @@
 #include "zel/core/Clbmath.h"
 #include "zel/core/Common.h"
 #include "zel/core/Hlprovider.h"
+#include "zel/core/Instrument.h"
+#include "zel/core/Mainservices.h"
 
 namespace {
 
@@ -113,12 +115,44 @@ std::string RefusedStartText(const std::vector<std::string>& Refusals)
     return text + GetResString(NothingStarted, NothingStarted);
 }
 
+std::string NotConnectedText()
+{
+    static const char* const NotConnected = "The instrument is not connected: nothing was sent and nothing started.";
+    static const char* const Connect = "Connect it with";
+    static const char* const Again = "then try again.";
+    return GetResString(NotConnected, NotConnected) + "\n" + GetResString(Connect, Connect) + " " +
+           ConnectCommandPath() + ", " + GetResString(Again, Again);
+}
+
+namespace {
+
+// The link is asked, not a flag kept from its last report: a line the operator or the
+// port took down a moment ago reads as down.
+bool InstrumentTakesStart() { return HlProvider.LinkConnected() || SimulatesInstrument(); }
+
+void TellNotConnected() { Application->MessageBox(NotConnectedText(), Application->Title, MB_OK | MB_ICONERROR); }
+
+}  // namespace
+
+bool CheckInstrumentConnected()
+{
+    if (InstrumentTakesStart()) return true;
+    TellNotConnected();
+    return false;
+}
+
 bool TRunStart::Accepted()
 {
     if (FTold) return false;
-    if (FEnded || HlProvider.StartRefusals().empty()) return true;
+    if (FEnded) return true;
+    std::string text;
+    if (!HlProvider.StartRefusals().empty())
+        text = RefusedStartText(HlProvider.StartRefusals());
+    else if (!InstrumentTakesStart())
+        text = NotConnectedText();
+    else
+        return true;
     FTold = true;
-    const std::string text = RefusedStartText(HlProvider.StartRefusals());
     // The start is over before the box: what other windows send while it is open goes out
     // as they send it, and nothing of this start does.
     FEnded = true;
@@ -131,7 +165,21 @@ bool TRunStart::Send()
 {
     if (!Accepted() || FEnded) return false;
     FEnded = true;
-    return HlProvider.EndStart(true);
+    if (HlProvider.EndStart(true)) return true;
+    // The simulation plays the instrument: the run goes on without the lines.
+    if (SimulatesInstrument()) return true;
+    // Accepted a moment ago, the link is down now (the port failed, the instrument went
+    // silent while the run was being prepared): nothing of the start went out.
+    FTold = true;
+    TellNotConnected();
+    return false;
+}
+
+bool SendAsStart(const std::function<void()>& Commands)
+{
+    TRunStart start;
+    Commands();
+    return start.Send();
 }
 
 bool DriveSpeedCode(TMotor& Unit, double Speed, std::int32_t& Code, double Share)

@@ -62,7 +62,19 @@ std::int32_t FieldCount(const TRxSpinEdit* Edit, const std::function<double(doub
 // through the provider while a TRunStart lives; nothing reaches the instrument until Send.
 // A value the provider or a window's conversion refuses anywhere on the way comes back
 // here: then nothing at all goes out, the operator is told once, in one box, and the
-// window stays idle. No run starts on a value the instrument kept from before.
+// window stays idle. No run starts on a value the instrument kept from before, and none
+// on an instrument that is not connected: the link is asked as the start is accepted and
+// again as it sends, and a start it cannot take sends nothing and is told so.
+
+// The box of a start the instrument cannot take: it is not connected, nothing was sent or
+// started, and how the operator connects it, in the main menu's own words.
+std::string NotConnectedText();
+// Whether a start may go to the instrument now: the link says it is connected, or the
+// program simulates the instrument. Otherwise false, after one box (NotConnectedText):
+// the caller then makes, starts and sends nothing. Every start asks it, through TRunStart
+// or (a script, which the link runs line by line) directly.
+bool CheckInstrumentConnected();
+
 class TRunStart {
 public:
     TRunStart();
@@ -70,11 +82,14 @@ public:
     ~TRunStart();
     TRunStart(const TRunStart&) = delete;
     TRunStart& operator=(const TRunStart&) = delete;
-    // Whether every value sent so far was accepted; when not, the operator is told which
-    // were refused and that nothing was started (once per start).
+    // Whether every value sent so far was accepted and the instrument is connected; when
+    // not, the operator is told which values were refused, or that the instrument is not
+    // connected, and that nothing was started (once per start).
     bool Accepted();
     // What the window sent goes out in its order, the start word last, when every value
-    // was accepted (true); otherwise nothing goes out and the operator is told (false).
+    // was accepted and the link is still connected (true); otherwise nothing goes out and
+    // the operator is told (false): a line that went while the run was being prepared
+    // leaves a start that never reached the instrument.
     bool Send();
 
 private:
@@ -83,6 +98,10 @@ private:
 };
 // The box that tells a refused start: each refusal on its line, then that nothing started.
 std::string RefusedStartText(const std::vector<std::string>& Refusals);
+// Sends what Commands send as one start of their own (a manual move, a drive's run): true
+// when it went out; false, after the start's one box, when a value was refused or the
+// instrument is not connected.
+bool SendAsStart(const std::function<void()>& Commands);
 
 // The steps of a move by a positive amount, Count of them as the unit converts it: the
 // nearest whole count, and at least one, since the instrument runs a move of 0 until it

@@ -901,6 +901,8 @@ bool PostShowMessage(const char* StaticText, TMsgDlgType Type)
 
 TProcessKind RunningProcess() { return FMain ? FMain->ProcessKind : pkNone; }
 
+bool SimulatesInstrument() { return FMain && FMain->Simulate; }
+
 void SetProcess(TProcessKind Kind)
 {
     if (FMain) FMain->SetProcess(Kind);
@@ -936,6 +938,19 @@ void UpdateMainDockPanel()
 void ActivateMainDockPage(const std::string& Caption)
 {
     if (FMain) FMain->ActivateDockPage(Caption);
+}
+
+std::string ConnectCommandPath()
+{
+    // The captions as the operator reads them: a translation's, without the accelerator's "&".
+    const auto shown = [](std::string Caption) {
+        Caption.erase(std::remove(Caption.begin(), Caption.end(), '&'), Caption.end());
+        return Caption;
+    };
+    const TMenuItem* item = FMain ? FMain->MainMenu->FindItem("MIDeviceConnect") : nullptr;
+    const TMenuItem* menu = item ? item->GetParentItem() : nullptr;
+    if (!item || !menu || item->GetCaption().empty()) return "Device > Connect";
+    return shown(menu->GetCaption()) + " > " + shown(item->GetCaption());
 }
 
 void ChangeMainLanguage(const std::string& Path)

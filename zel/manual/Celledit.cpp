@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Hlprovider.h"
+#include "zel/core/Sentvalues.h"
 
 TCellEdit::TCellEdit(TComponent* Owner) : TRxSpinEdit(Owner)
 {
@@ -26,10 +27,10 @@ void TCellEdit::MoveDipper()
     double cell = 0;
     // A number goes the way every cell move goes, which refuses it with the same reason;
     // a text that is no number never reaches the link.
-    if (TryStrToFloat(GetCaption(), cell, dsPointOrComma))
-        HlProvider.MoveDipperToCell(cell);
-    else
+    if (!TryStrToFloat(GetCaption(), cell, dsPointOrComma))
         MessageDlg(problem, mtError, mbOK);
+    else if (CheckInstrumentConnected())
+        HlProvider.MoveDipperToCell(cell);
 }
 
 // A point or comma is kept as typed: dropped, "2.5" would read as cell 25.

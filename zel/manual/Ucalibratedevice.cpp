@@ -576,7 +576,8 @@ void TFCalibrateDevice::CloseWaitBox()
 
 void TFCalibrateDevice::StartAutoCalibration()
 {
-    if (WaitBox) return;
+    // Without the instrument the barriers would never report their ends: no wait begins.
+    if (WaitBox || !CheckInstrumentConnected()) return;
     ShowWaitBox();
     AutoCalState = 1;
     SavedBarrier1SpeedCode = ManualBarrierSpeedCode(1);
@@ -682,9 +683,15 @@ int TFCalibrateDevice::ManualRotationLevel() const
 // ---------------------------------------------------------------------------------------
 // Layer-by-layer platforms and dipper levels
 
-void TFCalibrateDevice::btnInitRevolverClick(TObject*) { HlProvider.InitRevolver(); }
+void TFCalibrateDevice::btnInitRevolverClick(TObject*)
+{
+    SendAsStart([] { HlProvider.InitRevolver(); });
+}
 
-void TFCalibrateDevice::btnInitDipperRotatorClick(TObject*) { HlProvider.InitDipperRotator(); }
+void TFCalibrateDevice::btnInitDipperRotatorClick(TObject*)
+{
+    SendAsStart([] { HlProvider.InitDipperRotator(); });
+}
 
 void TFCalibrateDevice::btnDipperRotatorPosLBClick(TObject* Sender)
 {

@@ -369,31 +369,36 @@ void TFManualCtrl::MoveButtonClick(TObject* Sender)
 {
     auto* button = dynamic_cast<TSpeedButton*>(Sender);
     if (!button) return;
-    button->SetDown(true);
-    switch (button->Tag) {
-    case tagBarrier1Left:
-        HlProvider.Barrier1MoveLeft(0);
-        break;
-    case tagBarrier1Right:
-        HlProvider.Barrier1MoveRight(0);
-        break;
-    case tagDipperUp:
-        HlProvider.DipperMoveUp(0);
-        if (auto* calibration = CalibrationWindow()) calibration->ShowDipperMove(true);
-        break;
-    case tagDipperDown:
-        HlProvider.DipperMoveDown(0);
-        if (auto* calibration = CalibrationWindow()) calibration->ShowDipperMove(false);
-        break;
-    case tagBarrier2Left:
-        HlProvider.Barrier2MoveLeft(0);
-        break;
-    case tagBarrier2Right:
-        HlProvider.Barrier2MoveRight(0);
-        break;
-    default:
-        break;
-    }
+    const int tag = static_cast<int>(button->Tag);
+    // A move the instrument cannot take leaves its button up; the start told why.
+    const bool moved = SendAsStart([tag] {
+        switch (tag) {
+        case tagBarrier1Left:
+            HlProvider.Barrier1MoveLeft(0);
+            break;
+        case tagBarrier1Right:
+            HlProvider.Barrier1MoveRight(0);
+            break;
+        case tagDipperUp:
+            HlProvider.DipperMoveUp(0);
+            break;
+        case tagDipperDown:
+            HlProvider.DipperMoveDown(0);
+            break;
+        case tagBarrier2Left:
+            HlProvider.Barrier2MoveLeft(0);
+            break;
+        case tagBarrier2Right:
+            HlProvider.Barrier2MoveRight(0);
+            break;
+        default:
+            break;
+        }
+    });
+    button->SetDown(moved);
+    if (!moved) return;
+    if (tag == tagDipperUp || tag == tagDipperDown)
+        if (auto* calibration = CalibrationWindow()) calibration->ShowDipperMove(tag == tagDipperUp);
 }
 
 void TFManualCtrl::btnBarrier1StopClick(TObject*)
@@ -415,14 +420,18 @@ void TFManualCtrl::btnDipperStopClick(TObject*)
     HlProvider.DipperStop();
 }
 
+// The moves of several drives are asked once: an instrument that is not there is told in
+// one box, not in one per drive.
 void TFManualCtrl::btnCloseBarriersClick(TObject*)
 {
+    if (!CheckInstrumentConnected()) return;
     btnBarrier1MoveLeft->Click();
     btnBarrier2MoveRight->Click();
 }
 
 void TFManualCtrl::btnOpenBarriersClick(TObject*)
 {
+    if (!CheckInstrumentConnected()) return;
     btnBarrier1MoveRight->Click();
     btnBarrier2MoveLeft->Click();
 }
@@ -435,6 +444,7 @@ void TFManualCtrl::btnStopBarriersClick(TObject*)
 
 void TFManualCtrl::btnHomePositionClick(TObject*)
 {
+    if (!CheckInstrumentConnected()) return;
     btnBarrier1MoveRight->Click();
     btnBarrier2MoveLeft->Click();
     SBDipperMoveUp->Click();

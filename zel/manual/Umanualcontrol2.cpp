@@ -285,12 +285,15 @@ void TFManualCtrl2::WireHandlers()
     btnBBalZero->OnClick = [this](TObject* Sender) { btnBBalZeroClick(Sender); };
     btnDoserKeepST->OnClick = [this](TObject* Sender) { btnDoserKeepSTClick(Sender); };
 
+    // A move the instrument cannot take leaves its button up; the start told why.
     btnRotBarrierLeft->OnClick = btnRotBarrierRight->OnClick = [](TObject* Sender) {
         auto* button = dynamic_cast<TSpeedButton*>(Sender);
         if (!button) return;
-        button->SetDown(true);
-        if (button->Tag == 1) HlProvider.RotBarrierMoveLeft();
-        if (button->Tag == 2) HlProvider.RotBarrierMoveRight();
+        const auto tag = button->Tag;
+        button->SetDown(SendAsStart([tag] {
+            if (tag == 1) HlProvider.RotBarrierMoveLeft();
+            if (tag == 2) HlProvider.RotBarrierMoveRight();
+        }));
     };
     btnRotBarrierStop->OnClick = [this](TObject*) {
         ReleasePair(btnRotBarrierLeft, btnRotBarrierRight);
@@ -299,9 +302,11 @@ void TFManualCtrl2::WireHandlers()
     btnTapeLeft->OnClick = btnTapeRight->OnClick = [](TObject* Sender) {
         auto* button = dynamic_cast<TSpeedButton*>(Sender);
         if (!button) return;
-        button->SetDown(true);
-        if (button->Tag == 1) HlProvider.TapeMoveLeft();
-        if (button->Tag == 2) HlProvider.TapeMoveRight();
+        const auto tag = button->Tag;
+        button->SetDown(SendAsStart([tag] {
+            if (tag == 1) HlProvider.TapeMoveLeft();
+            if (tag == 2) HlProvider.TapeMoveRight();
+        }));
     };
     btnTapeStop->OnClick = [this](TObject*) {
         ReleasePair(btnTapeLeft, btnTapeRight);
@@ -445,12 +450,18 @@ void TFManualCtrl2::btnBBalZeroClick(TObject*)
 
 void TFManualCtrl2::btnDoserKeepSTClick(TObject*)
 {
-    const bool keep = btnDoserKeepST->GetDown();
-    edDoserMoveLen->SetEnabled(!keep);
+    bool keep = btnDoserKeepST->GetDown();
+    // Keeping the pressure works the doser: it starts as a move does, or not at all.
     if (keep)
-        HlProvider.SetDoserAutoPressure(
-            DoubleToInt32(CalibrateParam.doserBallance.SPToHw(edDoserKeepST->GetValueFloat())));
-    HlProvider.SetDoserKeepPressure(keep ? 1 : 0);
+        keep = SendAsStart([this] {
+            HlProvider.SetDoserAutoPressure(
+                DoubleToInt32(CalibrateParam.doserBallance.SPToHw(edDoserKeepST->GetValueFloat())));
+            HlProvider.SetDoserKeepPressure(1);
+        });
+    else
+        HlProvider.SetDoserKeepPressure(0);
+    btnDoserKeepST->SetDown(keep);
+    edDoserMoveLen->SetEnabled(!keep);
 }
 
 // ---- Speeds ----

@@ -405,11 +405,18 @@ void TFDepositionCtrl::BBGoClick(TObject*)
     TransferBefore = 0;
     StartArea = 0;
     SetProcess(pkDeposition);
-    start.Send();
+    if (!SendStart(start)) return;
     if (FDepPosInfo) {
         FDepPosInfo->WarningDeltaSquareSource = [this] { return WarningDeltaSquare; };
         FDepPosInfo->Show();
     }
+}
+
+void TFDepositionCtrl::CloseRunGraphs()
+{
+    TProcessWindow::CloseRunGraphs();
+    if (IsoGraph && GraphManager.IsAlive(IsoGraph)) IsoGraph->Close();
+    IsoGraph = nullptr;
 }
 
 bool TFDepositionCtrl::MakeGraphs()

@@ -146,6 +146,8 @@ private:
     void ShowPointStatus(const TDepositionPoint& Point, double Seconds);
     // Both tables closed, a confirmation box still open put away, the position window hidden.
     void CloseRun() override;
+    // The deposition graph and the isotherm plot of a run that never started.
+    void CloseRunGraphs() override;
     // Ends the run before its programme: the instrument's run stopped, the end's words.
     void EndShort(TRunEnd End);
     // The first deposition and pressure-control rows not yet announced.

@@ -309,7 +309,8 @@ void TFDippingCtrl::BBGoClick(TObject*)
         MessageDlg(GetResString(text, text), mtError, mbOK);
         return;
     }
-    if (!FScriptCtrl) return;
+    // The script window's text is left as it is for a run that cannot start.
+    if (!FScriptCtrl || !CheckInstrumentConnected()) return;
     TStringList lines;
     for (const std::string& line : MakeDippingScript(Program())) lines.Add(line);
     FScriptCtrl->SetScript(&lines);

@@ -341,7 +341,7 @@ void TFIsothermCtrl::BBGoClick(TObject*)
                                               : SEBarrierPosition)
                        ->GetValue();
     SetProcess(pkIsotherm);
-    start.Send();
+    SendStart(start);
 }
 
 void TFIsothermCtrl::SendParameters()

@@ -17,6 +17,7 @@
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Common.h"
 #include "zel/core/Instrument.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Ustatus.h"
 #include "zel/manual/Umanualcontrol.h"
 #include "zel/trough/Scripttext.h"
@@ -786,7 +787,8 @@ bool TFLbl::CheckDataIntegrity(bool Report)
 
 void TFLbl::btnRunClick(TObject*)
 {
-    if (!CheckDataIntegrity(true) || !FScriptCtrl) return;
+    // The script window's text is left as it is for a run that cannot start.
+    if (!CheckDataIntegrity(true) || !FScriptCtrl || !CheckInstrumentConnected()) return;
     TCalibrateParam& c = CalibrateParam;
     TLblScriptStart start;
     start.DipperLevel = c.dipper.HwToSh(static_cast<int>(DeviceState.dipperPos));

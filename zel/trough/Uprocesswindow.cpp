@@ -12,6 +12,7 @@
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Notices.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/experiment/Graphmanager.h"
 #include "zel/experiment/Sxproperty.h"
 #include "zel/experiment/Uexpsetup.h"
@@ -373,6 +374,32 @@ void TProcessWindow::AbandonRun()
     if (RunningProcess() == pkNone) SetProcess(pkNone);
 }
 
+bool TProcessWindow::SendStart(TRunStart& Start)
+{
+    if (Start.Send()) return true;
+    CloseTable();
+    // Nothing was recorded and nothing of the run is kept: the set's reserved file goes
+    // with it, and the keeper has no file to write it to.
+    if (DataSet) {
+        DropReservedDataFile(DataSet->GetFileName());
+        DataSet->SetFileName("");
+        UseDataSetManager.Release(DataSet);
+        DataSet = nullptr;
+    }
+    CloseRunGraphs();
+    FRunUnderWay = false;
+    // The kind this window set for the run goes, and START shows again in every window.
+    const TProcessKind running = RunningProcess();
+    if (running == FProcess || running == pkNone) SetProcess(pkNone);
+    return false;
+}
+
+void TProcessWindow::CloseRunGraphs()
+{
+    if (CheckGraph()) Graph->Close();
+    Graph = nullptr;
+}
+
 bool TProcessWindow::StopRun()
 {
     const bool anyProcess = RunningProcess() != pkNone;
@@ -399,7 +426,11 @@ void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
         End == TRunEnd::Completed || End == TRunEnd::TargetNotReached || End == TRunEnd::NothingRecorded;
     if (FRecordsLost > 0 && judgedFromPoints) End = TRunEnd::RecordsLost;
     if (End == TRunEnd::Completed && DataSet && ExpectsRows() && RecordedRows() == 0) End = TRunEnd::NothingRecorded;
-    const TRunEndWords& words = RunEndWords(End);
+    // A finished run short of its target says so, in its own words.
+    const char* shortfall = End == TRunEnd::Completed ? TargetShortfall() : nullptr;
+    if (shortfall) End = TRunEnd::TargetNotReached;
+    TRunEndWords words = RunEndWords(End);
+    if (shortfall) words.Box = shortfall;
     if (DataSet) {
         TSXPropertyStr kept(DataSet, PropRunEnd);
         kept.SetText(words.Kept);

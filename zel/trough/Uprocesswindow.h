@@ -22,6 +22,7 @@
 #include "zel/core/Windowroles.h"
 
 class TFGraph;
+class TRunStart;
 
 // Property of a run's data set: the word of how the run ended ("Completed", "Stopped",
 // ...). Sets written before it existed have none and load as before.
@@ -162,6 +163,14 @@ protected:
     // A START that never reached the instrument: the window holds no run, no end is told,
     // and the process panel, which named the run from START on, names none.
     void AbandonRun();
+    // The last step of a START whose set and graph are made: what the window sent goes
+    // out (true). When the link cannot take it (the line went while the run was being
+    // prepared; the start has told the operator) the run never was: its set goes without a
+    // file, its graphs close, and the window is idle with START offered (false).
+    bool SendStart(TRunStart& Start);
+    // The graphs a START made for its run close; the pattern's one graph unless the window
+    // makes others.
+    virtual void CloseRunGraphs();
     // Whether a run of this window is under way (from START until its one end).
     bool RunUnderWay() const { return FRunUnderWay; }
     // The end of this window's run, once: the window's own part (CloseRun), then EndRun.
@@ -209,6 +218,12 @@ protected:
     // is recording what the instrument reports of it. A window whose runs exist to move
     // (and may rightly record nothing) says no.
     virtual bool ExpectsRows() const { return true; }
+    // Why a run the instrument reports finished still fell short of the target it was
+    // asked for (a film preparation whose whole volume did not bring the film to its
+    // pressure): the box's text, of static storage, or null when the run met its target or
+    // had none. A finished run that falls short ends as "Target not reached", never as
+    // completed.
+    virtual const char* TargetShortfall() const { return nullptr; }
 
     // The window's table factory.
     virtual std::unique_ptr<TPTableData> CreateTable(const std::string& Name) = 0;

@@ -19,6 +19,7 @@
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Mainservices.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Uprogress.h"
 #include "zel/experiment/Uexpsetup.h"
 #include "zel/experiment/Ugraph.h"
@@ -347,6 +348,7 @@ std::string TFScriptCtrl::PrognosisCutText()
 
 void TFScriptCtrl::StartScript()
 {
+    if (!CheckInstrumentConnected()) return;
     // The lines as they stand now are the ones judged and, when they pass, the ones run.
     const TScriptStrings script = Memo->GetLines().Lines();
     if (script.empty()) return;

@@ -276,6 +276,7 @@ protected:
     {
         ASSERT_NE(Library.Link, nullptr) << Library.Library.LoadError();
         HlProvider.Link = Library.Link;
+        Library.Link->SetConnected(true);
         // Balances that read every count, so that the lines show the values as given;
         // what the units refuse is the boundary's test.
         for (TClbBallance* balance : {&CalibrateParam.ballance, &CalibrateParam.doserBallance}) {
@@ -566,6 +567,22 @@ TEST_F(HlProviderTest, AStartHoldsItsLinesUntilItsEndAndSendsNoneAfterARefusal)
     HlProvider.SetBarrier1Speed(0x43);
     EXPECT_FALSE(HlProvider.EndStart(false));
     EXPECT_TRUE(Library.Link->Lines().empty());
+
+    // A link that is not connected (asked as the start ends) gets none of the start's
+    // lines, which it would drop; the next start on a connected link sends only its own.
+    Library.Link->ClearCalls();
+    HlProvider.BeginStart();
+    HlProvider.SetBarrier1Speed(0x44);
+    HlProvider.StartIsotherm();
+    Library.Link->SetConnected(false);
+    EXPECT_FALSE(HlProvider.EndStart(true));
+    EXPECT_TRUE(Library.Link->Lines().empty());
+    EXPECT_FALSE(HlProvider.Starting());
+    Library.Link->SetConnected(true);
+    HlProvider.BeginStart();
+    HlProvider.StartIsotherm();
+    EXPECT_TRUE(HlProvider.EndStart(true));
+    EXPECT_EQ(Library.Link->Lines(), std::vector<std::string>{"StartIsotherm"});
     c.dipper = dipper;
 }
 

@@ -43,14 +43,16 @@ protected:
     std::string SavedExe = Application->ExeName();
 };
 
-// The recording link bound to the provider, as the tool windows find it once the program
-// has loaded its link; the device state starts from zeros.
+// The recording link bound to the provider and connected, as the tool windows find it
+// once the program has loaded its link and opened the port; the device state starts from
+// zeros.
 class TLinkedProgramFixture : public TProgramFolderFixture {
 protected:
     void SetUp() override
     {
         ASSERT_NE(Library.Link, nullptr);
         HlProvider.Link = Library.Link;
+        Library.Link->SetConnected(true);
         DeviceState = TDeviceState{};
     }
     void TearDown() override

@@ -27,6 +27,7 @@
 #include "zel/core/ProgramFixture.h"
 #include "zel/core/MainWindowFixture.h"
 #include "zel/manual/Ucalibratedevice.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/manual/Umanualcontrol.h"
 #include "zel/trough/Udippingcontrol.h"
 
@@ -98,13 +99,18 @@ TEST_F(TManualCtrlTest, StartSendsStoredLimitsThenTheSpeedsOfTheTrackBars)
     EXPECT_EQ(Window->edDipSpeed->Max, clb.dipper.GetMaxSpeed());
 }
 
-TEST_F(TManualCtrlTest, WithoutLinkNothingIsSentButTheWindowFollowsTheOperator)
+// Without a link no move starts: the operator is told once, for both barriers, that the
+// instrument is not connected, and the buttons stay up. The window's own values follow
+// the operator all the same.
+TEST_F(TManualCtrlTest, WithoutLinkNoMoveStartsTheOperatorIsToldOnceAndTheWindowFollowsTheOperator)
 {
     Start("");
     HlProvider.Link = nullptr;
     Window->btnCloseBarriers->Click();
-    EXPECT_TRUE(Window->btnBarrier1MoveLeft->GetDown());
-    EXPECT_TRUE(Window->btnBarrier2MoveRight->GetDown());
+    EXPECT_FALSE(Window->btnBarrier1MoveLeft->GetDown());
+    EXPECT_FALSE(Window->btnBarrier2MoveRight->GetDown());
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_EQ(Dialogs.Requests[0].Text, NotConnectedText());
     Window->SetDipperUpLimit(50);
     EXPECT_EQ(Window->DipperUpLimit, 50);
     HlProvider.Link = Library.Link;

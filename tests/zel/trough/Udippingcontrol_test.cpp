@@ -3,6 +3,7 @@
 // round trip; and the hand-over to the script window.
 #include "zel/trough/Udippingcontrol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -135,9 +136,14 @@ TEST_F(DippingWindow, EqualLimitsAreRefusedAndAStartHandsTheScriptOver)
     Link()->ClearCalls();
     window->BBGo->Click();
     EXPECT_EQ(script->Memo->GetLines().Lines(), MakeDippingScript(window->Program()));
-    // The script window's START ran: it predicted the changed text.
-    ASSERT_FALSE(Link()->Calls().empty());
-    EXPECT_EQ(Link()->Calls().front().Operation, TLinkOperation::AbortScript);
+    // The script window's START ran: once the link said it is connected, it predicted the
+    // changed text.
+    std::vector<TLinkCall> calls = Link()->Calls();
+    calls.erase(std::remove_if(calls.begin(), calls.end(),
+                               [](const TLinkCall& c) { return c.Operation == TLinkOperation::IsConnected; }),
+                calls.end());
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().Operation, TLinkOperation::AbortScript);
     EXPECT_EQ(Link()->Lines().at(1), "ExecuteCommand= 0");
     EXPECT_EQ(Main->ProcessKind, pkScript);
     EXPECT_FALSE(window->BBGo->GetVisible());

@@ -837,6 +837,66 @@ TEST_F(TLinkedAccessories, AFilmPreparationEndsOnTheInstrumentsReportAndEveryWin
     }
 }
 
+// Film preparation that asks for a pressure ends completed only when the film reached it:
+// on the cleaned demonstration trough 20 µL leave the film far below 20 mN/m, and the run
+// ends "Target not reached" in its status line and its one box; without a pressure the
+// whole volume is the target and the run is completed; a pressure the volume reaches ends
+// the injection there, completed.
+TEST_F(TLinkedAccessories, AFilmPreparationShortOfItsPressureEndsTargetNotReached)
+{
+    Connect({"--info-ms", "50"});
+    // The surface cleaned: the trough closed, its film drawn off by the pump.
+    auto* manual = CreateForm<TFManualCtrl>(nullptr);
+    manual->SetBarrier1Speed(800);
+    manual->SetBarrier2Speed(800);
+    manual->btnCloseBarriers->Click();
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [] { return DeviceState.barrier1Pos == 58000 && DeviceState.barrier2Pos == 58000; }, ConditionWaitMs));
+    HlProvider.SetPeristalticPumpSpeed(3200);
+    HlProvider.PeristalticPumpMoveCW(6 * 3200);
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [] { return static_cast<std::int32_t>(DeviceState.pumpPos) == -6 * 3200 && DeviceState.balance == 11296; },
+        ConditionWaitMs));
+    auto* film = CreateForm<TFFilmPreparation>(nullptr);
+    film->cbbPumpType->SetItemIndex(0);
+    film->cbbPumpTypeChange(film->cbbPumpType);
+    film->edSquare->SetValue(196);
+    film->edOpenningBarrierSpeed->SetValue(film->edOpenningBarrierSpeed->GetMaxValue());
+    film->edClosingBarrierSpeed->SetValue(film->edClosingBarrierSpeed->GetMaxValue());
+    film->edRate->SetValue(0.12);
+    TClbBallance& balance = CalibrateParam.ballance;
+    const auto pressure = [&balance] { return balance.HwToSP(DeviceState.balance, false); };
+    const char* const shortfall = "Process ended: the whole volume was injected before the film reached its pressure.";
+    struct TCase {
+        double Pressure, Volume, Step;
+        const char* Box;
+        const char* Status;
+    } cases[] = {
+        {20, 0.02, 0.02, shortfall, "Target not reached!"},
+        {0, 0.01, 0.01, "Process completed!", "Completed!"},
+        {8, 0.1, 0.005, "Process completed!", "Completed!"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Pressure);
+        Dialogs.Requests.clear();
+        film->edPressure->SetValue(c.Pressure);
+        film->edInjectorVolume->SetValue(c.Volume);
+        film->edInjectorStep->SetValue(c.Step);
+        film->btnGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkFilmPreparation);
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
+        Application->ProcessMessages();
+        EXPECT_EQ(Texts(), std::vector<std::string>{c.Box});
+        EXPECT_EQ((*film->StatusLines)[1], c.Status);
+        EXPECT_TRUE(film->btnGo->GetVisible());
+        // The film as the balance reads it now: far short of the pressure.
+        if (c.Box == shortfall) {
+            EXPECT_LT(pressure(), c.Pressure - 1);
+        }
+    }
+}
+
 // Film preparation's peristaltic pump injects its volume at the rate typed in ml/min.
 TEST_F(TLinkedAccessories, FilmPreparationInjectsAtTheTypedRate)
 {

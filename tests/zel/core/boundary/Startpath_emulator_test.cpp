@@ -4,9 +4,13 @@
 // value it sends before its start word; then the provider refuses each of those values in
 // turn, and each time nothing at all reaches the instrument, the operator is told in one
 // box and the window stays idle. The manual windows' moves alike. Film preparation's doser
-// rate is judged by the doser's speeds and runs as shown.
+// rate is judged by the doser's speeds and runs as shown. After the operator's Disconnect
+// no start of any window sends, makes or starts anything, and says how to connect; a start
+// whose line goes while its run is being prepared sends nothing and ends at once.
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -24,15 +28,23 @@
 #include "zel/core/EmulatorProgramFixture.h"
 #include "zel/core/EmulatorReports.h"
 #include "zel/core/Hlprovider.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/core/Umsg.h"
+#include "zel/core/Uprogress.h"
+#include "zel/core/Uwait.h"
+#include "zel/experiment/Graphmanager.h"
 #include "zel/experiment/Uexpsetup.h"
 #include "zel/manual/Ucalibratedevice.h"
+#include "zel/manual/Umanualcontrol.h"
 #include "zel/manual/Umanualcontrol2.h"
 #include "zel/manual/Upumpcontrol.h"
 #include "zel/trough/Udepfb.h"
 #include "zel/trough/Udepositioncontrol.h"
 #include "zel/trough/Udepposinfo.h"
+#include "zel/trough/Udippingcontrol.h"
 #include "zel/trough/Uisothermcontrol.h"
+#include "zel/trough/Ulbl.h"
+#include "zel/trough/Uscriptctrl.h"
 
 namespace {
 
@@ -363,6 +375,264 @@ TEST_F(TStartPath, AScriptsFilmPreparationRateIsConvertedInTheUnitOfTheDispenser
         << "the script's rates never reached the instrument";
     EXPECT_EQ(rates, (std::vector<std::string>{doser, pump}));
     EXPECT_EQ(Texts(), std::vector<std::string>{});
+}
+
+// The run sets in the program folder: a start that never was leaves none behind.
+int SetFiles()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(AppPath)) count += entry.path().extension() == ".mps";
+    return count;
+}
+
+// One start of the program: how the operator presses it, whether its window is idle with
+// nothing under way (START offered, buttons up), the word whose frame shows that it really
+// went (none: it runs a script, which the process kind shows; empty: any frame, as the
+// link makes a cell's turns), and how it is stopped.
+struct TAnyStart {
+    const char* Name;
+    std::function<void()> Press;
+    std::function<bool()> Idle;
+    const char* Word;
+    std::function<void()> Stop;
+    TProcessWindow* Window = nullptr;
+};
+
+// Every start, after the operator's Disconnect: nothing reaches the instrument, one box says
+// the instrument is not connected and how to connect it in the menu's words, no set and no
+// graph is made, and the window is idle with START offered. Connected again, each of them
+// really starts: its word reaches the instrument (a script runs), and its Stop ends it.
+TEST_F(TStartPath, EveryStartAfterTheOperatorsDisconnectSendsNothingMakesNothingAndSaysHowToConnect)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect(DemoTroughSettings(), "50"));
+    FDepFB = CreateForm<TFDepFB>(nullptr);
+    CreateForm<TFMsg>(nullptr);
+    CreateForm<TFProgress>(nullptr);
+    auto* manual = CreateForm<TFManualCtrl>(nullptr);
+    auto* manual2 = CreateForm<TFManualCtrl2>(nullptr);
+    auto* pump = CreateForm<TFPumpCtrl>(nullptr);
+    auto* calibration = CreateForm<TFCalibrateDevice>(nullptr);
+    auto* deposition = CreateForm<TFDepositionCtrl>(nullptr);
+    FDepPosInfo = CreateForm<TFDepPosInfo>(nullptr);
+    auto* isotherm = CreateForm<TFIsothermCtrl>(nullptr);
+    auto* roll = CreateForm<TFRollDepositionCtrl>(nullptr);
+    auto* tape = CreateForm<TFTapeDepositionCtrl>(nullptr);
+    auto* disk = CreateForm<TFDiskDepositionCtrl>(nullptr);
+    auto* cylinder = CreateForm<TFCylinderMembraneDepositionCtrl>(nullptr);
+    auto* tdar = CreateForm<TFTDARCtrl>(nullptr);
+    auto* eud = CreateForm<TFEudCtrl>(nullptr);
+    auto* film = CreateForm<TFFilmPreparation>(nullptr);
+    auto* script = CreateForm<TFScriptCtrl>(nullptr);
+    auto* dipping = CreateForm<TFDippingCtrl>(nullptr);
+    auto* lbl = CreateForm<TFLbl>(nullptr);
+    // Each start can go as typed: a deposition between the plate's levels, a film
+    // preparation that opens the trough, a tape that carries, a dipping stroke, a
+    // layer-by-layer program of one dip in cell 2, moves of a little.
+    deposition->SEUpperLimit->SetValue(50);
+    deposition->SELowerLimit->SetValue(20);
+    film->edSquare->SetValue(film->edSquare->GetMaxValue());
+    tdar->edTapeSpeed->SetValue(100);
+    dipping->SEUpperLimit->SetValue(0);
+    dipping->SELowerLimit->SetValue(-2);
+    const std::vector<std::string> dip = {"dip", "2", "30", "30", "0", "30", "50", "0", "0"};
+    if (lbl->sgrLbl->GetRowCount() < 2) lbl->sgrLbl->SetRowCount(2);
+    for (std::size_t column = 0; column < dip.size(); ++column)
+        lbl->sgrLbl->SetCells(static_cast<int>(column) + 1, 1, dip[column]);
+    lbl->sgrProc->SetRowCount(2);
+    lbl->sgrProc->SetCells(1, 1, "LBL-1");
+    manual2->edDoserMoveLen->SetValueFloat(0.01);
+    manual2->edtCell->SetText("3");
+    pump->edTargetPumpVolume->SetValueFloat(0.05);
+    TStringList scriptLines;
+    scriptLines.Add("DipperMoveUp 5");
+
+    const auto press = [](TSpeedButton* Button) {
+        return [Button] {
+            Button->SetDown(true);
+            Button->Click();
+        };
+    };
+    const auto up = [](TSpeedButton* Button) { return [Button] { return !Button->GetDown(); }; };
+    const auto click = [](TControl* Control) { return [Control] { Control->Click(); }; };
+    const auto offered = [](TControl* Start) { return [Start] { return Start->GetVisible() && Start->GetEnabled(); }; };
+    const auto window = [&](const char* Name, TControl* Start, TControl* Stop, const char* Word, TProcessWindow* W) {
+        return TAnyStart{Name, click(Start), offered(Start), Word, click(Stop), W};
+    };
+    const auto scriptIdle = [script, offered](TControl* Start) {
+        return [script, Start, offered] { return offered(Start)() && offered(script->BBGo)(); };
+    };
+    const std::vector<TAnyStart> starts = {
+        window("isotherm", isotherm->BBGo, isotherm->BBStop, "StartIsotherm", isotherm),
+        window("deposition", deposition->BBGo, deposition->BBStop, "StartDeposition", deposition),
+        window("roll", roll->btnGo, roll->btnStop, "StartRollDeposition", roll),
+        window("tape", tape->btnGo, tape->btnStop, "StartTapeDeposition", tape),
+        window("disk", disk->btnGo, disk->btnStop, "StartDiskDeposition", disk),
+        window("cylinder membrane", cylinder->btnGo, cylinder->btnStop, "StartCylDeposition", cylinder),
+        window("tape and rinse", tdar->btnGo, tdar->btnStop, "StartTDAR", tdar),
+        window("EUD", eud->btnGo, eud->btnStop, "StartEUD", eud),
+        window("film preparation", film->btnGo, film->btnStop, "StartFilmPreparation", film),
+        {"script",
+         [&] {
+             script->SetScript(&scriptLines);
+             script->BBGo->Click();
+         },
+         scriptIdle(script->BBGo), nullptr, click(script->BBStop), script},
+        {"dipping", click(dipping->BBGo), scriptIdle(dipping->BBGo), nullptr, click(dipping->BBStop), script},
+        {"layer-by-layer", click(lbl->btnRun), scriptIdle(lbl->btnRun), nullptr, click(lbl->btnStop), script},
+        {"manual barriers", click(manual->btnCloseBarriers),
+         [&] { return up(manual->btnBarrier1MoveLeft)() && up(manual->btnBarrier2MoveRight)(); }, "Barrier1MoveLeft",
+         click(manual->btnStopBarriers)},
+        {"manual dipper", click(manual->SBDipperMoveUp), up(manual->SBDipperMoveUp), "DipperMoveUp",
+         click(manual->btnDipperStop)},
+        {"doser", press(manual2->btnDoserUp), up(manual2->btnDoserUp), "DoserMoveUp", click(manual2->btnDoserStop)},
+        {"revolver", press(manual2->btnRotateRevolverClockwise), up(manual2->btnRotateRevolverClockwise),
+         "RotateRevolverCW",
+         [&] {
+             manual2->btnRotateRevolverClockwise->SetDown(false);
+             manual2->btnRotateRevolverClockwise->Click();
+         }},
+        {"rotating barrier", click(manual2->btnRotBarrierLeft), up(manual2->btnRotBarrierLeft), "RotBarrierMoveLeft",
+         click(manual2->btnRotBarrierStop)},
+        {"tape drive", click(manual2->btnTapeLeft), up(manual2->btnTapeLeft), "TapeMoveLeft",
+         click(manual2->btnTapeStop)},
+        {"doser keeping its pressure", press(manual2->btnDoserKeepST), up(manual2->btnDoserKeepST),
+         "DoserKeepPressure=",
+         [&] {
+             manual2->btnDoserKeepST->SetDown(false);
+             manual2->btnDoserKeepST->Click();
+         }},
+        {"cell", click(manual2->btnCellGo), [] { return true; }, "", [] {}},
+        {"pump", click(pump->btnPumpStart), offered(pump->btnPumpStart), "PeristalticPumpMoveCW",
+         click(pump->btnPumpStop)},
+        {"pump calibration", click(calibration->btnPerilstaticPumpStartStop),
+         [&] { return !calibration->PumpCalRunning; }, "PeristalticPumpMoveCW",
+         click(calibration->btnPerilstaticPumpStartStop)},
+        {"revolver initialisation", click(calibration->btnInitRevolver), [] { return true; }, "InitRevolver", [] {}},
+        {"barrier calibration", click(calibration->btnBarAutoCalibrate),
+         [&] { return calibration->WaitBox == nullptr; }, "Barrier1MoveRight",
+         [&] { calibration->WaitBox->btnCancel->Click(); }},
+    };
+    // What the windows sent as they opened has arrived.
+    Application->ProcessMessages();
+    SentUntilMarker(Emulator->Frames().size());
+    const std::size_t beforeDisconnect = Emulator->Frames().size();
+
+    Main->ADisconnect->Execute();
+    ASSERT_FALSE(HlProvider.Link->IsConnected());
+    const std::size_t graphs = GraphManager.Graphs().size();
+    const int files = SetFiles();
+    for (const TAnyStart& start : starts) {
+        SCOPED_TRACE(start.Name);
+        Dialogs.Requests.clear();
+        const std::vector<std::string> scriptText = script->Memo->GetLines().Lines();
+        start.Press();
+        Application->ProcessMessages();
+        EXPECT_EQ(Texts(), std::vector<std::string>{NotConnectedText()});
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+        EXPECT_TRUE(start.Idle());
+        if (start.Window) {
+            EXPECT_EQ(start.Window->DataSet, nullptr);
+        }
+        EXPECT_EQ(GraphManager.Graphs().size(), graphs);
+        EXPECT_EQ(SetFiles(), files);
+        // The dipping and layer-by-layer windows leave the script window's text alone.
+        if (std::string(start.Name) != "script") {
+            EXPECT_EQ(script->Memo->GetLines().Lines(), scriptText);
+        }
+    }
+    // The box names the menu's command as the menu reads.
+    EXPECT_NE(NotConnectedText().find("Device > Connect"), std::string::npos) << NotConnectedText();
+
+    // Connected again: nothing of the refused starts went out, then or now; the connection
+    // sends only the instrument's set-up.
+    Dialogs.Requests.clear();
+    Main->AConnect->Execute();
+    ASSERT_TRUE(HlProvider.Link->IsConnected());
+    for (const TPayload& p : SentUntilMarker(beforeDisconnect)) {
+        const TZelWord* word = FindZelWordByPacket(p.Group, p.Item, p.HasValue, p.Value);
+        ASSERT_NE(word, nullptr) << p.Text;
+        EXPECT_TRUE(std::string(word->Word) == "InputFlowInterval=" || std::string(word->Word) == "CLBCoeff=" ||
+                    p.Text == "01 0A 0000ABCD")
+            << p.Text;
+    }
+
+    for (const TAnyStart& start : starts) {
+        SCOPED_TRACE(start.Name);
+        Dialogs.Requests.clear();
+        const std::size_t before = Emulator->Frames().size();
+        start.Press();
+        EXPECT_EQ(Texts(), std::vector<std::string>{});
+        if (start.Word) {
+            const std::string payload = *start.Word ? PayloadOf(start.Word) : std::string();
+            ASSERT_TRUE(payload.size() || !*start.Word);
+            EXPECT_TRUE(Application->ProcessMessagesUntil(
+                [&] {
+                    for (const TPayload& p : Payloads(before))
+                        if (p.Text.rfind(payload, 0) == 0) return true;
+                    return false;
+                },
+                ConditionWaitMs))
+                << "its word never reached the instrument";
+        } else {
+            EXPECT_EQ(Main->ProcessKind, pkScript);
+        }
+        start.Stop();
+        EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone && start.Idle(); },
+                                                      ConditionWaitMs));
+        SentUntilMarker(Emulator->Frames().size());
+        Application->ProcessMessages();
+    }
+}
+
+// The instrument goes silent while an isotherm's run is being prepared (the run's set asks
+// the instrument for its name): the link gives up on it and disconnects, and the start,
+// accepted a moment before, sends nothing. It ends at once: no run, no set, no graph, the
+// operator told that the instrument is not connected, START offered; the instrument never
+// hears of the run.
+TEST_F(TStartPath, AStartWhoseLineGoesWhileItIsPreparedSendsNothingAndEndsAtOnce)
+{
+    // One attempt of 300 ms per packet: the silence is found quickly.
+    ASSERT_NO_FATAL_FAILURE(StartLinked({"--info-ms", "200"}, "DeviceType=ZEL\n",
+                                        "NumRepeatCommand=1\nComfirmationCmdTimeout=300\n"
+                                        "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" +
+                                            DemoTroughSettings()));
+    FExpSetup = CreateForm<TFExpSetup>(nullptr);
+    CreateForm<TFMsg>(nullptr);
+    auto* isotherm = CreateForm<TFIsothermCtrl>(nullptr);
+    Application->ProcessMessages();
+    const std::size_t before = Emulator->Frames().size();
+    SentUntilMarker(before);
+    const std::size_t graphs = GraphManager.Graphs().size();
+    const int files = SetFiles();
+
+    ASSERT_TRUE(Emulator->Signal(SIGSTOP));
+    isotherm->BBGo->Click();
+    EXPECT_FALSE(HlProvider.Link->IsConnected());
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+    EXPECT_EQ(isotherm->DataSet, nullptr);
+    EXPECT_TRUE(isotherm->BBGo->GetVisible());
+    EXPECT_EQ(SetFiles(), files);
+    ASSERT_FALSE(Dialogs.Requests.empty());
+    EXPECT_EQ(Dialogs.Requests[0].Text, NotConnectedText());
+    // The link's own word of the silence follows; no run is told as completed or failed.
+    Application->ProcessMessagesUntil([&] { return Dialogs.Requests.size() >= 2; }, ConditionWaitMs);
+    Application->ProcessMessages();
+    EXPECT_EQ(Count(NotConnectedText()), 1);
+    EXPECT_EQ(Count("Process completed!"), 0);
+    EXPECT_EQ(Count(LostLineFailureText), 0);
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+    // The run's graph, made as the run was prepared, has gone with it.
+    EXPECT_EQ(GraphManager.Graphs().size(), graphs);
+
+    // Awake and connected again, the instrument has heard nothing of the isotherm.
+    ASSERT_TRUE(Emulator->Signal(SIGCONT));
+    Main->AConnect->Execute();
+    ASSERT_TRUE(HlProvider.Link->IsConnected());
+    for (const TPayload& p : SentUntilMarker(before)) {
+        const TZelWord* word = FindZelWordByPacket(p.Group, p.Item, p.HasValue, p.Value);
+        const std::string name = word ? word->Word : p.Text;
+        EXPECT_TRUE(name.rfind("Ist", 0) != 0 && name != "StartIsotherm") << name;
+    }
 }
 
 }  // namespace
