@@ -592,7 +592,7 @@ TEST_F(TNotifyRouting, DeviceStateIsCopiedAndTheStatusRefreshIsThrottled)
     Clock.Now += 100;
     ASSERT_TRUE(Link()->PostNotify(203, reinterpret_cast<LPARAM>(&second)));
     Application->ProcessMessages();
-    EXPECT_EQ(DeviceState.dipperPos, 6400u);
+    EXPECT_EQ(DeviceState.dipperPos, 6400);
     EXPECT_EQ(Panel(4), dposFirst);  // not refreshed within the interval
     EXPECT_TRUE(CallLog().empty());
     EXPECT_EQ(Main->LastResponseTick, Clock.Now);
@@ -1015,7 +1015,7 @@ TEST_F(TSimulation, ScriptFeedsTheDeviceStateThroughTheNormalPath)
     AppSettings.UpdateStatusInterval = 0;
     Run(pkScript);
     Tick(3);
-    EXPECT_EQ(DeviceState.dipperPos, 350u);
+    EXPECT_EQ(DeviceState.dipperPos, 350);
     EXPECT_EQ(DeviceState.balance, 42u);
     EXPECT_EQ(std::count(CallLog().begin(), CallLog().end(), "Script.AddDataRow()"), 3);
     EXPECT_EQ(Panel(4).rfind("DPos: ", 0), 0u);
