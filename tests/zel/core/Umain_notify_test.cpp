@@ -299,7 +299,7 @@ TEST_F(TNotifyRouting, EveryPostedCodeReachesItsWindowsOnlyForItsProcessButAlway
          6,
          pkNone,
          {"Manual.ShowMotionState(6)", "Manual2.ShowMotionState(6)", "Pump.ShowMotionState(6)",
-          "TDAR.ShowMotionState(6)"},
+          "TDAR.ShowMotionState(6)", "Calibration.ShowMotionState(6)"},
          false},
         {210,
          0,
