@@ -32,6 +32,9 @@ struct TRCmdEventDetails {
     std::size_t Count() const { return Fields.size(); }
     // Field i in hexadecimal; 0 when the packet has no such field.
     std::uint32_t Hex(std::size_t Index) const;
+    // Field i as a signed count: the instrument writes a count below 0 as the eight hex
+    // digits of its 32-bit two's complement ("FFFFFFFF" is -1).
+    std::int32_t SignedHex(std::size_t Index) const { return static_cast<std::int32_t>(Hex(Index)); }
 
 private:
     std::string FStorage;  // zero-terminated copies of the fields

@@ -169,24 +169,24 @@ bool TZelComLink::InfoDeviceState(const TRCmdEventDetails& D)
 {
     if (D.Count() < 5) return false;
     const TDeviceState State = UpdateDeviceState([&D](TDeviceState& S) {
-        S.barrier1Pos = D.Hex(0);
-        S.dipperPos = D.Hex(1);
+        S.barrier1Pos = D.SignedHex(0);
+        S.dipperPos = D.SignedHex(1);
         S.balance = D.Hex(2);
         S.airTemp = D.Hex(3);
         S.troughTemp = D.Hex(4);
         if (D.Count() >= 7) {
-            S.barrier2Pos = D.Hex(5);
+            S.barrier2Pos = D.SignedHex(5);
             S.plateA = HighByte(D.Hex(6));
             S.plateB = LowByte(D.Hex(6));
             S.doserBalance = D.Hex(7);
             S.doserPlateA = HighByte(D.Hex(8));
             S.doserPlateB = LowByte(D.Hex(8));
-            S.doserPos = D.Hex(9);
-            S.rotBarrierPos = D.Hex(10);
-            S.tapePos = D.Hex(11);
-            S.revolverPos = D.Hex(12);
-            S.dipperRotatorPos = D.Hex(13);
-            if (D.Count() >= 14) S.pumpPos = static_cast<std::int32_t>(D.Hex(14));
+            S.doserPos = D.SignedHex(9);
+            S.rotBarrierPos = D.SignedHex(10);
+            S.tapePos = D.SignedHex(11);
+            S.revolverPos = D.SignedHex(12);
+            S.dipperRotatorPos = D.SignedHex(13);
+            if (D.Count() >= 14) S.pumpPos = D.SignedHex(14);
         }
     });
     Notifier().PostRecord(hlnDeviceState, State);
@@ -198,9 +198,9 @@ bool TZelComLink::InfoDeviceStateRotator(const TRCmdEventDetails& D)
 {
     if (D.Count() < 5) return false;
     const TDeviceState State = UpdateDeviceState([&D](TDeviceState& S) {
-        S.dipperRotatorPos = D.Hex(0);
-        S.revolverPos = D.Hex(1);
-        S.doserPos = D.Hex(2);
+        S.dipperRotatorPos = D.SignedHex(0);
+        S.revolverPos = D.SignedHex(1);
+        S.doserPos = D.SignedHex(2);
         S.doserBalance = D.Hex(3);
         S.doserPlateA = HighByte(D.Hex(4));
         S.doserPlateB = LowByte(D.Hex(4));
@@ -249,7 +249,7 @@ namespace {
 template <typename T>
 void FillAccessoryPoint(T& P, const TRCmdEventDetails& D)
 {
-    P.rotBarrierPos = D.Hex(0);
+    P.rotBarrierPos = D.SignedHex(0);
     P.value1 = D.Hex(1);
     P.value2 = D.Hex(2);
     P.doserBalance = D.Hex(4);
@@ -308,8 +308,8 @@ bool TZelComLink::InfoTdar(const TRCmdEventDetails& D)
     TTdarPoint P{};
     P.value0 = D.Hex(0);
     P.value2 = D.Hex(2);
-    P.rotBarrierPos = D.Hex(3);
-    P.tapePos = D.Hex(4);
+    P.rotBarrierPos = D.SignedHex(3);
+    P.tapePos = D.SignedHex(4);
     P.balance = D.Hex(5);
     P.doserBalance = D.Hex(6);
     P.status = D.Hex(7);

@@ -313,8 +313,8 @@ bool TZelCommandSet::MoveToCell(const TZelWord& Word, const std::string& Line, i
     bool Confirmed = true;
     if (ExecuteCommands) {
         auto* Link = dynamic_cast<TZelComLink*>(View::Owner(FThread));
-        auto Position32 = [Link](std::uint32_t TDeviceState::*Field) -> std::int64_t {
-            return Link ? static_cast<std::int32_t>(Link->DeviceState().*Field) : 0;
+        auto Position32 = [Link](std::int32_t TDeviceState::*Field) -> std::int64_t {
+            return Link ? Link->DeviceState().*Field : 0;
         };
         // Turns are signed: a target behind the drive turns it back.
         const std::int64_t RotatorTurn = std::int64_t{RotatorTarget} - Position32(&TDeviceState::dipperRotatorPos);

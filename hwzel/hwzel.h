@@ -190,27 +190,31 @@ constexpr LRESULT HlConversionRefused = LRESULT{-1} - LRESULT{0xFFFFFFFF};
 inline bool IsConversionRefused(LRESULT Answer) { return Answer < -2147483648LL || Answer > 2147483647LL; }
 
 // The instrument's state: raw device readings (steps and ADC counts) as the last info
-// packets carried them.
+// packets carried them. Every position is a signed count: the instrument counts its steps
+// in 32-bit two's complement, and a drive counted from where it was reset or zeroed (the
+// doser, the rotating barrier, the tape, the pump, the turning dipper and revolver) stands
+// below 0 once it has run back past that point.
 struct TDeviceState {
-    std::uint32_t barrier1Pos;
-    std::uint32_t barrier2Pos;
-    std::uint32_t dipperPos;
+    std::int32_t barrier1Pos;
+    std::int32_t barrier2Pos;
+    std::int32_t dipperPos;
     std::uint32_t balance;
     std::uint32_t airTemp;
     std::uint32_t troughTemp;
-    std::uint32_t dipperRotatorPos;
-    std::uint32_t revolverPos;
-    std::uint32_t doserPos;
+    std::int32_t dipperRotatorPos;
+    std::int32_t revolverPos;
+    std::int32_t doserPos;
     std::uint32_t doserBalance;
-    std::uint32_t rotBarrierPos;
-    std::uint32_t tapePos;
-    // The pump turns both ways from its reset: drawn back, it stands below 0.
+    std::int32_t rotBarrierPos;
+    std::int32_t tapePos;
     std::int32_t pumpPos;
     std::uint8_t plateA;
     std::uint8_t plateB;
     std::uint8_t doserPlateA;
     std::uint8_t doserPlateB;
 };
+// Both barriers' counts together, as the trough's closing is shown, exact at every count.
+inline double BarrierPositionSum(const TDeviceState& S) { return static_cast<double>(S.barrier1Pos) + S.barrier2Pos; }
 
 // One measured point of each process, raw device values.
 struct TIsothermPoint {
@@ -232,9 +236,10 @@ struct TDepositionPoint {
 };
 
 // Accessory points: status carries the drives' activity bits
-// (bit 0 doser, bit 1 rotating barrier, bit 2 tape).
+// (bit 0 doser, bit 1 rotating barrier, bit 2 tape); positions are signed counts, as in
+// TDeviceState.
 struct TTapePoint {
-    std::uint32_t rotBarrierPos;
+    std::int32_t rotBarrierPos;
     std::uint32_t value1;
     std::uint32_t value2;
     std::uint32_t doserBalance;
@@ -243,7 +248,7 @@ struct TTapePoint {
 };
 
 struct TRollPoint {
-    std::uint32_t rotBarrierPos;
+    std::int32_t rotBarrierPos;
     std::uint32_t value1;
     std::uint32_t value2;
     std::uint32_t doserBalance;
@@ -268,8 +273,8 @@ struct TCylPoint {
 struct TTdarPoint {
     std::uint32_t value0;
     std::uint32_t value2;
-    std::uint32_t rotBarrierPos;
-    std::uint32_t tapePos;
+    std::int32_t rotBarrierPos;
+    std::int32_t tapePos;
     std::uint32_t balance;
     std::uint32_t doserBalance;
     std::uint32_t status;

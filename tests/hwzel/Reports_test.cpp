@@ -88,29 +88,29 @@ TEST_F(LinkFixture, DeviceStateFollowsInfoPacketsFieldByField)
     EXPECT_EQ(N[0].Code, hlnDeviceState);
     EXPECT_EQ(N[1].Code, hlnDeviceStateChanged);
     auto S = TNotifyRecorder::As<TDeviceState>(N[0]);
-    EXPECT_EQ(S.barrier1Pos, 1u);
-    EXPECT_EQ(S.dipperPos, 2u);
+    EXPECT_EQ(S.barrier1Pos, 1);
+    EXPECT_EQ(S.dipperPos, 2);
     EXPECT_EQ(S.balance, 3u);
     EXPECT_EQ(S.airTemp, 4u);
     EXPECT_EQ(S.troughTemp, 5u);
-    EXPECT_EQ(S.barrier2Pos, 0u) << "a fresh link's state is all zero";
+    EXPECT_EQ(S.barrier2Pos, 0) << "a fresh link's state is all zero";
     EXPECT_EQ(S.pumpPos, 0);
     EXPECT_EQ(S.plateA, 0u);
 
     N = Report(*this, *Emulator, Notes,
                "IINF 0001 0002 0003 0004 0005 0006 ABCD 0008 1234 000A 000B 000C 000D 000E 000F");
     S = TNotifyRecorder::As<TDeviceState>(N.at(0));
-    EXPECT_EQ(S.barrier2Pos, 6u);
+    EXPECT_EQ(S.barrier2Pos, 6);
     EXPECT_EQ(S.plateA, 0xABu);
     EXPECT_EQ(S.plateB, 0xCDu);
     EXPECT_EQ(S.doserBalance, 8u);
     EXPECT_EQ(S.doserPlateA, 0x12u);
     EXPECT_EQ(S.doserPlateB, 0x34u);
-    EXPECT_EQ(S.doserPos, 0xAu);
-    EXPECT_EQ(S.rotBarrierPos, 0xBu);
-    EXPECT_EQ(S.tapePos, 0xCu);
-    EXPECT_EQ(S.revolverPos, 0xDu);
-    EXPECT_EQ(S.dipperRotatorPos, 0xEu);
+    EXPECT_EQ(S.doserPos, 0xA);
+    EXPECT_EQ(S.rotBarrierPos, 0xB);
+    EXPECT_EQ(S.tapePos, 0xC);
+    EXPECT_EQ(S.revolverPos, 0xD);
+    EXPECT_EQ(S.dipperRotatorPos, 0xE);
     EXPECT_EQ(S.pumpPos, 0xF);
 
     // The pump drawn back 17 ml (3200 steps each) below its reset stands below 0.
@@ -123,30 +123,30 @@ TEST_F(LinkFixture, DeviceStateFollowsInfoPacketsFieldByField)
     // Ten fields: the readings the packet lacks become 0; the pump keeps its value.
     N = Report(*this, *Emulator, Notes, "IINF 0011 0012 0013 0014 0015 0016 0000 0018 0000 001A");
     S = TNotifyRecorder::As<TDeviceState>(N.at(0));
-    EXPECT_EQ(S.doserPos, 0x1Au);
-    EXPECT_EQ(S.rotBarrierPos, 0u);
-    EXPECT_EQ(S.tapePos, 0u);
-    EXPECT_EQ(S.revolverPos, 0u);
-    EXPECT_EQ(S.dipperRotatorPos, 0u);
+    EXPECT_EQ(S.doserPos, 0x1A);
+    EXPECT_EQ(S.rotBarrierPos, 0);
+    EXPECT_EQ(S.tapePos, 0);
+    EXPECT_EQ(S.revolverPos, 0);
+    EXPECT_EQ(S.dipperRotatorPos, 0);
     EXPECT_EQ(S.pumpPos, 0xF);
 
     // Exactly fourteen fields: the pump field is missing and reads 0.
     N = Report(*this, *Emulator, Notes, "IINF 1 2 3 4 5 6 7 8 9 A B C D E");
     EXPECT_EQ(TNotifyRecorder::As<TDeviceState>(N.at(0)).pumpPos, 0);
-    EXPECT_EQ(TNotifyRecorder::As<TDeviceState>(N.at(0)).dipperRotatorPos, 0xEu);
+    EXPECT_EQ(TNotifyRecorder::As<TDeviceState>(N.at(0)).dipperRotatorPos, 0xE);
 
     // INR and CYL change their fields and post 203 alone.
     N = Report(*this, *Emulator, Notes, "IINR 0021 0022 0023 0024 0506");
     ASSERT_EQ(N.size(), 1u);
     EXPECT_EQ(N[0].Code, hlnDeviceStateChanged);
     S = TNotifyRecorder::As<TDeviceState>(N[0]);
-    EXPECT_EQ(S.dipperRotatorPos, 0x21u);
-    EXPECT_EQ(S.revolverPos, 0x22u);
-    EXPECT_EQ(S.doserPos, 0x23u);
+    EXPECT_EQ(S.dipperRotatorPos, 0x21);
+    EXPECT_EQ(S.revolverPos, 0x22);
+    EXPECT_EQ(S.doserPos, 0x23);
     EXPECT_EQ(S.doserBalance, 0x24u);
     EXPECT_EQ(S.doserPlateA, 5u);
     EXPECT_EQ(S.doserPlateB, 6u);
-    EXPECT_EQ(S.barrier1Pos, 1u);
+    EXPECT_EQ(S.barrier1Pos, 1);
 
     N = Report(*this, *Emulator, Notes, "ICYL 0009 0077");
     ASSERT_EQ(N.size(), 1u);
@@ -155,6 +155,66 @@ TEST_F(LinkFixture, DeviceStateFollowsInfoPacketsFieldByField)
     // Too few fields: ignored.
     for (const char* Body : {"IINF 1 2 3 4", "IINR 1 2 3 4", "ICYL 1", "IINF"})
         EXPECT_TRUE(Report(*this, *Emulator, Notes, Body).empty()) << Body;
+}
+
+// The instrument writes a count below 0 as the eight hex digits of its two's complement:
+// every position of the device state and of the accessory points reads as the signed count,
+// a step below 0 and at both ends of the 32-bit range.
+TEST_F(LinkFixture, EveryPositionReadsTheSignedCountTheInstrumentWrites)
+{
+    Start();
+    struct TWire {
+        const char* Hex;
+        std::int32_t Count;
+    };
+    const TWire wires[] = {{"FFFFFFFF", -1}, {"80000000", INT32_MIN}, {"7FFFFFFF", INT32_MAX}};
+    // A packet of Fields fields of 1, field Index carrying Hex.
+    const auto packet = [](const char* Kind, int Fields, int Index, const char* Hex) {
+        std::string body = Kind;
+        for (int i = 0; i < Fields; ++i) body += i == Index ? std::string(" ") + Hex : std::string(" 1");
+        return body;
+    };
+    struct TStateField {
+        const char* Name;
+        const char* Kind;
+        int Fields, Index;
+        std::int32_t TDeviceState::*Field;
+    };
+    const TStateField stateFields[] = {
+        {"barrier 1", "IINF", 15, 0, &TDeviceState::barrier1Pos},
+        {"dipper", "IINF", 15, 1, &TDeviceState::dipperPos},
+        {"barrier 2", "IINF", 15, 5, &TDeviceState::barrier2Pos},
+        {"doser", "IINF", 15, 9, &TDeviceState::doserPos},
+        {"rotating barrier", "IINF", 15, 10, &TDeviceState::rotBarrierPos},
+        {"tape", "IINF", 15, 11, &TDeviceState::tapePos},
+        {"revolver", "IINF", 15, 12, &TDeviceState::revolverPos},
+        {"dipper rotator", "IINF", 15, 13, &TDeviceState::dipperRotatorPos},
+        {"pump", "IINF", 15, 14, &TDeviceState::pumpPos},
+        {"dipper rotator (INR)", "IINR", 5, 0, &TDeviceState::dipperRotatorPos},
+        {"revolver (INR)", "IINR", 5, 1, &TDeviceState::revolverPos},
+        {"doser (INR)", "IINR", 5, 2, &TDeviceState::doserPos},
+    };
+    for (const TStateField& f : stateFields)
+        for (const TWire& w : wires) {
+            const std::string body = packet(f.Kind, f.Fields, f.Index, w.Hex);
+            const auto N = Report(*this, *Emulator, Notes, body);
+            ASSERT_FALSE(N.empty()) << body;
+            EXPECT_EQ(TNotifyRecorder::As<TDeviceState>(N.back()).*f.Field, w.Count) << f.Name << ": " << body;
+        }
+    for (const TWire& w : wires) {
+        std::string body = packet("ITDP", 6, 0, w.Hex);
+        EXPECT_EQ(TNotifyRecorder::As<TTapePoint>(Report(*this, *Emulator, Notes, body).at(0)).rotBarrierPos, w.Count)
+            << body;
+        body = packet("IRDP", 6, 0, w.Hex);
+        EXPECT_EQ(TNotifyRecorder::As<TRollPoint>(Report(*this, *Emulator, Notes, body).at(0)).rotBarrierPos, w.Count)
+            << body;
+        body = packet("ITDR", 8, 3, w.Hex);
+        EXPECT_EQ(TNotifyRecorder::As<TTdarPoint>(Report(*this, *Emulator, Notes, body).at(0)).rotBarrierPos, w.Count)
+            << body;
+        body = packet("ITDR", 8, 4, w.Hex);
+        EXPECT_EQ(TNotifyRecorder::As<TTdarPoint>(Report(*this, *Emulator, Notes, body).at(0)).tapePos, w.Count)
+            << body;
+    }
 }
 
 namespace {

@@ -255,6 +255,28 @@ TEST(TroughEmulator, ThePumpGoesToThePositionItsMoveCarriesAndItsResetCountsFrom
     }
 }
 
+// A drive run back past its zero reports the count below 0 as the instrument writes it:
+// the 32-bit two's complement ("FFFFF380" for 3200 steps below). The rotating barrier's
+// and the tape's second move ("03 0E", "03 11") and the pump's move back run them down;
+// INF fields 10, 11 and 14.
+TEST(TroughEmulator, ADriveBelowItsZeroReportsTheTwosComplementOfItsCount)
+{
+    struct TCase {
+        const char* Move;
+        std::size_t Field;
+    };
+    for (const TCase& c : {TCase{"03 0E 00000C80", 10}, TCase{"03 11 00000C80", 11}, TCase{"03 14 00000C80", 14}}) {
+        SCOPED_TRACE(c.Move);
+        TEmulatorOptions options;
+        options.InfoIntervalMs = 100;
+        TRun R(options);
+        R.Frame(c.Move);
+        // 3200 steps at the drive's 400 steps a second: eight seconds.
+        for (int i = 0; i < 500; ++i) R.Advance(20000);
+        EXPECT_EQ(StateField(R, c.Field), 0xFFFFF380u);
+    }
+}
+
 TEST(TroughEmulator, ADriveGivenSpeedZeroStopsAndStandsStill)
 {
     // Every drive with a speed of its own: the setting of its speed, its move (far enough

@@ -217,7 +217,7 @@ void TTroughModel::EndAccessory(const char* Report)
 void TTroughModel::SendAccessoryPoint(std::int64_t NowUs)
 {
     const TAccessoryRun& run = *FAccessory;
-    auto at = [this](int Drive) { return static_cast<std::uint32_t>(std::lround(Position(Drive))); };
+    auto at = [this](int Drive) { return PositionCount(Position(Drive)); };
     const std::uint32_t status =
         (Moving(Doser) ? 1u : 0u) | (Moving(RotatingBarrier) ? 2u : 0u) | (Moving(Tape) ? 4u : 0u);
     // The doser's balance weighs the same film as the main balance.

@@ -302,7 +302,7 @@ void TTroughEmulator::Drive(int Item, std::uint32_t Value, std::int64_t NowUs)
 std::string TTroughEmulator::DeviceStateBody() const
 {
     const TTroughModel& model = *FModel;
-    auto position = [&model](int Drive) { return static_cast<std::uint32_t>(std::lround(model.Position(Drive))); };
+    auto position = [&model](int Drive) { return PositionCount(model.Position(Drive)); };
     // Air at 22.0 and subphase at 20.0 degrees, in tenths.
     const std::uint32_t Fields[15] = {position(TTroughModel::Barrier1),
                                       position(TTroughModel::Dipper),

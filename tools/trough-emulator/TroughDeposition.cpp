@@ -153,7 +153,7 @@ void TTroughModel::SendDepositionPoint(std::int64_t NowUs)
         pauseLeft = static_cast<std::uint32_t>(std::ceil(std::max(0.0, ModelSeconds(NowUs, FPauseUntilUs))));
     }
     const auto tenths = static_cast<std::uint32_t>(ModelSeconds(FProcessStartUs, NowUs) * 10);
-    auto position = [this](int Drive) { return Hex8(static_cast<std::uint32_t>(std::lround(Position(Drive)))); };
+    auto position = [this](int Drive) { return Hex8(PositionCount(Position(Drive))); };
     Send("IDEP " + position(Barrier1) + " " + position(Dipper) + " " + Hex8(BalanceCounts()) + " " + Hex8(tenths) +
          " " + Hex8(pauseLeft) + " " + Hex8(phase) + " " + position(Barrier2));
 }

@@ -401,10 +401,9 @@ std::int64_t TTroughModel::Advance(std::int64_t NowUs)
             }
             if (i == DipperRotator || i == Revolver) {
                 // The turning drives tell where both stand, then that the turn ended.
-                Send("IINR " + Hex8(static_cast<std::uint32_t>(std::lround(FDrives[DipperRotator].Position))) + " " +
-                     Hex8(static_cast<std::uint32_t>(std::lround(FDrives[Revolver].Position))) + " " +
-                     Hex8(static_cast<std::uint32_t>(std::lround(FDrives[Doser].Position))) + " " +
-                     Hex8(BalanceCounts()) + " 00000304");
+                Send("IINR " + Hex8(PositionCount(FDrives[DipperRotator].Position)) + " " +
+                     Hex8(PositionCount(FDrives[Revolver].Position)) + " " +
+                     Hex8(PositionCount(FDrives[Doser].Position)) + " " + Hex8(BalanceCounts()) + " 00000304");
                 Send(i == DipperRotator ? "M0A" : "M0B");
             } else {
                 Send("M03 " + Hex4(static_cast<std::uint32_t>(i * 3 + 3)));

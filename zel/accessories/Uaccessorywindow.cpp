@@ -450,8 +450,8 @@ void TAccessoryWindow::ProcessStarted(int)
     OpenTable(FProcessInfo.TableName, "Time (t)", "Dipper pressure (Dip-P)", "Doser pressure (Dos-P)");
 }
 
-void TAccessoryWindow::RecordPoint(std::uint32_t Balance, std::uint32_t DoserBalance, std::uint32_t RotbarPos,
-                                   std::uint32_t Status, std::uint32_t TapePos)
+void TAccessoryWindow::RecordPoint(std::uint32_t Balance, std::uint32_t DoserBalance, std::int32_t RotbarPos,
+                                   std::uint32_t Status, std::int32_t TapePos)
 {
     const std::uint32_t now = GetTickCount();
     if (!Table) return;

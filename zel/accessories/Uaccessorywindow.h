@@ -198,8 +198,8 @@ protected:
     // False, after its box, when the carrying drive would stand; then nothing is sent.
     bool CheckCarryingSpeed();
     // One point: a row of the table, the time and status lines, the lamps.
-    void RecordPoint(std::uint32_t Balance, std::uint32_t DoserBalance, std::uint32_t RotbarPos, std::uint32_t Status,
-                     std::uint32_t TapePos = 0);
+    void RecordPoint(std::uint32_t Balance, std::uint32_t DoserBalance, std::int32_t RotbarPos, std::uint32_t Status,
+                     std::int32_t TapePos = 0);
     void HideLamps();
 
     // What the windows add.

@@ -1207,8 +1207,7 @@ std::vector<std::string> DeviceStateReadings(const TDeviceState& State)
     std::vector<std::string> texts;
     if (DeviceType != dtLbl) {
         texts.push_back("SP: " + PressureText(State.balance) + " mN/m");
-        texts.push_back(StatusReading(
-            "BPos: %.1f mm", clb.barrier1.HwToSh(static_cast<std::uint32_t>(State.barrier1Pos + State.barrier2Pos))));
+        texts.push_back(StatusReading("BPos: %.1f mm", clb.barrier1.HwToSh(BarrierPositionSum(State))));
         texts.push_back(
             StatusReading("Square: %.1f cm2", clb.surface.PositionToArea(State.barrier1Pos, State.barrier2Pos)));
     }

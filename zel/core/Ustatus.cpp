@@ -89,8 +89,7 @@ void TFStatus::RefreshIndicators()
     TStringList lines;
     if (DeviceType != dtLbl) {
         lines.Add("SP: " + PressureText(state.balance));
-        lines.Add("BPos: " +
-                  FixedText(clb.barrier1.HwToSh(static_cast<std::uint32_t>(state.barrier1Pos + state.barrier2Pos)), 1));
+        lines.Add("BPos: " + FixedText(clb.barrier1.HwToSh(BarrierPositionSum(state)), 1));
         lines.Add("Square: " + FixedText(clb.surface.PositionToArea(state.barrier1Pos, state.barrier2Pos), 1));
     }
     lines.Add("DPos: " + FixedText(clb.dipper.HwToSh(state.dipperPos), 1));

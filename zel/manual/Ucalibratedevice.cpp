@@ -16,6 +16,7 @@
 #include "zel/core/Ustatus.h"
 #include "zel/core/Uwait.h"
 #include "zel/accessories/Ufilmpreparation.h"
+#include "zel/manual/DriveMotion.h"
 #include "zel/manual/Umanualcontrol.h"
 #include "zel/manual/Umanualcontrol2.h"
 #include "zel/manual/Upumpcontrol.h"
@@ -80,7 +81,11 @@ std::string IntText(double Value) { return std::to_string(DoubleToInt32(Value));
 TFCalibrateDevice::TFCalibrateDevice(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::Calibration)
 {
     Name = "FCalibrateDevice";
-    HandleNotice(hlnDrivesStopped, [this](LPARAM) { OnDrivesStopped(); });
+    HandleNotice(hlnMotionState, [this](LPARAM P) { ShowMotionState(NoticeNumber(P)); });
+    HandleNotice(hlnDrivesStopped, [this](LPARAM) {
+        OnDrivesStopped();
+        ShowMotionState(0);
+    });
     SetCaption("Calibrate Device");
     SetFormStyle(fsStayOnTop);
     SetBorderStyle(bsToolWindow);
@@ -148,14 +153,15 @@ void TFCalibrateDevice::BuildPageLB()
     btnBarAutoCalibrate->OnClick = [this](TObject* S) { btnBarAutoCalibrateClick(S); };
 
     GBCurrentStatus = MakeControl<TGroupBox>(this, tsLB, "GBCurrentStatus", "Current status", 266, 8, 180, 120);
+    // The readings' column leaves room for a whole 32-bit count ("-2147483648").
     lblSensorADC = MakeControl<TLabel>(this, GBCurrentStatus, "lblSensorADC", "Sensor ADC", 8, 20, 80, 16);
-    txtSensorADC = MakeControl<TLabel>(this, GBCurrentStatus, "txtSensorADC", "0", 100, 20, 70, 16);
+    txtSensorADC = MakeControl<TLabel>(this, GBCurrentStatus, "txtSensorADC", "0", 92, 20, 70, 16);
     lblDriveStep = MakeControl<TLabel>(this, GBCurrentStatus, "lblDriveStep", "Drive step", 8, 40, 80, 16);
-    txtDriveStep = MakeControl<TLabel>(this, GBCurrentStatus, "txtDriveStep", "0", 100, 40, 70, 16);
+    txtDriveStep = MakeControl<TLabel>(this, GBCurrentStatus, "txtDriveStep", "0", 92, 40, 70, 16);
     lblPlateA = MakeControl<TLabel>(this, GBCurrentStatus, "lblPlateA", "PD (A), V", 8, 60, 80, 16);
-    txtPlateA = MakeControl<TLabel>(this, GBCurrentStatus, "txtPlateA", "0", 100, 60, 70, 16);
+    txtPlateA = MakeControl<TLabel>(this, GBCurrentStatus, "txtPlateA", "0", 92, 60, 70, 16);
     lblPlateB = MakeControl<TLabel>(this, GBCurrentStatus, "lblPlateB", "PD (B), V", 8, 80, 80, 16);
-    txtPlateB = MakeControl<TLabel>(this, GBCurrentStatus, "txtPlateB", "0", 100, 80, 70, 16);
+    txtPlateB = MakeControl<TLabel>(this, GBCurrentStatus, "txtPlateB", "0", 92, 80, 70, 16);
 
     GBBallance = MakeControl<TGroupBox>(this, tsLB, "GBBallance", "Ballance", 8, 166, 300, 110);
     BBBalanceTopLevel = MakeControl<TButton>(this, GBBallance, "BBBalanceTopLevel", "Air", 8, 20, 60, 23);
@@ -339,6 +345,12 @@ void TFCalibrateDevice::PrepareWindow()
     edPerilstaticPumpSpeed->SetMinValue(pump.GetMinRevPerMin());
     edPerilstaticPumpSpeed->SetMaxValue(pump.GetMaxRevPerMin());
     edPerilstaticPumpSpeed->SetValue(edPerilstaticPumpSpeed->GetValue());
+    // The speed shows what its code runs, and keeps on the pump's speeds when left.
+    ShowSpeedsOfCodes(PumpCalibrationValues());
+    edPerilstaticPumpSpeed->OnExit = [this](TObject*) {
+        const TSentValue speed = PumpCalibrationValues().front();
+        KeepOnDeviceSpeed(speed.Edit, *speed.Speed, speed.Share);
+    };
     ShowCalibration();
     // The captions that follow set the type selector to its first entry, whose entries
     // this already shows.
@@ -446,7 +458,7 @@ void TFCalibrateDevice::RefreshIndicators()
     txtDriveStep->SetCaption(IntText(s.barrier1Pos));
     // The revolver's count is signed (a turn back past its zero goes below 0), and its
     // angle is the one the status bar and the cell readings use.
-    txtVesselSteps->SetCaption(IntText(static_cast<std::int32_t>(s.revolverPos)));
+    txtVesselSteps->SetCaption(IntText(s.revolverPos));
     txtVesselDegrees->SetCaption(FixedText(RevolverAngleOfState(s), 1));
     txtDipperRotatorSteps->SetCaption(IntText(s.dipperRotatorPos));
     txtDipperRotatorDegrees->SetCaption(FixedText(rotator.HwToSh(s.dipperRotatorPos), 1));
@@ -597,6 +609,26 @@ void TFCalibrateDevice::RestoreBarrierSpeeds()
     SetManualBarrierSpeed(2, SavedBarrier2SpeedCode);
 }
 
+// The dipper's move buttons and the pump calibration follow their drives, however a move
+// ended.
+void TFCalibrateDevice::ShowMotionState(int MotionCode)
+{
+    switch (MotionOf(TMotionDrive::Dipper, MotionCode)) {
+    case TDriveMotion::Stands:
+        ReleaseDipperMoveButtons();
+        break;
+    case TDriveMotion::FirstWay:
+        ShowDipperMove(true);
+        break;
+    case TDriveMotion::SecondWay:
+        ShowDipperMove(false);
+        break;
+    case TDriveMotion::Unrelated:
+        break;
+    }
+    if (MotionOf(TMotionDrive::Pump, MotionCode) == TDriveMotion::Stands) StopPumpCalibration();
+}
+
 void TFCalibrateDevice::OnDrivesStopped()
 {
     if (PumpCalRunning) {
@@ -698,7 +730,7 @@ void TFCalibrateDevice::btnDipperRotatorPosLBClick(TObject* Sender)
     auto* button = dynamic_cast<TControl*>(Sender);
     if (!button) return;
     const int ring = static_cast<int>(button->Tag);
-    const int position = static_cast<int>(DeviceState.dipperRotatorPos);
+    const int position = DeviceState.dipperRotatorPos;
     CalibrateParam.dipperRotator.SetRingPos(ring, position);
     LogFile.RingLine("\n\nset ring %d pos: %X", ring, position);
     RefreshIndicators();
@@ -711,7 +743,7 @@ void TFCalibrateDevice::btnDipperLevelLiquidClick(TObject*)
 
 void TFCalibrateDevice::btnDipperLevelRotationClick(TObject*)
 {
-    if (TFManualCtrl* manual = ManualWindow()) manual->SetLblDipperUpLimit(static_cast<int>(DeviceState.dipperPos));
+    if (TFManualCtrl* manual = ManualWindow()) manual->SetLblDipperUpLimit(DeviceState.dipperPos);
 }
 
 void TFCalibrateDevice::btnDipperMoveUpClick(TObject*)
@@ -763,14 +795,24 @@ void TFCalibrateDevice::btnPerilstaticPumpStartStopClick(TObject*)
 
 void TFCalibrateDevice::StartPumpCalibration()
 {
-    TPeristalticPump& pump = CalibrateParam.perilstaticPump;
     const int type = cbbPerilstaticPumpCalibrationType->GetItemIndex();
+    // Only a calibration by revolutions sends its revolutions; the others run until stopped.
+    std::vector<TSentValue> values = PumpCalibrationValues();
+    if (type != 0) values.pop_back();
+    if (!CheckSentValues(values)) return;
+    const auto device = [&values](std::size_t Index) {
+        std::int32_t value = 0;
+        SentDeviceValue(values[Index], value);
+        return value;
+    };
     // The speed and the move go out together, once both were accepted; a refusal is told
     // and leaves the calibration as it was.
     TRunStart start;
     HlProvider.PeristalticPumpReset();
-    HlProvider.SetPeristalticPumpSpeed(DoubleToInt32(pump.MotorRevPerMinToCode(edPerilstaticPumpSpeed->GetValue())));
-    const int steps = type == 0 ? DoubleToInt32(pump.RevToSteps(edPerilstaticPumpRevs->GetValue())) : 0;
+    HlProvider.SetPeristalticPumpSpeed(device(0));
+    // The instrument runs a move of 0 until it is stopped: a calibration by revolutions
+    // turns at least a step.
+    const int steps = type == 0 ? MoveCount(device(1)) : 0;
     HlProvider.PeristalticPumpReset();
     // A move by 0 runs until stopped.
     if (GetPumpDirection() == 1)
@@ -789,6 +831,20 @@ void TFCalibrateDevice::StartPumpCalibration()
         tmrPeristalticPump->SetEnabled(true);
     }
     PumpCalRunning = true;
+}
+
+std::vector<TSentValue> TFCalibrateDevice::PumpCalibrationValues()
+{
+    TPeristalticPump& pump = CalibrateParam.perilstaticPump;
+    const std::string page = Trim(tsPump->GetCaption()) + ".";
+    // The pump's unit runs millilitres a minute; the field shows the revolutions of the
+    // pump head, each the millilitres of the pump's flow, so the gear applies once, in the
+    // unit's own conversion.
+    return {
+        {edPerilstaticPumpSpeed, page + lblPumpSpeed->GetCaption(), &pump, nullptr, pump.GetFlowCoeff()},
+        {edPerilstaticPumpRevs, page + lblPumpRevs->GetCaption(), nullptr,
+         [&pump](double Revolutions) { return pump.RevToSteps(Revolutions); }},
+    };
 }
 
 void TFCalibrateDevice::StopPumpCalibration()

@@ -4,6 +4,7 @@
 // and the peristaltic pump. Its changes act on the calibration units at once and reach the
 // settings file on "Store calibrate".
 #pragma once
+#include "zel/core/Sentvalues.h"
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -144,6 +145,7 @@ public:
     }
     void ApplyLanguage() override;
     void OnDrivesStopped();
+    void ShowMotionState(int MotionCode);
     void CancelAutoCalibration() override;
     int GetPumpDirection() const;
     void ShowCalibration();
@@ -209,6 +211,9 @@ private:
     void SendBalanceCalibration();
     void StartAutoCalibration();
     void StartPumpCalibration();
+    // What a pump calibration sends: the pump's speed in revolutions a minute of the pump
+    // head (after its gear), and the revolutions to turn.
+    std::vector<TSentValue> PumpCalibrationValues();
     void ShowWaitBox();
     void CloseWaitBox();
     void RestoreBarrierSpeeds();

@@ -452,14 +452,14 @@ void TFManualCtrl::btnHomePositionClick(TObject*)
 
 void TFManualCtrl::btnBDipUpClick(TObject*)
 {
-    const int position = static_cast<int>(DeviceState.dipperPos);
+    const int position = DeviceState.dipperPos;
     if (auto* dipping = DippingWindow()) dipping->SetDipperUpLimit(CalibrateParam.dipper.HwToSh(position));
     SetDipperUpLimit(position);
 }
 
 void TFManualCtrl::btnBDipDownClick(TObject*)
 {
-    const int position = static_cast<int>(DeviceState.dipperPos);
+    const int position = DeviceState.dipperPos;
     if (auto* dipping = DippingWindow()) dipping->SetDipperDownLimit(CalibrateParam.dipper.HwToSh(position));
     SetDipperDownLimit(position);
 }
@@ -475,7 +475,7 @@ void TFManualCtrl::SetDippingLimits()
 void TFManualCtrl::btnBDipZeroClick(TObject*)
 {
     // The limits stay in steps: only their millimetre readings move with the new zero.
-    CalibrateParam.dipper.SetZeroHw(static_cast<int>(DeviceState.dipperPos));
+    CalibrateParam.dipper.SetZeroHw(DeviceState.dipperPos);
     btnBDipUp->SetCaption(FormatLimitCaption(UpCaption, DipperUpLimit));
     btnBDipDown->SetCaption(FormatLimitCaption(DownCaption, DipperDownLimit));
     SetDippingLimits();

@@ -434,14 +434,11 @@ void TFManualCtrl2::btnDoserStopClick(TObject*)
 
 void TFManualCtrl2::btnDoserZeroClick(TObject*)
 {
-    CalibrateParam.doser.SetZeroHw(static_cast<std::int32_t>(DeviceState.doserPos));
+    CalibrateParam.doser.SetZeroHw(DeviceState.doserPos);
     RefreshIndicators();
 }
 
-void TFManualCtrl2::btnTapeZeroClick(TObject*)
-{
-    CalibrateParam.tape.SetZeroHw(static_cast<std::int32_t>(DeviceState.tapePos));
-}
+void TFManualCtrl2::btnTapeZeroClick(TObject*) { CalibrateParam.tape.SetZeroHw(DeviceState.tapePos); }
 
 void TFManualCtrl2::btnBBalZeroClick(TObject*)
 {

@@ -4,14 +4,16 @@
 #include <algorithm>
 
 #include "platform/kvcls/kvcls.h"
+#include "platform/ui/EntryMark.h"
 #include "zel/core/Calibrateparam.h"
-#include "zel/core/Sentvalues.h"
+#include "zel/core/Clb_bound.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Sentvalues.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Notices.h"
 #include "zel/core/Ustatus.h"
+#include "zel/manual/DriveMotion.h"
 #include "zel/manual/Ucalibratedevice.h"
 
 TFPumpCtrl* FPumpCtrl = nullptr;
@@ -23,8 +25,6 @@ constexpr int Margin = 4, GroupWidth = 256;
 // a pump drawn back below its reset included ("-671088.640" with 3200 steps of 1 ml a
 // revolution).
 constexpr int VolumeLeft = 120, VolumeWidth = 90;
-// Motion codes of the doser.
-enum TDoserMotionCode { mcAllStopped = 0, mcDoserUp = 10, mcDoserDown = 11, mcDoserStopped = 12 };
 // Tags of the doser move buttons: the layer-by-layer window's move handler reads them.
 enum TDoserTag { tagDoserUp = 1, tagDoserDown = 2 };
 
@@ -259,21 +259,37 @@ void TFPumpCtrl::SetPumpRanges()
 
 void TFPumpCtrl::ShowMotionState(int MotionCode)
 {
-    switch (MotionCode) {
-    case mcAllStopped:
-    case mcDoserStopped:
-        btnDoserUp->SetDown(false);
-        btnDoserDown->SetDown(false);
+    switch (MotionOf(TMotionDrive::Doser, MotionCode)) {
+    case TDriveMotion::Stands:
+        ReleaseDoserMoveButtons();
         break;
-    case mcDoserUp:
+    case TDriveMotion::FirstWay:
         if (!btnDoserUp->GetDown()) btnDoserUp->SetDown(true);
         break;
-    case mcDoserDown:
+    case TDriveMotion::SecondWay:
         if (!btnDoserDown->GetDown()) btnDoserDown->SetDown(true);
         break;
-    default:
+    case TDriveMotion::Unrelated:
         break;
     }
+    // Start offered while the pump stands, Stop while it runs, whoever moved it.
+    switch (MotionOf(TMotionDrive::Pump, MotionCode)) {
+    case TDriveMotion::Stands:
+        ShowPumpRunning(false);
+        break;
+    case TDriveMotion::FirstWay:
+    case TDriveMotion::SecondWay:
+        ShowPumpRunning(true);
+        break;
+    case TDriveMotion::Unrelated:
+        break;
+    }
+}
+
+void TFPumpCtrl::ShowPumpRunning(bool Running)
+{
+    btnPumpStart->SetVisible(!Running);
+    btnPumpStop->SetVisible(Running);
 }
 
 void TFPumpCtrl::RefreshIndicators()
@@ -329,26 +345,40 @@ std::vector<TCaptionTarget> TFPumpCtrl::CaptionTargets()
 
 void TFPumpCtrl::btnPumpStartClick(TObject*)
 {
-    TPeristalticPump& pump = CalibrateParam.perilstaticPump;
-    // The target is an absolute pump position; no target runs the pump until stopped.
-    const double volume = edTargetPumpVolume->GetValueFloat();
-    const int steps = volume != 0 ? DoubleToInt32(pump.ShToHw(volume)) : 0;
     const int direction = FCalibrateDevice ? FCalibrateDevice->GetPumpDirection() : 0;
     TRunStart move;
+    const std::int32_t steps = TargetSteps();
     if (direction == 0)
         HlProvider.PeristalticPumpMoveCW(steps);
     else
         HlProvider.PeristalticPumpMoveCCW(steps);
     // A refused move leaves the pump standing and START offered.
     if (!move.Send()) return;
-    btnPumpStart->Hide();
-    btnPumpStop->Show();
+    ShowPumpRunning(true);
+}
+
+std::int32_t TFPumpCtrl::TargetSteps()
+{
+    // The target is an absolute pump position, converted by the pump's unit (its gear and
+    // flow) as every value sent is; no target runs the pump until stopped.
+    TPeristalticPump& pump = CalibrateParam.perilstaticPump;
+    const double volume = edTargetPumpVolume->GetValueFloat();
+    std::int32_t steps = 0;
+    if (volume == 0) return 0;
+    const TClbSpan field{edTargetPumpVolume->Min, edTargetPumpVolume->Max, false};
+    if (ClbValueToCount(volume, field, pump.ShToHw(volume), steps)) return steps;
+    // Never a position held at the pump's end: the move it belongs to sends nothing.
+    static const char* const Must = "must be within";
+    static const char* const Correct = "cannot be sent as shown. Please, correct the value and try again.";
+    HlProvider.Refuse(Trim(grpPump->GetCaption()) + "." + lblTargetPumpVolume->GetCaption() + " " +
+                      GetResString(Must, Must) + " " + BoundsAtDecimals(field.Low, field.High, 3) + ": " +
+                      edTargetPumpVolume->GetText() + " " + GetResString(Correct, Correct));
+    return 0;
 }
 
 void TFPumpCtrl::btnPumpStopClick(TObject*)
 {
-    btnPumpStart->Show();
-    btnPumpStop->Hide();
+    ShowPumpRunning(false);
     HlProvider.PeristalticPumpStop();
 }
 

@@ -68,6 +68,11 @@ public:
     void SyringeChanged() override { UpdateDoserLimits(); }
     void SetPumpRanges();
     void ShowMotionState(int MotionCode);
+    // Start while the pump stands, Stop while it runs.
+    void ShowPumpRunning(bool Running);
+    // The pump position the target volume names (0: none, run until stopped); a target
+    // that cannot go out as shown is refused to the move under way.
+    std::int32_t TargetSteps();
     void ShowDoserMove(int Tag) override;
     void ReleaseDoserMoveButtons() override;
     void SelectInjectorPreset(int Index) override { cbbInjectorPresets->SetItemIndex(Index); }

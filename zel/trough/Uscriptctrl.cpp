@@ -44,11 +44,7 @@ TCalibrateParam& Clb() { return CalibrateParam; }
 
 double PresentDipperPosition() { return Clb().dipper.HwToSh(static_cast<int>(DeviceState.dipperPos)); }
 
-double PresentBarrierPosition()
-{
-    const std::uint32_t sum = DeviceState.barrier1Pos + DeviceState.barrier2Pos;
-    return Clb().barrier1.HwToSh(sum);
-}
+double PresentBarrierPosition() { return Clb().barrier1.HwToSh(BarrierPositionSum(DeviceState)); }
 
 // The text of a notice: the link keeps it until many newer texts came.
 std::string NoticeText(LPARAM Payload)
@@ -632,8 +628,7 @@ void TFScriptCtrl::AddDataRow()
     TCalibrateParam& c = Clb();
     const std::uint32_t now = GetTickCount();
     const int last = Table->GetNumRows() - 1;
-    const std::uint32_t sum = DeviceState.barrier1Pos + DeviceState.barrier2Pos;
-    const double position = c.barrier1.HwToSh(sum);
+    const double position = c.barrier1.HwToSh(BarrierPositionSum(DeviceState));
     const double area = c.surface.PositionToArea(DeviceState.barrier1Pos, DeviceState.barrier2Pos);
     const double change = last >= 1 ? Table->GetData(1, last) - area : 0;
     const double perMolecule = FExpSetup ? FExpSetup->AreaPerMolecule(area) : 0;

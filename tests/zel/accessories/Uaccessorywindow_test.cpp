@@ -320,7 +320,7 @@ TEST_F(AccessoryRun, ReadingsShowTheLastDeviceStateWhetherOrNotARunGoesOn)
     Open();
     DeviceState.balance = 2850;
     DeviceState.doserBalance = 1005;
-    DeviceState.rotBarrierPos = static_cast<std::uint32_t>(DoubleToInt32(CalibrateParam.rotatingBarrier.ShToHw(1.25)));
+    DeviceState.rotBarrierPos = DoubleToInt32(CalibrateParam.rotatingBarrier.ShToHw(1.25));
     Roll->RefreshIndicators();
     EXPECT_EQ(Roll->txtDipperSensor->GetCaption(), FloatToStrF(51.5, ffFixed, 10, AppSettings.ADCDataAccuracy));
     EXPECT_EQ(Roll->txtDoserSensor->GetCaption(), FloatToStrF(29.95, ffFixed, 10, AppSettings.ADCDataAccuracy));

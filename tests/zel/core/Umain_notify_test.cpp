@@ -300,7 +300,7 @@ TEST_F(TNotifyRouting, EveryPostedCodeReachesItsWindowsOnlyForItsProcessButAlway
          6,
          pkNone,
          {"Manual.ShowMotionState(6)", "Manual2.ShowMotionState(6)", "Pump.ShowMotionState(6)",
-          "TDAR.ShowMotionState(6)"},
+          "TDAR.ShowMotionState(6)", "Calibration.ShowMotionState(6)"},
          false},
         {210,
          0,
@@ -607,7 +607,7 @@ TEST_F(TNotifyRouting, DeviceStateIsCopiedAndTheStatusRefreshIsThrottled)
     Clock.Now += 100;
     ASSERT_TRUE(Link()->PostNotify(203, reinterpret_cast<LPARAM>(&second)));
     Application->ProcessMessages();
-    EXPECT_EQ(DeviceState.dipperPos, 6400u);
+    EXPECT_EQ(DeviceState.dipperPos, 6400);
     EXPECT_EQ(Panel(4), dposFirst);  // not refreshed within the interval
     EXPECT_TRUE(CallLog().empty());
     EXPECT_EQ(Main->LastResponseTick, Clock.Now);
@@ -1030,7 +1030,7 @@ TEST_F(TSimulation, ScriptFeedsTheDeviceStateThroughTheNormalPath)
     AppSettings.UpdateStatusInterval = 0;
     Run(pkScript);
     Tick(3);
-    EXPECT_EQ(DeviceState.dipperPos, 350u);
+    EXPECT_EQ(DeviceState.dipperPos, 350);
     EXPECT_EQ(DeviceState.balance, 42u);
     EXPECT_EQ(std::count(CallLog().begin(), CallLog().end(), "Script.AddDataRow()"), 3);
     EXPECT_EQ(Panel(4).rfind("DPos: ", 0), 0u);

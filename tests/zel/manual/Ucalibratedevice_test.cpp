@@ -2,6 +2,7 @@
 // instrument, the square and the barrier auto calibration, the layer-by-layer platform and
 // its log of ring positions, the pump calibration, "Store calibrate" on zel.ini, the pages
 // per device type and the language items.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -360,6 +361,30 @@ TEST_F(CalibrateDeviceWithManual, DipperLevelsAndMovesGoThroughTheManualWindow)
     EXPECT_FALSE(Window->btnDipperMoveDown->GetDown());
 }
 
+// The dipper's move buttons here follow the dipper, whoever moved it and however it came to
+// stand: its motion reports and the drives-stopped report release them.
+TEST_F(CalibrateDeviceWithManual, DipperMoveButtonsFollowTheDipper)
+{
+    OpenWithManual();
+    struct TStep {
+        THlNotifyCode Notice;
+        int Code;
+        bool Up, Down;
+    };
+    const TStep steps[] = {
+        {hlnMotionState, 7, true, false},    {hlnMotionState, 9, false, false}, {hlnMotionState, 8, false, true},
+        {hlnMotionState, 19, false, true},   {hlnMotionState, 0, false, false}, {hlnMotionState, 7, true, false},
+        {hlnDrivesStopped, 0, false, false},
+    };
+    for (const TStep& step : steps) {
+        Main->OnLinkNotify(step.Notice, step.Code);
+        EXPECT_EQ(Window->btnDipperMoveUp->GetDown(), step.Up) << step.Notice << " " << step.Code;
+        EXPECT_EQ(Window->btnDipperMoveDown->GetDown(), step.Down) << step.Notice << " " << step.Code;
+        EXPECT_EQ(Manual->SBDipperMoveUp->GetDown(), step.Up) << step.Notice << " " << step.Code;
+    }
+    EXPECT_TRUE(Link()->Lines().empty());  // following the device sends nothing
+}
+
 TEST_F(CalibrateDevice, PlatformButtonsSendTheirCommands)
 {
     Open("", std::string("[CalibrateParam]\n") + DemoRingKeys);
@@ -503,6 +528,56 @@ TEST_F(CalibrateDevice, RevolutionsRunMeasuresTheVolumePerRevolution)
     EXPECT_NEAR(pumpWindow->edPumpSpeed->Min, 1.5, 1e-9);
     EXPECT_NEAR(pumpWindow->edPumpSpeed->Max, 300, 1e-9);
     EXPECT_NE(pumpWindow->edPumpSpeed->Min, slowest);
+}
+
+// The pump page's speed is the pump head's revolutions a minute, after the pump's gear:
+// with gear 1 and gear 2, the field's bottom, a speed between and its top each go out as
+// the code that runs the shown speed (the motor turning at the shown speed over the gear),
+// and the revolutions turn the steps of that many head revolutions.
+TEST_F(CalibrateDevice, ThePumpSpeedAndRevolutionsGoOutThroughThePumpsGear)
+{
+    for (const int gear : {1, 2}) {
+        SCOPED_TRACE("gear " + std::to_string(gear));
+        if (gear != 1) {
+            TearDown();
+            SetUp();
+        }
+        Open("", "[CalibrateParam]\nperilstaticPump.gear=" + std::to_string(gear) + "\n");
+        // What the program before this one asked of its help on leaving is not this run's.
+        Dialogs.Requests.clear();
+        TPeristalticPump& pump = CalibrateParam.perilstaticPump;
+        ASSERT_EQ(pump.GetGear(), gear);
+        TRxSpinEdit* speed = Window->edPerilstaticPumpSpeed;
+        // The field's range is the pump head's: the motor's range times the gear.
+        EXPECT_NEAR(speed->GetMinValue(), pump.CodeToMotorRevPerMin(pump.GetMinSpeedCode()) * gear, 1e-9);
+        EXPECT_NEAR(speed->GetMaxValue(), pump.CodeToMotorRevPerMin(pump.GetMaxSpeedCode()) * gear, 1e-9);
+        Window->cbbPerilstaticPumpCalibrationType->SetItemIndex(0);
+        Window->edPerilstaticPumpRevs->SetValue(10);
+        for (const double typed : {speed->GetMinValue(), 61.7, speed->GetMaxValue()}) {
+            SCOPED_TRACE(typed);
+            speed->SetValue(typed);
+            speed->Perform(WM_KILLFOCUS);
+            const double shown = speed->GetValue();
+            Link()->ClearCalls();
+            Window->btnPerilstaticPumpStartStop->Click();
+            ASSERT_TRUE(Dialogs.Requests.empty()) << Dialogs.Requests[0].Text;
+            ASSERT_TRUE(Window->PumpCalRunning);
+            const Lines sent = Link()->Lines();
+            ASSERT_EQ(sent.size(), 4u);
+            ASSERT_EQ(sent[1].rfind("PeristalticPumpSpeed= ", 0), 0u) << sent[1];
+            const double code = std::stoul(sent[1].substr(22), nullptr, 16);
+            EXPECT_NEAR(pump.CodeToMotorRevPerMin(code) * gear, shown, 0.05 * (1 + 1e-9));
+            // 10 head revolutions: 4000 motor steps with gear 1, 2000 with gear 2.
+            char move[64];
+            std::snprintf(move, sizeof move, "PeristalticPumpMoveCW %08X", 4000 / gear);
+            EXPECT_EQ(sent[3], move);
+            // The pump's own stop report ends the calibration run.
+            Link()->ClearCalls();
+            Main->OnLinkNotify(hlnMotionState, 21);
+            EXPECT_FALSE(Window->PumpCalRunning);
+            EXPECT_EQ(Link()->Lines(), (Lines{"PeristalticPumpStop"}));
+        }
+    }
 }
 
 TEST_F(CalibrateDevice, AVolumeWithoutPumpTravelClearsTheResult)

@@ -430,13 +430,13 @@ TEST_F(ManualCtrl2Test, ReadingsComeFromDeviceStateAndZeroUsesThem)
     DeviceState.doserBalance = 1234;
     DeviceState.doserPos = 80000;
     DeviceState.rotBarrierPos = 6400;
-    DeviceState.tapePos = 0xFFFFFF00u;  // shown as an unsigned count
+    DeviceState.tapePos = -256;  // 256 steps below the zero
     Window->RefreshIndicators();
     const auto fixed = [](double Value, int Decimals) { return FloatToStrF(Value, ffFixed, 10, Decimals); };
     EXPECT_EQ(Window->txtDoserST->GetCaption(), fixed(CalibrateParam.doserBallance.HwToSh(1234), 1));
     EXPECT_EQ(Window->txtDoserPos->GetCaption(), fixed(CalibrateParam.doser.HwToSh(80000), 3));
     EXPECT_EQ(Window->txtRotbarPos->GetCaption(), fixed(CalibrateParam.rotatingBarrier.HwToSh(6400), 1));
-    EXPECT_EQ(Window->txtTapePos->GetCaption(), fixed(CalibrateParam.tape.HwToSh(4294967040.0), 1));
+    EXPECT_EQ(Window->txtTapePos->GetCaption(), fixed(CalibrateParam.tape.HwToSh(-256), 1));
     EXPECT_NE(Window->txtDoserPos->GetCaption(), fixed(0, 3));
 
     // "> 0 <" makes the present doser position the zero and shows it at once.

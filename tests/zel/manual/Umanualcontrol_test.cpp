@@ -362,7 +362,7 @@ TEST_F(TManualCtrlTest, ReadingsComeFromTheDeviceState)
     DeviceState.balance = 0x8000;
     DeviceState.doserBalance = 0x9000;
     DeviceState.barrier1Pos = 12000;
-    DeviceState.barrier2Pos = 0xFFFFFFF0u;  // raw values are unsigned
+    DeviceState.barrier2Pos = -16;  // counts are signed
     DeviceState.dipperPos = 54321;
     DeviceState.troughTemp = 0x700;
     DeviceState.airTemp = 0x600;
@@ -371,7 +371,7 @@ TEST_F(TManualCtrlTest, ReadingsComeFromTheDeviceState)
     EXPECT_EQ(Window->txtST->GetCaption(), Fixed(clb.ballance.HwToSh(0x8000), 2));
     EXPECT_EQ(Window->txtDoserADC->GetCaption(), Fixed(clb.doserBallance.HwToSh(0x9000), 2));
     EXPECT_EQ(Window->txtTrBar1Pos->GetCaption(), Fixed(clb.barrier1.HwToSh(12000), 1));
-    EXPECT_EQ(Window->txtTrBar2Pos->GetCaption(), Fixed(clb.barrier2.HwToSh(4294967280.0), 1));
+    EXPECT_EQ(Window->txtTrBar2Pos->GetCaption(), Fixed(clb.barrier2.HwToSh(-16), 1));
     EXPECT_EQ(Window->STDipPos->GetCaption(), Fixed(clb.dipper.HwToSh(54321), 1));
     EXPECT_EQ(Window->STTemTrough->GetCaption(), Fixed(clb.tempWater.HwToSh(0x700), 1));
     EXPECT_EQ(Window->STTemAir->GetCaption(), Fixed(clb.tempAir.HwToSh(0x600), 1));

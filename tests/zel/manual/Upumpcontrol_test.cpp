@@ -129,11 +129,46 @@ TEST_F(TPumpCtrlTest, StartRunsToTheTargetOrUntilStopped)
     const std::int32_t steps = DoubleToInt32(Pump().ShToHw(Window->edTargetPumpVolume->GetValueFloat()));
     EXPECT_NE(steps, 0);
     EXPECT_EQ(Sent(), Lines{Valued("PeristalticPumpMoveCW", steps)});
-    // The pump reaching its target changes nothing here: Stop stays until pressed.
-    Window->ShowMotionState(20);
-    EXPECT_TRUE(Window->btnPumpStop->GetVisible());
     Window->btnPumpVolumeReset->Click();
     EXPECT_EQ(Sent(), Lines{"PeristalticPumpReset"});
+}
+
+// Start and Stop follow the pump, whoever moved it and however it came to stand: its own
+// motion reports, every drive's stop, and the drives-stopped report (0); the doser's and
+// the other drives' reports leave them.
+TEST_F(TPumpCtrlTest, StartAndStopFollowThePump)
+{
+    Start("");
+    struct TStep {
+        int Code;
+        bool Running;
+    };
+    Sent();
+    Window->btnPumpStart->Click();
+    const TStep steps[] = {{19, true}, {12, true}, {21, false}, {20, true}, {9, true},
+                           {0, false}, {19, true}, {10, true},  {21, false}};
+    for (const TStep& step : steps) {
+        Window->ShowMotionState(step.Code);
+        EXPECT_EQ(Window->btnPumpStop->GetVisible(), step.Running) << step.Code;
+        EXPECT_EQ(Window->btnPumpStart->GetVisible(), !step.Running) << step.Code;
+    }
+    EXPECT_EQ(Sent(), Lines{"PeristalticPumpMoveCW 00000000"});  // following the pump sends nothing
+}
+
+// A target its field's range no longer holds (a pump calibration narrowed it) is refused
+// with the field and its range, and nothing is sent.
+TEST_F(TPumpCtrlTest, ATargetOutsideItsRangeIsRefusedAndNothingIsSent)
+{
+    Start("");
+    Sent();
+    Window->edTargetPumpVolume->SetValueFloat(2);
+    Window->edTargetPumpVolume->Max = 1;
+    Window->btnPumpStart->Click();
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_NE(Dialogs.Requests[0].Text.find("Target Volume, ml must be within"), std::string::npos)
+        << Dialogs.Requests[0].Text;
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(Window->btnPumpStart->GetVisible());
 }
 
 TEST_F(TPumpCtrlTest, DirectionComesFromTheCalibrationWindow)

@@ -420,7 +420,7 @@ TEST_F(ScriptWindow, RecordsTheDippingTableAndSavesItWhenTheOperatorStops)
     TCalibrateParam& c = CalibrateParam;
     SetText({"PlateArea= 4", "DipperHeight= 10", "DipperMoveDown 10"});
     DeviceState = TDeviceState{};
-    DeviceState.dipperPos = static_cast<std::uint32_t>(DoubleToInt32(c.dipper.ShToHw(30)));
+    DeviceState.dipperPos = DoubleToInt32(c.dipper.ShToHw(30));
     Window->BBGo->Click();
     ASSERT_EQ(Main->ProcessKind, pkScript);
     ASSERT_NE(Window->DataSet, nullptr);
@@ -442,7 +442,7 @@ TEST_F(ScriptWindow, RecordsTheDippingTableAndSavesItWhenTheOperatorStops)
             Application->ProcessMessages();
         }
         DeviceState.barrier1Pos = DeviceState.barrier2Pos = barrier[i];
-        DeviceState.dipperPos = static_cast<std::uint32_t>(DoubleToInt32(c.dipper.ShToHw(30 - below[i])));
+        DeviceState.dipperPos = DoubleToInt32(c.dipper.ShToHw(30 - below[i]));
         Tick += 500;
         Link()->PostNotify(hlnDeviceState, reinterpret_cast<LPARAM>(&DeviceState));
         Application->ProcessMessages();

@@ -285,7 +285,7 @@ TEST_F(TLinkedAccessories, RollDepositionMovesBarrierOneAtTheTypedApproachAndFee
         Application->ProcessMessagesUntil([&] { return !manual->btnBarrier1MoveLeft->GetDown(); }, ConditionWaitMs));
     // Out of its range from above, barrier 1 opens at the approach speed too, and the
     // rotating barrier stands until the film is brought to the pressure.
-    const std::uint32_t rollAt = DeviceState.rotBarrierPos;
+    const std::int32_t rollAt = DeviceState.rotBarrierPos;
     first = Emulator->Lines().size();
     window->btnGo->Click();
     ASSERT_TRUE(RunsOver(first, TStateField::Barrier1, 10));
@@ -532,7 +532,7 @@ TEST_F(TLinkedAccessories, APressureOutOfReachEndsEveryHoldingRunWithItsWord)
     };
     auto* film = CreateForm<TFFilmPreparation>(nullptr);
     TClbBallance& balance = CalibrateParam.ballance;
-    const auto runEach = [&](double Pressure, std::uint32_t Barrier1At) {
+    const auto runEach = [&](double Pressure, std::int32_t Barrier1At) {
         for (const TWindow& w : windows) {
             SCOPED_TRACE(w.Name);
             SCOPED_TRACE(Pressure);
@@ -682,7 +682,7 @@ TEST_F(TLinkedAccessories, ATapeAndRinseRunEndsWithASavedSetOfFiveColumns)
     for (int r = 0; r < table.GetNumRows(); ++r) EXPECT_EQ(table.GetData(3, r), 0) << r;
     // So say the instrument's state reports: the tape moved its length, the barrier not.
     EXPECT_TRUE(Application->ProcessMessagesUntil([] { return DeviceState.tapePos == 4000; }, ConditionWaitMs));
-    EXPECT_EQ(DeviceState.rotBarrierPos, 0u);
+    EXPECT_EQ(DeviceState.rotBarrierPos, 0);
     EXPECT_TRUE(window->btnGo->GetVisible());
     EXPECT_EQ((*window->StatusLines)[1], "Completed!");
     UseDataSetManager.Release(loaded);
@@ -728,7 +728,7 @@ TEST_F(TLinkedAccessories, TapeAndRinseFromAFreshStartCarriesAndAStandingTapeIsR
     EXPECT_GT(table.GetData(3, table.GetNumRows() - 1), table.GetData(3, 0));
     // The instrument's own reports: the tape carried its length, the rotating barrier turned.
     EXPECT_TRUE(Application->ProcessMessagesUntil([] { return DeviceState.tapePos == 4000; }, ConditionWaitMs));
-    EXPECT_GT(DeviceState.rotBarrierPos, 0u);
+    EXPECT_GT(DeviceState.rotBarrierPos, 0);
     // One START reached the instrument: the refused one sent nothing.
     int starts = 0;
     const std::vector<std::string> lines = Emulator->Lines();

@@ -11,8 +11,10 @@
 #include "zel/accessories/Ufilmpreparation.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/EmulatorReports.h"
+#include "zel/core/Ustatus.h"
 #include "zel/manual/Ucalibratedevice.h"
 #include "zel/manual/Umanualcontrol.h"
+#include "zel/manual/Umanualcontrol2.h"
 #include "zel/manual/Upumpcontrol.h"
 
 namespace {
@@ -52,7 +54,7 @@ TEST_F(TLinkedManual, CloseAndOpenMoveBothBarriersAndTheAreaFollows)
     ASSERT_TRUE(WaitFor([] { return DeviceState.barrier1Pos > 12000 && DeviceState.barrier2Pos > 12000; }));
     window->btnStopBarriers->Click();
     ASSERT_TRUE(WaitFor([&] { return ShownArea() < 200 && ShownArea() > 0; })) << Main->StatusBar->Panels(3)->GetText();
-    const std::uint32_t closed1 = DeviceState.barrier1Pos, closed2 = DeviceState.barrier2Pos;
+    const std::int32_t closed1 = DeviceState.barrier1Pos, closed2 = DeviceState.barrier2Pos;
     // Open: both barriers move out again, back to the open trough.
     window->btnOpenBarriers->Click();
     ASSERT_TRUE(WaitFor([] { return DeviceState.barrier1Pos == 0 && DeviceState.barrier2Pos == 0; }))
@@ -203,7 +205,7 @@ TEST_F(TLinkedManual, AfterAProcessAManualMoveRunsAtTheShownSpeed)
         << DeviceState.barrier1Pos << " " << DeviceState.barrier2Pos << " to " << target;
     ASSERT_TRUE(settle());
     EXPECT_EQ(window->edTrBar1Speed->GetValueFloat(), shown);
-    const std::uint32_t from = DeviceState.barrier1Pos;
+    const std::int32_t from = DeviceState.barrier1Pos;
     ASSERT_NEAR(from, target, 2);
 
     const std::size_t linesBefore = Emulator->Lines().size();
@@ -211,7 +213,7 @@ TEST_F(TLinkedManual, AfterAProcessAManualMoveRunsAtTheShownSpeed)
     ASSERT_TRUE(WaitFor([&] { return DeviceState.barrier1Pos + 1500 < from; }));
     window->btnStopBarriers->Click();
     ASSERT_TRUE(settle());
-    const std::uint32_t to = DeviceState.barrier1Pos;
+    const std::int32_t to = DeviceState.barrier1Pos;
     ASSERT_GT(to, 0u) << "barrier 1 reached the end of its travel before the stop";
 
     // When the instrument received Barrier1MoveRight and Barrier1Stop.
@@ -234,6 +236,49 @@ TEST_F(TLinkedManual, AfterAProcessAManualMoveRunsAtTheShownSpeed)
     const double shownStepsPerSecond = CalibrateParam.barrier1.SpeedToCode(shown);
     EXPECT_NEAR(stepsPerSecond, shownStepsPerSecond, shownStepsPerSecond * 0.03)
         << "shown " << shown << ", film preparation's " << shown / 3;
+}
+
+}  // namespace
+
+namespace {
+
+// The rotating barrier and the tape run back past their zero in the layer-by-layer window:
+// the instrument reports the counts below 0, and the window shows them as the negative
+// revolutions and millimetres they are.
+TEST_F(TLinkedManual, TheRotatingBarrierAndTheTapeBelowTheirZeroReadNegative)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLinked({"--info-ms", "20"}, "", DemoTroughSettings()));
+    auto* window = CreateForm<TFManualCtrl2>(nullptr);
+    // Both at 3200 steps a second: a revolution of each a model second.
+    window->SetRotBarrierSpeed(3200);
+    window->SetTapeSpeed(3200);
+    struct TDrive {
+        const char* Name;
+        TSpeedButton* Back;
+        TButton* Stop;
+        TLabel* Shown;
+        std::int32_t TDeviceState::*Field;
+        TMotor& Unit;
+    };
+    const TDrive drives[] = {
+        {"rotating barrier", window->btnRotBarrierRight, window->btnRotBarrierStop, window->txtRotbarPos,
+         &TDeviceState::rotBarrierPos, CalibrateParam.rotatingBarrier},
+        {"tape", window->btnTapeRight, window->btnTapeStop, window->txtTapePos, &TDeviceState::tapePos,
+         CalibrateParam.tape},
+    };
+    for (const TDrive& drive : drives) {
+        SCOPED_TRACE(drive.Name);
+        // Back past the zero by more than a revolution of its 3200 steps, then stopped.
+        drive.Back->Click();
+        ASSERT_TRUE(WaitFor([&] { return DeviceState.*drive.Field < -3200; })) << DeviceState.*drive.Field;
+        drive.Stop->Click();
+        // The reading and the window's text from the same report.
+        window->RefreshIndicators();
+        const double value = drive.Unit.HwToSh(DeviceState.*drive.Field);
+        EXPECT_LT(value, drive.Unit.HwToSh(0));
+        EXPECT_EQ(drive.Shown->GetCaption(), FixedText(value, 1));
+        EXPECT_EQ(drive.Shown->GetCaption().rfind('-', 0), 0u) << drive.Shown->GetCaption();
+    }
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 // again, and a pump drawn back reads the volume it drew below 0, in the pump window and on
 // the calibration window's pump page. Positions are read from the instrument's own state
 // reports.
+#include <cmath>
 #include <string>
 
 #include "zel/core/Calibrateparam.h"
+#include "zel/core/EmulatorReports.h"
 #include "zel/core/Ustatus.h"
 #include "zel/core/EmulatorProgramFixture.h"
 #include "zel/manual/Ucalibratedevice.h"
@@ -16,10 +18,15 @@ namespace {
 
 class TLinkedPump : public TEmulatorProgramFixture {
 protected:
-    void Open()
+    // The demonstration trough; Gear is the pump's gear as zel.ini describes it.
+    void Open(int Gear = 1)
     {
+        std::string settings = DemoTroughSettings();
+        const std::string section = "[CalibrateParam]\n";
+        ASSERT_EQ(settings.rfind(section, 0), 0u);
+        settings.insert(section.size(), "perilstaticPump.gear=" + std::to_string(Gear) + "\n");
         ASSERT_NO_FATAL_FAILURE(
-            StartLinked({"--info-ms", "20", "--speed-up", "10"}, "DeviceType=ZEL\n", DemoTroughSettings()));
+            StartLinked({"--info-ms", "20", "--speed-up", "10", "--log-reports"}, "DeviceType=ZEL\n", settings));
         Calibration = CreateForm<TFCalibrateDevice>(nullptr);
         Window = CreateForm<TFPumpCtrl>(nullptr);
         // The pump's fastest speed, so that each move takes a moment.
@@ -95,6 +102,49 @@ TEST_F(TLinkedPump, FifteenMillilitresDrawnBackReadMinusFifteen)
     EXPECT_EQ(ShownVolume(), "-15.000");
     // The demonstration pump moves 1 ml a revolution.
     EXPECT_EQ(ShownRevs(), "-15.0");
+}
+
+// Start comes back by itself when the pump stands at its target: the README's 15 ml drawn
+// back, and no Stop pressed.
+TEST_F(TLinkedPump, StartComesBackWhenThePumpStandsAtItsTarget)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Calibration->cbbPerilstaticPumpDirection->SetItemIndex(0);
+    Window->btnPumpVolumeReset->Click();
+    ASSERT_TRUE(ReportedAt(0)) << DeviceState.pumpPos;
+    Window->edTargetPumpVolume->SetValueFloat(15);
+    Window->btnPumpStart->Click();
+    EXPECT_TRUE(Window->btnPumpStop->GetVisible());
+    ASSERT_TRUE(ReportedAt(-15)) << DeviceState.pumpPos;
+    EXPECT_TRUE(Application->ProcessMessagesUntil(
+        [&] { return Window->btnPumpStart->GetVisible() && !Window->btnPumpStop->GetVisible(); }, ConditionWaitMs));
+    EXPECT_EQ(ShownVolume(), "-15.000");
+}
+
+// With a pump gear of 2, the calibration page's speed is the pump head's: typed 60 rpm,
+// the motor turns 30 rpm (1600 of its 3200 steps a second) as the instrument's own
+// reports show, and 4 head revolutions end 6400 steps on.
+TEST_F(TLinkedPump, TheCalibrationRunTurnsThePumpHeadAtTheTypedSpeedThroughItsGear)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(2));
+    ASSERT_EQ(CalibrateParam.perilstaticPump.GetGear(), 2);
+    Window->btnPumpVolumeReset->Click();
+    ASSERT_TRUE(ReportedAt(0)) << DeviceState.pumpPos;
+    Calibration->cbbPerilstaticPumpDirection->SetItemIndex(1);
+    Calibration->cbbPerilstaticPumpCalibrationType->SetItemIndex(0);
+    Calibration->edPerilstaticPumpRevs->SetValue(4);
+    Calibration->edPerilstaticPumpSpeed->SetValue(60);
+    Calibration->edPerilstaticPumpSpeed->Perform(WM_KILLFOCUS);
+    EXPECT_EQ(Calibration->edPerilstaticPumpSpeed->GetValue(), 60);
+    Calibration->btnPerilstaticPumpStartStop->Click();
+    ASSERT_TRUE(Calibration->PumpCalRunning);
+    ASSERT_TRUE(ReportedAt(2)) << DeviceState.pumpPos;
+    // The pump's own stop report ends the run.
+    EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return !Calibration->PumpCalRunning; }, ConditionWaitMs));
+    const TDriveRun run = MeasuredRun(Emulator->Lines(), TStateField::Pump, 10);
+    ASSERT_GE(run.Reports, 5);
+    EXPECT_NEAR(run.StepsPerSecond, 1600, 16);
+    EXPECT_NEAR(CalibrateParam.perilstaticPump.StepsToRev(run.StepsPerSecond * 60), 60, 0.6);
 }
 
 }  // namespace

@@ -388,7 +388,7 @@ TEST_F(TLinkedLbl, FreshDemonstrationSettingsRunTheLayersAtAWorkingSpeed)
 
     // The run leaves "Prepare to start": the dipper reaches the park level.
     ASSERT_TRUE(Application->ProcessMessagesUntil(
-        [] { return DeviceState.dipperPos == static_cast<std::uint32_t>(TTroughModel::DipperTravelSteps); },
+        [] { return DeviceState.dipperPos == static_cast<std::int32_t>(TTroughModel::DipperTravelSteps); },
         ConditionWaitMs))
         << DeviceState.dipperPos;
     // The move up lasts from its packet to the next one, sent once the move ended.
@@ -438,7 +438,7 @@ TEST_F(TLinkedLbl, DemonstrationSettingsParkAtTheDippersTop)
     ASSERT_TRUE(RunEnded());
     ASSERT_TRUE(TurnedTo(100, 100));
     ASSERT_TRUE(Application->ProcessMessagesUntil(
-        [] { return DeviceState.dipperPos == static_cast<std::uint32_t>(TTroughModel::DipperTravelSteps); },
+        [] { return DeviceState.dipperPos == static_cast<std::int32_t>(TTroughModel::DipperTravelSteps); },
         ConditionWaitMs))
         << DeviceState.dipperPos;
 }
@@ -555,8 +555,8 @@ TEST_F(TLinkedLbl, WithoutRingsEveryRoadOfACellMoveSaysWhyAndNothingTurns)
         for (const TDialogRequest& request : Dialogs.Requests) EXPECT_NE(request.Text, "All right");
         EXPECT_FALSE(TurnSentSince(sent));
     }
-    EXPECT_EQ(DeviceState.dipperRotatorPos, 0u);
-    EXPECT_EQ(DeviceState.revolverPos, 0u);
+    EXPECT_EQ(DeviceState.dipperRotatorPos, 0);
+    EXPECT_EQ(DeviceState.revolverPos, 0);
 }
 
 // A number that is no cell turns nothing on any road: a fraction is not cut to a cell

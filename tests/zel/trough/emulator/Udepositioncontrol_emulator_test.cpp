@@ -709,7 +709,7 @@ TEST_F(TLinkedDeposition, ADayThatSpreadsPastTheCollapseCleansTheSurfaceAndDepos
     auto* manual = CreateForm<TFManualCtrl>(nullptr);
     manual->SetBarrier1Speed(800);
     manual->SetBarrier2Speed(800);
-    const auto barriersAt = [](std::uint32_t Position) {
+    const auto barriersAt = [](std::int32_t Position) {
         return Application->ProcessMessagesUntil(
             [Position] { return DeviceState.barrier1Pos == Position && DeviceState.barrier2Pos == Position; },
             ConditionWaitMs);

@@ -545,10 +545,10 @@ TEST_F(TShortRuns, AMoveToAPressureOutOfReachIsToldAndSavedAsNotReachedOnEveryRo
         // What the drives did: to the end of their travel short of the pressure, or to it.
         if (c.Reached) {
             EXPECT_NEAR(TShortRuns::Pressure(), c.Target, 0.3);
-            EXPECT_LT(DeviceState.barrier1Pos, 58000u);
+            EXPECT_LT(DeviceState.barrier1Pos, 58000);
         } else {
-            EXPECT_EQ(DeviceState.barrier1Pos, 58000u);
-            EXPECT_EQ(DeviceState.barrier2Pos, 58000u);
+            EXPECT_EQ(DeviceState.barrier1Pos, 58000);
+            EXPECT_EQ(DeviceState.barrier2Pos, 58000);
             EXPECT_LT(TShortRuns::Pressure(), c.Target - 1);
         }
         if (!c.Script) {
@@ -622,7 +622,7 @@ TEST_F(TShortRuns, ADepositionAboveTheFilmsReachIsToldNotReachedNotNoSubstance)
     ExpectNothingRunning(W, 1, "Target not reached!");
     // The barriers closed as far as the run lets them (its reserve of area keeps them
     // short of the travel's end); the collapsed film stands below 58.
-    EXPECT_GT(DeviceState.barrier1Pos, 50000u);
+    EXPECT_GT(DeviceState.barrier1Pos, 50000);
     EXPECT_EQ(DeviceState.barrier1Pos, DeviceState.barrier2Pos);
     EXPECT_GT(TShortRuns::Pressure(), 54);
     EXPECT_LT(TShortRuns::Pressure(), 57);
