@@ -249,9 +249,19 @@ private:
         // widens to hold it whole where it is too narrow.
         const QRect shown = ShownArea(form);
         QPoint beside;
-        if (BesideField(form, parts, at, size, gap, beside) &&
-            (beside.x() + w + gap <= shown.right() + 1 || GrowWindow(form, beside.x() + w + gap)))
-            return ShowAt(form, beside);
+        if (BesideField(form, parts, at, size, gap, beside)) {
+            if (beside.x() + w + gap <= shown.right() + 1 || GrowWindow(form, beside.x() + w + gap))
+                return ShowAt(form, beside);
+            // A docked window keeps its width; its dock page may have room beside it.
+            if (QWidget* page = form->parentWidget(); page && !form->isWindow()) {
+                const QRect onPage(form->mapTo(page, beside), size);
+                bool free = page->rect().contains(onPage);
+                for (QWidget* other : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (other != form && other != FLabel && other->isVisible() && other->geometry().intersects(onPage))
+                        free = false;
+                if (free) return ShowAt(page, onPage.topLeft());
+            }
+        }
         // No room by the field and none to be made (a docked window keeps the width of its
         // dock page): the mark still touches its field, whole in sight, at the side where
         // it hides least of its neighbours and nothing of the field itself.
