@@ -3,12 +3,16 @@
 // added and flushed on its own (the dearest case: one append per line), the view at the
 // bottom following. For comparison, the same line appended by rewriting the whole text,
 // as the memo once did, at 1,000 and 16,000 lines. Prints the median microseconds per
-// line. Not a test: run bin/monitor_bench in a release build (QT_QPA_PLATFORM=offscreen).
+// line. Then the longest turn of the program's thread while lines pass the memo's bound
+// and its oldest lines are cut. Not a test: run bin/monitor_bench in a release build
+// (QT_QPA_PLATFORM=offscreen).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include "hwzel/Ushowbuffer.h"
 #include "platform/ui/Application.h"
 
@@ -55,6 +59,30 @@ double PerLineAppend(TFShowBuffer* Window, int Filled, int Samples)
     return MedianMicroseconds(times);
 }
 
+// The longest event-loop turn while lines pass the bound and the oldest lines are cut: the
+// memo filled to its bound, then lines added one flush at a time until a cut has happened
+// Cuts times, the view at the bottom or scrolled up to the middle.
+double LongestTurnThroughCuts(TFShowBuffer* Window, bool ScrolledUp, int Cuts)
+{
+    Fill(Window, TFShowBuffer::MonitorMaxLines);
+    auto* memo = static_cast<QPlainTextEdit*>(Window->Memo->Widget());
+    if (ScrolledUp) memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum() / 2);
+    Application->ProcessMessages();
+    double longest = 0;
+    int next = TFShowBuffer::MonitorMaxLines;
+    for (int cuts = 0; cuts < Cuts;) {
+        const int before = Window->Memo->LineCount();
+        const auto start = std::chrono::steady_clock::now();
+        Window->AddLine("sent: ", Line(next++).substr(6));
+        Window->FlushToMemo();
+        Application->ProcessMessages();
+        longest = std::max(longest,
+                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (Window->Memo->LineCount() < before) ++cuts;
+    }
+    return longest;
+}
+
 double PerLineRewrite(TFShowBuffer* Window, int Filled, int Samples)
 {
     Fill(Window, Filled);
@@ -90,6 +118,12 @@ int main(int argc, char** argv)
     std::printf("append at the bound (%d lines):                 %8.1f us per line\n", TFShowBuffer::MonitorMaxLines,
                 PerLineAppend(window, TFShowBuffer::MonitorMaxLines, 2000));
     std::printf("lines kept after the bound was passed: %d\n", window->Memo->LineCount());
+    // The cut of the oldest lines, as the operator feels it: the longest turn of the
+    // program's thread while lines pass the bound (the aim: no turn over 50 ms).
+    std::printf("longest turn through 20 cuts, view at the bottom:   %8.1f ms\n",
+                LongestTurnThroughCuts(window, false, 20));
+    std::printf("longest turn through 20 cuts, view scrolled up:    %8.1f ms\n",
+                LongestTurnThroughCuts(window, true, 20));
     FreeForm(window);
     return 0;
 }

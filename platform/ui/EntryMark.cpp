@@ -62,6 +62,15 @@ bool HoldsControls(QWidget* Widget)
     return control && control->ControlCount() > 0;
 }
 
+// The part of the window the operator sees: a docked window as far as its dock page shows it.
+QRect ShownArea(QWidget* Form)
+{
+    QRect area = Form->rect();
+    if (QWidget* page = Form->parentWidget(); page && !Form->isWindow())
+        area &= QRect(Form->mapFrom(page, QPoint(0, 0)), page->size());
+    return area;
+}
+
 // A shown widget of a window, where the window has it.
 struct TShownPart {
     QWidget* Widget;
@@ -93,7 +102,7 @@ std::vector<TShownPart> ShownParts(QWidget* Form, const QWidget* Mark)
 // frame and covers no control; null when something shown lies there.
 QWidget* RoomFor(QWidget* Form, const std::vector<TShownPart>& Parts, const QRect& Place)
 {
-    if (!Form->rect().contains(Place)) return nullptr;
+    if (!ShownArea(Form).contains(Place)) return nullptr;
     QWidget* holder = Form;
     for (const TShownPart& part : Parts) {
         if (!part.At.intersects(Place)) continue;
@@ -109,6 +118,8 @@ QWidget* RoomFor(QWidget* Form, const std::vector<TShownPart>& Parts, const QRec
 
 // Lives on the field's widget: draws the mark in the field's window, keeps it beside the
 // field as the field moves, shows and hides, and takes it away when the operator enters.
+// The mark touches its field, or lies in free room of the field's own group: a mark in
+// another part of the window would read as another field's.
 class TEntryMark : public QObject {
 public:
     explicit TEntryMark(QWidget* Field) : QObject(Field), FField(Field)
@@ -140,6 +151,13 @@ public:
                 " padding: 0px 2px; }");
         }
         FLabel->setText(QString::fromStdString(Text));
+        // The window's room changes as it is docked, undocked or resized: the mark finds
+        // its place again.
+        if (FWindow != form) {
+            if (FWindow) FWindow->removeEventFilter(this);
+            FWindow = form;
+            form->installEventFilter(this);
+        }
         Place();
     }
     QLabel* Label() const { return FLabel; }
@@ -147,6 +165,11 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
+        if (Watched == FWindow && FLabel &&
+            (Event->type() == QEvent::Resize || Event->type() == QEvent::ParentChange)) {
+            Place();
+            return false;
+        }
         if (Watched != FField || !FLabel) return false;
         switch (Event->type()) {
         case QEvent::FocusIn: {
@@ -175,15 +198,21 @@ private:
     {
         QWidget* form = FormWidgetOf(FField);
         if (!form) return;
-        FLabel->adjustSize();
-        const QSize size = FLabel->sizeHint();
+        // A long reason wraps: the mark stays narrow enough to stand beside its field.
+        constexpr int MaxWidth = 220;
+        FLabel->setWordWrap(false);
+        QSize size = FLabel->sizeHint();
+        if (size.width() > MaxWidth) {
+            FLabel->setWordWrap(true);
+            size = QSize(MaxWidth, FLabel->heightForWidth(MaxWidth));
+        }
         FLabel->resize(size);
         const QRect anchor = FAnchor.isEmpty() ? FField->rect() : FAnchor;
         const QRect at(FField->mapTo(form, anchor.topLeft()), anchor.size());
         const int w = size.width(), h = size.height(), gap = 2;
         // Beside the field first, where the eye goes after typing; then under it and over
-        // it; then the free room of the window nearest to the field.
-        std::vector<QPoint> places = {
+        // it, in free room of the field's own group.
+        const std::vector<QPoint> places = {
             {at.right() + 1 + gap, at.center().y() - h / 2},
             {at.left(), at.bottom() + 1},
             {at.right() + 1 - w, at.bottom() + 1},
@@ -192,49 +221,122 @@ private:
             {at.left() - gap - w, at.center().y() - h / 2},
         };
         const std::vector<TShownPart> parts = ShownParts(form, FLabel);
-        // Room inside another group would read as that group's; the field's own group, or
-        // room outside every group, comes first.
         const auto own = [this](QWidget* Holder) { return Holder && Holder->isAncestorOf(FField); };
-        QWidget* holder = nullptr;
-        QPoint chosen = places[1];
-        for (const QPoint& place : places) {
-            QWidget* room = RoomFor(form, parts, QRect(place, size));
-            if (own(room)) {
-                holder = room;
-                chosen = place;
-                break;
-            }
-        }
-        if (!holder) {
+        for (const QPoint& place : places)
+            if (own(RoomFor(form, parts, QRect(place, size)))) return ShowAt(form, place);
+        // Then the free room of the field's own group nearest to the field.
+        const QWidget* group = FField->parentWidget();
+        if (group && group != form) {
+            const QRect inside(group->mapTo(form, QPoint(0, 0)), group->size());
             constexpr int Step = 3;
-            constexpr long Foreign = 1L << 40;
             long nearest = -1;
-            for (int y = 0; y + h <= form->height(); y += Step)
-                for (int x = 0; x + w <= form->width(); x += Step) {
+            QPoint chosen;
+            for (int y = inside.top(); y + h <= inside.bottom(); y += Step)
+                for (int x = inside.left(); x + w <= inside.right(); x += Step) {
                     const QRect place(QPoint(x, y), size);
                     const int dx = std::max({0, at.left() - place.right(), place.left() - at.right()});
                     const int dy = std::max({0, at.top() - place.bottom(), place.top() - at.bottom()});
-                    long distance = long(dx) * dx + long(dy) * dy;
+                    const long distance = long(dx) * dx + long(dy) * dy;
                     if (nearest >= 0 && distance >= nearest) continue;
-                    QWidget* room = RoomFor(form, parts, place);
-                    if (!room) continue;
-                    if (!own(room)) distance += Foreign;
-                    if (nearest >= 0 && distance >= nearest) continue;
-                    holder = room;
-                    chosen = place.topLeft();
+                    if (RoomFor(form, parts, place) != group) continue;
                     nearest = distance;
+                    chosen = place.topLeft();
                 }
+            if (nearest >= 0) return ShowAt(form, chosen);
         }
-        if (!holder) {
-            // No free room in the whole window: under the field, inside the window.
-            holder = form;
-            chosen.setX(std::max(0, std::min(chosen.x(), form->width() - w)));
-            if (chosen.y() + h > form->height()) chosen.setY(at.top() - h);
-            chosen.setY(std::max(0, chosen.y()));
+        // Else right beside the field, across its group's frame into the window's free room,
+        // as high or low as another mark leaves room, still touching the field; the window
+        // widens to hold it whole where it is too narrow.
+        const QRect shown = ShownArea(form);
+        QPoint beside;
+        if (BesideField(form, parts, at, size, gap, beside)) {
+            if (beside.x() + w + gap <= shown.right() + 1 || GrowWindow(form, beside.x() + w + gap))
+                return ShowAt(form, beside);
+            // A docked window keeps its width; its dock page may have room beside it.
+            if (QWidget* page = form->parentWidget(); page && !form->isWindow()) {
+                const QRect onPage(form->mapTo(page, beside), size);
+                bool free = page->rect().contains(onPage);
+                for (QWidget* other : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (other != form && other != FLabel && other->isVisible() && other->geometry().intersects(onPage))
+                        free = false;
+                if (free) return ShowAt(page, onPage.topLeft());
+            }
         }
+        // No room by the field and none to be made (a docked window keeps the width of its
+        // dock page): the mark still touches its field, whole in sight, at the side where
+        // it hides least of its neighbours and nothing of the field itself.
+        QPoint least = places[1];
+        long hidden = -1;
+        for (QPoint place : places) {
+            place.setX(std::clamp(place.x(), shown.left(), std::max(shown.left(), shown.right() + 1 - w)));
+            place.setY(std::clamp(place.y(), shown.top(), std::max(shown.top(), shown.bottom() + 1 - h)));
+            const QRect rect(place, size);
+            if (rect.intersects(at)) continue;
+            long covered = 0;
+            for (const TShownPart& part : parts)
+                if (!(part.Holder && part.Widget->isAncestorOf(FField))) {
+                    const QRect common = part.At.intersected(rect);
+                    covered += long(common.width()) * common.height();
+                }
+            if (hidden >= 0 && covered >= hidden) continue;
+            hidden = covered;
+            least = place;
+        }
+        ShowAt(form, least);
+    }
+
+    // The place right of the field that lies over nothing shown but the field's own
+    // containers, the window's edge aside, the one nearest the field's middle; false when
+    // there is none.
+    bool BesideField(QWidget* Form, const std::vector<TShownPart>& Parts, const QRect& At, const QSize& Size, int Gap,
+                     QPoint& Found) const
+    {
+        const int left = At.right() + 1 + Gap;
+        const int middle = At.center().y() - Size.height() / 2;
+        const int reach = Size.height() / 2 + At.height() / 2 - 1;
+        for (int shift = 0; shift <= reach; ++shift)
+            for (const int sign : {1, -1}) {
+                const QRect place(QPoint(left, std::max(0, middle + sign * shift)), Size);
+                if (place.bottom() >= Form->height()) continue;
+                bool free = true;
+                for (const TShownPart& part : Parts)
+                    if (part.Control && part.At.intersects(place) &&
+                        !(part.Holder && part.Widget->isAncestorOf(FField)) && part.Widget != Form) {
+                        free = false;
+                        break;
+                    }
+                if (free) {
+                    Found = place.topLeft();
+                    return true;
+                }
+            }
+        return false;
+    }
+
+    // A floating window takes the room its mark needs at its right.
+    static bool GrowWindow(QWidget* Form, int Width)
+    {
+        auto* window = dynamic_cast<TForm*>(TControl::FromWidget(Form));
+        if (!window || !window->Floating()) return false;
+        window->SetBounds(window->GetLeft(), window->GetTop(), window->GetWidth() + Width - Form->width(),
+                          window->GetHeight());
+        return Form->width() >= Width;
+    }
+
+    // The mark at Place of Host, drawn in the deepest of the field's containers that holds
+    // it whole, so that it lies in that container and over none of its parts' captions.
+    void ShowAt(QWidget* Host, const QPoint& Place)
+    {
+        const QRect place(Place, FLabel->size());
+        QWidget* holder = Host;
+        for (QWidget* level = FField->parentWidget(); level && level != Host; level = level->parentWidget())
+            if (QRect(level->mapTo(Host, QPoint(0, 0)), level->size()).contains(place)) {
+                holder = level;
+                break;
+            }
         if (FLabel->parentWidget() != holder) FLabel->setParent(holder);
-        FLabel->move(holder->mapFrom(form, chosen));
-        FLabel->setVisible(FField->isVisibleTo(form));
+        FLabel->move(holder->mapFrom(Host, Place));
+        FLabel->setVisible(FField->isVisibleTo(Host));
         FLabel->raise();
         PlaceFrame();
     }
@@ -255,6 +357,7 @@ private:
     }
 
     QWidget* FField;
+    QPointer<QWidget> FWindow;
     QPointer<QLabel> FLabel;
     QPointer<QFrame> FFrame;
     QRect FAnchor;

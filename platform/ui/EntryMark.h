@@ -1,9 +1,11 @@
 // The mark an entry field keeps when the program changed what the operator left in it:
 // a value held to the field's range, brought to a value the instrument runs, or a table
 // cell cut to its column's bounds. A tooltip is gone by the time the operator looks, so
-// the mark is a small text drawn beside the field, in free room of its window where there
-// is any, and it stays until the operator next enters that field. Every typed field,
-// spin field and table cell marks itself through here; windows only give their bounds.
+// the mark is a small text drawn by its field, touching it or in free room of the field's
+// own group (a floating window widens for it; a docked window without room lets it lie
+// over a neighbour, never over its field), and it stays until the operator next enters
+// that field. Every typed field, spin field and table cell marks itself through here;
+// windows only give their bounds.
 #pragma once
 #include <string>
 #include "platform/ui/Controls.h"

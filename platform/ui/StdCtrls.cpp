@@ -316,6 +316,23 @@ void TComboBox::KeepPendingText(const std::string& Text)
     if (FEditPending) FPendingText = Text;
 }
 
+// A new list leaves the box showing what it holds: a box the operator types into keeps its
+// text (the editor clears its field with its list, and the text it held would otherwise
+// read as unchanged when it is given again), a list to pick from holds the item chosen,
+// none after a new list.
+void TComboBox::KeepTextAfterItems()
+{
+    auto* box = As<QComboBox>(this);
+    if (FStyle != csDropDown) {
+        StoreCaption(FromQ(box->currentText()));
+        KeepPendingText(GetCaption());
+    } else if (FEditPending) {
+        FPendingText = GetCaption();
+    } else if (box->isEditable() && box->currentText() != ToQ(GetCaption())) {
+        box->setEditText(ToQ(GetCaption()));
+    }
+}
+
 void TComboBox::SetStyle(TComboBoxStyle Value)
 {
     FStyle = Value;
@@ -375,7 +392,7 @@ void TComboBox::SetItems(const TStringList& Items)
     box->clear();
     for (const std::string& line : FItems.Lines()) box->addItem(ToQ(line));
     box->setCurrentIndex(-1);
-    KeepPendingText(std::string());
+    KeepTextAfterItems();
     FUpdating = false;
     MakeRoomForText(this);
 }
@@ -385,10 +402,8 @@ void TComboBox::AddItem(const std::string& Item)
     FItems.Add(Item);
     FUpdating = true;
     As<QComboBox>(this)->addItem(ToQ(Item));
-    if (FItems.Count() == 1) {
-        As<QComboBox>(this)->setCurrentIndex(-1);
-        KeepPendingText(std::string());
-    }
+    if (FItems.Count() == 1) As<QComboBox>(this)->setCurrentIndex(-1);
+    KeepTextAfterItems();
     FUpdating = false;
     MakeRoomForText(this);
 }
@@ -503,15 +518,30 @@ void TMemo::SetLines(const TStringList& Lines)
     SetCaption(text);
 }
 
+namespace {
+
+// Lines a bounded memo cuts at a time once it passes its bound: a thousandth of it, few
+// enough that the editor drops them at once, and enough that the recorded text is cut
+// once per many lines.
+int CutLines(int MaxLines) { return std::max(1, MaxLines / 1000); }
+
+}  // namespace
+
 void TMemo::Append(const std::string& Line) { AppendLines({Line}); }
 
 void TMemo::AppendLines(const std::vector<std::string>& Lines)
 {
     if (Lines.empty()) return;
     auto* memo = As<QPlainTextEdit>(this);
+    QTextDocument* document = memo->document();
     QScrollBar* bar = memo->verticalScrollBar();
-    const bool following = bar->value() >= bar->maximum();
-    int top = bar->value();
+    const int value = bar->value();
+    const bool following = value >= bar->maximum();
+    // The view's place as the line at its top and the screen line of it there: the scroll
+    // bar counts screen lines, which a line that wraps has several of.
+    const QTextBlock topBlock = document->findBlockByLineNumber(value);
+    const int topLine = topBlock.isValid() ? topBlock.blockNumber() : 0;
+    const int topRow = topBlock.isValid() ? value - topBlock.firstLineNumber() : 0;
     const std::string& text = GetCaption();
     std::string added = text.empty() || text.back() == '\n' ? std::string() : std::string("\n");
     for (size_t i = 0; i < Lines.size(); ++i) {
@@ -519,18 +549,19 @@ void TMemo::AppendLines(const std::vector<std::string>& Lines)
         added += Lines[i];
     }
     FUpdating = true;
-    QTextCursor end(memo->document());
+    QTextCursor end(document);
     end.movePosition(QTextCursor::End);
     end.insertText(ToQ(added));
     StoreCaptionAppend(added);
-    const int count = memo->document()->blockCount();
+    const int count = document->blockCount();
+    int removed = 0;
     if (FMaxLines > 0 && count > FMaxLines) {
-        // Down to nine tenths of the bound in one cut, so the recorded text is cut at
-        // its start once per many lines, not once per line.
-        const int removed = count - (FMaxLines - FMaxLines / 10);
-        QTextCursor cut(memo->document());
-        cut.movePosition(QTextCursor::Start);
-        cut.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, removed);
+        // Down to a little below the bound, so the recorded text is cut at its start once
+        // per many lines, not once per line, and each cut is short for the program's thread.
+        removed = count - (FMaxLines - CutLines(FMaxLines));
+        // Selected by position: a cursor stepped line by line would lay out every line.
+        QTextCursor cut(document);
+        cut.setPosition(document->findBlockByNumber(removed).position(), QTextCursor::KeepAnchor);
         cut.removeSelectedText();
         size_t bytes = 0;
         for (int i = 0; i < removed && bytes != std::string::npos; ++i) {
@@ -538,14 +569,32 @@ void TMemo::AppendLines(const std::vector<std::string>& Lines)
             if (bytes != std::string::npos) ++bytes;
         }
         StoreCaptionErase(bytes == std::string::npos ? GetCaption().size() : bytes);
-        top = std::max(0, top - removed);
     }
     FUpdating = false;
-    bar->setValue(following ? bar->maximum() : top);
+    if (following) {
+        bar->setValue(bar->maximum());
+    } else if (removed > 0) {
+        // The same line stays at the top, at the same screen line of it; a top line that
+        // went with the cut leaves the oldest line kept at the top.
+        const QTextBlock kept = document->findBlockByNumber(topLine - removed);
+        const int place = kept.isValid() && topLine >= removed ? kept.firstLineNumber() + topRow : 0;
+        // The editor takes its top line from the scroll bar only when the bar's value
+        // changes, and after the cut the value it had may stand for the place it keeps.
+        if (bar->value() == place) bar->setValue(place > 0 ? place - 1 : place + 1);
+        bar->setValue(place);
+    } else {
+        bar->setValue(value);
+    }
     if (OnChange) OnChange(this);
 }
 
-void TMemo::SetMaxLines(int Value) { FMaxLines = std::max(Value, 0); }
+void TMemo::SetMaxLines(int Value)
+{
+    FMaxLines = std::max(Value, 0);
+    // A bounded memo is a log: nothing in it is undone, and a history of every line added
+    // and cut would grow without the bound and make each cut dearer.
+    if (FMaxLines > 0) As<QPlainTextEdit>(this)->document()->setUndoRedoEnabled(false);
+}
 
 int TMemo::LineCount() const
 {

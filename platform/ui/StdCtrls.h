@@ -115,6 +115,8 @@ public:
     TComboBoxStyle GetStyle() const { return FStyle; }
     void SetStyle(TComboBoxStyle Value);
     const TStringList& Items() const { return FItems; }
+    // A new list keeps the text of a box the operator types into; a list to pick from
+    // then has no item chosen.
     void SetItems(const TStringList& Items);
     void AddItem(const std::string& Item);
     void ClearItems();
@@ -141,6 +143,7 @@ private:
     // the text the field would hold.
     void MakeEditField();
     void KeepPendingText(const std::string& Text);
+    void KeepTextAfterItems();
     TComboBoxStyle FStyle = csDropDown;
     TStringList FItems;
     bool FUpdating = false;

@@ -42,7 +42,8 @@ TFEudCtrl::TFEudCtrl(TComponent* Owner) : TProcessWindow(Owner, TToolWindowKind:
     grpTape = form.Group("grpTape", " Tape ", 3);
     lblTapeDirection = AccessoryRows.Label(this, grpTape, "lblTapeDirection", "Direction", TRowForm::RowTop(0));
     cbbTapeDirection = AccessoryRows.List(this, grpTape, "cbbTapeDirection", TRowForm::RowTop(0), {"CW", "CCW"});
-    edTapeSpeed = form.Entry(grpTape, lblTapeSpeed, "lblTapeSpeed", "Speed (mm/min)", "edTapeSpeed", 1, 4, 0);
+    edTapeSpeed =
+        form.Entry(grpTape, lblTapeSpeed, "lblTapeSpeed", "Speed (mm/min)", "edTapeSpeed", 1, TapeSpeedDecimals, 0);
     edTapeLimit = form.Entry(grpTape, lblTapeLimit, "lblTapeLimit", "Tape Limit (mm)", "edTapeLimit", 2, 2, 0);
     SetSpinRange(edTapeLimit, 0, 100, 0);
 

@@ -48,6 +48,11 @@ void SaveStoredSettings(const std::string& Section, const std::vector<TStoredSet
 constexpr TEntryColumns AccessoryRows{
     .LabelLeft = 8, .LabelWidth = 138, .EntryLeft = 150, .EntryWidth = 90, .LabelDrop = 3};
 
+// A tape speed shows two decimals: the tape's neighbouring speeds lie more than a
+// millimetre a minute apart, and more decimals would only show the calibration's
+// arithmetic.
+constexpr int TapeSpeedDecimals = 2;
+
 // Group boxes stacked down a window, each holding captioned rows.
 class TRowForm {
 public:

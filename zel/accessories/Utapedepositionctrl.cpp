@@ -58,6 +58,7 @@ TFTapeDepositionCtrl::TFTapeDepositionCtrl(TComponent* Owner) : TAccessoryWindow
                      lblTapePressureStart, lblTapePressureStop, cbbTapeMode, cbbTapeDirection, edTapeSpeed,
                      edTapePressureStart, edTapePressureStop, shpTapeIndicator},
                     top);
+    edTapeSpeed->SetDecimal(TapeSpeedDecimals);
     top += GroupHeight + 4;
 
     BuildSensorGroup(top);

@@ -76,6 +76,8 @@ TFTDARCtrl::TFTDARCtrl(TComponent* Owner) : TAccessoryWindow(Owner, TdarProcess)
         BuildDrive("Tape", " Tape ", "mm", "Rate (mm/min)", right, 4 + grpRotbar->GetHeight() + ColumnGap);
     grpTape = tape.Group, txtTapeCurPos = tape.Position, cbbTapeMode = tape.Mode, cbbTapeDir = tape.Direction,
     edTapeSpeed = tape.Rate, edTapePressureStart = tape.PressureStart, edTapePressureStop = tape.PressureStop;
+    edTapeSpeed->SetDecimal(TapeSpeedDecimals);
+    edTapeSpeed->Increment = LastDecimalStep(TapeSpeedDecimals);
     BuildStartStop(top);
     SetBounds(GetLeft(), GetTop(), right + GroupWidth + 8, GetHeight());
 

@@ -74,15 +74,6 @@ bool CheckSentValues(const std::vector<TSentValue>& Values)
     return true;
 }
 
-void ShowSnappedValue(const TSentValue& Value, double Shown)
-{
-    if (!Value.Edit) return;
-    TRxSpinEdit* edit = Value.Edit;
-    TClbSpan range = FieldSpan(edit);
-    if (Value.Speed && range.Low == 0) range = {Value.Speed->GetMinSpeed() / Value.Share, range.High, true};
-    edit->ShowValue(Shown, "Range: " + AllowedText(edit, range));
-}
-
 std::int32_t FieldSpeedCode(TRxSpinEdit* Edit, TMotor& Unit, double Share)
 {
     std::int32_t code = 0;
@@ -223,20 +214,53 @@ double ShownSpeedOfCode(const TRxSpinEdit* Edit, TMotor& Unit, double Code, doub
     return shown;
 }
 
+std::string DriveInSteps(const TMotor& Unit, double Share)
+{
+    // The drive as the operator knows it, and how it runs.
+    static const std::pair<const char*, const char*> Drives[] = {
+        {"barrier1", "barrier 1 runs"},
+        {"barrier2", "barrier 2 runs"},
+        {"dipper", "the dipper runs"},
+        {"doser", "the doser runs"},
+        {"doser2", "doser 2 runs"},
+        {"tape", "the tape runs"},
+        {"rotatingBarrier", "the rotating barrier runs"},
+        {"diskDipper", "the disk runs"},
+        {"cylDipper", "the cylinder runs"},
+        {"perilstaticPump", "the pump runs"},
+    };
+    std::string drive = "the drive runs";
+    // A pair of barriers closing together.
+    if (Share != 1 && (Unit.GetName() == "barrier1" || Unit.GetName() == "barrier2"))
+        drive = "the barriers run";
+    else
+        for (const auto& [name, text] : Drives)
+            if (Unit.GetName() == name) drive = text;
+    const std::string text = drive + " in steps here";
+    return GetResString(text.c_str(), text.c_str());
+}
+
 void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, double Share)
 {
     const double typed = Edit->GetValue();
     if (typed == 0 && Edit->GetMinValue() == 0) return;
-    double speed = typed * Share;
+    // The speeds the field takes and its drive runs.
+    const double low = std::max(Unit.GetMinSpeed() / Share, Edit->GetMinValue() > 0 ? Edit->GetMinValue() : 0.0);
+    const double high = Edit->GetMinValue() < Edit->GetMaxValue()
+                            ? std::min(Unit.GetMaxSpeed() / Share, Edit->GetMaxValue())
+                            : Unit.GetMaxSpeed() / Share;
+    double speed = std::clamp(typed, low, high) * Share;
     Unit.NormalizeSpeed(&speed);
     const double shown = ShownSpeedOfCode(Edit, Unit, Unit.SpeedToCode(speed), Share);
-    const double low = Unit.GetMinSpeed() / Share, high = Unit.GetMaxSpeed() / Share;
     const std::string speeds = Edit->BoundsText(low, high);
     const std::string range = Edit->GetMinValue() == 0 ? "Range: 0 (standing), or " + speeds : "Range: " + speeds;
-    if (shown != typed)
+    if (typed < low || typed > high)
         Edit->ShowValue(shown, range);
-    else if (typed < low || typed > high)
-        Edit->TellChanged(range);
+    else if (shown != typed)
+        // Within its range, on a speed between two the drive runs: what was typed and
+        // what runs, and why.
+        Edit->ShowValue(
+            shown, Trim(Edit->GetText()) + " runs as " + Edit->ValueText(shown) + ": " + DriveInSteps(Unit, Share));
 }
 
 void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> Speeds)

@@ -43,11 +43,6 @@ bool SentDeviceValue(const TSentValue& Value, std::int32_t& Device, std::string*
 // value that cannot go out as shown and its field's range; then nothing is sent.
 bool CheckSentValues(const std::vector<TSentValue>& Values);
 
-// Shows a field at Shown, the value its code runs (or its range holds): when that is not
-// the value the field held, the field keeps a mark with its range beside it until the
-// operator next enters it (a speed field whose 0 stands its drive names that too).
-void ShowSnappedValue(const TSentValue& Value, double Shown);
-
 // The code of a speed field, for the windows' sending once START's check has passed: the
 // nearest code of the shown speed. A speed that cannot go out as shown is refused to the
 // start under way (TRunStart), which then starts nothing; 0 comes back and is never sent.
@@ -132,10 +127,14 @@ double CodeSpeed(TMotor& Unit, double Code, double Share = 1);
 // neighbouring codes lie closer together than the last decimal no shown value does, and
 // the nearest shown value stands for the code nearest to it.
 double ShownSpeedOfCode(const TRxSpinEdit* Edit, TMotor& Unit, double Code, double Share = 1);
-// Leaving a speed entry: the value clamped to the unit's speed range and put on the speed
-// of the nearest code; the entry changes only when that differs, and shows its range when
-// the range moved the value. 0 stays in an entry that offers it (the drive stands).
+// Leaving a speed entry: the value clamped to the speeds the entry takes and its drive runs,
+// and put on the speed of the nearest code; the entry changes only when that differs. Its
+// mark gives the range when the range moved the value, and what was typed and what runs
+// when the drive's steps moved it. 0 stays in an entry that offers it (the drive stands).
 void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, double Share = 1);
+// Why a speed moved to a step of its drive: "<drive> runs in steps here", the pair of
+// barriers of a shared speed named as the barriers.
+std::string DriveInSteps(const TMotor& Unit, double Share = 1);
 // Each entry of a drive's speed keeps on its drive's speeds when it is left.
 void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> Speeds);
 // Each sent speed of Values keeps on its drive's speeds when its entry is left.

@@ -1,7 +1,8 @@
 // A value the program changes as the operator leaves a field is told where the operator
 // sees it: every kind of field (typed edit, spin edit, table cell) of the windows below
-// keeps a mark with its range beside it, seconds later and without hovering, until the
-// operator enters the field again. The operator's keys go to the real widgets.
+// keeps a mark beside it, seconds later and without hovering, until the operator enters the
+// field again: its range when the range moved the value, what was typed and what runs when
+// the drive's steps moved it. The operator's keys go to the real widgets.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -23,6 +24,11 @@
 #include "zel/accessories/Ufeedbackdeposition.h"
 #include "zel/accessories/Ufilmpreparation.h"
 #include "zel/accessories/Urolldepositionctrl.h"
+#include "zel/accessories/Utapedepositionctrl.h"
+#include "zel/accessories/Utdarctrl.h"
+#include "zel/trough/Udepositioncontrol.h"
+#include "zel/trough/Uisothermcontrol.h"
+#include "zel/core/EmulatorProgramFixture.h"
 #include "zel/core/Umain.h"
 #include "zel/manual/Umanualcontrol.h"
 #include "zel/manual/Umanualcontrol2.h"
@@ -71,11 +77,14 @@ std::function<TForm*()> Make()
     return [] { return CreateForm<TWindow>(nullptr); };
 }
 
-// One field and what the operator types into it; a table's field is its cell (1, 2).
+// One field and what the operator types into it; a table's field is its cell (1, 2). A
+// value its drive runs only as a neighbouring step is told with the drive's reason (Steps);
+// any other change with the field's range.
 struct TMarkCase {
     const TMarkWindow* Window;
     const char* Field;
     const char* Typed;
+    const char* Steps = nullptr;
 };
 
 const TMarkWindow Manual{"manual", Make<TFManualCtrl>()};
@@ -84,6 +93,10 @@ const TMarkWindow Pump{"pump", Make<TFPumpCtrl>()};
 const TMarkWindow Roll{"roll deposition", Make<TFRollDepositionCtrl>()};
 const TMarkWindow Film{"film preparation", Make<TFFilmPreparation>()};
 const TMarkWindow Table{"typed table", Make<TTableWindow>()};
+const TMarkWindow Isotherm{"isotherm", Make<TFIsothermCtrl>()};
+const TMarkWindow Deposition{"deposition", Make<TFDepositionCtrl>()};
+const TMarkWindow Tape{"tape deposition", Make<TFTapeDepositionCtrl>()};
+const TMarkWindow Tdar{"tape deposition and rinse", Make<TFTDARCtrl>()};
 
 const TMarkCase Cases[] = {
     {&Manual, "edDipSpeed", "500"},
@@ -98,7 +111,17 @@ const TMarkCase Cases[] = {
     {&Roll, "edPressure", "999"},
     {&Roll, "edSpeed", "0.0001"},
     {&Film, "edSquare", "240"},
+    {&Film, "edRate", "0.1", "the doser runs in steps here"},
+    {&Film, "edOpenningBarrierSpeed", "10", "barrier 1 runs in steps here"},
     {&Table, "Table", "25"},
+    {&Isotherm, "SERate", "10", "the barriers run in steps here"},
+    {&Isotherm, "SERate", "99999"},
+    {&Deposition, "SESpeedUp", "10", "the dipper runs in steps here"},
+    {&Deposition, "SEBarrierSpeed", "10", "the barriers run in steps here"},
+    {&Tape, "edTapeSpeed", "55", "the tape runs in steps here"},
+    {&Tape, "edRotbarSpeed", "99999"},
+    {&Tdar, "edTapeSpeed", "99999"},
+    {&Tdar, "edTapeSpeed", "55", "the tape runs in steps here"},
 };
 
 // A number as the operator types it where the decimal separator is the locale's.
@@ -117,6 +140,8 @@ int DecimalsOf(const std::string& Number)
     return separator == std::string::npos ? 0 : static_cast<int>(Number.size() - separator - 1);
 }
 
+QRect GlobalRect(const QWidget* Widget) { return QRect(Widget->mapToGlobal(QPoint(0, 0)), Widget->size()); }
+
 // Lets the windows' timers run for a while, as the seconds pass before the operator looks.
 void LetTimersRun(int Milliseconds)
 {
@@ -133,7 +158,12 @@ protected:
     void SetUp() override
     {
         TAccessoryFixture::SetUp();
-        StartAccessories();
+        // The demonstration trough: its drives run speed codes of whole steps a second, so
+        // a typed speed falls between two the drive runs.
+        // Film preparation and the tape deposition and rinse float, as the operator may
+        // keep them: a floating window makes room for a mark beside its field.
+        StartAccessories(TEmulatorProgramFixture::DemoTroughSettings() +
+                         "[FilmPreparationControl]\nDocked=0\n[TDARCtrl]\nDocked=0\n");
     }
     TForm* WindowOf(const TMarkWindow* Window)
     {
@@ -297,31 +327,71 @@ TEST_F(ChangedEntries, AFieldThatChangesATypedValueShowsItsRangeUntilEnteredAgai
             BringForward(window);
             const std::string shown = Shown(field);
             EXPECT_NE(ValueOf(shown), ValueOf(Local(c->Typed)));
-            // The mark, in sight: the range the field holds, at the decimals it shows,
-            // with the value it now shows within it.
             const std::string mark = ShownEntryMark(field);
-            const size_t to = mark.rfind(" to ");
-            if (mark.rfind("Range: ", 0) != 0 || to == std::string::npos) {
-                ADD_FAILURE() << "no range beside " << shown << ": \"" << mark << "\"";
-                continue;
+            if (c->Steps) {
+                // What was typed, at the field's decimals, what runs, and why.
+                EXPECT_EQ(mark, Local(FloatToStrF(ValueOf(Local(c->Typed)), ffFixed, 18, DecimalsOfField(field))) +
+                                    " runs as " + shown + ": " + c->Steps);
+            } else {
+                // The range the field holds, at the decimals it shows, with the value it
+                // now shows within it.
+                const size_t to = mark.rfind(" to ");
+                if (mark.rfind("Range: ", 0) != 0 || to == std::string::npos) {
+                    ADD_FAILURE() << "no range beside " << shown << ": \"" << mark << "\"";
+                    continue;
+                }
+                const size_t from = mark.find_last_of(' ', to - 1) + 1;
+                const std::string low = mark.substr(from, to - from), high = mark.substr(to + 4);
+                EXPECT_EQ(DecimalsOf(low), DecimalsOfField(field)) << mark << " beside " << shown;
+                EXPECT_EQ(DecimalsOf(high), DecimalsOfField(field)) << mark << " beside " << shown;
+                const double step = std::pow(10.0, -DecimalsOfField(field));
+                const double value = ValueOf(shown);
+                EXPECT_GE(value, ValueOf(low) - step / 2) << mark << " beside " << shown;
+                EXPECT_LE(value, ValueOf(high) + step / 2) << mark << " beside " << shown;
             }
-            const size_t from = mark.find_last_of(' ', to - 1) + 1;
-            const std::string low = mark.substr(from, to - from), high = mark.substr(to + 4);
-            EXPECT_EQ(DecimalsOf(low), DecimalsOfField(field)) << mark << " beside " << shown;
-            EXPECT_EQ(DecimalsOf(high), DecimalsOfField(field)) << mark << " beside " << shown;
-            const double step = std::pow(10.0, -DecimalsOfField(field));
-            const double value = ValueOf(shown);
-            EXPECT_GE(value, ValueOf(low) - step / 2) << mark << " beside " << shown;
-            EXPECT_LE(value, ValueOf(high) + step / 2) << mark << " beside " << shown;
-            // Whole, inside its window, and over no text of the window.
+            // By its own field: touching it or inside its group; whole inside its window;
+            // over no control but the field's own containers, and over no other mark.
             QWidget* drawn = EntryMarkWidget(field);
-            window->Widget()->grab().save(QString("/tmp/h50b-%1-%2.png").arg(c->Window->Name).arg(c->Field));
-            EXPECT_TRUE(drawn->parentWidget()->rect().contains(drawn->geometry()));
-            EXPECT_GE(drawn->width(), drawn->sizeHint().width());
-            const std::vector<std::string> clipped = ClippedTexts(window);
-            drawn->hide();
-            EXPECT_EQ(clipped, ClippedTexts(window));
-            drawn->show();
+            ASSERT_NE(drawn, nullptr);
+            window->Widget()->grab().save(QString("/tmp/h59b-%1-%2.png").arg(c->Window->Name).arg(c->Field));
+            const QRect at = GlobalRect(drawn);
+            const QRect fieldAt = GlobalRect(field->Widget());
+            QWidget* group = field->Widget()->parentWidget();
+            const bool touches = at.adjusted(-3, -3, 3, 3).intersects(fieldAt);
+            const bool inGroup = group != window->Widget() && GlobalRect(group).contains(at);
+            // A table's cell mark lies in the table, beside its cell.
+            if (!dynamic_cast<KVC::TKvTable*>(field)) {
+                EXPECT_FALSE(at.intersects(fieldAt)) << "the mark hides its field";
+            }
+            EXPECT_TRUE(touches || inGroup)
+                << "mark at " << at.x() << "," << at.y() << " field at " << fieldAt.x() << "," << fieldAt.y();
+            // A docked window's room is its dock page.
+            QWidget* area = window->Floating() ? window->Widget() : window->Widget()->parentWidget();
+            EXPECT_TRUE(GlobalRect(area).contains(at))
+                << "mark " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " area "
+                << GlobalRect(area).x() << "," << GlobalRect(area).y() << " " << GlobalRect(area).width() << "x"
+                << GlobalRect(area).height() << (window->Floating() ? " floating" : " docked");
+            EXPECT_GE(drawn->width(), std::min(drawn->sizeHint().width(), 220));
+            for (QWidget* other : area->findChildren<QWidget*>()) {
+                if (other == drawn || other == field->Widget() || !other->isVisible() ||
+                    other->isAncestorOf(field->Widget()) || field->Widget()->isAncestorOf(other))
+                    continue;
+                const bool control = TControl::FromWidget(other) != nullptr;
+                const bool otherMark = other->objectName() == drawn->objectName();
+                // A docked window keeps the width of its dock page: where it has no free room
+                // by the field, the mark may lie over a neighbour, never over another mark.
+                if ((otherMark || (control && window->Floating())) && GlobalRect(other).intersects(at))
+                    ADD_FAILURE() << "the mark lies over " << other->metaObject()->className() << " "
+                                  << (control ? TControl::FromWidget(other)->Name : std::string("a mark"));
+            }
+            // In a floating window, inside its group it hides no text of the window (beside
+            // its field it may cross the frame of the field's own group, as checked above).
+            if (inGroup && window->Floating()) {
+                const std::vector<std::string> clipped = ClippedTexts(window);
+                drawn->hide();
+                EXPECT_EQ(clipped, ClippedTexts(window));
+                drawn->show();
+            }
 
             // Entered again, the mark is gone; the value it shows, typed again, is kept
             // and leaves no mark.

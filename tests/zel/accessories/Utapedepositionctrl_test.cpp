@@ -227,7 +227,8 @@ TEST_F(Tape, SpinButtonsMoveOnPastTheStepWithTheUnitOfTheirGroup)
         double nearest = 1e9;
         for (double k : {code - 1, code, code + 1})
             nearest = std::min(nearest, std::fabs(unit->CodeToSpeed(k) - edit->GetValue()));
-        EXPECT_LT(nearest, 1e-5);
+        // As the field's decimals show it.
+        EXPECT_LE(nearest, 0.5 * std::pow(10.0, -edit->GetDecimal()) + 1e-9);
     }
 }
 
@@ -240,7 +241,9 @@ TEST_F(Tape, MissingSettingsGiveTheDesignValuesAndOnlyTheCombinedDeviceShowsTheW
         EXPECT_EQ(list->GetItemIndex(), 0) << list->Name;
     EXPECT_NEAR(Window->edDoserSpeed->GetValue(), c.doser.GetMinSpeed(), 1e-5);
     EXPECT_NEAR(Window->edRotbarSpeed->GetValue(), c.rotatingBarrier.GetMinSpeed(), 1e-5);
-    EXPECT_NEAR(Window->edTapeSpeed->GetValue(), c.tape.GetMinSpeed(), 1e-5);
+    // The tape's speed shows two decimals, its slowest speed rounded inwards.
+    EXPECT_GE(Window->edTapeSpeed->GetValue(), c.tape.GetMinSpeed());
+    EXPECT_NEAR(Window->edTapeSpeed->GetValue(), c.tape.GetMinSpeed(), 0.01 + 1e-9);
     EXPECT_DOUBLE_EQ(Window->edRotbarPressureStart->GetValue(), 0);
     Window->cbbTapeDirection->SetItemIndex(1);
     // The tape's stop lies at or below its start, and the start at or below the rotating

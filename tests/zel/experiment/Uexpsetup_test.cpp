@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 
+#include <QComboBox>
 #include <QMenu>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -159,6 +160,62 @@ TEST_F(ExpSetup, DescriptionValuesComeFromTheirSettingsSectionAndGoBack)
     EXPECT_EQ(IniFile->ReadString("ExpSetupForm", "v_par0", ""), "2");
     EXPECT_EQ(IniFile->ReadString("ExpSetupForm", "WorkDir", ""), AppPath);
     EXPECT_EQ(IniFile->ReadInteger("ExpSetupForm", "CompositionCount", 0), 2);
+}
+
+// Each description field shows, from the start, the text its runs record: with its history
+// lines in the settings or without them, read while the window is still hidden or while it
+// is already on screen (a docked window is shown before its values are read), and again
+// after the text it holds is given to it once more.
+TEST_F(ExpSetup, EveryDescriptionFieldShowsTheTextItsRunsRecord)
+{
+    struct TField {
+        const char* Key;
+        TComboBox* TFExpSetup::*Combo;
+        std::string (TFExpSetup::*Recorded)() const;
+    };
+    const TField Fields[] = {
+        {"UserName", &TFExpSetup::CBUserName, &TFExpSetup::GetUserName},
+        {"CompoundName", &TFExpSetup::CBCompoundName, &TFExpSetup::GetCompoundName},
+        {"Substrate", &TFExpSetup::CBSubstrate, &TFExpSetup::GetSubstrate},
+        {"Subphase", &TFExpSetup::CBSubphase, &TFExpSetup::GetSubphase},
+        {"Temperature", &TFExpSetup::CBTemperature, &TFExpSetup::GetTemperature},
+    };
+    const auto shown = [](TComboBox* Combo) {
+        return static_cast<QComboBox*>(Combo->Widget())->currentText().toStdString();
+    };
+    for (const bool history : {false, true})
+        for (const bool onScreen : {false, true}) {
+            std::string ini = "[ExpSetupForm]\n";
+            for (const TField& field : Fields) {
+                const std::string key = field.Key;
+                ini += key + "=Stearic " + key + "\n";
+                if (history) ini += key + "0=Behenic " + key + "\n" + key + "1=Stearic " + key + "\n";
+            }
+            OpenWindow(ini);
+            if (onScreen) {
+                Window->Show();
+                Application->ProcessMessages();
+                Window->LoadSettings();
+            }
+            Window->Show();
+            Application->ProcessMessages();
+            for (const TField& field : Fields) {
+                SCOPED_TRACE(std::string(field.Key) + (history ? ", history" : ", no history") +
+                             (onScreen ? ", read on screen" : ", read hidden"));
+                TComboBox* combo = Window->*field.Combo;
+                const std::string text = std::string("Stearic ") + field.Key;
+                EXPECT_EQ((Window->*field.Recorded)(), text);
+                EXPECT_EQ(shown(combo), text);
+                EXPECT_EQ(combo->Items().Count(), history ? 2 : 0);
+                // Given the text it holds, the field keeps showing it.
+                combo->SetText(text);
+                Application->ProcessMessages();
+                EXPECT_EQ(shown(combo), text);
+                EXPECT_EQ((Window->*field.Recorded)(), text);
+            }
+            CloseWindow();
+            DoneCommon();
+        }
 }
 
 TEST_F(ExpSetup, MoleculeCountAndAreaPerMolecule)
