@@ -378,7 +378,21 @@ void TTabSheet::ApplyCaption()
 void TTabSheet::Resize()
 {
     if (FForm && FFill) FForm->SetBounds(0, 0, ClientWidth(), ClientHeight());
+    FitForm();
     TWinControl::Resize();
+}
+
+void TTabSheet::FitForm()
+{
+    if (!FForm || FFill) return;
+    // A window keeps its own size on its page as far as the page is high (the dock area
+    // widens to the window's controls); on a lower page its controls scroll, and it gets
+    // its height back when the page grows again.
+    QWidget* form = FForm->Widget();
+    FWantedWidth = std::max(FWantedWidth, form->width());
+    FWantedHeight = std::max(FWantedHeight, form->height());
+    const QSize size(FWantedWidth, std::min(FWantedHeight, ClientHeight()));
+    if (size.width() > 0 && size.height() > 0 && size != form->size()) form->setGeometry(QRect(QPoint(0, 0), size));
 }
 
 // Dragging a tab out of the page control floats the window on it.
@@ -528,18 +542,24 @@ bool TPageControl::DockClient(TForm* Client, bool FillPage)
     QWidget* form = Client->Widget();
     const QSize size = form->size();
     TakeIn(Client, sheet->Widget());
-    if (FillPage)
+    if (FillPage) {
         form->setGeometry(0, 0, sheet->ClientWidth(), sheet->ClientHeight());
-    else
+    } else {
         form->setGeometry(0, 0, size.width(), size.height());
+        sheet->FWantedWidth = size.width();
+        sheet->FWantedHeight = size.height();
+        sheet->FitForm();
+    }
     form->setVisible(Client->GetVisible());
     SetActivePage(sheet);
     if (OnDockChanged) OnDockChanged(this);
     return true;
 }
 
-void TPageControl::ClientResized(TForm*)
+void TPageControl::ClientResized(TForm* Client)
 {
+    for (TTabSheet* sheet : FPages)
+        if (sheet->FForm == Client) sheet->FitForm();
     if (OnDockChanged) OnDockChanged(this);
 }
 

@@ -144,9 +144,13 @@ protected:
 
 private:
     friend class TPageControl;
+    // A docked window that does not fill the page: its own size, as far as the page holds it.
+    void FitForm();
     TPageControl* FPageControl;
     TForm* FForm = nullptr;
     bool FFill = false;
+    // The size the docked window would have in a page large enough.
+    int FWantedWidth = 0, FWantedHeight = 0;
 };
 
 enum TTabPosition { tpTop, tpBottom, tpLeft, tpRight };

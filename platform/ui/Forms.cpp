@@ -11,6 +11,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QGuiApplication>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -18,6 +21,7 @@
 #include <optional>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/ControlsInternal.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -113,7 +117,10 @@ protected:
     {
         QWidget::changeEvent(Event);
         if (Event->type() == QEvent::ActivationChange) FForm->ActivationChanged(isActiveWindow());
-        if (Event->type() == QEvent::WindowStateChange)
+        // Inside a child frame the frame tells of the window's state: the frame passes its
+        // states on to the form's widget on the way, with the maximised state cleared for a
+        // moment while it takes the area's size, which is no return to the normal state.
+        if (Event->type() == QEvent::WindowStateChange && isWindow())
             FForm->WindowStateChanged(static_cast<QWindowStateChangeEvent*>(Event)->oldState() &
                                       (Qt::WindowMinimized | Qt::WindowMaximized));
     }
@@ -176,17 +183,16 @@ protected:
         QMdiSubWindow::moveEvent(Event);
         if (isVisible()) FForm->KeepNormalBounds();
     }
-    void resizeEvent(QResizeEvent* Event) override
-    {
-        QMdiSubWindow::resizeEvent(Event);
-        if (isVisible()) FForm->KeepNormalBounds();
-    }
+    void resizeEvent(QResizeEvent* Event) override;
 
 private:
     TForm* FForm;
 };
 
 struct TForm::TImpl {
+    // The controls' container, inside a scroller that shows as much of it as the window
+    // has room for.
+    QScrollArea* Scroller = nullptr;
     QWidget* Client = nullptr;
     QPointer<QMenuBar> MenuBar;
     QPointer<QMdiArea> MdiArea;
@@ -203,6 +209,7 @@ struct TForm::TImpl {
     bool PlacementRestored = false;
     bool Restoring = false;  // going back to the normal state
     QSize FloatingSize;      // the size before the form was last docked
+    QSize HeldSize;          // the frame's size code gave a window the operator cannot resize
 };
 
 // How long a dragged window must rest before it counts as dropped.
@@ -248,10 +255,9 @@ class TChildArea : public QMdiArea {
 public:
     using QMdiArea::QMdiArea;
 
-protected:
-    void resizeEvent(QResizeEvent* Event) override
+    // Fits every child window once the events of the moment are handled.
+    void QueueFit()
     {
-        QMdiArea::resizeEvent(Event);
         if (FFitQueued) return;
         FFitQueued = true;
         QTimer::singleShot(0, this, [this] {
@@ -260,9 +266,30 @@ protected:
         });
     }
 
+protected:
+    void resizeEvent(QResizeEvent* Event) override
+    {
+        QMdiArea::resizeEvent(Event);
+        QueueFit();
+    }
+
 private:
     bool FFitQueued = false;
 };
+
+void TChildFrame::resizeEvent(QResizeEvent* Event)
+{
+    QMdiSubWindow::resizeEvent(Event);
+    if (!isVisible()) return;
+    FForm->KeepNormalBounds();
+    // A window that grew past the child area (its controls made room for a longer text)
+    // is fitted back into it, as when the area itself shrinks.
+    const bool grew =
+        Event->size().width() > Event->oldSize().width() || Event->size().height() > Event->oldSize().height();
+    QWidget* parent = parentWidget();
+    if (grew && parent && !QRect(QPoint(0, 0), parent->size()).contains(geometry()))
+        if (auto* area = dynamic_cast<TChildArea*>(mdiArea())) area->QueueFit();
+}
 
 namespace {
 
@@ -316,7 +343,16 @@ TForm::TForm(TComponent* Owner) : TWinControl(Owner), FImpl(std::make_unique<TIm
 {
     auto* widget = new TFormWidget(this);
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
-    FImpl->Client = new QWidget(widget);
+    FImpl->Scroller = new QScrollArea(widget);
+    FImpl->Scroller->setFrameShape(QFrame::NoFrame);
+    FImpl->Scroller->setFocusPolicy(Qt::NoFocus);
+    FImpl->Scroller->setWidgetResizable(false);
+    FImpl->Client = new QWidget;
+    FImpl->Scroller->setWidget(FImpl->Client);
+    // The window paints its own background under its controls, as before it scrolled: what
+    // waits for its first paint hears of it.
+    FImpl->Client->setAutoFillBackground(false);
+    FImpl->Scroller->viewport()->setAutoFillBackground(false);
     widget->resize(400, 300);
     SetWidget(widget);
     widget->hide();
@@ -358,6 +394,84 @@ void TForm::ApplyCaption()
     if (FHostDockSite) FHostDockSite->ClientCaptionChanged(this);
 }
 
+namespace {
+
+QSize ContentNeed(TWinControl* Parent);
+
+// The outer size a control aligned to an edge of its container needs: what its own
+// controls need inside it, with its frame. A control without controls of its own follows
+// whatever room it gets.
+QSize AlignedNeed(TControl* Control)
+{
+    if (auto* pages = dynamic_cast<TPageControl*>(Control)) {
+        QSize need;
+        for (int i = 0; i < pages->PageCount(); ++i) need = need.expandedTo(ContentNeed(pages->Pages(i)));
+        if (need.isEmpty()) return {};
+        const auto* tabs = static_cast<const QTabWidget*>(pages->Widget());
+        const int frame = 2 * tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
+        const QSize bar = tabs->tabBar()->sizeHint();
+        const bool across = tabs->tabPosition() == QTabWidget::East || tabs->tabPosition() == QTabWidget::West;
+        return need + QSize(frame + (across ? bar.width() : 0), frame + (across ? 0 : bar.height()));
+    }
+    auto* container = dynamic_cast<TWinControl*>(Control);
+    if (!container || container->ControlCount() == 0) return {};
+    const QSize need = ContentNeed(container);
+    if (need.isEmpty()) return {};
+    return need + QSize(std::max(0, Control->GetWidth() - container->ClientWidth()),
+                        std::max(0, Control->GetHeight() - container->ClientHeight()));
+}
+
+// The room the controls of Parent need inside it: the far edges of the controls placed by
+// their bounds and, beside the strips of the controls aligned to its edges, what those
+// aligned controls hold. A docked window is no control of its page.
+QSize ContentNeed(TWinControl* Parent)
+{
+    int width = 0, height = 0, strips = 0, stripsAcross = 0;
+    QSize aligned;
+    for (int i = 0; i < Parent->ControlCount(); ++i) {
+        TControl* control = Parent->Controls(i);
+        if (!control->GetVisible() || dynamic_cast<TForm*>(control)) continue;
+        switch (control->GetAlign()) {
+        case alNone:
+            width = std::max(width, control->GetLeft() + control->GetWidth());
+            height = std::max(height, control->GetTop() + control->GetHeight());
+            continue;
+        case alTop:
+        case alBottom:
+            strips += control->GetHeight();
+            break;
+        case alLeft:
+        case alRight:
+            stripsAcross += control->GetWidth();
+            break;
+        default:
+            break;
+        }
+        aligned = aligned.expandedTo(AlignedNeed(control));
+    }
+    if (aligned.width() > 0) width = std::max(width, stripsAcross + aligned.width());
+    if (aligned.height() > 0) height = std::max(height, strips + aligned.height());
+    return {width, height};
+}
+
+// The size of a form's controls' container in Room, shown by Scroller: the room, or as much
+// as the controls need where they need more (the scroller then scrolls).
+QSize ClientSizeFor(TForm* Form, QScrollArea* Scroller, const QSize& Room)
+{
+    // The main window's own controls are bars and areas that follow its size.
+    if (Form == MainForm() || Form->Loading()) return Room;
+    const QSize need = ContentNeed(Form);
+    // A scroll bar along one edge takes room from the other direction.
+    const int bar = Scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Scroller);
+    bool across = need.width() > Room.width(), down = need.height() > Room.height();
+    if (across && !down) down = need.height() > Room.height() - bar;
+    if (down && !across) across = need.width() > Room.width() - bar;
+    const QSize seen(std::max(0, Room.width() - (down ? bar : 0)), std::max(0, Room.height() - (across ? bar : 0)));
+    return seen.expandedTo(need);
+}
+
+}  // namespace
+
 TRect TForm::AlignArea() const
 {
     QWidget* w = Widget();
@@ -368,8 +482,11 @@ TRect TForm::AlignArea() const
         FImpl->MenuBar->setGeometry(0, 0, w->width(), h);
         top = h;
     }
-    FImpl->Client->setGeometry(0, top, w->width(), std::max(0, w->height() - top));
-    return TRect{0, 0, FImpl->Client->width(), FImpl->Client->height()};
+    const QSize room(w->width(), std::max(0, w->height() - top));
+    FImpl->Scroller->setGeometry(0, top, room.width(), room.height());
+    const QSize client = ClientSizeFor(const_cast<TForm*>(this), FImpl->Scroller, room);
+    FImpl->Client->resize(client);
+    return TRect{0, 0, client.width(), client.height()};
 }
 
 void TForm::AlignRemainder(const TRect& Area)
@@ -391,9 +508,19 @@ void TForm::SetMenu(TMainMenu* Menu)
 
 void TForm::SetBounds(int Left, int Top, int Width, int Height)
 {
+    // A minimised or maximised window keeps its state: the bounds are its normal place,
+    // which it takes when it comes back to its normal state.
+    if (QWidget* framed = FramedWidget();
+        framed && framed->isVisible() && (framed->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
+        FImpl->Normal = Bounds(Left, Top, Width, Height);
+        FImpl->HaveNormal = true;
+        return;
+    }
     // Code may size a window the operator cannot.
-    if (QWidget* framed = FramedWidget(); framed && !Sizeable())
+    if (QWidget* framed = FramedWidget(); framed && !Sizeable()) {
         framed->setFixedSize(std::max(0, Width), std::max(0, Height));
+        if (FImpl->ChildFrame) FImpl->HeldSize = framed->size();
+    }
     const bool saved = FImpl->MovingByCode;
     FImpl->MovingByCode = true;
     FImpl->CodePosition = QPoint(Left, Top);
@@ -784,9 +911,13 @@ void TForm::FitToTexts()
     if (this == MainForm()) return;
     const int wider = FitToText(this);
     if (wider > 0) SetBounds(GetLeft(), GetTop(), GetWidth() + wider, GetHeight());
+    // Controls moved and grown inside: the scroller follows what they need now.
+    AlignControls();
     // A window filling its dock page keeps the page's width: the dock area follows what
     // its controls need now.
     if (FHostDockSite) FHostDockSite->ClientResized(this);
+    // A window that grew past the room it is given comes back within it, and scrolls.
+    if (wider > 0 && FImpl->Shown && FImpl->Visible && !FHostDockSite && GetWindowState() == wsNormal) KeepInWorkArea();
 }
 
 void TForm::FitToControls()
@@ -794,8 +925,12 @@ void TForm::FitToControls()
     if (this == MainForm()) return;
     int right = 0, bottom = 0;
     GrowContainers(this, right, bottom);
-    const int wider = std::max(0, right - ClientWidth()), longer = std::max(0, bottom - ClientHeight());
+    // Against the room the window shows, not the container the scroller may have widened.
+    const int menu = FImpl->MenuBar ? FImpl->MenuBar->sizeHint().height() : 0;
+    const int wider = std::max(0, right - Widget()->width()),
+              longer = std::max(0, bottom - (Widget()->height() - menu));
     if (wider > 0 || longer > 0) SetBounds(GetLeft(), GetTop(), GetWidth() + wider, GetHeight() + longer);
+    AlignControls();
 }
 
 void TForm::KeepInWorkArea()
@@ -826,17 +961,20 @@ void TForm::KeepInWorkArea()
     if (outer == inner && frame->isWindow() && !(frame->windowFlags() & Qt::FramelessWindowHint))
         outer.setBottom(inner.bottom() + frame->style()->pixelMetric(QStyle::PM_TitleBarHeight));
     int w = std::min(outer.width(), area.width()), h = std::min(outer.height(), area.height());
-    // A child window the operator cannot resize keeps its size: wider than the area (a wide
-    // dock page in front), it keeps its right end, with its frame's buttons, in the area;
-    // taller, its title bar.
-    if (FImpl->ChildFrame && !Sizeable()) {
-        w = outer.width();
-        h = outer.height();
+    // A child window the operator cannot resize takes the size code gave it as far as the
+    // area allows (its controls scroll in a smaller one), and gets it back when the area
+    // widens again.
+    const bool held = FImpl->ChildFrame && !Sizeable();
+    if (held) {
+        if (!FImpl->HeldSize.isValid()) FImpl->HeldSize = outer.size();
+        w = std::min(FImpl->HeldSize.width(), area.width());
+        h = std::min(FImpl->HeldSize.height(), area.height());
     }
     const int left = w > area.width() ? area.left() + area.width() - w
                                       : std::clamp(outer.x(), area.left(), area.left() + area.width() - w);
     const int top = h > area.height() ? area.top() : std::clamp(outer.y(), area.top(), area.top() + area.height() - h);
     if (left == outer.x() && top == outer.y() && w == outer.width() && h == outer.height()) return;
+    if (held) FImpl->ChildFrame->setFixedSize(w, h);
     if (FImpl->ChildFrame)
         FImpl->ChildFrame->setGeometry(left, top, w, h);
     else
@@ -1044,6 +1182,10 @@ void TForm::DoCreate()
 void TForm::DoDestroy()
 {
     if (FDestroyed) return;
+    // The field in focus is left now, while the window is whole, and no field of it takes
+    // the focus as its controls go: their exit handlers belong to a window that lives.
+    if (QWidget* focus = QApplication::focusWidget(); focus && Widget()->isAncestorOf(focus)) focus->clearFocus();
+    Widget()->setEnabled(false);
     FDestroyed = true;
     Perform(WM_DESTROY);
     if (OnDestroy) OnDestroy(this);

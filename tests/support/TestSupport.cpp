@@ -163,10 +163,10 @@ void CollectClippedTexts(TForm* Form, TControl* Control, std::vector<std::string
         Faults.push_back(where + " is " + std::to_string(widget->width()) + " wide, its text needs " +
                          std::to_string(need.Width));
     QRect text(0, 0, need.Flows ? need.Width : widget->width(), widget->height());
-    // Up through the containers to the window, and for a docked window to its dock page:
-    // nothing above hides the text, no edge cuts it. Windows overlapping windows are the
-    // operator's arrangement, not a fault of the layout.
-    QWidget* top = Form->Floating() ? Form->Widget() : Form->Widget()->parentWidget();
+    // Up through the containers to the window's content, which the window scrolls into
+    // view where it has less room: nothing above hides the text, no edge cuts it. Windows
+    // overlapping windows are the operator's arrangement, not a fault of the layout.
+    QWidget* top = Form->ClientWidget();
     for (QWidget* level = widget; level && level != top && !level->isWindow(); level = level->parentWidget()) {
         QWidget* parent = level->parentWidget();
         text.translate(level->pos());

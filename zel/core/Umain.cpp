@@ -542,10 +542,27 @@ void TFMain::FormDestroy(TObject*)
 // ---------------------------------------------------------------------------------------
 // Language
 
+namespace {
+const char* const UntranslatedMenuText =
+    "The language file %s gives no text for %d menu items: they keep their captions.";
+}  // namespace
+
 void TFMain::ApplyLanguage()
 {
     if (!IsExistingFile(MultiLang->LangFileName)) return;
-    ApplyMenuLanguage(MainMenu->Items());
+    int untranslated = 0;
+    ApplyMenuLanguage(MainMenu->Items(), untranslated);
+    // A file that names menu items with no text is damaged: the operator hears of it once
+    // for that file, not at every item, window or switch back to it.
+    const std::string& file = MultiLang->LangFileName;
+    if (untranslated > 0 &&
+        std::find(ToldLanguageFiles.begin(), ToldLanguageFiles.end(), file) == ToldLanguageFiles.end()) {
+        ToldLanguageFiles.push_back(file);
+        MessageDlg(
+            ReplaceFirst(ReplaceFirst(GetResString(UntranslatedMenuText, UntranslatedMenuText), "%s", FilePart(file)),
+                         "%d", std::to_string(untranslated)),
+            mtWarning, mbOK);
+    }
     for (int i = 0; i < ActionList->ActionCount(); ++i) {
         TAction* action = ActionList->Actions(i);
         std::string hint;
@@ -555,19 +572,24 @@ void TFMain::ApplyLanguage()
     if (ResourceStrings) MultiLang->GetLangItems("Resource", ResourceStrings);
 }
 
-void TFMain::ApplyMenuLanguage(TMenuItem* Item)
+void TFMain::ApplyMenuLanguage(TMenuItem* Item, int& Untranslated)
 {
     for (int i = 0; i < Item->Count(); ++i) {
         TMenuItem* sub = Item->Items(i);
         std::string caption = sub->GetCaption();
         MultiLang->GetLangItem("Menu", sub->Name.c_str(), &caption);
+        // As in the windows' own sections, an empty text keeps the caption.
+        if (caption.empty() && !sub->GetCaption().empty()) {
+            caption = sub->GetCaption();
+            ++Untranslated;
+        }
         // An item's action carries the translation: its tool button reads the same text
         // as the menu, in every language the operator switches to.
         if (TAction* action = sub->GetAction())
             action->SetCaption(caption);
         else
             sub->SetCaption(caption);
-        if (sub->Count() > 0) ApplyMenuLanguage(sub);
+        if (sub->Count() > 0) ApplyMenuLanguage(sub, Untranslated);
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 #include "hwzel/hwzel.h"
 #include "platform/kvcls/kvcls.h"
 #include "platform/ui/ComCtrls.h"
@@ -73,7 +74,11 @@ public:
 
     // Language.
     void ApplyLanguage();
-    void ApplyMenuLanguage(TMenuItem* Item);
+    // Translates the items under Item; counts the items the file names with no text (they
+    // keep their captions).
+    void ApplyMenuLanguage(TMenuItem* Item, int& Untranslated);
+    // The language files already told to leave menu items without text.
+    std::vector<std::string> ToldLanguageFiles;
     void ChangeLanguage(const std::string& Path);
 
     // Dock area.

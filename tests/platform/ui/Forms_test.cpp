@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QAction>
 #include <QApplication>
 #include <QColor>
@@ -43,6 +45,7 @@
 #include "platform/ui/Placement.h"
 #include "platform/ui/RxSpin.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/TextFit.h"
 
 namespace {
 
@@ -974,6 +977,135 @@ TEST_F(TFormFixture, WindowsKeepTheirTitleBarsInReachAsTheChildAreaShrinksAndAsT
     }
     FreeForm(child);
     FreeForm(minimised);
+    SetMainForm(nullptr);
+}
+
+// Every shown control of the form that its scroller cannot bring into view: one outside the
+// form's content or the content's reach.
+std::vector<std::string> UnreachableControls(TForm* Window)
+{
+    std::vector<std::string> faults;
+    QWidget* content = Window->ClientWidget();
+    QWidget* view = content->parentWidget();
+    auto* scroller = qobject_cast<QAbstractScrollArea*>(view->parentWidget());
+    if (!scroller) return {"no scroller"};
+    if (scroller->horizontalScrollBar()->maximum() < content->width() - view->width() ||
+        scroller->verticalScrollBar()->maximum() < content->height() - view->height())
+        faults.push_back("the scroller falls short of the content");
+    for (QWidget* widget : content->findChildren<QWidget*>()) {
+        const TControl* control = TControl::FromWidget(widget);
+        if (!control || !widget->isVisibleTo(content)) continue;
+        const QRect rect(widget->mapTo(content, QPoint(0, 0)), widget->size());
+        if (!content->rect().contains(rect)) faults.push_back(control->Name + " lies outside the content");
+    }
+    return faults;
+}
+
+// A window whose controls (on a page, right of a list that grows to its longest item) need
+// more room than it is given scrolls to every one of them: in a child area narrowed by a
+// dock area, after its list grew past the child area's width, at the fixed size of a
+// window the operator cannot resize, and on a dock page lower than itself. A child window
+// that grew is fitted back into the area, and one of fixed size gets its size back when
+// the area widens. Maximised, a child window fills the area, also when code sizes it then.
+TEST_F(TFormFixture, AWindowGivenLessRoomThanItsControlsNeedScrollsToEachAndMaximisedFillsTheArea)
+{
+    SetMainForm(Form);
+    Form->SetFormStyle(fsMDIForm);
+    auto* dock = new TPanel(Form);
+    dock->SetAlign(alRight);
+    dock->SetWidth(40);
+    dock->SetParent(Form);
+    Form->SetBounds(0, 0, 760, 560);
+    Form->Show();
+    const auto frameOf = [](TForm* Child) { return Child->Widget()->parentWidget(); };
+    const auto inArea = [&](TForm* Child) {
+        QWidget* frame = frameOf(Child);
+        return frame->parentWidget()->rect().contains(frame->geometry());
+    };
+    // A window as a data sheet: a page control filling it, a list and a button on a page.
+    struct TSheetWindow {
+        TForm* Window;
+        TComboBox* List;
+    };
+    const auto makeWindow = [](TFormBorderStyle Border) {
+        auto* window = new TForm(nullptr);
+        window->SetFormStyle(fsMDIChild);
+        window->SetBorderStyle(Border);
+        window->SetBounds(0, 0, 440, 300);
+        auto* pages = new TPageControl(window);
+        pages->SetAlign(alClient);
+        pages->SetParent(window);
+        pages->DockSite = false;
+        auto* page = new TTabSheet(window, pages);
+        page->SetCaption("Sheet");
+        auto* list = MakeControl<TComboBox>(window, page, "List", "", 300, 20, 90, 22);
+        list->SetStyle(csDropDownList);
+        MakeControl<TButton>(window, page, "Create", "Create", 340, 200, 80, 24);
+        window->EndLoading();
+        window->Show();
+        Application->ProcessMessages();
+        return TSheetWindow{window, list};
+    };
+
+    TSheetWindow sizeable = makeWindow(bsSizeable);
+    ASSERT_TRUE(inArea(sizeable.Window));
+    EXPECT_EQ(UnreachableControls(sizeable.Window), std::vector<std::string>{});
+    // The dock area widens: the child area is narrower than the window's controls need.
+    dock->SetWidth(500);
+    Application->ProcessMessages();
+    EXPECT_TRUE(inArea(sizeable.Window));
+    EXPECT_LT(frameOf(sizeable.Window)->width(), 440);
+    EXPECT_EQ(UnreachableControls(sizeable.Window), std::vector<std::string>{});
+    // The list grows to a long item: the window grows past the area and is fitted back.
+    dock->SetWidth(200);
+    Application->ProcessMessages();
+    sizeable.List->AddItem(std::string(80, 'W'));
+    sizeable.List->SetItemIndex(0);
+    MakeRoomForText(sizeable.List);
+    Application->ProcessMessages();
+    EXPECT_GT(sizeable.List->GetWidth(), 400);
+    EXPECT_TRUE(inArea(sizeable.Window)) << frameOf(sizeable.Window)->geometry().right();
+    EXPECT_EQ(UnreachableControls(sizeable.Window), std::vector<std::string>{});
+
+    // Maximised it fills the area, also when code sizes it meanwhile; restored, it takes
+    // the place code gave it.
+    sizeable.Window->SetWindowState(wsMaximized);
+    Application->ProcessMessages();
+    const QSize area = frameOf(sizeable.Window)->parentWidget()->size();
+    EXPECT_EQ(frameOf(sizeable.Window)->size(), area);
+    sizeable.Window->SetBounds(10, 10, 200, 150);
+    Application->ProcessMessages();
+    EXPECT_EQ(sizeable.Window->GetWindowState(), wsMaximized);
+    EXPECT_EQ(frameOf(sizeable.Window)->size(), area);
+    sizeable.Window->SetWindowState(wsNormal);
+    Application->ProcessMessages();
+    EXPECT_EQ(frameOf(sizeable.Window)->geometry(), QRect(10, 10, 200, 150));
+    EXPECT_EQ(UnreachableControls(sizeable.Window), std::vector<std::string>{});
+
+    // A window the operator cannot resize: smaller in a narrow area, its size back after.
+    TSheetWindow fixed = makeWindow(bsSingle);
+    const QSize own = frameOf(fixed.Window)->size();
+    dock->SetWidth(600);
+    Application->ProcessMessages();
+    EXPECT_TRUE(inArea(fixed.Window));
+    EXPECT_EQ(UnreachableControls(fixed.Window), std::vector<std::string>{});
+    dock->SetWidth(40);
+    Application->ProcessMessages();
+    EXPECT_EQ(frameOf(fixed.Window)->size(), own);
+
+    // Docked on a page lower than itself (a dock area widens to its windows' controls).
+    auto* site = new TPageControl(Form);
+    site->SetBounds(0, 0, 480, 180);
+    site->SetParent(dock);
+    Application->ProcessMessages();
+    ASSERT_TRUE(fixed.Window->ManualDock(site, false));
+    Application->ProcessMessages();
+    QWidget* page = fixed.Window->Widget()->parentWidget();
+    EXPECT_TRUE(page->rect().contains(fixed.Window->Widget()->geometry()));
+    EXPECT_EQ(UnreachableControls(fixed.Window), std::vector<std::string>{});
+
+    FreeForm(fixed.Window);
+    FreeForm(sizeable.Window);
     SetMainForm(nullptr);
 }
 

@@ -1,13 +1,20 @@
 // Every window of the program as the operator meets it, table-driven over the declared
 // window kinds: docked at the dock area's width in a main window of 1280 x 800 and floating
-// at its own size, no control is cut by the edge of what shows it; and every window the
+// at its own size, no control is out of reach; at 1024 x 768 with a set of each kind opened,
+// the same, and maximise fills the area; and every window the
 // operator can close comes back without a restart, and at its normal place after one;
 // the dock pages follow a language switch.
+#include <QAbstractScrollArea>
+#include <cctype>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,32 +29,93 @@
 #include "zel/core/Startup.h"
 #include "zel/core/Toolwindow.h"
 #include "zel/core/Windowroles.h"
+#include "zel/accessories/Uaccessorywindow.h"
+#include "zel/accessories/Ucylindermembranedepositionctrl.h"
+#include "zel/accessories/Udiskdepositionctrl.h"
+#include "zel/accessories/Urolldepositionctrl.h"
+#include "zel/accessories/Utapedepositionctrl.h"
+#include "zel/accessories/Utdarctrl.h"
+#include "zel/core/Common.h"
+#include "zel/experiment/Sxproperty.h"
+#include "zel/experiment/Uexpsetup.h"
+#include "zel/experiment/Ugraph.h"
+#include "zel/experiment/Usedatasetmanager.h"
+#include "zel/trough/Udepositioncontrol.h"
+#include "zel/trough/Uisothermcontrol.h"
 
 namespace {
 
 using TEveryWindow = TMainWindowFixture;
 
-// Every shown control of the window that runs past the edge of a container around it, up
-// to what shows the window: its own frame when it floats, its dock page when docked.
-std::vector<std::string> CutControls(TForm* Form)
+// The frame the window manager draws around a floating window: the window itself, or its
+// child frame in the main window's area.
+QWidget* WindowManagerFrame(TForm* Form)
+{
+    QWidget* frame = Form->Widget();
+    while (!frame->isWindow() && !qobject_cast<QMdiSubWindow*>(frame) && frame->parentWidget())
+        frame = frame->parentWidget();
+    return frame;
+}
+
+std::string RectText(const QRect& R)
+{
+    return std::to_string(R.x()) + "," + std::to_string(R.y()) + " " + std::to_string(R.width()) + "x" +
+           std::to_string(R.height());
+}
+
+// Every shown control of the window that the operator cannot reach: one that runs past the
+// container around it, or past the window's content where the window does not scroll to
+// it; and the window itself where it lies past what shows it: its dock page, the main
+// window's child area (so under the dock area or past an edge), or the screen.
+std::vector<std::string> OutOfReach(TForm* Form)
 {
     std::vector<std::string> faults;
-    QWidget* top = Form->Floating() ? Form->Widget() : Form->Widget()->parentWidget();
-    for (QWidget* widget : Form->Widget()->findChildren<QWidget*>()) {
+    const std::string name = Form->GetCaption() + ": ";
+    QWidget* content = Form->ClientWidget();
+    QWidget* viewport = content->parentWidget();
+    auto* scroller = viewport ? qobject_cast<QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (!scroller) {
+        faults.push_back(name + "its content lies in no scroller");
+        return faults;
+    }
+    // The scroller reaches the whole content, and its bars lie inside the window.
+    const QSize hidden = content->size() - viewport->size();
+    if (scroller->horizontalScrollBar()->maximum() < hidden.width() ||
+        scroller->verticalScrollBar()->maximum() < hidden.height())
+        faults.push_back(name + "content " + RectText(content->rect()) + " scrolls short in a view of " +
+                         RectText(viewport->rect()));
+    if (!QRect(QPoint(0, 0), Form->Widget()->size()).contains(scroller->geometry()))
+        faults.push_back(name + "its view " + RectText(scroller->geometry()) + " runs past the window");
+    for (QWidget* widget : content->findChildren<QWidget*>()) {
         const TControl* control = TControl::FromWidget(widget);
-        if (!control || !widget->isVisibleTo(Form->Widget()) || widget->isWindow()) continue;
+        if (!control || !widget->isVisibleTo(content) || widget->isWindow()) continue;
         QRect rect(QPoint(0, 0), widget->size());
-        for (QWidget* level = widget; level && level != top && !level->isWindow(); level = level->parentWidget()) {
+        for (QWidget* level = widget; level && level != content; level = level->parentWidget()) {
             QWidget* parent = level->parentWidget();
             rect.translate(level->pos());
             if (!parent || parent->rect().contains(rect)) continue;
             const TControl* container = TControl::FromWidget(parent);
-            faults.push_back(
-                Form->GetCaption() + ": " + control->Name + " runs past the edge of " +
-                (container ? container->Name : std::string("its container")) + " by " +
-                std::to_string(std::max(rect.right() - parent->width() + 1, rect.bottom() - parent->height() + 1)));
+            faults.push_back(name + control->Name + " at " + RectText(rect) + " runs past " +
+                             (container ? container->Name : std::string("the window's content")) + " " +
+                             RectText(parent->rect()));
             break;
         }
+    }
+    QWidget* frame = WindowManagerFrame(Form);
+    if (!Form->Floating()) {
+        // On its dock page.
+        QWidget* page = Form->Widget()->parentWidget();
+        if (page && !page->rect().contains(Form->Widget()->geometry()))
+            faults.push_back(name + "docked at " + RectText(Form->Widget()->geometry()) + " runs past its page " +
+                             RectText(page->rect()));
+    } else if (!frame->isWindow()) {
+        // The child area lies beside the dock area: inside it, the window is off the dock.
+        if (!frame->parentWidget()->rect().contains(frame->geometry()))
+            faults.push_back(name + "at " + RectText(frame->geometry()) + " runs past the child area " +
+                             RectText(frame->parentWidget()->rect()));
+    } else if (!frame->screen()->availableGeometry().contains(frame->frameGeometry())) {
+        faults.push_back(name + "at " + RectText(frame->frameGeometry()) + " runs past the screen " +
+                         RectText(frame->screen()->availableGeometry()));
     }
     return faults;
 }
@@ -72,74 +140,90 @@ void ShowOnItsPage(TToolWindow* Window)
     Application->ProcessMessages();
 }
 
-TEST_F(TEveryWindow, NoControlIsCutDockedOrFloatingAndEveryClosedWindowComesBack)
+// The window kinds, one test each: every window is looked at in a program of its own.
+class TEveryWindowKind : public TMainWindowFixture, public ::testing::WithParamInterface<size_t> {};
+
+std::string KindTestName(const ::testing::TestParamInfo<size_t>& Info)
+{
+    const TWindowPattern& pattern = WindowPatterns()[Info.param];
+    std::string name = std::to_string(Info.param) + "_";
+    for (const char* part : {pattern.ViewAction, pattern.PlacementSection, pattern.SettingsSection})
+        if (*part) {
+            name += part;
+            break;
+        }
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+TEST_P(TEveryWindowKind, NoControlIsOutOfReachDockedOrFloatingAndTheClosedWindowComesBack)
 {
     // Every window the device serves; the watchdog stays out of reach however long the
     // start takes.
     WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
                                            "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
     Application->SetExeName(Dir.File("zel"));
+    const TWindowPattern& pattern = WindowPatterns()[GetParam()];
+    const std::string name = pattern.PlacementSection;
     std::vector<std::string> faults;
-    int looked = 0;
     LookOnceStarted([&] {
         FMain->SetWindowState(wsNormal);
         FMain->SetBounds(0, 0, 1280, 800);
         Application->ProcessMessages();
-        for (const TWindowPattern& pattern : WindowPatterns()) {
-            TToolWindow* window = TToolWindow::Find(pattern.Kind);
-            if (!window) {
-                faults.push_back(std::string("no window of ") + pattern.PlacementSection);
-                continue;
-            }
-            const std::string name = pattern.PlacementSection;
-            ++looked;
-            // Docked at the dock area's width.
-            if (pattern.Dockable) {
-                if (window->Floating()) faults.push_back(name + " does not dock at start");
-                ShowOnItsPage(window);
-                for (const std::string& fault : CutControls(window)) faults.push_back("docked " + fault);
-                // Undocked as the operator drags it out, at its own size.
-                window->DragUndock(300, 200);
-                Application->ProcessMessages();
-                if (!window->Floating()) faults.push_back(name + " does not float");
-            }
-            window->Show();
-            Application->ProcessMessages();
-            for (const std::string& fault : CutControls(window)) faults.push_back("floating " + fault);
-
-            // Closed by the operator, and brought back.
-            window->Close();
-            Application->ProcessMessages();
-            if (pattern.Dockable) {
-                // It goes back to its dock page.
-                if (window->Floating() || !window->GetVisible())
-                    faults.push_back(name + " closed is not back on its dock page");
-                continue;
-            }
-            if (window->GetVisible() && window->GetWindowState() != wsMinimized) continue;  // it cannot be closed
-            if (pattern.ShownAtStartOf) {
-                // It comes back with the next run of the window it accompanies.
-                auto* process = FindRole<IProcessWindow>(*pattern.ShownAtStartOf);
-                // A run needs two different dipper levels.
-                if (auto* levels = FindRole<IDipperLimitsWindow>(*pattern.ShownAtStartOf)) {
-                    levels->SetDipperUpLimit(2);
-                    levels->SetDipperDownLimit(8);
-                }
-                if (process && process->StartButton()) process->StartButton()->Click();
-                Application->ProcessMessages();
-            } else if (TMenuItem* entry = VisibleViewEntry(pattern.Kind)) {
-                entry->Click();
-                Application->ProcessMessages();
-            }
-            if (!window->GetVisible() || window->GetWindowState() == wsMinimized)
-                faults.push_back(name + " closed does not come back");
+        TToolWindow* window = TToolWindow::Find(pattern.Kind);
+        if (!window) {
+            faults.push_back("no window of " + name);
+            return;
         }
+        // Docked at the dock area's width.
+        if (pattern.Dockable) {
+            if (window->Floating()) faults.push_back(name + " does not dock at start");
+            ShowOnItsPage(window);
+            for (const std::string& fault : OutOfReach(window)) faults.push_back("docked " + fault);
+            // Undocked as the operator drags it out, at its own size.
+            window->DragUndock(300, 200);
+            Application->ProcessMessages();
+            if (!window->Floating()) faults.push_back(name + " does not float");
+        }
+        window->Show();
+        Application->ProcessMessages();
+        for (const std::string& fault : OutOfReach(window)) faults.push_back("floating " + fault);
+
+        // Closed by the operator, and brought back.
+        window->Close();
+        Application->ProcessMessages();
+        if (pattern.Dockable) {
+            // It goes back to its dock page.
+            if (window->Floating() || !window->GetVisible())
+                faults.push_back(name + " closed is not back on its dock page");
+            return;
+        }
+        if (window->GetVisible() && window->GetWindowState() != wsMinimized) return;  // it cannot be closed
+        if (pattern.ShownAtStartOf) {
+            // It comes back with the next run of the window it accompanies.
+            auto* process = FindRole<IProcessWindow>(*pattern.ShownAtStartOf);
+            // A run needs two different dipper levels.
+            if (auto* levels = FindRole<IDipperLimitsWindow>(*pattern.ShownAtStartOf)) {
+                levels->SetDipperUpLimit(2);
+                levels->SetDipperDownLimit(8);
+            }
+            if (process && process->StartButton()) process->StartButton()->Click();
+            Application->ProcessMessages();
+        } else if (TMenuItem* entry = VisibleViewEntry(pattern.Kind)) {
+            entry->Click();
+            Application->ProcessMessages();
+        }
+        if (!window->GetVisible() || window->GetWindowState() == wsMinimized)
+            faults.push_back(name + " closed does not come back");
     });
     RunProgram();
     Application->CancelShutdown();
-    EXPECT_EQ(looked, static_cast<int>(WindowPatterns().size()));
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, TEveryWindowKind, ::testing::Range<size_t>(0, WindowPatterns().size()),
+                         KindTestName);
 
 // Every window that keeps settings, while another program on the same folder stores its
 // own: a key this program did not change keeps the other program's value after this
@@ -195,16 +279,6 @@ std::string PlaceText(const TRect& R)
 {
     return std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Right) + "," +
            std::to_string(R.Bottom);
-}
-
-// The frame the window manager draws around a floating window: the window itself, or its
-// child frame in the main window's area.
-QWidget* WindowManagerFrame(TForm* Form)
-{
-    QWidget* frame = Form->Widget();
-    while (!frame->isWindow() && !qobject_cast<QMdiSubWindow*>(frame) && frame->parentWidget())
-        frame = frame->parentWidget();
-    return frame;
 }
 
 // Every window whose place the settings keep (one per placement section: three windows
@@ -647,5 +721,177 @@ TEST_F(TEveryWindow, EveryDockPageFollowsALanguageSwitchBothWays)
     EXPECT_GE(docked, 5);
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
+
+// ---------------------------------------------------------------------------------------
+// At 1024 x 768, with a set of each kind opened through File > Open.
+
+// A kind of set as a run of its window writes it: the window's own table factory.
+struct TSetKind {
+    const char* Name;
+    const char* TableName;
+    std::function<std::unique_ptr<TPTableData>(ISXDataSet*, const std::string&)> MakeTable;
+};
+
+void PrintTo(const TSetKind& Kind, std::ostream* Out) { *Out << Kind.Name; }
+
+const TSetKind SetKinds[] = {
+    {"Isotherm", "Isotherm", CreateIsothermTable},
+    {"Deposition", "Deposition", CreateDepositionTable},
+    {"Roll", "Roll deposition", CreateRollDepositionTable},
+    {"Tape", "Tape deposition", CreateTapeDepositionTable},
+    {"Disk", "Disk deposition", CreateDiskDepositionTable},
+    {"CylinderMembrane", "Cylinder membrane deposition", CreateCylinderMembraneDepositionTable},
+    {"TapeDepositionAndRinse", "Tape deposition and rinse", CreateTDARTable},
+    {"FilmPreparation", "Film preparation",
+     [](ISXDataSet* Set, const std::string& Name) { return CreateAccessoryTable(Set, Name, true, true); }},
+};
+
+// A set of the kind with a few rows in every column, written to File.
+bool WriteSetFile(const TSetKind& Kind, const std::string& File)
+{
+    ISXDataSet* set = UseDataSetManager.Create();
+    if (!set) return false;
+    bool written = false;
+    if (std::unique_ptr<TPTableData> table = Kind.MakeTable(set, Kind.TableName)) {
+        for (int row = 0; row < 5; ++row) {
+            table->AddRows(1);
+            for (int column = 0; column < table->GetNumColumns(); ++column)
+                table->SetData(column, row, static_cast<float>(10 * row + column) + 0.25f);
+        }
+        TSXPropertyRef<TZelExperimentInfo> info(set, PropExperimentInfo, true);
+        WriteFixedText(info.Get()->UserName, "Operator");
+        WriteFixedText(info.Get()->CompoundName, "Stearic acid");
+        table.reset();
+        written = SaveDataSet(File, set);
+    }
+    UseDataSetManager.Release(set);
+    return written;
+}
+
+// Every page of every page control in the window brought to the front in turn, the faults
+// of each added.
+void LookAtEveryPage(TForm* Form, std::vector<std::string>& Faults)
+{
+    std::vector<TPageControl*> pageControls;
+    for (QWidget* widget : Form->ClientWidget()->findChildren<QWidget*>())
+        if (auto* pages = dynamic_cast<TPageControl*>(TControl::FromWidget(widget))) pageControls.push_back(pages);
+    for (const std::string& fault : OutOfReach(Form)) Faults.push_back(fault);
+    for (TPageControl* pages : pageControls) {
+        TTabSheet* front = pages->GetActivePage();
+        for (int i = 0; i < pages->PageCount(); ++i) {
+            if (pages->Pages(i) == front || pages->Pages(i)->DockedForm()) continue;
+            pages->SetActivePage(pages->Pages(i));
+            Application->ProcessMessages();
+            for (const std::string& fault : OutOfReach(Form))
+                Faults.push_back("page " + pages->Pages(i)->GetCaption() + ", " + fault);
+        }
+        if (front) pages->SetActivePage(front);
+        Application->ProcessMessages();
+    }
+}
+
+// A window that offers maximise fills its area maximised, never smaller than it was, and
+// comes back to its size after.
+void LookAtMaximise(TForm* Form, std::vector<std::string>& Faults)
+{
+    QWidget* frame = WindowManagerFrame(Form);
+    if (!Form->Floating() || !(frame->windowFlags() & Qt::WindowMaximizeButtonHint) || !Form->Sizeable()) return;
+    const QRect normal = frame->geometry();
+    Form->SetWindowState(wsMaximized);
+    Application->ProcessMessages();
+    const QRect maximised = frame->geometry();
+    const QRect area =
+        frame->isWindow() ? frame->screen()->availableGeometry() : QRect(QPoint(0, 0), frame->parentWidget()->size());
+    if (maximised.width() < normal.width() || maximised.height() < normal.height() ||
+        (!frame->isWindow() && maximised != area))
+        Faults.push_back(Form->GetCaption() + ": maximised to " + RectText(maximised) + " from " + RectText(normal) +
+                         " in " + RectText(area));
+    for (const std::string& fault : OutOfReach(Form)) Faults.push_back("maximised, " + fault);
+    Form->SetWindowState(wsNormal);
+    Application->ProcessMessages();
+}
+
+class TEveryWindowWithASet : public TMainWindowFixture, public ::testing::WithParamInterface<TSetKind> {};
+
+// The main window at 1024 x 768; an isotherm and then a set of the kind opened with File >
+// Open, Experimental Setup showing its Data Sheets page, and a graph of it made there. Then every window, as
+// it starts (docked or floating) and floating at its own size, and the graph: each control
+// within reach, the window inside what shows it; maximised, it fills its area.
+TEST_P(TEveryWindowWithASet, EveryControlIsWithinReachAt1024x768)
+{
+    WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+    Application->SetExeName(Dir.File("zel"));
+    const std::string file = Dir.File(std::string(GetParam().Name) + ".mps");
+    std::vector<std::string> faults;
+    const auto add = [&faults](const std::string& When, const std::vector<std::string>& Found) {
+        for (const std::string& fault : Found) faults.push_back(When + fault);
+    };
+    LookOnceStarted([&] {
+        FMain->SetWindowState(wsNormal);
+        FMain->SetBounds(0, 0, 1024, 768);
+        Application->ProcessMessages();
+        // An isotherm first, whose long column names widen the axis lists, then the set.
+        const std::string isotherm = Dir.File("isotherm first.mps");
+        ASSERT_TRUE(WriteSetFile(SetKinds[0], isotherm));
+        ASSERT_TRUE(WriteSetFile(GetParam(), file));
+        auto* setup = dynamic_cast<TFExpSetup*>(TToolWindow::Find(TToolWindowKind::ExpSetup));
+        ASSERT_NE(setup, nullptr);
+        setup->Show();
+        setup->PageControl->SetActivePage(setup->tsDataSheets);
+        Application->ProcessMessages();
+        for (const std::string& opened : {isotherm, file}) {
+            Dialogs.Answers.push_back(TDialogAnswer{mrOk, opened, 0});
+            FMain->AFileOpen->Execute();
+            Application->ProcessMessages();
+            ASSERT_NE(setup->CurrentDataSet(), nullptr) << "File > Open did not open " << opened;
+            add("Data Sheets with " + opened + ", ", OutOfReach(setup));
+        }
+        setup->SBCreateGraph->Click();
+        Application->ProcessMessages();
+        std::vector<TForm*> graphs;
+        for (int i = 0; i < FMain->MDIChildCount(); ++i)
+            if (auto* graph = dynamic_cast<TFGraph*>(FMain->MDIChildren(i))) graphs.push_back(graph);
+        if (graphs.empty()) faults.push_back("Create Graph made no graph");
+
+        for (const TWindowPattern& pattern : WindowPatterns()) {
+            TToolWindow* window = TToolWindow::Find(pattern.Kind);
+            if (!window) {
+                faults.push_back(std::string("no window of ") + pattern.PlacementSection);
+                continue;
+            }
+            if (!window->Floating()) {
+                ShowOnItsPage(window);
+                LookAtEveryPage(window, faults);
+                window->DragUndock(300, 200);
+                Application->ProcessMessages();
+            }
+            window->Show();
+            Application->ProcessMessages();
+            std::vector<std::string> found;
+            LookAtEveryPage(window, found);
+            LookAtMaximise(window, found);
+            add("floating ", found);
+        }
+        for (TForm* graph : graphs) {
+            std::vector<std::string> found;
+            LookAtEveryPage(graph, found);
+            LookAtMaximise(graph, found);
+            add("graph ", found);
+        }
+        // Experimental Setup last, in front with its Data Sheets page, after every window
+        // opened and floated.
+        setup->Show();
+        setup->PageControl->SetActivePage(setup->tsDataSheets);
+        Application->ProcessMessages();
+        add("Data Sheets at the end, ", OutOfReach(setup));
+    });
+    RunProgram();
+    Application->CancelShutdown();
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySetKind, TEveryWindowWithASet, ::testing::ValuesIn(SetKinds),
+                         [](const ::testing::TestParamInfo<TSetKind>& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

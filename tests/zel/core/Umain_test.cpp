@@ -282,4 +282,77 @@ TEST_F(TMainWindow, NumericSettingsOutsideTheirDialogsRangeAreTheDefault)
     }
 }
 
+// An empty text of a language file keeps the caption, in the menus as in the windows' own
+// sections; a file that leaves menu items without text is told once, by its name, however
+// often the operator switches to it.
+TEST_F(TMainWindow, AnEmptyMenuTextKeepsTheCaptionAndADamagedFileIsToldOnce)
+{
+    Start("[Common]\n" + Libraries());
+    ForceDirectories(Dir.File("Language"));
+    const std::string english = Dir.File("Language/english.lng");
+    WriteFileText(english, ReadFileText(ProgramDir() + "Language/english.lng"));
+    // The installed file with every menu text emptied.
+    const std::string emptied = Dir.File("Language/emptied.lng");
+    WriteFileText(emptied, ReadFileText(english));
+    {
+        TIniFile copy(emptied);
+        for (const std::string& key : copy.ReadSection("Menu")) copy.WriteString("Menu", key, "");
+    }
+    const char* const topLevel[] = {"MIFile", "MIView", "MIDevice", "miWindow", "MIHelp"};
+    struct TCase {
+        const char* Name;
+        std::string Menu;  // the file's menu section; empty: the emptied copy of the installed file
+        const char* File;
+        const char* Open;
+        bool Told;
+    };
+    const TCase cases[] = {
+        {"every menu text emptied", "", "File", "Open", true},
+        {"the top-level menus empty", "MIFile=\nMIView=\nMIDevice=\nmiWindow=\nMIHelp=\nMIFileOpen=Oeffnen\n", "File",
+         "Oeffnen", true},
+        {"one item empty", "MIFile=Datei\nMIFileOpen=\n", "Datei", "Open", true},
+        {"one item missing", "MIFile=Datei\n", "Datei", "Open", false},
+        {"every item given", "MIFile=Datei\nMIFileOpen=Oeffnen\n", "Datei", "Oeffnen", false},
+    };
+    int number = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string file = emptied;
+        if (!c.Menu.empty()) {
+            file = Dir.File("Language/case" + std::to_string(number++) + ".lng");
+            WriteFileText(file, "[Menu]\n" + c.Menu);
+        }
+        // From English each time, then twice to the file, and back and to it again.
+        Main->ChangeLanguage(english);
+        const size_t before = Dialogs.Requests.size();
+        for (const std::string& language : {file, file, english, file}) Main->ChangeLanguage(language);
+        for (const char* name : topLevel) EXPECT_FALSE(Main->MainMenu->FindItem(name)->GetCaption().empty()) << name;
+        EXPECT_EQ(Main->MainMenu->FindItem("MIFile")->GetCaption(), c.File);
+        EXPECT_EQ(Main->MainMenu->FindItem("MIFileOpen")->GetCaption(), c.Open);
+        EXPECT_EQ(Main->AFileOpen->GetCaption(), c.Open);
+        EXPECT_EQ(Main->MainMenu->FindItem("N1")->GetCaption(), "-");
+        ASSERT_EQ(Dialogs.Requests.size(), before + (c.Told ? 1 : 0));
+        if (c.Told) {
+            // Named by the file's name.
+            EXPECT_NE(Dialogs.Requests.back().Text.find(file.substr(file.rfind('/') + 1)), std::string::npos);
+        }
+    }
+    // The emptied copy keeps every English caption.
+    Main->ChangeLanguage(english);
+    std::vector<std::string> inEnglish;
+    for (int m = 0; m < Main->MainMenu->Items()->Count(); ++m) {
+        TMenuItem* menu = Main->MainMenu->Items()->Items(m);
+        inEnglish.push_back(menu->GetCaption());
+        for (int i = 0; i < menu->Count(); ++i) inEnglish.push_back(menu->Items(i)->GetCaption());
+    }
+    Main->ChangeLanguage(emptied);
+    std::vector<std::string> inEmptied;
+    for (int m = 0; m < Main->MainMenu->Items()->Count(); ++m) {
+        TMenuItem* menu = Main->MainMenu->Items()->Items(m);
+        inEmptied.push_back(menu->GetCaption());
+        for (int i = 0; i < menu->Count(); ++i) inEmptied.push_back(menu->Items(i)->GetCaption());
+    }
+    EXPECT_EQ(inEmptied, inEnglish);
+}
+
 }  // namespace
