@@ -391,6 +391,9 @@ void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
         // The register shows the run's description: it says how the run ended too.
         TSXPropertyStr description(DataSet, PropExperimentInfoStr);
         if (description.GetData()) description.SetText(description.AsString() + "Run end: " + words.Kept + "\r\n");
+        // A run saved with "Save data" is in the register however it ended, also one that
+        // ended before the instrument announced its first table.
+        if (EntersRegister() && FExpSetup) FExpSetup->EnterDataSet(DataSet);
     }
     const bool saved = SaveAndReleaseDataSet();
     if (OwnsProcess && RunningProcess() == FProcess) SetProcess(pkNone);
