@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,9 +11,12 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <ctime>
+#include <thread>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -22,12 +26,17 @@
 namespace {
 
 // One lock for every settings file of the process: a write is a read-modify-write of
-// the whole file and must not interleave with another object's write.
+// the whole file and must not interleave with another object's write. Other programs on
+// the folder are kept out by the file's lock file (TFolderLock).
 std::recursive_mutex& FileLock()
 {
     static std::recursive_mutex lock;
     return lock;
 }
+
+// How long a write waits for another program's write of the same file: that one holds
+// its lock for one read, change and rename, far less than this.
+constexpr auto FolderLockWait = std::chrono::milliseconds(5000);
 
 std::atomic<TSettingsFailureReporter>& Reporter()
 {
@@ -49,16 +58,39 @@ std::map<std::string, TIniText>& UnreadableFiles()
     return files;
 }
 
-// Tells the operator once per file and run, through the reporter the window layer
-// installs (a box on the window thread), else on the error stream.
-void ReportOnce(const std::string& FileName, const std::string& Text)
+// Texts to tell once the write that found them has let go of its lock: a box must not
+// keep another program waiting.
+thread_local std::vector<std::string> HeldReports;
+thread_local int WritesUnderWay = 0;
+
+// Tells the operator through the reporter the window layer installs (a box on the window
+// thread), else on the error stream.
+void Report(const std::string& Text)
 {
-    static std::set<std::string> reported;
-    if (!reported.insert(FileName).second) return;
+    if (WritesUnderWay > 0) {
+        HeldReports.push_back(Text);
+        return;
+    }
     if (TSettingsFailureReporter reporter = Reporter().load())
         reporter(Text);
     else
         std::fprintf(stderr, "%s\n", Text.c_str());
+}
+
+void ReportHeld()
+{
+    if (WritesUnderWay > 0) return;
+    std::vector<std::string> texts;
+    texts.swap(HeldReports);
+    for (const std::string& text : texts) Report(text);
+}
+
+// Once per file and run.
+void ReportOnce(const std::string& FileName, const std::string& Text)
+{
+    static std::set<std::string> reported;
+    if (!reported.insert(FileName).second) return;
+    Report(Text);
 }
 
 // The whole file; nullopt with the reason when it exists and cannot be read. A missing
@@ -100,6 +132,27 @@ std::optional<std::string> ReadWholeFile(const std::string& FileName, std::strin
     return all;
 }
 
+// One change of a settings file, applied to its text as it stands when it is written.
+struct TIniChange {
+    enum TKind { Write, EraseSection, DeleteKey } Kind = Write;
+    std::string Section, Ident, Value;
+};
+
+// Changes of a file held back while a write in one go of it is open (Depth of them, the
+// outermost writes), in the order they were made.
+struct THeldChanges {
+    int Depth = 0;
+    std::vector<TIniChange> Changes;
+};
+
+std::map<std::string, THeldChanges>& HeldChanges()
+{
+    static std::map<std::string, THeldChanges> held;
+    return held;
+}
+
+bool ApplyChange(TIniText& Text, const TIniChange& Change);
+
 // A file's text as last parsed, with what identifies that version of it on disk.
 struct TParsedFile {
     dev_t Device = 0;
@@ -138,7 +191,7 @@ bool RecentlyChanged(const struct stat& Info)
 // Sets Unreadable when the file exists and cannot be read: its text is then what the
 // program has written to it in memory. The text stays valid until the next call for
 // any file; the caller holds FileLock().
-const TIniText& LoadLines(const std::string& FileName, bool* Unreadable = nullptr)
+const TIniText& LoadFileLines(const std::string& FileName, bool* Unreadable = nullptr)
 {
     if (Unreadable) *Unreadable = false;
     auto& unreadable = UnreadableFiles();
@@ -182,6 +235,19 @@ const TIniText& LoadLines(const std::string& FileName, bool* Unreadable = nullpt
     return entry.Text;
 }
 
+// The file as LoadFileLines reads it, with the changes held back for it applied: what a
+// read sees while the program's writes wait to be written in one go.
+const TIniText& LoadLines(const std::string& FileName)
+{
+    const TIniText& text = LoadFileLines(FileName);
+    const auto held = HeldChanges().find(FileName);
+    if (held == HeldChanges().end() || held->second.Changes.empty()) return text;
+    static TIniText changed;
+    changed = text;
+    for (const TIniChange& change : held->second.Changes) ApplyChange(changed, change);
+    return changed;
+}
+
 // A settings file that cannot be written is told to the operator once per file and run:
 // every later key would fail the same way, and one box says all there is to say.
 void ReportWriteFailure(const std::string& FileName, const std::string& Reason)
@@ -210,6 +276,64 @@ bool SaveLines(const std::string& FileName, const TIniText& Text)
     ReportWriteFailure(FileName, error);
     return false;
 }
+
+// The lock other programs on the folder honour while one of them reads, changes and
+// renames the settings file: a lock file beside it ("zel.ini.lock"), taken for the whole
+// write. The wait is bounded: a program stopped while it holds the lock never stops this
+// one; a lock that cannot be taken leaves the write undone, with the reason.
+class TFolderLock {
+public:
+    explicit TFolderLock(const std::string& FileName)
+    {
+        const std::string name = FileName + ".lock";
+        // Opened only as a regular file and without blocking: nothing in its place holds
+        // the program.
+        FHandle = ::open(name.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        struct stat info {};
+        if (FHandle < 0 || ::fstat(FHandle, &info) != 0 || !S_ISREG(info.st_mode)) {
+            FError = FHandle < 0 ? "its lock file " + name + " cannot be opened: " + std::strerror(errno)
+                                 : "its lock file " + name + " is not a file";
+            return;
+        }
+        const auto until = std::chrono::steady_clock::now() + FolderLockWait;
+        for (;;) {
+            if (::flock(FHandle, LOCK_EX | LOCK_NB) == 0) {
+                FTaken = true;
+                return;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) {
+                FError = "its lock file " + name + " cannot be locked: " + std::strerror(errno);
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= until) {
+                FBusy = true;
+                FError = "another program has held its lock file " + name + " for " +
+                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(FolderLockWait).count()) +
+                         " s";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~TFolderLock()
+    {
+        // Closing lets go of the lock.
+        if (FHandle >= 0) ::close(FHandle);
+    }
+    TFolderLock(const TFolderLock&) = delete;
+    TFolderLock& operator=(const TFolderLock&) = delete;
+    bool Taken() const { return FTaken; }
+    // Another program held the lock for the whole wait (else the lock file itself failed).
+    bool Busy() const { return FBusy; }
+    const std::string& Error() const { return FError; }
+
+private:
+    int FHandle = -1;
+    bool FTaken = false;
+    bool FBusy = false;
+    std::string FError;
+};
 
 // The section name when the line is a section header.
 bool SectionHeader(const std::string& Line, std::string& Name)
@@ -273,6 +397,105 @@ int FindKey(const TIniText& Text, const TSectionRange& Range, const std::string&
     return -1;
 }
 
+bool ApplyChange(TIniText& Text, const TIniChange& Change)
+{
+    const TSectionRange range = FindSection(Text, Change.Section);
+    if (Change.Kind == TIniChange::EraseSection) {
+        if (range.Header < 0) return false;
+        Text.Lines.erase(Text.Lines.begin() + range.Header, Text.Lines.begin() + range.Last);
+        return true;
+    }
+    const int at = FindKey(Text, range, Change.Ident, nullptr);
+    if (Change.Kind == TIniChange::DeleteKey) {
+        if (at < 0) return false;
+        Text.Lines.erase(Text.Lines.begin() + at);
+        return true;
+    }
+    if (at >= 0) {
+        std::string key, old;
+        KeyLine(Text.Lines[static_cast<size_t>(at)], key, old);
+        Text.Lines[static_cast<size_t>(at)] = key + "=" + Change.Value;
+    } else if (range.First >= 0) {
+        // New keys go after the section's last key, before any blank lines that follow it.
+        int insert = range.Last;
+        while (insert > range.First && Trim(Text.Lines[static_cast<size_t>(insert - 1)]).empty()) --insert;
+        Text.Lines.insert(Text.Lines.begin() + insert, Change.Ident + "=" + Change.Value);
+    } else {
+        Text.Lines.push_back("[" + Change.Section + "]");
+        Text.Lines.push_back(Change.Ident + "=" + Change.Value);
+    }
+    return true;
+}
+
+// Changes written to the file as it stands now, in one read, change and rename under the
+// folder's lock; false when they could not be written (told to the operator).
+bool WriteChanges(const std::string& FileName, const std::vector<TIniChange>& Changes)
+{
+    bool written = true;
+    ++WritesUnderWay;
+    {
+        std::lock_guard<std::recursive_mutex> lock(FileLock());
+        // A file that could not be read takes the changes in memory; no lock is needed.
+        std::optional<TFolderLock> folder;
+        if (UnreadableFiles().count(FileName) == 0) folder.emplace(FileName);
+        if (folder && !folder->Taken()) {
+            // A lock another program holds too long is told each time: those settings are
+            // lost. A lock file that cannot be made fails every write alike: told once.
+            const std::string text = "Unable to write to " + FileName + " (" + folder->Error() + "). " +
+                                     std::to_string(Changes.size()) +
+                                     (Changes.size() == 1 ? " setting was" : " settings were") + " not saved.";
+            if (folder->Busy())
+                Report(text);
+            else
+                ReportOnce(FileName, text);
+            written = false;
+        } else {
+            TIniText text = LoadFileLines(FileName);
+            bool changed = false;
+            for (const TIniChange& change : Changes) changed = ApplyChange(text, change) || changed;
+            if (changed) written = SaveLines(FileName, text);
+        }
+    }
+    --WritesUnderWay;
+    ReportHeld();
+    return written;
+}
+
+// A change reaches the file at once, or, while a write in one go of the file is open,
+// is held for it.
+void Change(const std::string& FileName, TIniChange What)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(FileLock());
+        if (auto held = HeldChanges().find(FileName); held != HeldChanges().end()) {
+            held->second.Changes.push_back(std::move(What));
+            return;
+        }
+    }
+    WriteChanges(FileName, {std::move(What)});
+}
+
+void OpenHeldChanges(const std::string& FileName)
+{
+    std::lock_guard<std::recursive_mutex> lock(FileLock());
+    ++HeldChanges()[FileName].Depth;
+}
+
+// The outermost close writes what was held, in one go.
+bool CloseHeldChanges(const std::string& FileName)
+{
+    std::vector<TIniChange> changes;
+    {
+        std::lock_guard<std::recursive_mutex> lock(FileLock());
+        const auto held = HeldChanges().find(FileName);
+        if (held == HeldChanges().end()) return true;
+        if (--held->second.Depth > 0) return true;
+        changes = std::move(held->second.Changes);
+        HeldChanges().erase(held);
+    }
+    return changes.empty() || WriteChanges(FileName, changes);
+}
+
 std::optional<std::string> ReadValue(const std::string& FileName, const std::string& Section, const std::string& Ident)
 {
     std::lock_guard<std::recursive_mutex> lock(FileLock());
@@ -334,24 +557,7 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
         FCollected->push_back({Section, Ident, Value});
         return;
     }
-    std::lock_guard<std::recursive_mutex> lock(FileLock());
-    TIniText text = LoadLines(FFileName);
-    const TSectionRange range = FindSection(text, Section);
-    const int at = FindKey(text, range, Ident, nullptr);
-    if (at >= 0) {
-        std::string key, old;
-        KeyLine(text.Lines[static_cast<size_t>(at)], key, old);
-        text.Lines[static_cast<size_t>(at)] = key + "=" + Value;
-    } else if (range.First >= 0) {
-        // New keys go after the section's last key, before any blank lines that follow it.
-        int insert = range.Last;
-        while (insert > range.First && Trim(text.Lines[static_cast<size_t>(insert - 1)]).empty()) --insert;
-        text.Lines.insert(text.Lines.begin() + insert, Ident + "=" + Value);
-    } else {
-        text.Lines.push_back("[" + Section + "]");
-        text.Lines.push_back(Ident + "=" + Value);
-    }
-    SaveLines(FFileName, text);
+    Change(FFileName, {TIniChange::Write, Section, Ident, Value});
 }
 
 int TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default) const
@@ -446,22 +652,27 @@ std::vector<std::string> TIniFile::ReadSectionValues(const std::string& Section)
 
 void TIniFile::EraseSection(const std::string& Section)
 {
-    std::lock_guard<std::recursive_mutex> lock(FileLock());
-    TIniText text = LoadLines(FFileName);
-    const TSectionRange range = FindSection(text, Section);
-    if (range.Header < 0) return;
-    text.Lines.erase(text.Lines.begin() + range.Header, text.Lines.begin() + range.Last);
-    SaveLines(FFileName, text);
+    if (!SectionExists(Section)) return;
+    Change(FFileName, {TIniChange::EraseSection, Section, {}, {}});
 }
 
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident)
 {
-    std::lock_guard<std::recursive_mutex> lock(FileLock());
-    TIniText text = LoadLines(FFileName);
-    const int at = FindKey(text, FindSection(text, Section), Ident, nullptr);
-    if (at < 0) return;
-    text.Lines.erase(text.Lines.begin() + at);
-    SaveLines(FFileName, text);
+    if (!ValueExists(Section, Ident)) return;
+    Change(FFileName, {TIniChange::DeleteKey, Section, Ident, {}});
+}
+
+bool TIniFile::WriteInOneGo(const std::function<void()>& Writer)
+{
+    OpenHeldChanges(FFileName);
+    try {
+        Writer();
+    } catch (...) {
+        // What Writer wrote before it failed still reaches the file.
+        CloseHeldChanges(FFileName);
+        throw;
+    }
+    return CloseHeldChanges(FFileName);
 }
 
 std::vector<TIniWrite> TIniFile::CollectWrites(const std::function<void()>& Writer)
@@ -500,6 +711,11 @@ void TStoredKeys::Take(TIniFile& Ini, const std::function<void()>& Writer)
 }
 
 void TStoredKeys::WriteChanged(TIniFile& Ini, const std::function<void()>& Writer)
+{
+    Ini.WriteInOneGo([&] { WriteChangedKeys(Ini, Writer); });
+}
+
+void TStoredKeys::WriteChangedKeys(TIniFile& Ini, const std::function<void()>& Writer)
 {
     const std::vector<TIniWrite> writes = Ini.CollectWrites(Writer);
     std::map<std::string, TKey> keys;

@@ -3,6 +3,10 @@
 // because several objects of the program hold the same file open on their own. A file
 // that exists but cannot be read is never written over: it is reported once, and for
 // the rest of the run its keys are the program's defaults and what it wrote in memory.
+// A write reads, changes and renames the whole file while it holds the lock file beside
+// it ("zel.ini.lock"), which every program on the folder honours, so two programs never
+// write over each other's keys. The lock is waited for within a bound; a write that
+// cannot take it is not made, and the operator is told.
 #pragma once
 #include <functional>
 #include <map>
@@ -50,6 +54,14 @@ public:
     // What Writer writes through this object, in order; nothing of it reaches the file.
     std::vector<TIniWrite> CollectWrites(const std::function<void()>& Writer);
 
+    // Runs Writer and writes what it changed in this file in one go: while it runs, every
+    // change of the file, through any settings object of the program, is held (reads see
+    // it), and at its end the changes are applied to the file as it then stands, in one
+    // read, change and rename under the file's lock. A call inside another for the same
+    // file joins it; the outermost writes. False when the changes could not be written
+    // (the operator is told why).
+    bool WriteInOneGo(const std::function<void()>& Writer);
+
 private:
     std::string FFileName;
     std::vector<TIniWrite>* FCollected = nullptr;
@@ -67,7 +79,7 @@ public:
     void Take(TIniFile& Ini, const std::function<void()>& Writer);
     // Writes what Writer writes, but leaves a key this program did not change since Take
     // or the last write when another program stored it meanwhile. Without a Take every key
-    // counts as changed.
+    // counts as changed. The keys reach the file in one go.
     void WriteChanged(TIniFile& Ini, const std::function<void()>& Writer);
     bool Taken() const { return FTaken; }
 
@@ -78,6 +90,7 @@ private:
         bool Yielded = false;               // the file holds another program's value
     };
     static std::optional<std::string> FileText(const TIniFile& Ini, const TIniWrite& Write);
+    void WriteChangedKeys(TIniFile& Ini, const std::function<void()>& Writer);
     std::map<std::string, TKey> FKeys;  // by section and key, in capitals
     bool FTaken = false;
 };

@@ -74,10 +74,15 @@ public:
     pid_t Pid() const { return FPid; }
 
     // Sends one command and waits for its answer (false when the program ended instead).
-    bool Run(const std::string& Command, std::string* Answer = nullptr)
+    bool Run(const std::string& Command, std::string* Answer = nullptr) { return Send(Command) && Answered(Answer); }
+    // The halves of Run, so that two programs get a command at the same moment.
+    bool Send(const std::string& Command)
     {
         const std::string Line = Command + "\n";
-        if (FIn < 0 || ::write(FIn, Line.data(), Line.size()) != static_cast<ssize_t>(Line.size())) return false;
+        return FIn >= 0 && ::write(FIn, Line.data(), Line.size()) == static_cast<ssize_t>(Line.size());
+    }
+    bool Answered(std::string* Answer = nullptr)
+    {
         for (;;) {
             const std::size_t Newline = FBuffer.find('\n');
             if (Newline != std::string::npos) {
@@ -95,14 +100,18 @@ public:
         }
     }
 
+    // Closes the program's input, which ends it as the program ends, without waiting.
+    void CloseInput()
+    {
+        if (FIn >= 0) ::close(FIn);
+        FIn = -1;
+    }
+
     // Closes the program's input, which ends it as the program ends, and waits for it;
     // the exit status (-1 when it did not end by itself).
     int End()
     {
-        if (FIn >= 0) {
-            ::close(FIn);
-            FIn = -1;
-        }
+        CloseInput();
         if (FPid <= 0) return -1;
         int Status = 0;
         while (::waitpid(FPid, &Status, 0) < 0 && errno == EINTR) {}

@@ -106,13 +106,14 @@ std::vector<std::pair<std::string, std::string>> TCalibrateParam::KeyTexts()
 {
     const std::string scratch = ScratchFileName();
     std::remove(scratch.c_str());
-    TClbModule::Save(scratch);
+    TIniFile(scratch).WriteInOneGo([&] { TClbModule::Save(scratch); });
     std::vector<std::pair<std::string, std::string>> texts;
     for (const std::string& line : TIniFile(scratch).ReadSectionValues(section)) {
         const std::size_t equals = line.find('=');
         if (equals != std::string::npos) texts.emplace_back(line.substr(0, equals), line.substr(equals + 1));
     }
     std::remove(scratch.c_str());
+    std::remove((scratch + ".lock").c_str());
     return texts;
 }
 
@@ -120,11 +121,19 @@ void TCalibrateParam::SaveChanges()
 {
     const std::vector<std::pair<std::string, std::string>> texts = KeyTexts();
     // Nothing could be rendered (no scratch folder): every unit is written as it is.
+    TIniFile ini(fileName);
     if (texts.empty()) {
-        TClbModule::Save(fileName);
+        ini.WriteInOneGo([&] { TClbModule::Save(fileName); });
         return;
     }
-    TIniFile ini(fileName);
+    // Every key in one go: another program's write of the file comes before or after it.
+    ini.WriteInOneGo([&] { WriteChangedKeys(ini, texts); });
+    savedTexts.clear();
+    for (const auto& [key, text] : texts) savedTexts[key] = text;
+}
+
+void TCalibrateParam::WriteChangedKeys(TIniFile& ini, const std::vector<std::pair<std::string, std::string>>& texts)
+{
     for (const auto& [key, text] : texts) {
         const auto saved = savedTexts.find(key);
         if (saved != savedTexts.end() && saved->second == text) {
@@ -137,6 +146,4 @@ void TCalibrateParam::SaveChanges()
         }
         ini.WriteString(section, key, text);
     }
-    savedTexts.clear();
-    for (const auto& [key, text] : texts) savedTexts[key] = text;
 }

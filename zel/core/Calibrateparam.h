@@ -58,7 +58,9 @@ public:
 private:
     // Every key the units write, with its text, in the order they write them.
     std::vector<std::pair<std::string, std::string>> KeyTexts();
+    // What this program changed written in one go, leaving another program's values.
     void SaveChanges();
+    void WriteChangedKeys(TIniFile& ini, const std::vector<std::pair<std::string, std::string>>& texts);
 
     bool exitSavePending = false;
     // The units' key texts as this program last read or wrote them.

@@ -6,6 +6,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
+#include "zel/core/Calibrateparam.h"
 #include "zel/core/Common.h"
 #include "zel/core/Toolwindow.h"
 #include "zel/core/Umain.h"
@@ -131,22 +132,39 @@ void RunProgram()
     }
     StartUpWindowsMade = false;
     Application->BeginShutdown();
-    // Windows opened while the program ran (graphs) go first, newest first, each saving
-    // its own section; then the start-up windows in reverse order.
-    try {
-        if (created == windows.size()) DestroyFormsNewerThan(lastStartUpWindow);
-    } catch (...) {
-        Application->HandleException(std::current_exception());
-    }
-    // The main window is created first and destroyed last: its destroy handler ends
-    // with DoneCommon, so the settings file outlives every other window's save.
-    while (created > 0) {
-        --created;
+    SaveSettingsAtExit([&] {
+        // Windows opened while the program ran (graphs) go first, newest first, each saving
+        // its own section; then the start-up windows in reverse order.
         try {
-            windows[created].Destroy();
+            if (created == windows.size()) DestroyFormsNewerThan(lastStartUpWindow);
         } catch (...) {
             Application->HandleException(std::current_exception());
         }
-    }
+        // The main window is created first and destroyed last: its destroy handler ends
+        // with DoneCommon, so the settings file outlives every other window's save.
+        while (created > 0) {
+            --created;
+            try {
+                windows[created].Destroy();
+            } catch (...) {
+                Application->HandleException(std::current_exception());
+            }
+        }
+    });
     if (IniFile) DoneCommon();
+}
+
+void SaveSettingsAtExit(const std::function<void()>& CloseWindows)
+{
+    const std::string settings = SettingsFileName;
+    const auto closeAndSave = [&] {
+        CloseWindows();
+        CalibrateParam.SaveAtExit();
+    };
+    // Another program on the folder may end at the same moment: its write of the settings
+    // file comes wholly before or after this one.
+    if (settings.empty())
+        closeAndSave();
+    else
+        TIniFile(settings).WriteInOneGo(closeAndSave);
 }

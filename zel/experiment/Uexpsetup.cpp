@@ -991,13 +991,16 @@ bool TFExpSetup::LocateDataSet(ISXDataField* Table)
     return true;
 }
 
-void TFExpSetup::AddDataSet(ISXDataField* Table)
+void TFExpSetup::AddDataSet(ISXDataField* Table) { EnterDataSet(Table ? Table->GetDataSet() : nullptr); }
+
+void TFExpSetup::EnterDataSet(ISXDataSet* DataSet)
 {
-    ISXDataSet* DataSet = Table ? Table->GetDataSet() : nullptr;
     // A table of a set being entered, met while its first file is written: the entry
     // lists every table once it is done.
     if (!DataSet || DataSet == FEnteringSet) return;
-    if (!LocateDataSet(Table)) {
+    if (const int Index = ExpTable.FindBySet(DataSet); Index >= 0) {
+        Scroll(Index);
+    } else {
         std::string FileName = DataSet->GetFileName();
         if (FileName.empty()) {
             FileName = NewDataFileName();

@@ -128,7 +128,10 @@ public:
     int RecNo() const { return FRecNo; }
     void Scroll(int Index);
     ISXDataSet* CurrentDataSet() const { return FCurrentDataSet; }
+    // Enters the set of Table in the register (once; later calls list its tables anew).
     void AddDataSet(ISXDataField* Table);
+    // The same for a set that may have no table yet: a run that ended before its first.
+    void EnterDataSet(ISXDataSet* DataSet);
     bool LocateDataSet(ISXDataField* Table);
     int ListTables(TStringList* List) const override { return ExpTable.ListTables(List); }
     ISXDataField* GetTableByName(const std::string& Name) override;

@@ -439,6 +439,9 @@ void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
         std::string ending = "Run end: " + std::string(words.Kept) + "\r\n";
         if (FRecordsLost > 0) ending += "Points lost: " + std::to_string(FRecordsLost) + "\r\n";
         if (description.GetData()) description.SetText(description.AsString() + ending);
+        // A run saved with "Save data" is in the register however it ended, also one that
+        // ended before the instrument announced its first table.
+        if (EntersRegister() && FExpSetup) FExpSetup->EnterDataSet(DataSet);
     }
     FRecordsLost = 0;
     const bool saved = SaveAndReleaseDataSet();

@@ -198,6 +198,8 @@ protected:
     // disk is reported as "Process completed!".
     // A run the instrument reports finished before it recorded a single row carried
     // nothing: it ends as "Nothing recorded", never as completed.
+    // A run whose set the window enters in the register ("Save data") is entered by its
+    // end whatever the end, also when no table was opened.
     // The process goes idle and the run's message is shown only when the run held it
     // (OwnsProcess).
     void EndRun(TRunEnd End, int StatusLine = 1, bool OwnsProcess = true);

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "SecondProgram.h"
 #include "TestSupport.h"
 #include "platform/base/IniFiles.h"
 
@@ -312,4 +316,116 @@ TEST(StoredKeys, WithoutATakeEveryKeyIsWritten)
     TStoredKeys stored;
     stored.WriteChanged(ini, [&] { ini.WriteFloat("Isotherm", "Pressure", 30); });
     EXPECT_EQ(ini.ReadString("Isotherm", "Pressure", ""), "30");
+}
+
+// Writes in one go are held while their routine runs (reads see them at once), then
+// applied to the file as it stands at the end: what another program wrote meanwhile stays,
+// and the file is written once.
+TEST(IniFile, WritesInOneGoReachTheFileAtTheEndOverWhatItThenHolds)
+{
+    TTempDir dir;
+    const std::string file = dir.File("zel.ini");
+    WriteFileText(file, "[Isotherm]\nPressure=30\nTime=10\nOld=1\n");
+    TIniFile ini(file);
+    TIniFile link(file);
+    const bool written = ini.WriteInOneGo([&] {
+        ini.WriteString("Isotherm", "Pressure", "41");
+        ini.DeleteKey("Isotherm", "Old");
+        // Another object of the program joins the same write.
+        link.WriteInOneGo([&] { link.WriteInteger("PortSettings", "NumRepeatCommand", 6); });
+        EXPECT_EQ(ini.ReadString("Isotherm", "Pressure", ""), "41");
+        EXPECT_FALSE(link.ValueExists("Isotherm", "Old"));
+        EXPECT_EQ(link.ReadInteger("PortSettings", "NumRepeatCommand", 4), 6);
+        // Nothing has reached the file yet; another program stores the time meanwhile.
+        EXPECT_EQ(ReadFileText(file), "[Isotherm]\nPressure=30\nTime=10\nOld=1\n");
+        WriteFileText(file, "[Isotherm]\nPressure=30\nTime=777\nOld=1\n");
+    });
+    EXPECT_TRUE(written);
+    EXPECT_EQ(ReadFileText(file), "[Isotherm]\nPressure=41\nTime=777\n[PortSettings]\nNumRepeatCommand=6\n");
+}
+
+// A write that cannot take the settings file's lock within its bound (another program
+// stopped while it held it) is not made, and the operator is told which file and why; the
+// file stays as it was. Once the lock is free the next write goes through.
+TEST(IniFile, AWriteThatCannotTakeTheLockIsToldAndLeavesTheFile)
+{
+    TTempDir dir;
+    const std::string file = dir.File("zel.ini");
+    WriteFileText(file, "[Isotherm]\nPressure=30\n");
+    const int held = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    TDialogRecorder boxes;
+    TIniFile ini(file);
+    EXPECT_FALSE(ini.WriteInOneGo([&] {
+        ini.WriteString("Isotherm", "Pressure", "41");
+        ini.WriteString("Isotherm", "Time", "777");
+    }));
+    EXPECT_EQ(ReadFileText(file), "[Isotherm]\nPressure=30\n");
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Text.rfind(
+                  "Unable to write to " + file + " (another program has held its lock file " + file + ".lock for ", 0),
+              0u)
+        << boxes.Requests[0].Text;
+    EXPECT_NE(boxes.Requests[0].Text.find("2 settings were not saved."), std::string::npos) << boxes.Requests[0].Text;
+    ::close(held);
+    ini.WriteString("Isotherm", "Time", "777");
+    EXPECT_EQ(ReadFileText(file), "[Isotherm]\nPressure=30\nTime=777\n");
+    EXPECT_EQ(boxes.Requests.size(), 1u);
+}
+
+// A program on the folder named by ZEL_SETTINGS_FOLDER, as the test of two programs starts
+// it: "write NAME ROUND" writes forty keys of section NAME in one go, then one more key on
+// its own, all with the round's number.
+TEST(IniFileProgram, DISABLED_WriterOnTheFolder)
+{
+    const char* folder = std::getenv("ZEL_SETTINGS_FOLDER");
+    if (!folder) GTEST_SKIP() << "started by the test of two programs only";
+    TIniFile ini(std::string(folder) + "zel.ini");
+    std::string line;
+    while (NextCommand(line)) {
+        std::istringstream in(line);
+        std::string word, name, round;
+        in >> word >> name >> round;
+        const bool written = ini.WriteInOneGo([&] {
+            for (int key = 0; key < 40; ++key) ini.WriteString(name, "Key" + std::to_string(key), round);
+        });
+        ini.WriteString(name, "Single", round);
+        AnswerCommand(written ? "written" : "not written");
+    }
+}
+
+// Two programs on one folder write their own keys of one settings file at the same moment,
+// round after round: each write takes the folder's lock for its whole read, change and
+// rename, so every key of both is in the file after every round.
+TEST(IniFile, TwoProgramsWritingAtTheSameMomentKeepEachOthersKeys)
+{
+    TTempDir dir;
+    const std::string file = dir.File("zel.ini");
+    WriteFileText(file, "[Common]\nDeviceType=ZEL\n");
+    const std::vector<std::pair<std::string, std::string>> folder = {{"ZEL_SETTINGS_FOLDER", dir.Path()}};
+    TSecondProgram first("IniFileProgram.DISABLED_WriterOnTheFolder", folder);
+    TSecondProgram second("IniFileProgram.DISABLED_WriterOnTheFolder", folder);
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(second.Started());
+    for (int round = 1; round <= 40; ++round) {
+        SCOPED_TRACE(round);
+        const std::string number = std::to_string(round);
+        ASSERT_TRUE(first.Send("write First " + number));
+        ASSERT_TRUE(second.Send("write Second " + number));
+        std::string firstSaid, secondSaid;
+        ASSERT_TRUE(first.Answered(&firstSaid));
+        ASSERT_TRUE(second.Answered(&secondSaid));
+        EXPECT_EQ(firstSaid, "written");
+        EXPECT_EQ(secondSaid, "written");
+        TIniFile ini(file);
+        for (const char* section : {"First", "Second"}) {
+            EXPECT_EQ(ini.ReadString(section, "Single", ""), number) << section;
+            for (int key = 0; key < 40; ++key)
+                ASSERT_EQ(ini.ReadString(section, "Key" + std::to_string(key), ""), number) << section << " " << key;
+        }
+        ASSERT_EQ(ini.ReadString("Common", "DeviceType", ""), "ZEL");
+    }
+    EXPECT_EQ(first.End(), 0);
+    EXPECT_EQ(second.End(), 0);
 }

@@ -7,6 +7,7 @@
 #include "zel/accessories/Uaccessorywindow.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -758,91 +759,99 @@ protected:
     }
 };
 
-TEST_F(SentValues, StartSendsTheShownValueOrRefusesAValueItsRangeNoLongerHolds)
+// One window per test, on one start of the program: the runner spreads the windows.
+class SentValuesOfWindow : public SentValues, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(SentValuesOfWindow, StartSendsTheShownValueOrRefusesAValueItsRangeNoLongerHolds)
 {
-    const std::vector<Case> cases = Cases();
-    for (std::size_t first = 0; first < cases.size();) {
-        // The fields of one window, on one start of the program.
-        std::size_t end = first;
-        while (end < cases.size() && cases[end].Window.Make == cases[first].Window.Make) ++end;
-        SCOPED_TRACE(cases[first].Window.Name);
-        TProcessWindow* window = Open(cases[first].Window);
-        for (std::size_t i = first; i < end; ++i) {
-            const Case& c = cases[i];
-            SCOPED_TRACE(c.Edit);
-            TRxSpinEdit* edit = Field(window, c.Edit);
-            ASSERT_NE(edit, nullptr);
-            const double min = edit->GetMinValue(), max = edit->GetMaxValue(), held = edit->GetValue();
-            // The drive's speeds as the field shows them.
-            const double slowest = c.Speed ? c.Speed->GetMinSpeed() / c.Share : 0;
-            const double fastest = c.Speed ? c.Speed->GetMaxSpeed() / c.Share : 0;
-            // The range narrowed under the value the field holds (a syringe, a calibration,
-            // a tie): START names the field's value and range, and sends nothing.
-            if (c.Speed) {
-                edit->SetValue(std::min(max, fastest) * 0.8);
-                edit->SetMaxValue(edit->GetValue() / 2);
-                ExpectRefused(window, edit,
-                              (min == 0 ? "0 (standing), or " : "") +
-                                  edit->BoundsText(std::max(min, slowest), edit->GetMaxValue()));
-            } else {
-                edit->SetMinValue(held + 1);
-                edit->SetMaxValue(held + 2);
-                ExpectRefused(window, edit, edit->BoundsText(held + 1, held + 2));
-            }
-            Dialogs.Requests.clear();
-            edit->SetMinValue(min);
-            edit->SetMaxValue(max);
-            edit->SetValue(held);
-            if (!c.Speed) continue;
-            // A rate below the drive's slowest speed in a field that offers 0 (the drive
-            // stands) would go out as code 0 while the field shows a rate: refused.
-            edit->SetMinValue(0);
-            edit->SetValue(slowest / 3);
-            ASSERT_GT(edit->GetValue(), 0);
-            ExpectRefused(window, edit, "0 (standing), or " + edit->BoundsText(slowest, std::min(max, fastest)));
-            Dialogs.Requests.clear();
-            edit->SetMinValue(min);
-            // A speed typed between two codes and left shows its code's speed.
-            const double low = std::max(min, slowest);
-            edit->SetValue(low + (std::min(max, fastest) - low) * 0.3719);
-            edit->Perform(WM_KILLFOCUS);
+    std::vector<Case> cases;
+    for (const Case& c : Cases())
+        if (c.Window.Name == GetParam()) cases.push_back(c);
+    ASSERT_FALSE(cases.empty()) << GetParam();
+    TProcessWindow* window = Open(cases.front().Window);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.Edit);
+        TRxSpinEdit* edit = Field(window, c.Edit);
+        ASSERT_NE(edit, nullptr);
+        const double min = edit->GetMinValue(), max = edit->GetMaxValue(), held = edit->GetValue();
+        // The drive's speeds as the field shows them.
+        const double slowest = c.Speed ? c.Speed->GetMinSpeed() / c.Share : 0;
+        const double fastest = c.Speed ? c.Speed->GetMaxSpeed() / c.Share : 0;
+        // The range narrowed under the value the field holds (a syringe, a calibration,
+        // a tie): START names the field's value and range, and sends nothing.
+        if (c.Speed) {
+            edit->SetValue(std::min(max, fastest) * 0.8);
+            edit->SetMaxValue(edit->GetValue() / 2);
+            ExpectRefused(
+                window, edit,
+                (min == 0 ? "0 (standing), or " : "") + edit->BoundsText(std::max(min, slowest), edit->GetMaxValue()));
+        } else {
+            edit->SetMinValue(held + 1);
+            edit->SetMaxValue(held + 2);
+            ExpectRefused(window, edit, edit->BoundsText(held + 1, held + 2));
         }
-        // START sends the code of every speed shown and the nearest count of every other
-        // value.
-        std::vector<double> shown;
-        for (std::size_t i = first; i < end; ++i) shown.push_back(Field(window, cases[i].Edit)->GetValue());
-        Start(window);
-        ASSERT_TRUE(Dialogs.Requests.empty()) << Dialogs.Requests[0].Text;
-        std::string saved;
-        window->GetParametersText(saved);
-        for (std::size_t i = first; i < end; ++i) {
-            const Case& c = cases[i];
-            SCOPED_TRACE(c.Edit);
-            const std::optional<std::string> sent = Sent(c.Word);
-            ASSERT_TRUE(sent.has_value()) << testing::PrintToString(Link()->Lines());
-            const double value = shown[i - first];
-            if (c.Speed) {
-                const double code = c.Speed->SpeedToCode(value * c.Share);
-                EXPECT_EQ(*sent, Hex8(static_cast<std::int64_t>(code)));
-                // The code runs what the field shows, to its last decimal.
-                const int decimals = Field(window, c.Edit)->GetDecimal();
-                const double runs = c.Speed->CodeToSpeed(code) / c.Share;
-                EXPECT_NEAR(runs, value, 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9));
-                // The run's saved parameters hold the speed the code runs.
-                if (c.Saved) {
-                    const std::string line = std::string(c.Saved) + ": ";
-                    const std::size_t at = saved.find("\n" + line);
-                    ASSERT_NE(at, std::string::npos) << saved;
-                    EXPECT_NEAR(std::stod(saved.substr(at + 1 + line.size())), runs, 1e-9 * runs) << saved;
-                }
-            } else {
-                EXPECT_EQ(*sent, Hex8(NearestInt32(c.Count(value))));
+        Dialogs.Requests.clear();
+        edit->SetMinValue(min);
+        edit->SetMaxValue(max);
+        edit->SetValue(held);
+        if (!c.Speed) continue;
+        // A rate below the drive's slowest speed in a field that offers 0 (the drive
+        // stands) would go out as code 0 while the field shows a rate: refused.
+        edit->SetMinValue(0);
+        edit->SetValue(slowest / 3);
+        ASSERT_GT(edit->GetValue(), 0);
+        ExpectRefused(window, edit, "0 (standing), or " + edit->BoundsText(slowest, std::min(max, fastest)));
+        Dialogs.Requests.clear();
+        edit->SetMinValue(min);
+        // A speed typed between two codes and left shows its code's speed.
+        const double low = std::max(min, slowest);
+        edit->SetValue(low + (std::min(max, fastest) - low) * 0.3719);
+        edit->Perform(WM_KILLFOCUS);
+    }
+    // START sends the code of every speed shown and the nearest count of every other
+    // value.
+    std::vector<double> shown;
+    for (std::size_t i = 0; i < cases.size(); ++i) shown.push_back(Field(window, cases[i].Edit)->GetValue());
+    Start(window);
+    ASSERT_TRUE(Dialogs.Requests.empty()) << Dialogs.Requests[0].Text;
+    std::string saved;
+    window->GetParametersText(saved);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.Edit);
+        const std::optional<std::string> sent = Sent(c.Word);
+        ASSERT_TRUE(sent.has_value()) << testing::PrintToString(Link()->Lines());
+        const double value = shown[i];
+        if (c.Speed) {
+            const double code = c.Speed->SpeedToCode(value * c.Share);
+            EXPECT_EQ(*sent, Hex8(static_cast<std::int64_t>(code)));
+            // The code runs what the field shows, to its last decimal.
+            const int decimals = Field(window, c.Edit)->GetDecimal();
+            const double runs = c.Speed->CodeToSpeed(code) / c.Share;
+            EXPECT_NEAR(runs, value, 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9));
+            // The run's saved parameters hold the speed the code runs.
+            if (c.Saved) {
+                const std::string line = std::string(c.Saved) + ": ";
+                const std::size_t at = saved.find("\n" + line);
+                ASSERT_NE(at, std::string::npos) << saved;
+                EXPECT_NEAR(std::stod(saved.substr(at + 1 + line.size())), runs, 1e-9 * runs) << saved;
             }
+        } else {
+            EXPECT_EQ(*sent, Hex8(NearestInt32(c.Count(value))));
         }
-        TProcessFixture::TearDown();
-        first = end;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, SentValuesOfWindow,
+                         ::testing::Values("roll", "disk", "cylinder", "tape", "tape and rinse", "film preparation",
+                                           "EUD", "isotherm", "deposition"),
+                         [](const ::testing::TestParamInfo<std::string>& Info) {
+                             std::string name;
+                             for (const char c : Info.param)
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name;
+                         });
 
 // Every code of every drive of the accessory windows, on the demonstration trough (speed
 // codes in steps per second) and on the program's own calibration (the timer reload form):

@@ -4,10 +4,14 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "MainWindowFixture.h"
+#include "SecondProgram.h"
+#include "zel/core/Calibrateparam.h"
 #include "zel/accessories/Ucylindermembranedepositionctrl.h"
 #include "zel/accessories/Udiskdepositionctrl.h"
 #include "zel/accessories/Eudctrl.h"
@@ -176,5 +180,82 @@ TEST_F(TProgramStart, EveryWindowShowsItsTextsWhole)
         for (const std::string& fault : faults) ADD_FAILURE() << "docked " << docked << ": " << fault;
     }
 }
+
+// The program on the folder named by ZEL_PROGRAM_FOLDER, as the test of two programs
+// starts it: its main window (which reads the calibration) and its isotherm window.
+// "target N" sets the isotherm's target pressure, "time N" its time, "balance N" the main
+// balance's upper tension and "zero N" barrier 1's zero; each answer gives the pressure and
+// the time as the window shows them. Closing its input ends the program the way the
+// program ends: its windows go, then its calibration is saved, all in one write.
+TEST_F(TProgramStart, DISABLED_ProgramOnTheFolder)
+{
+    const char* folder = std::getenv("ZEL_PROGRAM_FOLDER");
+    if (!folder) GTEST_SKIP() << "started by the test of two programs only";
+    Application->SetExeName(std::string(folder) + "zel");
+    InitCommon();
+    Main = CreateForm<TFMain>(nullptr);
+    Main->UpdateProcessTimer->SetEnabled(false);
+    FIsothermCtrl = CreateForm<TFIsothermCtrl>(nullptr);
+    std::string line;
+    while (NextCommand(line)) {
+        std::istringstream in(line);
+        std::string word;
+        double value = 0;
+        in >> word >> value;
+        if (word == "target") FIsothermCtrl->SEPressure->SetValue(value);
+        if (word == "time") FIsothermCtrl->SETime->SetValue(value);
+        if (word == "balance") CalibrateParam.ballance.SetShMax(value);
+        if (word == "zero") CalibrateParam.barrier1.SetZeroHw(value);
+        AnswerCommand(FIsothermCtrl->SEPressure->GetText() + " " + FIsothermCtrl->SETime->GetText());
+    }
+    SaveSettingsAtExit([this] {
+        FreeForm(FIsothermCtrl);
+        FIsothermCtrl = nullptr;
+        FreeForm(Main);
+        Main = nullptr;
+    });
+}
+
+// Two programs on one folder end at the same moment, round after round (the runner spreads
+// the rounds): one changed the isotherm's target and the balance's calibration, the other
+// the isotherm's time and barrier 1's zero. Each program's end writes its settings in one
+// go under the folder's lock, so every change of both is in the file.
+class TTwoProgramsEnding : public TProgramStart, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TTwoProgramsEnding, BothKeepTheSettingsTheyChanged)
+{
+    WriteFileText(Dir.File("zel.ini"), "[Common]\n" + Libraries() +
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n"
+                                           "[IsothermControl]\nDocked=0\nPressure=30\nTime=10\n"
+                                           "[CalibrateParam]\nballance.shMax=72\nbarrier1.zeroHw=100\n");
+    const std::vector<std::pair<std::string, std::string>> folder = {{"ZEL_PROGRAM_FOLDER", Dir.Path()}};
+    TSecondProgram first("TProgramStart.DISABLED_ProgramOnTheFolder", folder);
+    TSecondProgram second("TProgramStart.DISABLED_ProgramOnTheFolder", folder);
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(second.Started());
+    std::string shown;
+    // Both have read the settings before either changes them.
+    ASSERT_TRUE(first.Run("read", &shown));
+    EXPECT_EQ(shown, "30.0 10");
+    ASSERT_TRUE(second.Run("read", &shown));
+    EXPECT_EQ(shown, "30.0 10");
+    ASSERT_TRUE(first.Run("target 41", &shown));
+    EXPECT_EQ(shown, "41.0 10");
+    ASSERT_TRUE(first.Run("balance 80"));
+    ASSERT_TRUE(second.Run("time 777", &shown));
+    EXPECT_EQ(shown, "30.0 777");
+    ASSERT_TRUE(second.Run("zero 250"));
+    first.CloseInput();
+    second.CloseInput();
+    EXPECT_EQ(first.End(), 0);
+    EXPECT_EQ(second.End(), 0);
+    TIniFile ini(Dir.File("zel.ini"));
+    EXPECT_EQ(ini.ReadString("IsothermControl", "Pressure", ""), "41");
+    EXPECT_EQ(ini.ReadString("IsothermControl", "Time", ""), "777");
+    EXPECT_EQ(ini.ReadString("CalibrateParam", "ballance.shMax", ""), "80");
+    EXPECT_EQ(ini.ReadString("CalibrateParam", "barrier1.zeroHw", ""), "250");
+}
+
+INSTANTIATE_TEST_SUITE_P(Round, TTwoProgramsEnding, ::testing::Range(0, 8));
 
 }  // namespace

@@ -7,6 +7,8 @@
 // rate is judged by the doser's speeds and runs as shown. After the operator's Disconnect
 // no start of any window sends, makes or starts anything, and says how to connect; a start
 // whose line goes while its run is being prepared sends nothing and ends at once.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -140,7 +142,10 @@ struct TStartCase {
     TProcessWindow* Window;
 };
 
-TEST_F(TStartPath, EveryStartMeetingARefusalOfAnyOfItsValuesSendsNothingTellsOnceAndStaysIdle)
+// One window per test, on one start of the program: the runner spreads the windows.
+class TEveryStartPath : public TStartPath, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(TEveryStartPath, EveryStartMeetingARefusalOfAnyOfItsValuesSendsNothingTellsOnceAndStaysIdle)
 {
     ASSERT_NO_FATAL_FAILURE(Connect(DemoTroughSettings()));
     FDepFB = CreateForm<TFDepFB>(nullptr);
@@ -177,68 +182,80 @@ TEST_F(TStartPath, EveryStartMeetingARefusalOfAnyOfItsValuesSendsNothingTellsOnc
     // taken for that start's values.
     Application->ProcessMessages();
     SentUntilMarker(Emulator->Frames().size());
-    for (const TStartCase& k : cases) {
-        SCOPED_TRACE(k.Name);
-        const std::string startPayload = PayloadOf(k.StartWord);
-        ASSERT_FALSE(startPayload.empty());
+    const auto named =
+        std::find_if(std::begin(cases), std::end(cases), [](const TStartCase& k) { return k.Name == GetParam(); });
+    ASSERT_NE(named, std::end(cases)) << GetParam();
+    const TStartCase& k = *named;
+    SCOPED_TRACE(k.Name);
+    const std::string startPayload = PayloadOf(k.StartWord);
+    ASSERT_FALSE(startPayload.empty());
 
-        // As typed: the run starts, and what went out before its start word are its values.
-        std::size_t before = Emulator->Frames().size();
+    // As typed: the run starts, and what went out before its start word are its values.
+    std::size_t before = Emulator->Frames().size();
+    k.Start->Click();
+    ASSERT_TRUE(Dialogs.Requests.empty()) << Dialogs.Requests[0].Text;
+    std::vector<TPayload> values;
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [&] {
+            const std::vector<TPayload> all = Payloads(before);
+            const auto at =
+                std::find_if(all.begin(), all.end(), [&](const TPayload& p) { return p.Text == startPayload; });
+            if (at == all.end()) return false;
+            values.assign(all.begin(), at);
+            return true;
+        },
+        ConditionWaitMs))
+        << "the start word never arrived";
+    k.Stop->Click();
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    // The stopped run's one box, and the stop's frames, are behind us.
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
+    SentUntilMarker(Emulator->Frames().size());
+    Dialogs.Requests.clear();
+
+    std::set<std::string> words;
+    for (const TPayload& p : values) {
+        const TZelWord* word = FindZelWordByPacket(p.Group, p.Item, p.HasValue, p.Value);
+        ASSERT_NE(word, nullptr) << p.Text;
+        if (p.HasValue) words.insert(word->Word);
+    }
+    EXPECT_GE(words.size(), 4u);
+
+    // Each value refused in turn: nothing of the start reaches the instrument, one box
+    // names the value, and the window is as it was before START.
+    for (const std::string& word : words) {
+        SCOPED_TRACE(word);
+        HlProvider.RefusedWordForCheck = word;
+        before = Emulator->Frames().size();
+        TFGraph* const graph = k.Window->Graph;
         k.Start->Click();
-        ASSERT_TRUE(Dialogs.Requests.empty()) << Dialogs.Requests[0].Text;
-        std::vector<TPayload> values;
-        ASSERT_TRUE(Application->ProcessMessagesUntil(
-            [&] {
-                const std::vector<TPayload> all = Payloads(before);
-                const auto at =
-                    std::find_if(all.begin(), all.end(), [&](const TPayload& p) { return p.Text == startPayload; });
-                if (at == all.end()) return false;
-                values.assign(all.begin(), at);
-                return true;
-            },
-            ConditionWaitMs))
-            << "the start word never arrived";
-        k.Stop->Click();
-        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
-        // The stopped run's one box, and the stop's frames, are behind us.
-        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
-        SentUntilMarker(Emulator->Frames().size());
+        Application->ProcessMessages();
+        HlProvider.RefusedWordForCheck.clear();
+        const std::vector<TPayload> sent = SentUntilMarker(before);
+        EXPECT_TRUE(sent.empty()) << sent.size() << " frames went out, the first " << sent.front().Text;
+        ASSERT_EQ(Texts().size(), 1u) << ::testing::PrintToString(Texts());
+        const std::string& told = Dialogs.Requests[0].Text;
+        EXPECT_NE(told.find("not sent: " + word + " "), std::string::npos) << told;
+        EXPECT_NE(told.find(NothingStarted), std::string::npos) << told;
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+        EXPECT_TRUE(k.Start->GetVisible());
+        EXPECT_TRUE(k.Start->GetEnabled());
+        EXPECT_EQ(k.Window->DataSet, nullptr);
+        // No graph opened for a run that never started.
+        EXPECT_EQ(k.Window->Graph, graph);
         Dialogs.Requests.clear();
-
-        std::set<std::string> words;
-        for (const TPayload& p : values) {
-            const TZelWord* word = FindZelWordByPacket(p.Group, p.Item, p.HasValue, p.Value);
-            ASSERT_NE(word, nullptr) << p.Text;
-            if (p.HasValue) words.insert(word->Word);
-        }
-        EXPECT_GE(words.size(), 4u);
-
-        // Each value refused in turn: nothing of the start reaches the instrument, one box
-        // names the value, and the window is as it was before START.
-        for (const std::string& word : words) {
-            SCOPED_TRACE(word);
-            HlProvider.RefusedWordForCheck = word;
-            before = Emulator->Frames().size();
-            TFGraph* const graph = k.Window->Graph;
-            k.Start->Click();
-            Application->ProcessMessages();
-            HlProvider.RefusedWordForCheck.clear();
-            const std::vector<TPayload> sent = SentUntilMarker(before);
-            EXPECT_TRUE(sent.empty()) << sent.size() << " frames went out, the first " << sent.front().Text;
-            ASSERT_EQ(Texts().size(), 1u) << ::testing::PrintToString(Texts());
-            const std::string& told = Dialogs.Requests[0].Text;
-            EXPECT_NE(told.find("not sent: " + word + " "), std::string::npos) << told;
-            EXPECT_NE(told.find(NothingStarted), std::string::npos) << told;
-            EXPECT_EQ(Main->ProcessKind, pkNone);
-            EXPECT_TRUE(k.Start->GetVisible());
-            EXPECT_TRUE(k.Start->GetEnabled());
-            EXPECT_EQ(k.Window->DataSet, nullptr);
-            // No graph opened for a run that never started.
-            EXPECT_EQ(k.Window->Graph, graph);
-            Dialogs.Requests.clear();
-        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, TEveryStartPath,
+                         ::testing::Values("isotherm", "deposition", "roll", "tape", "disk", "cylinder membrane",
+                                           "tape and rinse", "EUD", "film preparation"),
+                         [](const ::testing::TestParamInfo<std::string>& Info) {
+                             std::string name;
+                             for (const char c : Info.param)
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name;
+                         });
 
 // The manual windows' moves and the pump's calibration run: a move whose value the provider
 // refuses moves nothing, is told once, and leaves its buttons as they were before it.

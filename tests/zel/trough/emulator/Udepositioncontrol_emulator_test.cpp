@@ -704,6 +704,10 @@ TEST_F(TLinkedDeposition, ADayThatSpreadsPastTheCollapseCleansTheSurfaceAndDepos
         ASSERT_EQ(Main->ProcessKind, pkFilmPreparation);
         ASSERT_TRUE(WaitIdle());
         ASSERT_TRUE(Shows("Process completed!"));
+        // The run ends as its last drop spreads: the state the device reported last may
+        // show the film before it. Its reports after the end show the film as it is.
+        TNoticeCount states(Main, hlnDeviceState);
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return states.Count >= 2; }, ConditionWaitMs));
     };
 
     auto* manual = CreateForm<TFManualCtrl>(nullptr);

@@ -4,7 +4,8 @@
 // continued, no substance, the limit switch, a value the script may not send, a lost line
 // and data that could not be saved. However the run ends, the process panel (the status
 // bar and the status window) then names no running process, the window's own lines name
-// no running phase, and they stay so while the instrument goes on reporting.
+// no running phase, and they stay so while the instrument goes on reporting; a run saved
+// with "Save data" is in the register on the disk, whatever its end.
 #include <sys/resource.h>
 
 #include <cctype>
@@ -25,6 +26,7 @@
 #include "zel/core/Ustatus.h"
 #include "zel/experiment/Graphmanager.h"
 #include "zel/experiment/Sxproperty.h"
+#include "platform/regtable/RegTable.h"
 #include "zel/experiment/Usedatasetmanager.h"
 
 namespace {
@@ -94,6 +96,13 @@ bool Interrupts(TEnd End)
 }
 
 class TRunEnds;
+struct TWindowCase;
+
+// One end of one window's run: one test each, so the runner spreads them.
+struct TRunEndCase {
+    const TWindowCase* Window;
+    TEnd End;
+};
 
 // One process window: how its run is set up for an end, started and stopped, which
 // window holds the run (the script window for dipping), the line its end word stands in,
@@ -109,6 +118,8 @@ struct TWindowCase {
     std::function<TProcessWindow*(TRunEnds&)> Holder;
     // Whether the run records rows as it goes (EUD and film preparation record none).
     bool Records = true;
+    // Whether its set is entered in the register: the window's "Save data" is ticked.
+    bool Registered = false;
 };
 
 // The program on the demonstration trough with every process window, and what it tells.
@@ -211,7 +222,10 @@ protected:
     void TearDown() override { Close(); }
 };
 
-class TRunEnds : public TTroughRuns, public ::testing::WithParamInterface<TWindowCase> {};
+class TRunEnds : public TTroughRuns, public ::testing::WithParamInterface<TRunEndCase> {};
+
+// The case as the runner names it in its log.
+void PrintTo(const TRunEndCase& Case, std::ostream* Out);
 
 // The accessory windows share their set-up: a run to be cut short carries its substrate
 // at the slowest speed the window allows.
@@ -253,18 +267,22 @@ const TWindowCase WindowCases[] = {
      },
      [](TRunEnds& T) { T.Isotherm->BBGo->Click(); },
      [](TRunEnds& T) { T.Isotherm->BBStop->Click(); },
-     [](TRunEnds& T) -> TProcessWindow* { return T.Isotherm; }},
+     [](TRunEnds& T) -> TProcessWindow* { return T.Isotherm; },
+     true,
+     true},
     {"deposition",
      pkDeposition,
      1,
-     {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::CompoundConsumed, TEnd::NoSubstance,
-      TEnd::LineLost, TEnd::DataNotSaved, TEnd::PointsLost},
+     {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::TargetNotReached, TEnd::CompoundConsumed,
+      TEnd::NoSubstance, TEnd::LineLost, TEnd::DataNotSaved, TEnd::PointsLost},
      [](TRunEnds& T, TEnd End) {
          TFDepositionCtrl* W = T.Deposition;
          W->cbbDepositionType->SetItemIndex(1);
          W->cbbDepositionTypeClick(nullptr);
          W->SENumCycles->SetValue(1);
-         W->SEPressure->SetValue(35);
+         // The demonstration film collapses near 55 mN/m: 58 is never reached, and the run
+         // ends before its first stroke.
+         W->SEPressure->SetValue(End == TEnd::TargetNotReached ? 58 : 35);
          W->SEBarrierSpeed->SetValue(W->SEBarrierSpeed->GetMaxValue());
          W->SESpeedUp->SetValue(W->SESpeedUp->GetMaxValue());
          W->SESpeedDown->SetValue(W->SESpeedDown->GetMaxValue());
@@ -278,7 +296,9 @@ const TWindowCase WindowCases[] = {
      },
      [](TRunEnds& T) { T.Deposition->BBGo->Click(); },
      [](TRunEnds& T) { T.Deposition->BBStop->Click(); },
-     [](TRunEnds& T) -> TProcessWindow* { return T.Deposition; }},
+     [](TRunEnds& T) -> TProcessWindow* { return T.Deposition; },
+     true,
+     true},
     {"script",
      pkScript,
      0,
@@ -365,92 +385,107 @@ const TWindowCase WindowCases[] = {
 
 TEST_P(TRunEnds, EveryEndLeavesThePanelAndTheWindowsLinesNamingNothingRunning)
 {
-    const TWindowCase& w = GetParam();
-    for (const TEnd end : w.Ends) {
-        const TEndWords& words = WordsOf(end);
-        SCOPED_TRACE(std::string(w.Name) + ", " + words.Name);
-        ASSERT_NO_FATAL_FAILURE(Open(end));
-        w.Prepare(*this, end);
-        TProcessWindow* holder = w.Holder(*this);
-        w.Start(*this);
-        ASSERT_EQ(Main->ProcessKind, end == TEnd::ValueRefused ? pkNone : w.Process);
-        ASSERT_TRUE(holder->DataSet || !w.Records || end == TEnd::ValueRefused);
-        const std::string fileName = holder->DataSet ? holder->DataSet->GetFileName() : std::string();
-        // The link tells the loss as the run goes on.
-        if (end == TEnd::PointsLost) SendMessage(Main->Handle(), WM_LINKNOTIFY, hlnRecordsLost, 3);
+    const TWindowCase& w = *GetParam().Window;
+    const TEnd end = GetParam().End;
+    const TEndWords& words = WordsOf(end);
+    SCOPED_TRACE(std::string(w.Name) + ", " + words.Name);
+    ASSERT_NO_FATAL_FAILURE(Open(end));
+    w.Prepare(*this, end);
+    TProcessWindow* holder = w.Holder(*this);
+    w.Start(*this);
+    ASSERT_EQ(Main->ProcessKind, end == TEnd::ValueRefused ? pkNone : w.Process);
+    ASSERT_TRUE(holder->DataSet || !w.Records || end == TEnd::ValueRefused);
+    const std::string fileName = holder->DataSet ? holder->DataSet->GetFileName() : std::string();
+    // The link tells the loss as the run goes on.
+    if (end == TEnd::PointsLost) SendMessage(Main->Handle(), WM_LINKNOTIFY, hlnRecordsLost, 3);
 
-        if (Interrupts(end)) {
-            // Under way: the panel names the run, and rows come in.
-            ASSERT_TRUE(Application->ProcessMessagesUntil(
-                [&] {
-                    const bool rows =
-                        !w.Records || Rows(holder->DataSet) >= 2 || (holder->Table && holder->Table->GetNumRows() >= 2);
-                    return rows && Panel() != "Process: None";
-                },
-                ConditionWaitMs))
-                << Panel();
-            ASSERT_EQ(Main->ProcessKind, w.Process);
-            if (end == TEnd::StoppedHere) w.Stop(*this);
-            if (end == TEnd::StoppedElsewhere) {
-                if (w.Process == pkEUD)
-                    Isotherm->BBStop->Click();
-                else
-                    Eud->btnStop->Click();
-            }
-            if (end == TEnd::DataNotSaved) {
-                TFileSizeLimit fullDisk(256);
-                w.Stop(*this);
-            }
-            if (end == TEnd::LineLost) {
-                ASSERT_TRUE(Emulator->Signal(SIGKILL));
-            }
+    if (Interrupts(end)) {
+        // Under way: the panel names the run, and rows come in.
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [&] {
+                const bool rows =
+                    !w.Records || Rows(holder->DataSet) >= 2 || (holder->Table && holder->Table->GetNumRows() >= 2);
+                return rows && Panel() != "Process: None";
+            },
+            ConditionWaitMs))
+            << Panel();
+        ASSERT_EQ(Main->ProcessKind, w.Process);
+        if (end == TEnd::StoppedHere) w.Stop(*this);
+        if (end == TEnd::StoppedElsewhere) {
+            if (w.Process == pkEUD)
+                Isotherm->BBStop->Click();
+            else
+                Eud->btnStop->Click();
         }
-        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
-        if (words.Box) {
-            ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Shown(words.Box) >= 1; }, ConditionWaitMs))
-                << testing::PrintToString(Dialogs.Requests.size());
+        if (end == TEnd::DataNotSaved) {
+            TFileSizeLimit fullDisk(256);
+            w.Stop(*this);
         }
-        Application->ProcessMessages();
+        if (end == TEnd::LineLost) {
+            ASSERT_TRUE(Emulator->Signal(SIGKILL));
+        }
+    }
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    if (words.Box) {
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Shown(words.Box) >= 1; }, ConditionWaitMs))
+            << testing::PrintToString(Dialogs.Requests.size());
+    }
+    Application->ProcessMessages();
+    if (words.Box) {
+        EXPECT_EQ(Shown(words.Box), 1);
+    } else {
+        // The save's own box, with the file, is the run's box.
+        ASSERT_EQ(Dialogs.Requests.size(), 1u);
+        EXPECT_NE(Dialogs.Requests[0].Text.find(fileName), std::string::npos) << Dialogs.Requests[0].Text;
+    }
+    if (end != TEnd::Completed) {
+        EXPECT_EQ(Count("Process completed!"), 0);
+    }
+    ExpectNothingRunning(holder, w.StatusLine, words.Status);
+
+    // The instrument goes on reporting its state (and, after a Stop, what its stopped
+    // process still sends): nothing of it names the run again.
+    if (end != TEnd::LineLost) {
+        TNoticeCount states(Main, hlnDeviceState);
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return states.Count >= 5; }, ConditionWaitMs));
+        ExpectNothingRunning(holder, w.StatusLine, words.Status);
         if (words.Box) {
             EXPECT_EQ(Shown(words.Box), 1);
-        } else {
-            // The save's own box, with the file, is the run's box.
-            ASSERT_EQ(Dialogs.Requests.size(), 1u);
-            EXPECT_NE(Dialogs.Requests[0].Text.find(fileName), std::string::npos) << Dialogs.Requests[0].Text;
         }
-        if (end != TEnd::Completed) {
-            EXPECT_EQ(Count("Process completed!"), 0);
-        }
-        ExpectNothingRunning(holder, w.StatusLine, words.Status);
+    }
+    EXPECT_TRUE(holder->StartButton()->GetVisible());
 
-        // The instrument goes on reporting its state (and, after a Stop, what its stopped
-        // process still sends): nothing of it names the run again.
-        if (end != TEnd::LineLost) {
-            TNoticeCount states(Main, hlnDeviceState);
-            ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return states.Count >= 5; }, ConditionWaitMs));
-            ExpectNothingRunning(holder, w.StatusLine, words.Status);
-            if (words.Box) {
-                EXPECT_EQ(Shown(words.Box), 1);
-            }
+    // The set on disk keeps the word of the end and the rows the run had.
+    if (words.Kept && !fileName.empty()) {
+        ISXDataSet* saved = LoadDataSet(fileName);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(TSXPropertyStr(saved, PropRunEnd).AsString(), words.Kept);
+        // A script's rows come from the instrument's state reports and its end from the
+        // link's runner: whether a row came before a script ended by itself is a race,
+        // and its end word does not hang on it. Its rows are looked at in the ends
+        // that cut it short, which wait for them.
+        // A deposition whose pressure the film cannot reach ends while the barriers still
+        // compress it, before its first stroke: it has no row to keep.
+        const bool rowsPromised = !(w.Process == pkScript && (end == TEnd::Completed || end == TEnd::PointsLost)) &&
+                                  !(w.Process == pkDeposition && end == TEnd::TargetNotReached);
+        if (w.Records && end != TEnd::NoSubstance && rowsPromised) {
+            EXPECT_GT(Rows(saved), 0);
         }
-        EXPECT_TRUE(holder->StartButton()->GetVisible());
+        UseDataSetManager.Release(saved);
+    }
 
-        // The set on disk keeps the word of the end and the rows the run had.
-        if (words.Kept && !fileName.empty()) {
-            ISXDataSet* saved = LoadDataSet(fileName);
-            ASSERT_NE(saved, nullptr);
-            EXPECT_EQ(TSXPropertyStr(saved, PropRunEnd).AsString(), words.Kept);
-            // A script's rows come from the instrument's state reports and its end from the
-            // link's runner: whether a row came before a script ended by itself is a race,
-            // and its end word does not hang on it. Its rows are looked at in the ends
-            // that cut it short, which wait for them.
-            const bool rowsPromised = !(w.Process == pkScript && (end == TEnd::Completed || end == TEnd::PointsLost));
-            if (w.Records && end != TEnd::NoSubstance && rowsPromised) {
-                EXPECT_GT(Rows(saved), 0);
-            }
-            UseDataSetManager.Release(saved);
+    // The register on the disk lists every run saved with "Save data", whatever its end,
+    // and no run of a window that does not enter its sets.
+    if (words.Kept && !fileName.empty()) {
+        const std::string registerFile = AppPath + "exp.d";
+        std::vector<TRegRecord> records;
+        std::string error;
+        if (FileExists(registerFile)) {
+            ASSERT_TRUE(TRegTable::Decode(ReadFileText(registerFile), records, error)) << error;
         }
-        Close();
+        int listed = 0;
+        for (const TRegRecord& record : records) listed += record.FileName == fileName ? 1 : 0;
+        EXPECT_EQ(listed, w.Registered ? 1 : 0) << fileName;
     }
 }
 
@@ -632,12 +667,30 @@ TEST_F(TShortRuns, ADepositionAboveTheFilmsReachIsToldNotReachedNotNoSubstance)
     UseDataSetManager.Release(saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, TRunEnds, ::testing::ValuesIn(WindowCases),
-                         [](const ::testing::TestParamInfo<TWindowCase>& Info) {
-                             std::string name;
-                             for (const char* c = Info.param.Name; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
+void PrintTo(const TRunEndCase& Case, std::ostream* Out)
+{
+    *Out << Case.Window->Name << ", " << WordsOf(Case.End).Name;
+}
+
+std::vector<TRunEndCase> EveryRunEnd()
+{
+    std::vector<TRunEndCase> cases;
+    for (const TWindowCase& window : WindowCases)
+        for (const TEnd end : window.Ends) cases.push_back({&window, end});
+    return cases;
+}
+
+std::string Letters(const char* Text)
+{
+    std::string name;
+    for (const char* c = Text; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowAndEnd, TRunEnds, ::testing::ValuesIn(EveryRunEnd()),
+                         [](const ::testing::TestParamInfo<TRunEndCase>& Info) {
+                             return Letters(Info.param.Window->Name) + "_" + Letters(WordsOf(Info.param.End).Name);
                          });
 
 }  // namespace
