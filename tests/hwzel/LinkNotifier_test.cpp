@@ -39,6 +39,9 @@ struct TRecordCase {
     std::function<std::vector<std::uint32_t>(const TNote&)> Read;
 };
 
+// Positions are signed counts; the packet carries their two's complement.
+std::uint32_t Bits(std::int32_t Count) { return static_cast<std::uint32_t>(Count); }
+
 template <typename T>
 T Record(const TNote& N)
 {
@@ -48,7 +51,7 @@ T Record(const TNote& N)
 std::vector<std::uint32_t> ReadAccessory(const TNote& N)
 {
     const auto P = Record<TTapePoint>(N);
-    return {P.rotBarrierPos, P.value1, P.value2, P.balance, P.doserBalance, P.status};
+    return {Bits(P.rotBarrierPos), P.value1, P.value2, P.balance, P.doserBalance, P.status};
 }
 
 std::vector<std::uint32_t> ReadDip(const TNote& N)
@@ -84,7 +87,7 @@ const TRecordCase RecordCases[] = {
      {0, 2, 3, 4, 5, 6, 7},
      [](const TNote& N) -> std::vector<std::uint32_t> {
          const auto P = Record<TTdarPoint>(N);
-         return {P.value0, P.value2, P.rotBarrierPos, P.tapePos, P.balance, P.doserBalance, P.status};
+         return {P.value0, P.value2, Bits(P.rotBarrierPos), Bits(P.tapePos), P.balance, P.doserBalance, P.status};
      }},
     {"IFP",
      7,
@@ -101,21 +104,21 @@ const TRecordCase RecordCases[] = {
      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
      [](const TNote& N) -> std::vector<std::uint32_t> {
          const auto S = Record<TDeviceState>(N);
-         return {S.barrier1Pos,
-                 S.dipperPos,
+         return {Bits(S.barrier1Pos),
+                 Bits(S.dipperPos),
                  S.balance,
                  S.airTemp,
                  S.troughTemp,
-                 S.barrier2Pos,
+                 Bits(S.barrier2Pos),
                  static_cast<std::uint32_t>(S.plateA << 8 | S.plateB),
                  S.doserBalance,
                  static_cast<std::uint32_t>(S.doserPlateA << 8 | S.doserPlateB),
-                 S.doserPos,
-                 S.rotBarrierPos,
-                 S.tapePos,
-                 S.revolverPos,
-                 S.dipperRotatorPos,
-                 static_cast<std::uint32_t>(S.pumpPos)};
+                 Bits(S.doserPos),
+                 Bits(S.rotBarrierPos),
+                 Bits(S.tapePos),
+                 Bits(S.revolverPos),
+                 Bits(S.dipperRotatorPos),
+                 Bits(S.pumpPos)};
      }},
 };
 
