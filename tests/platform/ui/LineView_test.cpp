@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <string>
@@ -219,6 +221,21 @@ TEST_F(LineView, TheSelectedLinesAreCopiedAndStayOnTheirLinesThroughTheCut)
     EXPECT_EQ(View->SelectedText(), "line 500\nline 501\nline 502\n");
     View->CopySelection();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "line 500\nline 501\nline 502\n");
+
+    // As the operator does it: a press on a line, a drag to the line below, Ctrl+C.
+    View->ScrollTo(10, 0);
+    const int row = QFontMetrics(Area()->font()).lineSpacing();
+    const auto mouse = [&](QEvent::Type Type, int Y, Qt::MouseButtons Buttons) {
+        QMouseEvent event(Type, QPointF(20, Y), Area()->viewport()->mapToGlobal(QPointF(20, Y)), Qt::LeftButton,
+                          Buttons, Qt::NoModifier);
+        QApplication::sendEvent(Area()->viewport(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, row / 2, Qt::LeftButton);
+    mouse(QEvent::MouseMove, row + row / 2, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, row + row / 2, Qt::NoButton);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(Area(), &copy);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Line(10) + "\n" + Line(11) + "\n");
 
     View->SelectAll();
     const std::string all = View->SelectedText();
