@@ -339,6 +339,7 @@ void TLineView::Changed()
 
 std::int64_t TLineView::LineAt(int Y) const
 {
+    if (FLines.empty()) return -1;
     const int spacing = Area()->RowHeight();
     int y = -FTopRow * spacing;
     for (std::int64_t line = FTopLine; line <= LastLine(); ++line) {

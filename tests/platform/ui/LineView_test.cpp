@@ -248,6 +248,10 @@ TEST_F(LineView, TheSelectedLinesAreCopiedAndStayOnTheirLinesThroughTheCut)
     EXPECT_EQ(View->SelectedText(), "");
     View->Clear();
     EXPECT_EQ(View->SelectedText(), "");
+    // A press on an empty view selects nothing.
+    mouse(QEvent::MouseButtonPress, row / 2, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, row / 2, Qt::NoButton);
+    EXPECT_EQ(View->SelectedText(), "");
 }
 
 }  // namespace
