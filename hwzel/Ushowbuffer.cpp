@@ -73,10 +73,9 @@ TFShowBuffer::TFShowBuffer(TComponent* Owner) : TForm(Owner)
     BBClear->SetBounds(410, 3, 80, 24);
     BBClear->OnClick = [this](TObject* Sender) { BBClearClick(Sender); };
 
-    Memo = new TMemo(this);
+    Memo = new TLineView(this);
     Memo->Name = "Memo";
     Memo->SetParent(tsRawBuffer);
-    Memo->SetReadOnly(true);
     Memo->Font()->SetName("Courier New");
     Memo->SetAlign(alClient);
     Memo->SetMaxLines(MonitorMaxLines);

@@ -10,6 +10,7 @@
 #include "platform/kvcls/kvcls.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/LineView.h"
 #include "platform/ui/StdCtrls.h"
 
 class TComPort;
@@ -27,8 +28,8 @@ public:
     TTabSheet* tsRawBuffer;
     TEdit* EDSend;
     TButton* BBSend;
-    TMemo* Memo;
-    // The most lines the Raw memo keeps.
+    TLineView* Memo;
+    // The most lines the Raw view keeps.
     static const int MonitorMaxLines;
     TCheckBox* CBShowRecive;
     TButton* BBClear;

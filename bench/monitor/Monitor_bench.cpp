@@ -1,18 +1,14 @@
 // The traffic monitor's cost per shown line with 1,000 and with 100,000 lines already in
-// its Raw memo: the real window, shown on the offscreen platform, each 80-character line
+// its Raw view: the real window, shown on the offscreen platform, each 80-character line
 // added and flushed on its own (the dearest case: one append per line), the view at the
-// bottom following. For comparison, the same line appended by rewriting the whole text,
-// as the memo once did, at 1,000 and 16,000 lines. Prints the median microseconds per
-// line. Then the longest turn of the program's thread while lines pass the memo's bound
-// and its oldest lines are cut. Not a test: run bin/monitor_bench in a release build
+// bottom following. Prints the median microseconds per line. Then the longest turn of the
+// program's thread while lines pass the view's bound and its oldest lines are cut. Not a test: run bin/monitor_bench in a release build
 // (QT_QPA_PLATFORM=offscreen).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include "hwzel/Ushowbuffer.h"
 #include "platform/ui/Application.h"
 
@@ -60,13 +56,12 @@ double PerLineAppend(TFShowBuffer* Window, int Filled, int Samples)
 }
 
 // The longest event-loop turn while lines pass the bound and the oldest lines are cut: the
-// memo filled to its bound, then lines added one flush at a time until a cut has happened
+// view filled to its bound, then lines added one flush at a time until a cut has happened
 // Cuts times, the view at the bottom or scrolled up to the middle.
 double LongestTurnThroughCuts(TFShowBuffer* Window, bool ScrolledUp, int Cuts)
 {
     Fill(Window, TFShowBuffer::MonitorMaxLines);
-    auto* memo = static_cast<QPlainTextEdit*>(Window->Memo->Widget());
-    if (ScrolledUp) memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum() / 2);
+    if (ScrolledUp) Window->Memo->ScrollTo(Window->Memo->LineCount() / 2, 0);
     Application->ProcessMessages();
     double longest = 0;
     int next = TFShowBuffer::MonitorMaxLines;
@@ -83,21 +78,6 @@ double LongestTurnThroughCuts(TFShowBuffer* Window, bool ScrolledUp, int Cuts)
     return longest;
 }
 
-double PerLineRewrite(TFShowBuffer* Window, int Filled, int Samples)
-{
-    Fill(Window, Filled);
-    std::vector<double> times;
-    for (int i = 0; i < Samples; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        TStringList lines = Window->Memo->GetLines();
-        lines.Add(Line(Filled + i));
-        Window->Memo->SetLines(lines);
-        Application->ProcessMessages();
-        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    }
-    return MedianMicroseconds(times);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -109,12 +89,9 @@ int main(int argc, char** argv)
     window->Show();
     Application->ProcessMessages();
     for (const int filled : {1000, 100000})
-        std::printf("append, one line per flush, %6d lines in the memo: %8.1f us per line\n", filled,
+        std::printf("append, one line per flush, %6d lines in the view: %8.1f us per line\n", filled,
                     PerLineAppend(window, filled, 400));
-    for (const int filled : {1000, 16000})
-        std::printf("whole-text rewrite (the old way), %6d lines:        %8.1f us per line\n", filled,
-                    PerLineRewrite(window, filled, filled > 10000 ? 20 : 100));
-    // Past the bound: the memo stays at its bound and a line costs what it did.
+    // Past the bound: the view stays at its bound and a line costs what it did.
     std::printf("append at the bound (%d lines):                 %8.1f us per line\n", TFShowBuffer::MonitorMaxLines,
                 PerLineAppend(window, TFShowBuffer::MonitorMaxLines, 2000));
     std::printf("lines kept after the bound was passed: %d\n", window->Memo->LineCount());

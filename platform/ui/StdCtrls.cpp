@@ -518,30 +518,15 @@ void TMemo::SetLines(const TStringList& Lines)
     SetCaption(text);
 }
 
-namespace {
-
-// Lines a bounded memo cuts at a time once it passes its bound: a thousandth of it, few
-// enough that the editor drops them at once, and enough that the recorded text is cut
-// once per many lines.
-int CutLines(int MaxLines) { return std::max(1, MaxLines / 1000); }
-
-}  // namespace
-
 void TMemo::Append(const std::string& Line) { AppendLines({Line}); }
 
 void TMemo::AppendLines(const std::vector<std::string>& Lines)
 {
     if (Lines.empty()) return;
     auto* memo = As<QPlainTextEdit>(this);
-    QTextDocument* document = memo->document();
     QScrollBar* bar = memo->verticalScrollBar();
     const int value = bar->value();
     const bool following = value >= bar->maximum();
-    // The view's place as the line at its top and the screen line of it there: the scroll
-    // bar counts screen lines, which a line that wraps has several of.
-    const QTextBlock topBlock = document->findBlockByLineNumber(value);
-    const int topLine = topBlock.isValid() ? topBlock.blockNumber() : 0;
-    const int topRow = topBlock.isValid() ? value - topBlock.firstLineNumber() : 0;
     const std::string& text = GetCaption();
     std::string added = text.empty() || text.back() == '\n' ? std::string() : std::string("\n");
     for (size_t i = 0; i < Lines.size(); ++i) {
@@ -549,51 +534,13 @@ void TMemo::AppendLines(const std::vector<std::string>& Lines)
         added += Lines[i];
     }
     FUpdating = true;
-    QTextCursor end(document);
+    QTextCursor end(memo->document());
     end.movePosition(QTextCursor::End);
     end.insertText(ToQ(added));
     StoreCaptionAppend(added);
-    const int count = document->blockCount();
-    int removed = 0;
-    if (FMaxLines > 0 && count > FMaxLines) {
-        // Down to a little below the bound, so the recorded text is cut at its start once
-        // per many lines, not once per line, and each cut is short for the program's thread.
-        removed = count - (FMaxLines - CutLines(FMaxLines));
-        // Selected by position: a cursor stepped line by line would lay out every line.
-        QTextCursor cut(document);
-        cut.setPosition(document->findBlockByNumber(removed).position(), QTextCursor::KeepAnchor);
-        cut.removeSelectedText();
-        size_t bytes = 0;
-        for (int i = 0; i < removed && bytes != std::string::npos; ++i) {
-            bytes = GetCaption().find('\n', bytes);
-            if (bytes != std::string::npos) ++bytes;
-        }
-        StoreCaptionErase(bytes == std::string::npos ? GetCaption().size() : bytes);
-    }
     FUpdating = false;
-    if (following) {
-        bar->setValue(bar->maximum());
-    } else if (removed > 0) {
-        // The same line stays at the top, at the same screen line of it; a top line that
-        // went with the cut leaves the oldest line kept at the top.
-        const QTextBlock kept = document->findBlockByNumber(topLine - removed);
-        const int place = kept.isValid() && topLine >= removed ? kept.firstLineNumber() + topRow : 0;
-        // The editor takes its top line from the scroll bar only when the bar's value
-        // changes, and after the cut the value it had may stand for the place it keeps.
-        if (bar->value() == place) bar->setValue(place > 0 ? place - 1 : place + 1);
-        bar->setValue(place);
-    } else {
-        bar->setValue(value);
-    }
+    bar->setValue(following ? bar->maximum() : value);
     if (OnChange) OnChange(this);
-}
-
-void TMemo::SetMaxLines(int Value)
-{
-    FMaxLines = std::max(Value, 0);
-    // A bounded memo is a log: nothing in it is undone, and a history of every line added
-    // and cut would grow without the bound and make each cut dearer.
-    if (FMaxLines > 0) As<QPlainTextEdit>(this)->document()->setUndoRedoEnabled(false);
 }
 
 int TMemo::LineCount() const

@@ -180,10 +180,6 @@ public:
     // follows the newest line.
     void Append(const std::string& Line);
     void AppendLines(const std::vector<std::string>& Lines);
-    // The most lines the memo keeps (0: no bound); beyond it the oldest go, a tenth of
-    // the bound at a time so the cost per line stays flat.
-    void SetMaxLines(int Value);
-    int GetMaxLines() const { return FMaxLines; }
     int LineCount() const;
     void Clear();
     bool GetReadOnly() const;
@@ -208,7 +204,6 @@ protected:
 
 private:
     bool FUpdating = false;
-    int FMaxLines = 0;
     mutable std::uint64_t FCharactersRead = 0;
 };
 

@@ -1,6 +1,6 @@
 // The memo's appends as a long-running monitor uses them: lines go in at the end without
 // the text being read or rewritten, the view stays where the operator left it and at the
-// bottom follows the newest line, and a bound keeps the newest lines.
+// bottom follows the newest line. A log with a bound is the line view's.
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
@@ -89,97 +89,14 @@ TEST_F(MemoAppend, TheViewStaysWhereTheOperatorLeftItAndFollowsAtTheBottom)
     ExpectLines(0, 200);
 }
 
-TEST_F(MemoAppend, TheBoundKeepsTheNewestLines)
+TEST_F(MemoAppend, ClearEmptiesItAndAppendingStartsAgain)
 {
-    Memo->SetMaxLines(1000);
-    EXPECT_EQ(Memo->GetMaxLines(), 1000);
-    int next = 0;
-    // Batches of 7 lines up to well past the bound: never more than the bound, and the
-    // lines kept are the newest ones, in order.
-    while (next < 3500) {
-        Memo->AppendLines(Numbered(next, 7));
-        next += 7;
-        ASSERT_LE(Memo->LineCount(), 1000) << next;
-    }
-    const std::vector<std::string> lines = Memo->GetLines().Lines();
-    ASSERT_GE(lines.size(), 900u);
-    ExpectLines(next - static_cast<int>(lines.size()), next);
-
-    // Scrolled into the middle: the oldest lines going does not move the lines in view.
-    Application->ProcessMessages();
-    Bar()->setValue(Bar()->maximum() / 2);
-    const std::string top = TopLine();
-    while (Memo->LineCount() + 7 <= 1000) {
-        Memo->AppendLines(Numbered(next, 7));
-        next += 7;
-    }
-    Memo->AppendLines(Numbered(next, 7));  // past the bound: the oldest tenth goes
-    next += 7;
-    Application->ProcessMessages();
-    ASSERT_LE(Memo->LineCount(), 1000);
-    EXPECT_EQ(TopLine(), top);
-
-    // Clear empties it, and appending starts again from nothing.
+    Memo->AppendLines(Numbered(0, 50));
     Memo->Clear();
     EXPECT_EQ(Memo->LineCount(), 0);
     Memo->Append("first");
     EXPECT_EQ(Memo->GetLines().Lines(), std::vector<std::string>{"first"});
     EXPECT_EQ(Memo->GetCaption(), "first");
-}
-
-// Lines of the traffic monitor's width: wider than the view, each takes several screen
-// lines, and the scroll bar counts screen lines.
-std::vector<std::string> Wrapped(int From, int Count)
-{
-    std::vector<std::string> lines;
-    for (int i = From; i < From + Count; ++i) {
-        std::string line = "line " + std::to_string(i) + " ";
-        while (line.size() < 80) line += "sent: @83 03 00 ";
-        lines.push_back(line.substr(0, 80));
-    }
-    return lines;
-}
-
-TEST_F(MemoAppend, AViewScrolledUpKeepsItsTopLineThroughTheCutOfWrappedLines)
-{
-    Memo->SetMaxLines(1000);
-    int next = 0;
-    while (next < 990) {
-        Memo->AppendLines(Wrapped(next, 10));
-        next += 10;
-    }
-    Application->ProcessMessages();
-    // The operator reads the oldest lines first: the view lays them out, wrapped, and the
-    // scroll bar counts their screen lines from then on.
-    for (int place = 0; Editor()->document()->findBlockByLineNumber(place).blockNumber() < 300;
-         place += Bar()->pageStep()) {
-        Bar()->setValue(place);
-        Application->ProcessMessages();
-    }
-    ASSERT_GT(Editor()->document()->findBlockByNumber(10).lineCount(), 1) << "the lines do not wrap in the view";
-    // Scrolled up to a place in the middle, and to the second screen line of a line.
-    for (const int place : {Bar()->maximum() / 2, Bar()->maximum() / 2 + 1, Bar()->maximum() / 4}) {
-        Bar()->setValue(place);
-        Application->ProcessMessages();
-        const std::string top = TopLine();
-        const int shown = Bar()->value();
-        const QTextBlock block = Editor()->document()->findBlockByLineNumber(shown);
-        const int row = shown - block.firstLineNumber();
-        // Past the bound: the oldest lines go in one cut.
-        while (Memo->LineCount() + 10 <= 1000) {
-            Memo->AppendLines(Wrapped(next, 10));
-            next += 10;
-        }
-        const std::string oldest = Editor()->document()->firstBlock().text().toStdString();
-        Memo->AppendLines(Wrapped(next, 10));
-        next += 10;
-        Application->ProcessMessages();
-        ASSERT_NE(Editor()->document()->firstBlock().text().toStdString(), oldest) << "no cut";
-        ASSERT_LE(Memo->LineCount(), 1000);
-        EXPECT_EQ(TopLine(), top) << place;
-        const QTextBlock after = Editor()->document()->findBlockByLineNumber(Bar()->value());
-        EXPECT_EQ(Bar()->value() - after.firstLineNumber(), row) << place;
-    }
 }
 
 }  // namespace
