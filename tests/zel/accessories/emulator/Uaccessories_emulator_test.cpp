@@ -44,6 +44,33 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartLinked(Options, "", DemoTroughSettings()));
         FExpSetup = CreateForm<TFExpSetup>(nullptr);
     }
+    // A closed trough whose film the pump drew off, and the film preparation window on its
+    // doser, to fill 196 cm² and open at the barriers' top speed.
+    TFFilmPreparation* FilmPreparationOnACleanedSurface()
+    {
+        auto* manual = CreateForm<TFManualCtrl>(nullptr);
+        manual->SetBarrier1Speed(800);
+        manual->SetBarrier2Speed(800);
+        manual->btnCloseBarriers->Click();
+        if (!Application->ProcessMessagesUntil(
+                [] { return DeviceState.barrier1Pos == 58000 && DeviceState.barrier2Pos == 58000; }, ConditionWaitMs)) {
+            ADD_FAILURE() << "the barriers did not close";
+            return nullptr;
+        }
+        HlProvider.SetPeristalticPumpSpeed(3200);
+        HlProvider.PeristalticPumpMoveCW(6 * 3200);
+        if (!Application->ProcessMessagesUntil(
+                [] { return DeviceState.pumpPos == -6 * 3200 && DeviceState.balance == 11296; }, ConditionWaitMs)) {
+            ADD_FAILURE() << "the pump did not draw the film off";
+            return nullptr;
+        }
+        auto* film = CreateForm<TFFilmPreparation>(nullptr);
+        film->cbbPumpType->SetItemIndex(0);
+        film->cbbPumpTypeChange(film->cbbPumpType);
+        film->edSquare->SetValue(196);
+        film->edOpenningBarrierSpeed->SetValue(film->edOpenningBarrierSpeed->GetMaxValue());
+        return film;
+    }
     // Runs the window's START and waits for the run's end; returns the saved set.
     ISXDataSet* Run(TAccessoryWindow* Window, TProcessKind Kind)
     {
@@ -397,22 +424,8 @@ TEST_F(TLinkedAccessories, FilmPreparationOpensToItsAreaFirstThenInjectsInSteps)
 {
     Connect({"--info-ms", "50"});
     // A closed trough, its film drawn off by the pump.
-    auto* manual = CreateForm<TFManualCtrl>(nullptr);
-    manual->SetBarrier1Speed(800);
-    manual->SetBarrier2Speed(800);
-    manual->btnCloseBarriers->Click();
-    ASSERT_TRUE(Application->ProcessMessagesUntil(
-        [] { return DeviceState.barrier1Pos == 58000 && DeviceState.barrier2Pos == 58000; }, ConditionWaitMs));
-    HlProvider.SetPeristalticPumpSpeed(3200);
-    HlProvider.PeristalticPumpMoveCW(6 * 3200);
-    ASSERT_TRUE(Application->ProcessMessagesUntil(
-        [] { return static_cast<std::int32_t>(DeviceState.pumpPos) == -6 * 3200 && DeviceState.balance == 11296; },
-        ConditionWaitMs));
-    auto* film = CreateForm<TFFilmPreparation>(nullptr);
-    film->cbbPumpType->SetItemIndex(0);
-    film->cbbPumpTypeChange(film->cbbPumpType);
-    film->edSquare->SetValue(196);
-    film->edOpenningBarrierSpeed->SetValue(film->edOpenningBarrierSpeed->GetMaxValue());
+    TFFilmPreparation* film = FilmPreparationOnACleanedSurface();
+    ASSERT_NE(film, nullptr);
     film->edInjectorVolume->SetValue(0.04);
     film->edInjectorStep->SetValue(0.01);
     // Each step takes 5 s and each pause 5 s of model time, several points each.
@@ -846,22 +859,8 @@ TEST_F(TLinkedAccessories, AFilmPreparationShortOfItsPressureEndsTargetNotReache
 {
     Connect({"--info-ms", "50"});
     // The surface cleaned: the trough closed, its film drawn off by the pump.
-    auto* manual = CreateForm<TFManualCtrl>(nullptr);
-    manual->SetBarrier1Speed(800);
-    manual->SetBarrier2Speed(800);
-    manual->btnCloseBarriers->Click();
-    ASSERT_TRUE(Application->ProcessMessagesUntil(
-        [] { return DeviceState.barrier1Pos == 58000 && DeviceState.barrier2Pos == 58000; }, ConditionWaitMs));
-    HlProvider.SetPeristalticPumpSpeed(3200);
-    HlProvider.PeristalticPumpMoveCW(6 * 3200);
-    ASSERT_TRUE(Application->ProcessMessagesUntil(
-        [] { return static_cast<std::int32_t>(DeviceState.pumpPos) == -6 * 3200 && DeviceState.balance == 11296; },
-        ConditionWaitMs));
-    auto* film = CreateForm<TFFilmPreparation>(nullptr);
-    film->cbbPumpType->SetItemIndex(0);
-    film->cbbPumpTypeChange(film->cbbPumpType);
-    film->edSquare->SetValue(196);
-    film->edOpenningBarrierSpeed->SetValue(film->edOpenningBarrierSpeed->GetMaxValue());
+    TFFilmPreparation* film = FilmPreparationOnACleanedSurface();
+    ASSERT_NE(film, nullptr);
     film->edClosingBarrierSpeed->SetValue(film->edClosingBarrierSpeed->GetMaxValue());
     film->edRate->SetValue(0.12);
     TClbBallance& balance = CalibrateParam.ballance;
