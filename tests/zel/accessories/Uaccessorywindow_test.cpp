@@ -857,88 +857,142 @@ INSTANTIATE_TEST_SUITE_P(Window, SentValuesOfWindow,
 // codes in steps per second) and on the program's own calibration (the timer reload form):
 // a code's speed converts back to the code; the field shows a value that converts back to
 // it wherever neighbouring codes lie at least one last decimal apart; and leaving the field
-// again moves nothing.
-TEST_F(SentValues, EveryCodeOfEveryDriveRoundTripsThroughItsFieldAndStaysWhenLeftAgain)
+// again moves nothing. One test per calibration and drive, each in a program of its own.
+struct TCodedDrive {
+    const char* Name;
+    TMotor& (*Unit)(TCalibrateParam&);
+    int Decimals;
+};
+
+const TCodedDrive AccessoryDrives[] = {
+    {"doser", [](TCalibrateParam& c) -> TMotor& { return c.doser; }, 5},
+    {"doser2", [](TCalibrateParam& c) -> TMotor& { return c.doser2; }, 5},
+    {"rotatingBarrier", [](TCalibrateParam& c) -> TMotor& { return c.rotatingBarrier; }, 5},
+    {"tape", [](TCalibrateParam& c) -> TMotor& { return c.tape; }, 5},
+    {"diskDipper", [](TCalibrateParam& c) -> TMotor& { return c.diskDipper; }, 5},
+    {"cylDipper", [](TCalibrateParam& c) -> TMotor& { return c.cylDipper; }, 5},
+    {"perilstaticPump", [](TCalibrateParam& c) -> TMotor& { return c.perilstaticPump; }, 3},
+    {"barrier1", [](TCalibrateParam& c) -> TMotor& { return c.barrier1; }, 3},
+    {"barrier2", [](TCalibrateParam& c) -> TMotor& { return c.barrier2; }, 3},
+};
+
+// The calibration a case starts with: the demonstration trough's, or the program's own.
+const char* const Calibrations[] = {"DemonstrationTrough", "ProgramCalibration"};
+
+std::string CalibrationSettings(const std::string& Calibration)
 {
-    for (const std::string& settings : {DemoSettingsText(), std::string()}) {
-        SCOPED_TRACE(settings.empty() ? "program calibration" : "demonstration trough");
-        StartAccessories(settings);
-        TRxSpinEdit* edit = CreateForm<TFRollDepositionCtrl>(nullptr)->edSpeed;
-        TCalibrateParam& c = CalibrateParam;
-        const std::pair<TMotor*, int> drives[] = {
-            {&c.doser, 5},     {&c.doser2, 5},          {&c.rotatingBarrier, 5}, {&c.tape, 5},    {&c.diskDipper, 5},
-            {&c.cylDipper, 5}, {&c.perilstaticPump, 3}, {&c.barrier1, 3},        {&c.barrier2, 3}};
-        for (const auto& [unit, decimals] : drives) {
-            SCOPED_TRACE(unit->GetName());
-            edit->SetDecimal(decimals);
-            edit->SetRange(unit->GetMinSpeed(), unit->GetMaxSpeed());
-            const double step = std::pow(10.0, -decimals);
-            const double low = unit->GetMinSpeedCode(), high = unit->GetMaxSpeedCode();
-            ASSERT_LT(low, high);
-            int distinguished = 0;
-            for (double code = low; code <= high; ++code) {
-                ASSERT_EQ(unit->SpeedToCode(unit->CodeToSpeed(code)), code);
-                edit->SetValue(ShownSpeedOfCode(edit, *unit, code));
-                const double shown = edit->GetValue();
-                const bool apart = std::fabs(unit->CodeToSpeed(code + 1) - unit->CodeToSpeed(code)) >= step &&
-                                   std::fabs(unit->CodeToSpeed(code) - unit->CodeToSpeed(code - 1)) >= step;
-                if (apart) {
-                    ++distinguished;
-                    ASSERT_EQ(unit->SpeedToCode(shown), code) << shown;
-                }
-                KeepOnDeviceSpeed(edit, *unit);
-                ASSERT_EQ(edit->GetValue(), shown) << code;
-            }
-            EXPECT_GT(distinguished, 0);
-        }
-        // The trough windows' own speed fields, at the decimals they have, left as the
-        // operator leaves them: the barrier pair's closing speed (each barrier runs half)
-        // and the dipper's speeds.
-        auto* isotherm = CreateForm<TFIsothermCtrl>(nullptr);
-        auto* deposition = CreateForm<TFDepositionCtrl>(nullptr);
-        auto* dipping = CreateForm<TFDippingCtrl>(nullptr);
-        struct TField {
-            const char* Name;
-            TRxSpinEdit* Edit;
-            TMotor& Unit;
-            double Share;
-        };
-        const TField fields[] = {
-            {"isotherm speed", isotherm->SERate, c.barrier1, 0.5},
-            {"deposition barrier speed", deposition->SEBarrierSpeed, c.barrier1, 0.5},
-            {"deposition speed up", deposition->SESpeedUp, c.dipper, 1},
-            {"deposition speed down", deposition->SESpeedDown, c.dipper, 1},
-            {"dipping speed up", dipping->SESpeedUp, c.dipper, 1},
-            {"dipping speed down", dipping->SESpeedDown, c.dipper, 1},
-        };
-        for (const TField& f : fields) {
-            SCOPED_TRACE(f.Name);
-            const double step = std::pow(10.0, -f.Edit->GetDecimal());
-            const double low = f.Unit.SpeedToCode(f.Edit->GetMinValue() * f.Share);
-            const double high = f.Unit.SpeedToCode(f.Edit->GetMaxValue() * f.Share);
-            ASSERT_LT(low, high);
-            int distinguished = 0;
-            for (double code = low; code <= high; ++code) {
-                f.Edit->SetValue(ShownSpeedOfCode(f.Edit, f.Unit, code, f.Share));
-                const double shown = f.Edit->GetValue();
-                const double speed = f.Unit.CodeToSpeed(code) / f.Share;
-                const bool apart = std::fabs(f.Unit.CodeToSpeed(code + 1) / f.Share - speed) >= step &&
-                                   std::fabs(speed - f.Unit.CodeToSpeed(code - 1) / f.Share) >= step;
-                if (apart) {
-                    ++distinguished;
-                    ASSERT_EQ(f.Unit.SpeedToCode(shown * f.Share), code) << shown;
-                }
-                // Wherever it cannot be told apart, the field still shows the code's speed
-                // rounded to its last decimal.
-                ASSERT_NEAR(shown, speed, step * 0.5 * (1 + 1e-9)) << code;
-                f.Edit->Perform(WM_KILLFOCUS);
-                ASSERT_EQ(f.Edit->GetValue(), shown) << code;
-            }
-            EXPECT_GT(distinguished, 0);
-        }
-        TProcessFixture::TearDown();
-    }
+    return Calibration == Calibrations[0] ? DemoSettingsText() : std::string();
 }
+
+class SentValuesOfDrive : public SentValues,
+                          public ::testing::WithParamInterface<std::tuple<const char*, TCodedDrive>> {};
+
+TEST_P(SentValuesOfDrive, EveryCodeRoundTripsThroughItsFieldAndStaysWhenLeftAgain)
+{
+    const auto& [calibration, drive] = GetParam();
+    StartAccessories(CalibrationSettings(calibration));
+    TRxSpinEdit* edit = CreateForm<TFRollDepositionCtrl>(nullptr)->edSpeed;
+    TMotor* unit = &drive.Unit(CalibrateParam);
+    edit->SetDecimal(drive.Decimals);
+    edit->SetRange(unit->GetMinSpeed(), unit->GetMaxSpeed());
+    const double step = std::pow(10.0, -drive.Decimals);
+    const double low = unit->GetMinSpeedCode(), high = unit->GetMaxSpeedCode();
+    ASSERT_LT(low, high);
+    int distinguished = 0;
+    for (double code = low; code <= high; ++code) {
+        ASSERT_EQ(unit->SpeedToCode(unit->CodeToSpeed(code)), code);
+        edit->SetValue(ShownSpeedOfCode(edit, *unit, code));
+        const double shown = edit->GetValue();
+        const bool apart = std::fabs(unit->CodeToSpeed(code + 1) - unit->CodeToSpeed(code)) >= step &&
+                           std::fabs(unit->CodeToSpeed(code) - unit->CodeToSpeed(code - 1)) >= step;
+        if (apart) {
+            ++distinguished;
+            ASSERT_EQ(unit->SpeedToCode(shown), code) << shown;
+        }
+        KeepOnDeviceSpeed(edit, *unit);
+        ASSERT_EQ(edit->GetValue(), shown) << code;
+    }
+    EXPECT_GT(distinguished, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drive, SentValuesOfDrive,
+                         ::testing::Combine(::testing::ValuesIn(Calibrations), ::testing::ValuesIn(AccessoryDrives)),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, TCodedDrive>>& Info) {
+                             return std::string(std::get<0>(Info.param)) + "_" + std::get<1>(Info.param).Name;
+                         });
+
+// The trough windows' own speed fields, at the decimals they have, left as the operator
+// leaves them: the barrier pair's closing speed (each barrier runs half) and the dipper's
+// speeds. One test per calibration and field.
+struct TTroughWindows {
+    TFIsothermCtrl* Isotherm;
+    TFDepositionCtrl* Deposition;
+    TFDippingCtrl* Dipping;
+};
+
+struct TTroughSpeedField {
+    const char* Name;
+    TRxSpinEdit* (*Edit)(const TTroughWindows&);
+    TMotor& (*Unit)(TCalibrateParam&);
+    double Share;
+};
+
+const TTroughSpeedField TroughSpeedFields[] = {
+    {"IsothermSpeed", [](const TTroughWindows& w) { return w.Isotherm->SERate; },
+     [](TCalibrateParam& c) -> TMotor& { return c.barrier1; }, 0.5},
+    {"DepositionBarrierSpeed", [](const TTroughWindows& w) { return w.Deposition->SEBarrierSpeed; },
+     [](TCalibrateParam& c) -> TMotor& { return c.barrier1; }, 0.5},
+    {"DepositionSpeedUp", [](const TTroughWindows& w) { return w.Deposition->SESpeedUp; },
+     [](TCalibrateParam& c) -> TMotor& { return c.dipper; }, 1},
+    {"DepositionSpeedDown", [](const TTroughWindows& w) { return w.Deposition->SESpeedDown; },
+     [](TCalibrateParam& c) -> TMotor& { return c.dipper; }, 1},
+    {"DippingSpeedUp", [](const TTroughWindows& w) { return w.Dipping->SESpeedUp; },
+     [](TCalibrateParam& c) -> TMotor& { return c.dipper; }, 1},
+    {"DippingSpeedDown", [](const TTroughWindows& w) { return w.Dipping->SESpeedDown; },
+     [](TCalibrateParam& c) -> TMotor& { return c.dipper; }, 1},
+};
+
+class SentValuesOfTroughField : public SentValues,
+                                public ::testing::WithParamInterface<std::tuple<const char*, TTroughSpeedField>> {};
+
+TEST_P(SentValuesOfTroughField, EveryCodeShowsItsSpeedAndStaysWhenLeftAgain)
+{
+    const auto& [calibration, field] = GetParam();
+    StartAccessories(CalibrationSettings(calibration));
+    const TTroughWindows windows{CreateForm<TFIsothermCtrl>(nullptr), CreateForm<TFDepositionCtrl>(nullptr),
+                                 CreateForm<TFDippingCtrl>(nullptr)};
+    TRxSpinEdit* edit = field.Edit(windows);
+    TMotor& unit = field.Unit(CalibrateParam);
+    const double share = field.Share;
+    const double step = std::pow(10.0, -edit->GetDecimal());
+    const double low = unit.SpeedToCode(edit->GetMinValue() * share);
+    const double high = unit.SpeedToCode(edit->GetMaxValue() * share);
+    ASSERT_LT(low, high);
+    int distinguished = 0;
+    for (double code = low; code <= high; ++code) {
+        edit->SetValue(ShownSpeedOfCode(edit, unit, code, share));
+        const double shown = edit->GetValue();
+        const double speed = unit.CodeToSpeed(code) / share;
+        const bool apart = std::fabs(unit.CodeToSpeed(code + 1) / share - speed) >= step &&
+                           std::fabs(speed - unit.CodeToSpeed(code - 1) / share) >= step;
+        if (apart) {
+            ++distinguished;
+            ASSERT_EQ(unit.SpeedToCode(shown * share), code) << shown;
+        }
+        // Wherever it cannot be told apart, the field still shows the code's speed
+        // rounded to its last decimal.
+        ASSERT_NEAR(shown, speed, step * 0.5 * (1 + 1e-9)) << code;
+        edit->Perform(WM_KILLFOCUS);
+        ASSERT_EQ(edit->GetValue(), shown) << code;
+    }
+    EXPECT_GT(distinguished, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Field, SentValuesOfTroughField,
+                         ::testing::Combine(::testing::ValuesIn(Calibrations), ::testing::ValuesIn(TroughSpeedFields)),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, TTroughSpeedField>>& Info) {
+                             return std::string(std::get<0>(Info.param)) + "_" + std::get<1>(Info.param).Name;
+                         });
 
 // A fresh start on the demonstration trough: every stored speed shows the speed of its
 // code, the speed the drive runs and the one saved again (the roll's 1 rpm is 0.99375, the

@@ -413,81 +413,88 @@ std::string TitleBarOutOfReach(TForm* Form)
 // Every window whose place the settings keep, stored where no title bar can be reached (far
 // beyond the screen, as a larger screen leaves it, or at negative places), shown normal or
 // maximised as stored and then restored, or docked and dragged out far off: each comes
-// back with its title bar on the screen, or in the child area for a child window.
-TEST_F(TEveryWindow, EveryWindowStoredOutOfReachComesBackWithinReachHoweverItIsRestored)
+// back with its title bar on the screen, or in the child area for a child window. One
+// test per stored place, each in a program of its own.
+struct TStoredPlace {
+    const char* Name;
+    int Left, Top;
+    bool Maximised, Docked;
+};
+
+const TStoredPlace StoredPlaces[] = {
+    {"FarOff", 3039, 2070, false, false},
+    {"FarOffAndMaximised", 3039, 2070, true, false},
+    {"AtANegativePlace", -900, -700, false, false},
+    {"AtANegativePlaceAndMaximised", -900, -700, true, false},
+    {"DockedAndDraggedOutFarOff", 3039, 2070, false, true},
+};
+
+class TEveryWindowStoredOutOfReach : public TMainWindowFixture, public ::testing::WithParamInterface<TStoredPlace> {};
+
+TEST_P(TEveryWindowStoredOutOfReach, EveryWindowComesBackWithinReachHoweverItIsRestored)
 {
-    struct TStored {
-        const char* Name;
-        int Left, Top;
-        bool Maximised, Docked;
-    };
-    const TStored cases[] = {
-        {"far off", 3039, 2070, false, false},
-        {"far off and maximised", 3039, 2070, true, false},
-        {"at a negative place", -900, -700, false, false},
-        {"at a negative place and maximised", -900, -700, true, false},
-        {"docked and dragged out far off", 3039, 2070, false, true},
-    };
-    for (const TStored& c : cases) {
-        SCOPED_TRACE(c.Name);
-        WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
-                                               "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
-        {
-            TIniFile ini(Dir.File("zel.ini"));
-            for (const TWindowPattern& pattern : WindowPatterns()) {
-                if (pattern.PlacementOptions & fpPosition) {
-                    ini.WriteString(pattern.PlacementSection, "NormPos",
-                                    PlaceText(Rect(c.Left, c.Top, c.Left + 300, c.Top + 200)));
-                    ini.WriteInteger(pattern.PlacementSection, "ShowCmd", c.Maximised ? 3 : 1);
-                }
-                if (pattern.Dockable) ini.WriteBool(pattern.SettingsSection, "Docked", c.Docked);
+    const TStoredPlace& c = GetParam();
+    WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+    {
+        TIniFile ini(Dir.File("zel.ini"));
+        for (const TWindowPattern& pattern : WindowPatterns()) {
+            if (pattern.PlacementOptions & fpPosition) {
+                ini.WriteString(pattern.PlacementSection, "NormPos",
+                                PlaceText(Rect(c.Left, c.Top, c.Left + 300, c.Top + 200)));
+                ini.WriteInteger(pattern.PlacementSection, "ShowCmd", c.Maximised ? 3 : 1);
             }
+            if (pattern.Dockable) ini.WriteBool(pattern.SettingsSection, "Docked", c.Docked);
         }
-        Application->SetExeName(Dir.File("zel"));
-        std::vector<std::string> faults;
-        int looked = 0;
-        LookOnceStarted([&] {
-            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-            FMain->SetWindowState(wsNormal);
-            FMain->SetBounds(screen.x(), screen.y(), screen.width(), screen.height());
-            Application->ProcessMessages();
-            for (const TWindowPattern& pattern : WindowPatterns()) {
-                if (!(pattern.PlacementOptions & fpPosition) || (c.Docked && !pattern.Dockable)) continue;
-                TToolWindow* window = TToolWindow::Find(pattern.Kind);
-                const std::string name = pattern.PlacementSection;
-                if (!window) {
-                    faults.push_back("no window of " + name);
-                    continue;
-                }
-                ++looked;
-                if (c.Docked) {
-                    if (window->Floating()) faults.push_back(name + " does not dock at start");
-                    window->DragUndock(c.Left, c.Top);
-                } else if (!window->Floating()) {
-                    faults.push_back(name + " does not float at start");
-                }
-                window->Show();
-                Application->ProcessMessages();
-                if (c.Maximised && window->Sizeable()) {
-                    // Left maximised as stored, or maximised by the operator here.
-                    if ((pattern.PlacementOptions & fpState) && window->GetWindowState() != wsMaximized)
-                        faults.push_back(name + " does not come up maximised");
-                    window->SetWindowState(wsMaximized);
-                    Application->ProcessMessages();
-                    window->SetWindowState(wsNormal);
-                    Application->ProcessMessages();
-                }
-                if (window->GetWindowState() != wsNormal) faults.push_back(name + " is not in its normal state");
-                if (const std::string out = TitleBarOutOfReach(window); !out.empty())
-                    faults.push_back(name + ": " + out);
-            }
-        });
-        RunProgram();
-        Application->CancelShutdown();
-        EXPECT_GE(looked, c.Docked ? 10 : 15);
-        for (const std::string& fault : faults) ADD_FAILURE() << fault;
     }
+    Application->SetExeName(Dir.File("zel"));
+    std::vector<std::string> faults;
+    int looked = 0;
+    LookOnceStarted([&] {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        FMain->SetWindowState(wsNormal);
+        FMain->SetBounds(screen.x(), screen.y(), screen.width(), screen.height());
+        Application->ProcessMessages();
+        for (const TWindowPattern& pattern : WindowPatterns()) {
+            if (!(pattern.PlacementOptions & fpPosition) || (c.Docked && !pattern.Dockable)) continue;
+            TToolWindow* window = TToolWindow::Find(pattern.Kind);
+            const std::string name = pattern.PlacementSection;
+            if (!window) {
+                faults.push_back("no window of " + name);
+                continue;
+            }
+            ++looked;
+            if (c.Docked) {
+                if (window->Floating()) faults.push_back(name + " does not dock at start");
+                window->DragUndock(c.Left, c.Top);
+            } else if (!window->Floating()) {
+                faults.push_back(name + " does not float at start");
+            }
+            window->Show();
+            Application->ProcessMessages();
+            if (c.Maximised && window->Sizeable()) {
+                // Left maximised as stored, or maximised by the operator here.
+                if ((pattern.PlacementOptions & fpState) && window->GetWindowState() != wsMaximized)
+                    faults.push_back(name + " does not come up maximised");
+                window->SetWindowState(wsMaximized);
+                Application->ProcessMessages();
+                window->SetWindowState(wsNormal);
+                Application->ProcessMessages();
+            }
+            if (window->GetWindowState() != wsNormal) faults.push_back(name + " is not in its normal state");
+            if (const std::string out = TitleBarOutOfReach(window); !out.empty()) faults.push_back(name + ": " + out);
+        }
+    });
+    RunProgram();
+    Application->CancelShutdown();
+    EXPECT_GE(looked, c.Docked ? 10 : 15);
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredPlace, TEveryWindowStoredOutOfReach, ::testing::ValuesIn(StoredPlaces),
+                         [](const ::testing::TestParamInfo<TStoredPlace>& Info) {
+                             return std::string(Info.param.Name);
+                         });
 
 // A copy of the English language file in the program's Language folder whose menu items,
 // and every window's own caption, read differently: " (other)" at their end.

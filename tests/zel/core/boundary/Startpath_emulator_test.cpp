@@ -325,6 +325,9 @@ TEST_F(TStartPath, FilmPreparationsDoserRateIsJudgedByTheDoserAndRunsAsShown)
     // The whole syringe in one step: the doser runs long enough to be measured.
     film->edInjectorVolume->SetValue(film->edInjectorVolume->GetMaxValue());
     film->edInjectorStep->SetValue(film->edInjectorStep->GetMaxValue());
+    // The barriers open to the area at their quickest before the doser runs.
+    film->edOpenningBarrierSpeed->SetValue(film->edOpenningBarrierSpeed->GetMaxValue());
+    film->edClosingBarrierSpeed->SetValue(film->edClosingBarrierSpeed->GetMaxValue());
     film->edRate->SetText("25.844");
     film->edRate->Perform(WM_KILLFOCUS);
     const std::int32_t code = DoubleToInt32(doser.SpeedToCode(film->edRate->GetValue()));

@@ -361,73 +361,80 @@ std::vector<double> PointTimesToKeep(const std::vector<std::string>& Lines, int&
 // completes. The saved deposition table holds exactly the points the emulator reported for
 // the strokes it completed and for the stroke's new run: none of the interrupted stroke's,
 // the points at its turn included. The transfer goes on from the last row of the last
-// completed stroke.
-TEST_F(TLinkedDeposition, AContinuedRunSavesTheCompletedStrokesAndTheNewRunOfTheInterruptedOne)
-{
-    // At 35 mN/m the film covers 162.6 cm², each stroke that lays a layer takes 15 cm², and
-    // the barriers keep 22.5 cm² and the reserve: X and Z lay their layers on strokes 0
-    // and 2, Y on every stroke. Going on, the film is spread again to what lifts off on the
-    // open trough, 184.3 cm² at 35 mN/m, which carries the strokes left.
-    struct TCase {
-        int Type;
-        int Reserve;  // cm²
-        int Stroke;   // the compound runs out in it
-    };
-    const TCase cases[] = {{1, 113, 1}, {1, 101, 2}, {0, 117, 2}, {2, 117, 2}, {0, 128, 0}};
-    for (const TCase& c : cases) {
-        SCOPED_TRACE("type " + std::to_string(c.Type) + ", reserve " + std::to_string(c.Reserve));
-        ASSERT_NO_FATAL_FAILURE(OpenFresh(c.Reserve, {"--log-reports"}));
-        SetQuickRun(c.Type, 35);
-        Window->SENumCycles->SetValue(2);
-        Dialogs.Answer(mrYes);
-        Window->BBGo->Click();
-        ASSERT_EQ(Main->ProcessKind, pkDeposition);
-        const std::string fileName = Window->DataSet->GetFileName();
-        ASSERT_TRUE(Application->ProcessMessagesUntil([] { return FMsg->btnOk->GetEnabled() && FMsg->GetVisible(); },
-                                                      ConditionWaitMs));
-        EXPECT_EQ(Window->StrokeIndex, c.Stroke);
-        const int kept = Window->DepTable->GetNumRows();
-        const double transferBefore = Window->TransferBefore;
-        FMsg->btnOk->Click();
-        ASSERT_TRUE(WaitIdle());
-        Application->ProcessMessages();
-        EXPECT_EQ(Dialogs.Requests.back().Text, "Process completed!");
-        ASSERT_TRUE(Emulator->WaitFor(
-            [](const std::vector<std::string>& Lines) {
-                return std::any_of(Lines.begin(), Lines.end(),
-                                   [](const std::string& L) { return L.find(" M06 0003") != std::string::npos; });
-            },
-            ConditionWaitMs));
+// completed stroke. One test per run type and reserve.
+//
+// At 35 mN/m the film covers 162.6 cm², each stroke that lays a layer takes 15 cm², and
+// the barriers keep 22.5 cm² and the reserve: X and Z lay their layers on strokes 0
+// and 2, Y on every stroke. Going on, the film is spread again to what lifts off on the
+// open trough, 184.3 cm² at 35 mN/m, which carries the strokes left.
+struct TInterruptedRun {
+    int Type;
+    int Reserve;  // cm²
+    int Stroke;   // the compound runs out in it
+};
 
-        int consumedIn = -1;
-        const std::vector<double> times = PointTimesToKeep(Emulator->Lines(), consumedIn);
-        EXPECT_EQ(consumedIn, c.Stroke);
-        ISXDataSet* loaded = LoadDataSet(fileName);
-        ASSERT_NE(loaded, nullptr);
-        TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
-        ASSERT_TRUE(deposition.Valid);
-        ASSERT_EQ(deposition.GetNumRows(), static_cast<int>(times.size()));
-        for (int r = 0; r < deposition.GetNumRows(); ++r)
-            EXPECT_NEAR(deposition.GetData(5, r), times[static_cast<std::size_t>(r)], 1e-3) << r;
-        // The rows kept at the continuation are those of the strokes before the interrupted one.
-        std::vector<std::string> untilConsumed;
-        for (const std::string& line : Emulator->Lines()) {
-            untilConsumed.push_back(line);
-            if (line.find(" M08 0000") != std::string::npos) break;
-        }
-        int stroke = -1;
-        EXPECT_EQ(kept, static_cast<int>(PointTimesToKeep(untilConsumed, stroke).size()));
-        EXPECT_EQ(kept == 0, c.Stroke == 0);
-        // The transfer reached by the last completed stroke, and the new run goes on from it.
-        ASSERT_LT(kept, deposition.GetNumRows());
-        EXPECT_FLOAT_EQ(static_cast<float>(transferBefore), kept > 0 ? deposition.GetData(7, kept - 1) : 0.0F);
-        EXPECT_FLOAT_EQ(deposition.GetData(7, kept), static_cast<float>(transferBefore));
-        EXPECT_GT(deposition.GetData(7, deposition.GetNumRows() - 1), deposition.GetData(7, kept) + 0.5);
-        UseDataSetManager.Release(loaded);
-        TearDown();
-        Dialogs.Requests.clear();
+const TInterruptedRun InterruptedRuns[] = {{1, 113, 1}, {1, 101, 2}, {0, 117, 2}, {2, 117, 2}, {0, 128, 0}};
+
+class TLinkedDepositionContinued : public TLinkedDeposition, public ::testing::WithParamInterface<TInterruptedRun> {};
+
+TEST_P(TLinkedDepositionContinued, AContinuedRunSavesTheCompletedStrokesAndTheNewRunOfTheInterruptedOne)
+{
+    const TInterruptedRun& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenFresh(c.Reserve, {"--log-reports"}));
+    SetQuickRun(c.Type, 35);
+    Window->SENumCycles->SetValue(2);
+    Dialogs.Answer(mrYes);
+    Window->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkDeposition);
+    const std::string fileName = Window->DataSet->GetFileName();
+    ASSERT_TRUE(Application->ProcessMessagesUntil([] { return FMsg->btnOk->GetEnabled() && FMsg->GetVisible(); },
+                                                  ConditionWaitMs));
+    EXPECT_EQ(Window->StrokeIndex, c.Stroke);
+    const int kept = Window->DepTable->GetNumRows();
+    const double transferBefore = Window->TransferBefore;
+    FMsg->btnOk->Click();
+    ASSERT_TRUE(WaitIdle());
+    Application->ProcessMessages();
+    EXPECT_EQ(Dialogs.Requests.back().Text, "Process completed!");
+    ASSERT_TRUE(Emulator->WaitFor(
+        [](const std::vector<std::string>& Lines) {
+            return std::any_of(Lines.begin(), Lines.end(),
+                               [](const std::string& L) { return L.find(" M06 0003") != std::string::npos; });
+        },
+        ConditionWaitMs));
+
+    int consumedIn = -1;
+    const std::vector<double> times = PointTimesToKeep(Emulator->Lines(), consumedIn);
+    EXPECT_EQ(consumedIn, c.Stroke);
+    ISXDataSet* loaded = LoadDataSet(fileName);
+    ASSERT_NE(loaded, nullptr);
+    TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
+    ASSERT_TRUE(deposition.Valid);
+    ASSERT_EQ(deposition.GetNumRows(), static_cast<int>(times.size()));
+    for (int r = 0; r < deposition.GetNumRows(); ++r)
+        EXPECT_NEAR(deposition.GetData(5, r), times[static_cast<std::size_t>(r)], 1e-3) << r;
+    // The rows kept at the continuation are those of the strokes before the interrupted one.
+    std::vector<std::string> untilConsumed;
+    for (const std::string& line : Emulator->Lines()) {
+        untilConsumed.push_back(line);
+        if (line.find(" M08 0000") != std::string::npos) break;
     }
+    int stroke = -1;
+    EXPECT_EQ(kept, static_cast<int>(PointTimesToKeep(untilConsumed, stroke).size()));
+    EXPECT_EQ(kept == 0, c.Stroke == 0);
+    // The transfer reached by the last completed stroke, and the new run goes on from it.
+    ASSERT_LT(kept, deposition.GetNumRows());
+    EXPECT_FLOAT_EQ(static_cast<float>(transferBefore), kept > 0 ? deposition.GetData(7, kept - 1) : 0.0F);
+    EXPECT_FLOAT_EQ(deposition.GetData(7, kept), static_cast<float>(transferBefore));
+    EXPECT_GT(deposition.GetData(7, deposition.GetNumRows() - 1), deposition.GetData(7, kept) + 0.5);
+    UseDataSetManager.Release(loaded);
 }
+
+INSTANTIATE_TEST_SUITE_P(Run, TLinkedDepositionContinued, ::testing::ValuesIn(InterruptedRuns),
+                         [](const ::testing::TestParamInfo<TInterruptedRun>& Info) {
+                             return "Type" + std::to_string(Info.param.Type) + "Reserve" +
+                                    std::to_string(Info.param.Reserve);
+                         });
 
 // The compound runs out and the operator does not go on: the run ends as consumed, in one
 // box after the question and never as completed, and its rows reload from the register.
