@@ -10,11 +10,32 @@
 # was; File > Exit must end the process and leave zel.ini written. What the program
 # sent is checked in the emulator's log of received frames, what it kept in the files it
 # wrote. A screenshot of each step is kept in the screenshot folder.
-# usage: operator-session.sh PROGRAM_FOLDER SCREENSHOT_FOLDER SOURCE_FOLDER
+# The day comes in parts, each a session of its own: its own X server, program folder,
+# emulator and screenshot folder, starting the program afresh on the day's settings, so
+# that the parts run side by side and none waits for another:
+#   calibration  the calibration read back from the device, kept in zel.ini at File > Exit
+#   menus        every main-menu entry: dialogs, views, window arrangements, device entries
+#   isotherm     the manual window's Close and Open, an isotherm and its graph
+#   accessories  each accessory window's run
+#   deposition   a Y-type deposition with the values typed, its set file, register and graph
+#   dipping      a dipping run and a typed script
+#   windows      every window docked and floating, closed and back again
+# Each part ends with File > Exit, which must end the process and leave zel.ini written.
+# usage: operator-session.sh PROGRAM_FOLDER SCREENSHOT_FOLDER SOURCE_FOLDER PART
 set -uo pipefail
 bin="$1"
 shots="$2"
 source_dir="$3"
+part="${4:-}"
+parts=(calibration menus isotherm accessories deposition dipping windows)
+case " ${parts[*]} " in
+  *" $part "*) ;;
+  *)
+    echo "usage: operator-session.sh PROGRAM_FOLDER SCREENSHOT_FOLDER SOURCE_FOLDER PART"
+    echo "PART is one of: ${parts[*]}"
+    exit 2
+    ;;
+esac
 
 if ! command -v Xvfb > /dev/null; then
   echo "SKIPPED: Xvfb is not installed, so there is no X server for the operator session"
@@ -399,12 +420,11 @@ view() {
   echo 0
 }
 
-# A first, short start on the fresh demonstration settings: the calibration window reads
-# the device's stored calibration, which is the demonstration trough's that the program
-# already has, so the surface pressure of the clean surface stays as it was (its reading in
-# the status bar, steady over two updates before, and after two updates), and File > Exit
-# keeps that calibration in zel.ini. The day itself then starts again on the fresh
-# settings, so that it does not depend on this step.
+# The calibration window reads the device's stored calibration, which is the
+# demonstration trough's that the program already has, so the surface pressure of the
+# clean surface stays as it was (its reading in the status bar, steady over two updates
+# before, and after two updates), and File > Exit keeps that calibration in zel.ini.
+part_calibration() {
 choose 1 "$(view calibrate)" calibrate
 calibrate="$(wait_window 'Calibrate Device' 10)"
 if [ -z "$calibrate" ]; then
@@ -429,32 +449,17 @@ else
   xdotool key alt+F4
   wait_gone "$calibrate" || fail "calibrate: the window did not close"
 fi
-
-choose 0 3 calibration-exit
-for _ in $(seq 200); do alive || break; sleep 0.1; done
-if alive; then
-  fail "calibrate: the program still runs after File > Exit"
-  kill "$zel" 2> /dev/null
-fi
-wait "$zel" 2> /dev/null
+}
+# After File > Exit: the calibration read back is the one zel.ini keeps.
+after_exit_calibration() {
 for pair in ballance.hwMin=4016 ballance.hwMax=11296; do
   kept="$(awk -F= -v k="${pair%%=*}" 'tolower($1) == tolower(k) { print $2 }' "$ini" | tr -d '\r')"
   [ "$kept" = "${pair#*=}" ] || fail "calibrate: zel.ini keeps ${pair%%=*}=${kept:-nothing}, not the demonstration's ${pair#*=}"
 done
 cp "$ini" "$shots/zel.ini.calibration"
-cp "$work/zel.ini.before" "$ini"
-start_zel
-main_window=""
-main_window="$(wait_window 'Zelmora control' 30)"
-if [ -z "$main_window" ]; then
-  shot restart
-  echo "the main window did not appear on the second start; the program said:"
-  cat "$work/zel.log"
-  exit 1
-fi
-sleep 2
-shot restarted
+}
 
+part_menus() {
 # Help: About (its OK panel, clicked), Device Info (Enter), Help (a viewer or a box).
 dialog 4 2 "About" about click 170 216
 dialog 4 1 "Device Info" device-info Return
@@ -491,7 +496,9 @@ for entry in "1 disconnect" "0 connect" "2 init-device"; do
   shot "device-${entry#* }"
   alive || fail "device-${entry#* }: the program ended"
 done
+}
 
+part_isotherm() {
 # The manual window, a page of the dock area: Close moves both barriers in (each
 # barrier's position changes, and the area in the status bar); Open takes both back to the
 # open end, where they started (each position and the area as before).
@@ -529,8 +536,12 @@ else
   same_text area-start area-opened || fail "manual: after Open the area is not the open trough's"
 fi
 
-# A short isotherm in the isotherm window: START, then the box that says it is done.
-isotherm="$(wait_window 'Isotherm' 5)"
+# A short isotherm in the isotherm window (its settings float it; the View menu shows it):
+# START, then the box that says it is done.
+isotherm="$(wait_window 'Isotherm' 2)" || {
+  choose 1 "$(view isotherm-control)" isotherm
+  isotherm="$(wait_window 'Isotherm' 5)"
+}
 if [ -z "$isotherm" ]; then
   fail "isotherm: the isotherm window is not shown"
 else
@@ -549,6 +560,8 @@ else
   fi
   shot isotherm-graph
 fi
+isotherm_graph
+}
 
 # The live graph ends where its table ends. Its picture as the run left it, saved by File >
 # Save, must equal its picture once the graph has read its lines again, whole, from the
@@ -579,6 +592,7 @@ save_active() {
   fail "graph: $(basename "$1") was not written"
   return 1
 }
+isotherm_graph() {
 if [ -n "${isotherm:-}" ] && alive; then
   point="$(red_point)"
   if [ -z "$point" ]; then
@@ -622,7 +636,9 @@ if [ -n "${isotherm:-}" ] && alive; then
     fi
   fi
 fi
+}
 
+part_accessories() {
 # The accessory windows, each a page of the dock area after the deposition page: START
 # runs the process to its end, which the program records in a set file of its own.
 # Each: pages after the deposition page, name, START on the page.
@@ -661,10 +677,12 @@ for entry in "2 tape 58 665" "3 roll 58 346" "4 disk 58 454" "5 cylinder-membran
   [ -n "$(new_set "$name" "$before")" ] || fail "$name: the run left no set file"
   alive || fail "$name: the program ended"
 done
+}
 
 # hex8 VALUE: a value as the frames carry it.
 hex8() { printf '%08X' "$1"; }
 
+part_deposition() {
 # A Y-type deposition of one cycle on its page of the dock area: the operator types the
 # pressure and the dipper's limits and ticks "Save data". The run ends by itself; the device
 # was sent what was typed (35 mN/m is 11296 - 3500 balance counts, the dipper 400 steps per
@@ -726,7 +744,9 @@ if alive; then
     fi
   fi
 fi
+}
 
+part_dipping() {
 # A dipping run on its page: one cycle between 50 and 40 mm, which the script window runs
 # and records.
 choose 1 "$(view dipping-control)" dipping
@@ -770,6 +790,7 @@ else
     [ -n "$(new_set script "$before")" ] || fail "script: the run left no set file"
   fi
 fi
+}
 
 # Every window as the operator meets it: docked at the dock area's width and floating at
 # its own size, each shows its controls whole; each closed by the operator comes back
@@ -821,6 +842,7 @@ close_window() {
   xdotool key alt+F4
   wait_gone "$1" || fail "$2: the window did not close"
 }
+part_windows() {
 if alive; then
   # The windows earlier steps left open (the script and calibration windows stay on top of
   # the others) go first, as the operator would close them to see the windows under them;
@@ -917,6 +939,9 @@ if alive; then
     fi
   done
 fi
+}
+
+"part_$part"
 
 # File > Exit ends the process, whatever window is open, and writes the settings.
 choose 0 3 exit
@@ -933,6 +958,7 @@ fi
 if cmp -s "$ini" "$work/zel.ini.before"; then fail "exit: zel.ini was not written"; fi
 grep -qi '^UpdateStatusInterval=' "$ini" || fail "exit: zel.ini lacks the program's settings"
 grep -qi '^Docked=' "$ini" || fail "exit: zel.ini lacks the windows' settings"
+if [ "$part" = calibration ]; then after_exit_calibration; fi
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures step(s) failed; screenshots in $shots; the program said:"
