@@ -14,12 +14,15 @@
 # emulator and screenshot folder, starting the program afresh on the day's settings, so
 # that the parts run side by side and none waits for another:
 #   calibration  the calibration read back from the device, kept in zel.ini at File > Exit
-#   menus        every main-menu entry: dialogs, views, window arrangements, device entries
+#   menus        the Help, File and Device menus' dialogs and entries
+#   views        every window the View menu lists, and the Window menu's arrangements
 #   isotherm     the manual window's Close and Open, an isotherm and its graph
 #   accessories  each accessory window's run
 #   deposition   a Y-type deposition with the values typed, its set file, register and graph
 #   dipping      a dipping run and a typed script
-#   windows      every window docked and floating, closed and back again
+#   windows      every window docked and floating, closed and back again: the isotherm
+#                window, the first seven pages of the dock area, the View menu's own windows
+#   windows-rest the same for the other pages of the dock area
 # Each part ends with File > Exit, which must end the process and leave zel.ini written.
 # usage: operator-session.sh PROGRAM_FOLDER SCREENSHOT_FOLDER SOURCE_FOLDER PART
 set -uo pipefail
@@ -27,7 +30,7 @@ bin="$1"
 shots="$2"
 source_dir="$3"
 part="${4:-}"
-parts=(calibration menus isotherm accessories deposition dipping windows)
+parts=(calibration menus views isotherm accessories deposition dipping windows windows-rest)
 case " ${parts[*]} " in
   *" $part "*) ;;
   *)
@@ -475,7 +478,14 @@ fi
 dialog 0 2 "Settings" settings Escape
 # The port set-up of the device link.
 dialog 2 3 "Port settings" port-settings Escape
+for entry in "1 disconnect" "0 connect" "2 init-device"; do
+  choose 2 "${entry%% *}" "device-${entry#* }"
+  shot "device-${entry#* }"
+  alive || fail "device-${entry#* }: the program ended"
+done
+}
 
+part_views() {
 # The views, each as the menu lists them.
 shown 1 "$(view experimental-setup)" view-experimental-setup
 shown 1 "$(view layer-by-layer-setup)" view-layer-by-layer-setup optional
@@ -490,11 +500,6 @@ for entry in "0 cascade" "1 tile-horizontal" "2 tile-vertical" "3 arrange-all"; 
   choose 3 "${entry%% *}" "window-${entry#* }"
   shot "window-${entry#* }"
   alive || fail "window-${entry#* }: the program ended"
-done
-for entry in "1 disconnect" "0 connect" "2 init-device"; do
-  choose 2 "${entry%% *}" "device-${entry#* }"
-  shot "device-${entry#* }"
-  alive || fail "device-${entry#* }: the program ended"
 done
 }
 
@@ -842,9 +847,19 @@ close_window() {
   xdotool key alt+F4
   wait_gone "$1" || fail "$2: the window did not close"
 }
+# The dock area's pages are gone through in two sessions: the first seven in one, the
+# others in the second, each starting from the dock area as the program opens it.
 part_windows() {
+  every_window 0 7
+  view_windows
+}
+part_windows_rest() { every_window 7 0; }
+# every_window FROM COUNT: the pages of the dock area from the FROM-th tab on (from 0), COUNT
+# of them, or (COUNT 0) all up to the last.
+every_window() {
+local dock_from="$1" dock_count="$2"
 if alive; then
-  # The windows earlier steps left open (the script and calibration windows stay on top of
+  # The windows left open (the script and calibration windows stay on top of
   # the others) go first, as the operator would close them to see the windows under them;
   # the status window, which cannot be closed, keeps its corner, and the isotherm window is
   # looked at below.
@@ -867,14 +882,16 @@ if alive; then
     shot every-isotherm-closed
     active_tab_last || fail "every window: the isotherm window, closed, did not go to a page of the dock area"
   fi
-  # Each page of the dock area in turn: the first page is looked at docked, dragged out by
-  # its tab, looked at floating, and closed; it comes back as the last page, so the rounds
-  # go through every page until the first window comes round again.
+  # Each page of the dock area in turn: the FROM-th page is looked at docked, dragged out
+  # by its tab, looked at floating, and closed; it comes back as the last page, so the rounds
+  # go through every page from there until the first window comes round again (or COUNT
+  # were looked at).
   looked=()
   for round in $(seq 20); do
     tabs_from_top
     mapfile -t mids < <(tab_mids)
-    first="${mids[0]#active }"
+    first="${mids[$dock_from]:-}"
+    first="${first#active }"
     if [ -z "$first" ]; then
       fail "every window: round $round: the dock area shows no tab"
       break
@@ -914,10 +931,20 @@ if alive; then
     alive || break
     [ "${#looked[@]}" -gt 0 ] && [ "${looked[0]}" = "$title" ] && break
     looked+=("$title")
+    [ "$dock_count" -gt 0 ] && [ "${#looked[@]}" -ge "$dock_count" ] && break
   done
-  echo "every window: looked at ${#looked[@]} windows of the dock area: ${looked[*]}"
-  [ "${#looked[@]}" -ge 13 ] || fail "every window: ${#looked[@]} windows of the dock area came round, not all thirteen"
-  # The windows of their own that the View menu opens: closed, the menu opens them again.
+  echo "every window: looked at ${#looked[@]} windows of the dock area from its tab $dock_from on: ${looked[*]}"
+  if [ "$dock_count" -gt 0 ]; then
+    [ "${#looked[@]}" -ge "$dock_count" ] || fail "every window: ${#looked[@]} windows of the dock area came round, not the first $dock_count"
+  else
+    [ $((dock_from + ${#looked[@]})) -ge 13 ] ||
+      fail "every window: ${#looked[@]} windows of the dock area came round from its tab $dock_from on, not all thirteen"
+  fi
+fi
+}
+# The windows of their own that the View menu opens: closed, the menu opens them again.
+view_windows() {
+if alive; then
   for entry in "calibrate|Calibrate Device" "script-control|Script Control"; do
     name="${entry%%|*}" title="${entry#*|}"
     choose 1 "$(view "$name")" "every-$name"
@@ -941,11 +968,13 @@ if alive; then
 fi
 }
 
-"part_$part"
+"part_${part//-/_}"
 
 # File > Exit ends the process, whatever window is open, and writes the settings.
 choose 0 3 exit
-for _ in $(seq 200); do alive || break; sleep 0.1; done
+# The process ends once its windows closed and its settings are written; a build that
+# checks for leaks then looks through its memory, which on a busy machine takes a while.
+for _ in $(seq 1200); do alive || break; sleep 0.1; done
 shot exited
 if alive; then
   fail "exit: the program still runs after File > Exit"
