@@ -10,11 +10,35 @@
 # was; File > Exit must end the process and leave zel.ini written. What the program
 # sent is checked in the emulator's log of received frames, what it kept in the files it
 # wrote. A screenshot of each step is kept in the screenshot folder.
-# usage: operator-session.sh PROGRAM_FOLDER SCREENSHOT_FOLDER SOURCE_FOLDER
+# The day comes in parts, each a session of its own: its own X server, program folder,
+# emulator and screenshot folder, starting the program afresh on the day's settings, so
+# that the parts run side by side and none waits for another:
+#   calibration  the calibration read back from the device, kept in zel.ini at File > Exit
+#   menus        the Help, File and Device menus' dialogs and entries
+#   views        every window the View menu lists, and the Window menu's arrangements
+#   isotherm     the manual window's Close and Open, an isotherm and its graph
+#   accessories  each accessory window's run
+#   deposition   a Y-type deposition with the values typed, its set file, register and graph
+#   dipping      a dipping run and a typed script
+#   windows      every window docked and floating, closed and back again: the isotherm
+#                window, the first seven pages of the dock area, the View menu's own windows
+#   windows-rest the same for the other pages of the dock area
+# Each part ends with File > Exit, which must end the process and leave zel.ini written.
+# usage: operator-session.sh PROGRAM_FOLDER SCREENSHOT_FOLDER SOURCE_FOLDER PART
 set -uo pipefail
 bin="$1"
 shots="$2"
 source_dir="$3"
+part="${4:-}"
+parts=(calibration menus views isotherm accessories deposition dipping windows windows-rest)
+case " ${parts[*]} " in
+  *" $part "*) ;;
+  *)
+    echo "usage: operator-session.sh PROGRAM_FOLDER SCREENSHOT_FOLDER SOURCE_FOLDER PART"
+    echo "PART is one of: ${parts[*]}"
+    exit 2
+    ;;
+esac
 
 if ! command -v Xvfb > /dev/null; then
   echo "SKIPPED: Xvfb is not installed, so there is no X server for the operator session"
@@ -399,12 +423,11 @@ view() {
   echo 0
 }
 
-# A first, short start on the fresh demonstration settings: the calibration window reads
-# the device's stored calibration, which is the demonstration trough's that the program
-# already has, so the surface pressure of the clean surface stays as it was (its reading in
-# the status bar, steady over two updates before, and after two updates), and File > Exit
-# keeps that calibration in zel.ini. The day itself then starts again on the fresh
-# settings, so that it does not depend on this step.
+# The calibration window reads the device's stored calibration, which is the
+# demonstration trough's that the program already has, so the surface pressure of the
+# clean surface stays as it was (its reading in the status bar, steady over two updates
+# before, and after two updates), and File > Exit keeps that calibration in zel.ini.
+part_calibration() {
 choose 1 "$(view calibrate)" calibrate
 calibrate="$(wait_window 'Calibrate Device' 10)"
 if [ -z "$calibrate" ]; then
@@ -429,32 +452,17 @@ else
   xdotool key alt+F4
   wait_gone "$calibrate" || fail "calibrate: the window did not close"
 fi
-
-choose 0 3 calibration-exit
-for _ in $(seq 200); do alive || break; sleep 0.1; done
-if alive; then
-  fail "calibrate: the program still runs after File > Exit"
-  kill "$zel" 2> /dev/null
-fi
-wait "$zel" 2> /dev/null
+}
+# After File > Exit: the calibration read back is the one zel.ini keeps.
+after_exit_calibration() {
 for pair in ballance.hwMin=4016 ballance.hwMax=11296; do
   kept="$(awk -F= -v k="${pair%%=*}" 'tolower($1) == tolower(k) { print $2 }' "$ini" | tr -d '\r')"
   [ "$kept" = "${pair#*=}" ] || fail "calibrate: zel.ini keeps ${pair%%=*}=${kept:-nothing}, not the demonstration's ${pair#*=}"
 done
 cp "$ini" "$shots/zel.ini.calibration"
-cp "$work/zel.ini.before" "$ini"
-start_zel
-main_window=""
-main_window="$(wait_window 'Zelmora control' 30)"
-if [ -z "$main_window" ]; then
-  shot restart
-  echo "the main window did not appear on the second start; the program said:"
-  cat "$work/zel.log"
-  exit 1
-fi
-sleep 2
-shot restarted
+}
 
+part_menus() {
 # Help: About (its OK panel, clicked), Device Info (Enter), Help (a viewer or a box).
 dialog 4 2 "About" about click 170 216
 dialog 4 1 "Device Info" device-info Return
@@ -470,7 +478,14 @@ fi
 dialog 0 2 "Settings" settings Escape
 # The port set-up of the device link.
 dialog 2 3 "Port settings" port-settings Escape
+for entry in "1 disconnect" "0 connect" "2 init-device"; do
+  choose 2 "${entry%% *}" "device-${entry#* }"
+  shot "device-${entry#* }"
+  alive || fail "device-${entry#* }: the program ended"
+done
+}
 
+part_views() {
 # The views, each as the menu lists them.
 shown 1 "$(view experimental-setup)" view-experimental-setup
 shown 1 "$(view layer-by-layer-setup)" view-layer-by-layer-setup optional
@@ -486,12 +501,9 @@ for entry in "0 cascade" "1 tile-horizontal" "2 tile-vertical" "3 arrange-all"; 
   shot "window-${entry#* }"
   alive || fail "window-${entry#* }: the program ended"
 done
-for entry in "1 disconnect" "0 connect" "2 init-device"; do
-  choose 2 "${entry%% *}" "device-${entry#* }"
-  shot "device-${entry#* }"
-  alive || fail "device-${entry#* }: the program ended"
-done
+}
 
+part_isotherm() {
 # The manual window, a page of the dock area: Close moves both barriers in (each
 # barrier's position changes, and the area in the status bar); Open takes both back to the
 # open end, where they started (each position and the area as before).
@@ -529,8 +541,12 @@ else
   same_text area-start area-opened || fail "manual: after Open the area is not the open trough's"
 fi
 
-# A short isotherm in the isotherm window: START, then the box that says it is done.
-isotherm="$(wait_window 'Isotherm' 5)"
+# A short isotherm in the isotherm window (its settings float it; the View menu shows it):
+# START, then the box that says it is done.
+isotherm="$(wait_window 'Isotherm' 2)" || {
+  choose 1 "$(view isotherm-control)" isotherm
+  isotherm="$(wait_window 'Isotherm' 5)"
+}
 if [ -z "$isotherm" ]; then
   fail "isotherm: the isotherm window is not shown"
 else
@@ -549,6 +565,8 @@ else
   fi
   shot isotherm-graph
 fi
+isotherm_graph
+}
 
 # The live graph ends where its table ends. Its picture as the run left it, saved by File >
 # Save, must equal its picture once the graph has read its lines again, whole, from the
@@ -579,6 +597,7 @@ save_active() {
   fail "graph: $(basename "$1") was not written"
   return 1
 }
+isotherm_graph() {
 if [ -n "${isotherm:-}" ] && alive; then
   point="$(red_point)"
   if [ -z "$point" ]; then
@@ -622,7 +641,9 @@ if [ -n "${isotherm:-}" ] && alive; then
     fi
   fi
 fi
+}
 
+part_accessories() {
 # The accessory windows, each a page of the dock area after the deposition page: START
 # runs the process to its end, which the program records in a set file of its own.
 # Each: pages after the deposition page, name, START on the page.
@@ -661,10 +682,12 @@ for entry in "2 tape 58 665" "3 roll 58 346" "4 disk 58 454" "5 cylinder-membran
   [ -n "$(new_set "$name" "$before")" ] || fail "$name: the run left no set file"
   alive || fail "$name: the program ended"
 done
+}
 
 # hex8 VALUE: a value as the frames carry it.
 hex8() { printf '%08X' "$1"; }
 
+part_deposition() {
 # A Y-type deposition of one cycle on its page of the dock area: the operator types the
 # pressure and the dipper's limits and ticks "Save data". The run ends by itself; the device
 # was sent what was typed (35 mN/m is 11296 - 3500 balance counts, the dipper 400 steps per
@@ -726,7 +749,9 @@ if alive; then
     fi
   fi
 fi
+}
 
+part_dipping() {
 # A dipping run on its page: one cycle between 50 and 40 mm, which the script window runs
 # and records.
 choose 1 "$(view dipping-control)" dipping
@@ -770,6 +795,7 @@ else
     [ -n "$(new_set script "$before")" ] || fail "script: the run left no set file"
   fi
 fi
+}
 
 # Every window as the operator meets it: docked at the dock area's width and floating at
 # its own size, each shows its controls whole; each closed by the operator comes back
@@ -821,8 +847,19 @@ close_window() {
   xdotool key alt+F4
   wait_gone "$1" || fail "$2: the window did not close"
 }
+# The dock area's pages are gone through in two sessions: the first seven in one, the
+# others in the second, each starting from the dock area as the program opens it.
+part_windows() {
+  every_window 0 7
+  view_windows
+}
+part_windows_rest() { every_window 7 0; }
+# every_window FROM COUNT: the pages of the dock area from the FROM-th tab on (from 0), COUNT
+# of them, or (COUNT 0) all up to the last.
+every_window() {
+local dock_from="$1" dock_count="$2"
 if alive; then
-  # The windows earlier steps left open (the script and calibration windows stay on top of
+  # The windows left open (the script and calibration windows stay on top of
   # the others) go first, as the operator would close them to see the windows under them;
   # the status window, which cannot be closed, keeps its corner, and the isotherm window is
   # looked at below.
@@ -845,14 +882,16 @@ if alive; then
     shot every-isotherm-closed
     active_tab_last || fail "every window: the isotherm window, closed, did not go to a page of the dock area"
   fi
-  # Each page of the dock area in turn: the first page is looked at docked, dragged out by
-  # its tab, looked at floating, and closed; it comes back as the last page, so the rounds
-  # go through every page until the first window comes round again.
+  # Each page of the dock area in turn: the FROM-th page is looked at docked, dragged out
+  # by its tab, looked at floating, and closed; it comes back as the last page, so the rounds
+  # go through every page from there until the first window comes round again (or COUNT
+  # were looked at).
   looked=()
   for round in $(seq 20); do
     tabs_from_top
     mapfile -t mids < <(tab_mids)
-    first="${mids[0]#active }"
+    first="${mids[$dock_from]:-}"
+    first="${first#active }"
     if [ -z "$first" ]; then
       fail "every window: round $round: the dock area shows no tab"
       break
@@ -892,10 +931,20 @@ if alive; then
     alive || break
     [ "${#looked[@]}" -gt 0 ] && [ "${looked[0]}" = "$title" ] && break
     looked+=("$title")
+    [ "$dock_count" -gt 0 ] && [ "${#looked[@]}" -ge "$dock_count" ] && break
   done
-  echo "every window: looked at ${#looked[@]} windows of the dock area: ${looked[*]}"
-  [ "${#looked[@]}" -ge 13 ] || fail "every window: ${#looked[@]} windows of the dock area came round, not all thirteen"
-  # The windows of their own that the View menu opens: closed, the menu opens them again.
+  echo "every window: looked at ${#looked[@]} windows of the dock area from its tab $dock_from on: ${looked[*]}"
+  if [ "$dock_count" -gt 0 ]; then
+    [ "${#looked[@]}" -ge "$dock_count" ] || fail "every window: ${#looked[@]} windows of the dock area came round, not the first $dock_count"
+  else
+    [ $((dock_from + ${#looked[@]})) -ge 13 ] ||
+      fail "every window: ${#looked[@]} windows of the dock area came round from its tab $dock_from on, not all thirteen"
+  fi
+fi
+}
+# The windows of their own that the View menu opens: closed, the menu opens them again.
+view_windows() {
+if alive; then
   for entry in "calibrate|Calibrate Device" "script-control|Script Control"; do
     name="${entry%%|*}" title="${entry#*|}"
     choose 1 "$(view "$name")" "every-$name"
@@ -917,10 +966,15 @@ if alive; then
     fi
   done
 fi
+}
+
+"part_${part//-/_}"
 
 # File > Exit ends the process, whatever window is open, and writes the settings.
 choose 0 3 exit
-for _ in $(seq 200); do alive || break; sleep 0.1; done
+# The process ends once its windows closed and its settings are written; a build that
+# checks for leaks then looks through its memory, which on a busy machine takes a while.
+for _ in $(seq 1200); do alive || break; sleep 0.1; done
 shot exited
 if alive; then
   fail "exit: the program still runs after File > Exit"
@@ -933,6 +987,7 @@ fi
 if cmp -s "$ini" "$work/zel.ini.before"; then fail "exit: zel.ini was not written"; fi
 grep -qi '^UpdateStatusInterval=' "$ini" || fail "exit: zel.ini lacks the program's settings"
 grep -qi '^Docked=' "$ini" || fail "exit: zel.ini lacks the windows' settings"
+if [ "$part" = calibration ]; then after_exit_calibration; fi
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures step(s) failed; screenshots in $shots; the program said:"
