@@ -321,7 +321,7 @@ choose() {
   local menu="$1" position="$2" i
   xdotool windowactivate --sync "$main_window" 2> /dev/null
   xdotool mousemove --window "$main_window" 12 10 click 1
-  sleep 0.4
+  sleep 0.8
   if [ "$menu" = 0 ]; then
     xdotool key Down
   else
@@ -341,14 +341,17 @@ dialog() {
   shift 4
   choose "$menu" "$position" "$name"
   id="$(wait_window "$title" 10)"
-  if [ -z "$id" ]; then
-    # On a loaded X server the Return that picks the entry is now and then lost while the
-    # menu still shows it chosen: the operator closes the menu and picks the entry again.
+  local attempt
+  for attempt in again once-more; do
+    [ -z "$id" ] || break
+    # On a loaded X server the click that opens the menu, or the Return that picks the
+    # entry, is now and then lost: the operator closes whatever is open and picks again.
     shot "$name-not-picked"
     xdotool key Escape Escape
-    choose "$menu" "$position" "$name-again"
+    sleep 1
+    choose "$menu" "$position" "$name-$attempt"
     id="$(wait_window "$title" 10)"
-  fi
+  done
   shot "$name"
   if [ -z "$id" ]; then
     fail "$name: no window \"$title\" appeared"
