@@ -21,8 +21,10 @@
 #   deposition   a Y-type deposition with the values typed, its set file, register and graph
 #   dipping      a dipping run and a typed script
 #   windows      every window docked and floating, closed and back again: the isotherm
-#                window, the first seven pages of the dock area, the View menu's own windows
+#                window and the first four pages of the dock area
+#   windows-middle  the same for the next four pages of the dock area
 #   windows-rest the same for the other pages of the dock area
+#   view-windows the View menu's own windows, closed and opened again from the menu
 # Each part ends with File > Exit, which must end the process and leave zel.ini written.
 # usage: operator-session.sh PROGRAM_FOLDER SCREENSHOT_FOLDER SOURCE_FOLDER PART
 set -uo pipefail
@@ -30,7 +32,7 @@ bin="$1"
 shots="$2"
 source_dir="$3"
 part="${4:-}"
-parts=(calibration menus views isotherm accessories deposition dipping windows windows-rest)
+parts=(calibration menus views isotherm accessories deposition dipping windows windows-middle windows-rest view-windows)
 case " ${parts[*]} " in
   *" $part "*) ;;
   *)
@@ -852,11 +854,10 @@ close_window() {
 }
 # The dock area's pages are gone through in two sessions: the first seven in one, the
 # others in the second, each starting from the dock area as the program opens it.
-part_windows() {
-  every_window 0 7
-  view_windows
-}
-part_windows_rest() { every_window 7 0; }
+part_windows() { every_window 0 4; }
+part_windows_middle() { every_window 4 4; }
+part_windows_rest() { every_window 8 0; }
+part_view_windows() { view_windows; }
 # every_window FROM COUNT: the pages of the dock area from the FROM-th tab on (from 0), COUNT
 # of them, or (COUNT 0) all up to the last.
 every_window() {
