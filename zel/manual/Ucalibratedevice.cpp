@@ -843,7 +843,7 @@ std::vector<TSentValue> TFCalibrateDevice::PumpCalibrationValues()
     return {
         {edPerilstaticPumpSpeed, page + lblPumpSpeed->GetCaption(), &pump, nullptr, pump.GetFlowCoeff()},
         {edPerilstaticPumpRevs, page + lblPumpRevs->GetCaption(), nullptr,
-         [&pump](double Revolutions) { return pump.RevToSteps(Revolutions); }},
+         [](double Revolutions) { return CalibrateParam.perilstaticPump.RevToSteps(Revolutions); }},
     };
 }
 
