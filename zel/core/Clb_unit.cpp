@@ -51,6 +51,15 @@ bool ReadClbInteger(TIniFile* Ini, const std::string& Section, const std::string
 
 // ---- line unit ----
 
+std::string ClbLineFault(const TClbLinePoints& Points)
+{
+    for (double value : {Points.shMin, Points.shMax, Points.hwMin, Points.hwMax})
+        if (!std::isfinite(value)) return "A value is not a number: the two points make no calibration.";
+    if (Points.hwMin == Points.hwMax) return "The two readings are equal: they make no calibration.";
+    if (Points.shMin == Points.shMax) return "The two values are equal: they make no calibration.";
+    return "";
+}
+
 TClbLineUnit::TClbLineUnit(double ShMin, double ShMax, double HwMin, double HwMax)
     : autoRecalc(true), shMin(ShMin), shMax(ShMax), hwMin(HwMin), hwMax(HwMax)
 {
@@ -77,7 +86,47 @@ void TClbLineUnit::Load(TIniFile* Ini, const std::string& Section, const ICalibr
     ReadClbFloat(Ini, Section, name + ".shMax", shMax);
     ReadClbFloat(Ini, Section, name + ".hwMin", hwMin);
     ReadClbFloat(Ini, Section, name + ".hwMax", hwMax);
+    // A stored line that makes no calibration would turn every reading into an absurd
+    // value: the unit keeps the default line instead, and the reason is kept for the
+    // operator. The file keeps what it holds until the unit is calibrated again.
+    loadFault = ClbLineFault(Points());
+    if (!loadFault.empty()) {
+        const TClbLineUnit fresh;
+        Assign(Defaults && dynamic_cast<const TClbLineUnit*>(Defaults) ? Defaults : &fresh);
+    }
     Recalc();
+}
+
+std::string TClbLineUnit::TakePoint(TClbPoint Point, double Value)
+{
+    TClbLinePoints points = Points();
+    switch (Point) {
+    case TClbPoint::ShMin:
+        points.shMin = Value;
+        break;
+    case TClbPoint::ShMax:
+        points.shMax = Value;
+        break;
+    case TClbPoint::HwMin:
+        points.hwMin = Value;
+        break;
+    case TClbPoint::HwMax:
+        points.hwMax = Value;
+        break;
+    }
+    return TakePoints(points);
+}
+
+std::string TClbLineUnit::TakePoints(const TClbLinePoints& Points)
+{
+    std::string fault = ClbLineFault(Points);
+    if (!fault.empty()) return fault;
+    shMin = Points.shMin;
+    shMax = Points.shMax;
+    hwMin = Points.hwMin;
+    hwMax = Points.hwMax;
+    Recalc();
+    return "";
 }
 
 void TClbLineUnit::Save(TIniFile* Ini, const std::string& Section)
@@ -187,6 +236,12 @@ void TClbBallance::SetFromDeviceRecord(std::uint32_t HwMin, std::uint32_t ShMin1
     Recalc();
 }
 
+TClbLinePoints TClbBallance::PointsOfDeviceRecord(const TClbCoeff& Record)
+{
+    return {Record.shMin * 0.1, Record.shMax * 0.1, static_cast<double>(Record.hwMin),
+            static_cast<double>(Record.hwMax)};
+}
+
 // ---- temperature ----
 
 double TClbTemperature::ShToHw(double Degrees) { return (10 * Degrees - shMin) / k + hwMin; }
@@ -204,7 +259,19 @@ void TClbModule::Load(const std::string& FileName)
     badKeys.clear();
     TClbBadKeyScope scope(badKeys);
     TIniFile ini(FileName);
-    for (ICalibrateUnit* unit : units) unit->Load(&ini, section, &defaultUnit);
+    unsoundUnits.clear();
+    for (ICalibrateUnit* unit : units) {
+        unit->Load(&ini, section, &defaultUnit);
+        if (const auto* line = dynamic_cast<const TClbLineUnit*>(unit); line && !line->LoadFault().empty())
+            unsoundUnits.push_back("\"" + line->GetName() + "\": " + line->LoadFault());
+    }
+}
+
+std::vector<std::string> TClbModule::TakeUnsoundUnits()
+{
+    std::vector<std::string> taken;
+    taken.swap(unsoundUnits);
+    return taken;
 }
 
 void TClbModule::Save(const std::string& FileName)

@@ -87,6 +87,20 @@ protected:
     std::string name;
 };
 
+// The four numbers of a two-point calibration line.
+struct TClbLinePoints {
+    double shMin;
+    double shMax;
+    double hwMin;
+    double hwMax;
+};
+enum class TClbPoint { ShMin, ShMax, HwMin, HwMax };
+
+// Why two points make no calibration line, or "" when they make one. Two equal device
+// readings give no slope at all, and two equal references a slope of 0, which turns every
+// reading into one value; a point that is no finite number makes no line either.
+std::string ClbLineFault(const TClbLinePoints& Points);
+
 // A straight line through two calibration points; k is physical units per device count.
 class TClbLineUnit : public TClbNamed<IClbLineUnit> {
 public:
@@ -118,6 +132,17 @@ public:
     double GetHwRange() override { return hwMax - hwMin; }
     void SetHwRange(double Value) override;
 
+    TClbLinePoints Points() const { return {shMin, shMax, hwMin, hwMax}; }
+    // Every calibration step of the program goes through here: the point is taken when the
+    // line it makes with the other three is sound, and "" comes back; otherwise nothing
+    // changes and the reason comes back.
+    std::string TakePoint(TClbPoint Point, double Value);
+    // The same for all four points at once (a record read from the instrument).
+    std::string TakePoints(const TClbLinePoints& Points);
+    // Why the line stored in the settings file at the last Load could not be used (the unit
+    // then kept the default line), or "".
+    const std::string& LoadFault() const { return loadFault; }
+
 protected:
     void RecalcIfAuto();
     // A range end changed: the slope follows when it recalculates on its own.
@@ -133,6 +158,7 @@ protected:
     double hwMin = 0;
     double hwMax = 100;
     double k = 1;
+    std::string loadFault;
 };
 
 // A proportional factor: hw = sh / k.
@@ -177,6 +203,8 @@ public:
     double HwToSP(double Hw, bool LimitDecimals);
     TClbCoeff GetDeviceRecord();
     void SetFromDeviceRecord(std::uint32_t HwMin, std::uint32_t ShMin10, std::uint32_t HwMax, std::uint32_t ShMax10);
+    // The line a record of the instrument describes, as SetFromDeviceRecord reads it.
+    static TClbLinePoints PointsOfDeviceRecord(const TClbCoeff& Record);
 };
 
 // A temperature sensor whose line runs in tenths of a degree; conversions take degrees.
@@ -209,12 +237,16 @@ public:
     const std::string& Section() const { return section; }
     // Keys whose text was not a number at the last Load; each kept its previous value.
     const std::vector<std::string>& BadKeys() const { return badKeys; }
+    // The units whose stored line could not be used at the last Load, each as its name and
+    // the reason, given once: the list is empty afterwards.
+    std::vector<std::string> TakeUnsoundUnits();
 
 protected:
     TClbUnits units;
     TClbLineUnit defaultUnit{0, 65535, 0, 65535};
     std::string section = "Calibrate";
     std::vector<std::string> badKeys;
+    std::vector<std::string> unsoundUnits;
 };
 
 // Notes the bad keys of the reads made while it lives into List (GUI thread only).

@@ -19,6 +19,9 @@ void ActivateMainDockPage(const std::string& Caption);
 // The main window's menu command that connects the instrument, as its menu reads now
 // ("Device > Connect"); the program's own words without a main window.
 std::string ConnectCommandPath();
+// Whether the readings shown are the instrument's present ones (false without a main
+// window, which alone receives its reports).
+bool MainReadingsLive();
 // Loads the language file and applies it to every window.
 void ChangeMainLanguage(const std::string& Path);
 // The window the link's script notices go to while a script or its dry run runs; without

@@ -232,7 +232,7 @@ const std::vector<TWindowPattern>& Patterns()
          .ViewAction = "AViewCalibrate",
          .RefreshesReadings = true,
          .TranslatesOnLanguageChange = true,
-         .Notices = {{hlnMotionState}, {hlnDrivesStopped}}},
+         .Notices = {{hlnMotionState}, {hlnDrivesStopped}, {hlnDeviceState}}},
         {.Kind = K::DepositionFB,
          .SettingsSection = "DepositionFB",
          .PlacementSection = "DepositionFB",

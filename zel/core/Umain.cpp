@@ -947,6 +947,8 @@ void HideViewAction(TToolWindowKind Kind)
 
 TDockSite* MainDockArea() { return FMain ? FMain->pgcDock : nullptr; }
 
+bool MainReadingsLive() { return FMain && FMain->ReadingsLive(); }
+
 void ShowMainDockPanel()
 {
     if (FMain) FMain->ShowDockPanel();
@@ -1278,6 +1280,7 @@ void TFMain::ShowReadings()
         if (!Readings) return;
         if (!FReadingsLive) {
             for (TControl* control : Readings->ReadingControls()) control->SetText("");
+            Readings->ReadingsStopped();
         } else if (Window->GetVisible()) {
             Readings->RefreshIndicators();
         }

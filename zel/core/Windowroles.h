@@ -54,6 +54,9 @@ public:
     // The controls whose text is a reading of the device state (not a setting or a
     // calibration value the window also shows).
     virtual std::vector<TControl*> ReadingControls() const = 0;
+    // The readings stopped being live: a window that was waiting for a reading to take
+    // gives up its wait rather than take a later one of another moment.
+    virtual void ReadingsStopped() {}
 
 protected:
     ~IReadingsWindow() = default;

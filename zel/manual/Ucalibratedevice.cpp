@@ -1,5 +1,7 @@
 #include "zel/manual/Ucalibratedevice.h"
 #include "platform/ui/ControlBuilder.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
 
 #include <cmath>
 #include <string>
@@ -10,8 +12,8 @@
 #include "zel/core/Sentvalues.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
-#include "zel/core/Sentvalues.h"
 #include "zel/core/Instrument.h"
+#include "zel/core/Livereading.h"
 #include "zel/core/Notices.h"
 #include "zel/core/Ustatus.h"
 #include "zel/core/Uwait.h"
@@ -76,12 +78,29 @@ KVC::TKvEdit* MakeFloatEdit(TComponent* Owner, TWinControl* Parent, const char* 
 
 std::string IntText(double Value) { return std::to_string(DoubleToInt32(Value)); }
 
+// Where a calibration step that was refused says why, beside the step.
+TLabel* MakeRefusalLabel(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                         int Height)
+{
+    auto* label = MakeControl<TLabel>(Owner, Parent, Name, "", Left, Top, Width, Height);
+    label->AutoSize = false;
+    label->SetWordWrap(true);
+    label->SetBounds(Left, Top, Width, Height);
+    return label;
+}
+
+std::string ShownText(const std::string& Text) { return GetResString(Text, Text); }
+
 }  // namespace
 
 TFCalibrateDevice::TFCalibrateDevice(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::Calibration)
 {
     Name = "FCalibrateDevice";
-    HandleNotice(hlnMotionState, [this](LPARAM P) { ShowMotionState(NoticeNumber(P)); });
+    HandleNotice(hlnMotionState, [this](LPARAM P) {
+        FollowBarriers(NoticeNumber(P));
+        ShowMotionState(NoticeNumber(P));
+    });
+    HandleNotice(hlnDeviceState, [this](LPARAM) { TakeBarrierEnds(); });
     HandleNotice(hlnDrivesStopped, [this](LPARAM) {
         OnDrivesStopped();
         ShowMotionState(0);
@@ -163,7 +182,7 @@ void TFCalibrateDevice::BuildPageLB()
     lblPlateB = MakeControl<TLabel>(this, GBCurrentStatus, "lblPlateB", "PD (B), V", 8, 80, 80, 16);
     txtPlateB = MakeControl<TLabel>(this, GBCurrentStatus, "txtPlateB", "0", 92, 80, 70, 16);
 
-    GBBallance = MakeControl<TGroupBox>(this, tsLB, "GBBallance", "Ballance", 8, 166, 300, 110);
+    GBBallance = MakeControl<TGroupBox>(this, tsLB, "GBBallance", "Ballance", 8, 166, 440, 110);
     BBBalanceTopLevel = MakeControl<TButton>(this, GBBallance, "BBBalanceTopLevel", "Air", 8, 20, 60, 23);
     BBBalanceTopLevel->OnClick = [this](TObject* S) { BBBalanceTopLevelClick(S); };
     BBBalanceBottomLevel = MakeControl<TButton>(this, GBBallance, "BBBalanceBottomLevel", "Liquid", 8, 64, 60, 23);
@@ -178,6 +197,7 @@ void TFCalibrateDevice::BuildPageLB()
     txtBalanceTopADC = MakeControl<TLabel>(this, GBBallance, "txtBalanceTopADC", "0", 150, 44, 70, 16);
     lblBalanceBottomADC = MakeControl<TLabel>(this, GBBallance, "lblBalanceBottomADC", "Sensor ADC", 76, 88, 70, 16);
     txtBalanceBottomADC = MakeControl<TLabel>(this, GBBallance, "txtBalanceBottomADC", "0", 150, 88, 70, 16);
+    txtBalanceRefusal = MakeRefusalLabel(this, GBBallance, "txtBalanceRefusal", 226, 20, 206, 80);
 
     SBGetCalibrate = MakeControl<TButton>(this, tsLB, "SBGetCalibrate", "Get calibrate from device", 8, 284, 170, 25);
     SBGetCalibrate->OnClick = [this](TObject* S) { SBGetCalibrateClick(S); };
@@ -277,6 +297,7 @@ void TFCalibrateDevice::BuildPageDoser()
         MakeControl<TLabel>(this, GBDoserBallance, "lblDoserBallanceBottomADC", "Sensor ADC", 76, 88, 70, 16);
     txtDoserBallanceBottomADC =
         MakeControl<TLabel>(this, GBDoserBallance, "txtDoserBallanceBottomADC", "0", 150, 88, 70, 16);
+    txtDoserBallanceRefusal = MakeRefusalLabel(this, tsDoser, "txtDoserBallanceRefusal", 8, 124, 440, 48);
 
     GBDoserCurrentStatus =
         MakeControl<TGroupBox>(this, tsDoser, "GBDoserCurrentStatus", "Current status", 266, 8, 180, 100);
@@ -352,6 +373,7 @@ void TFCalibrateDevice::PrepareWindow()
         KeepOnDeviceSpeed(speed.Edit, *speed.Speed, speed.Share);
     };
     ShowCalibration();
+    TellUnsoundCalibrations();
     // The captions that follow set the type selector to its first entry, whose entries
     // this already shows.
     cbbPerilstaticPumpCalibrationTypeChange(cbbPerilstaticPumpCalibrationType);
@@ -483,72 +505,94 @@ void TFCalibrateDevice::CalibrationChanged() { SBStoreCalibrate->SetEnabled(true
 
 void TFCalibrateDevice::SendBalanceCalibration() { HlProvider.SetCLBCoeff(CalibrateParam.ballance.GetDeviceRecord()); }
 
+bool TFCalibrateDevice::TakeBalancePoint(TClbBallance& Balance, TClbPoint Point, double Value, TLabel* Reason)
+{
+    const std::string fault = Balance.TakePoint(Point, Value);
+    static const char* const Kept = "The calibration is as it was.";
+    Reason->SetCaption(fault.empty() ? "" : ShownText(fault) + " " + ShownText(Kept));
+    // A refused value leaves its field showing the calibration that still holds.
+    ShowCalibration();
+    if (!fault.empty()) return false;
+    CalibrationChanged();
+    return true;
+}
+
+void TFCalibrateDevice::TakeMainBalancePoint(TClbPoint Point, double Value)
+{
+    if (TakeBalancePoint(CalibrateParam.ballance, Point, Value, txtBalanceRefusal)) SendBalanceCalibration();
+}
+
 void TFCalibrateDevice::BBBalanceTopLevelClick(TObject*)
 {
-    CalibrateParam.ballance.SetHwMin(DeviceState.balance);
-    SendBalanceCalibration();
-    ShowCalibration();
-    CalibrationChanged();
+    if (!CheckLiveReading()) return;
+    TakeMainBalancePoint(TClbPoint::HwMin, DeviceState.balance);
 }
 
 void TFCalibrateDevice::BBBalanceBottomLevelClick(TObject*)
 {
-    CalibrateParam.ballance.SetHwMax(DeviceState.balance);
-    SendBalanceCalibration();
-    ShowCalibration();
-    CalibrationChanged();
+    if (!CheckLiveReading()) return;
+    TakeMainBalancePoint(TClbPoint::HwMax, DeviceState.balance);
 }
 
 void TFCalibrateDevice::EDBalanceTopLevelEnterValue(TObject*)
 {
-    CalibrateParam.ballance.SetShMin(EDBalanceTopLevel->GetValueFloat());
-    SendBalanceCalibration();
-    CalibrationChanged();
+    TakeMainBalancePoint(TClbPoint::ShMin, EDBalanceTopLevel->GetValueFloat());
 }
 
 void TFCalibrateDevice::EDBalanceBottomLevelEnterValue(TObject*)
 {
-    CalibrateParam.ballance.SetShMax(EDBalanceBottomLevel->GetValueFloat());
-    SendBalanceCalibration();
-    CalibrationChanged();
+    TakeMainBalancePoint(TClbPoint::ShMax, EDBalanceBottomLevel->GetValueFloat());
 }
 
 void TFCalibrateDevice::SBGetCalibrateClick(TObject*)
 {
     const TClbCoeff coeff = HlProvider.GetCLBCoeff();
-    // The query leaves the record all zero when no reply came (or no link is bound); a
-    // record whose two readings coincide makes no line either. Either way the balance
-    // keeps its calibration.
-    if (coeff.hwMin == coeff.hwMax) return;
-    CalibrateParam.ballance.SetFromDeviceRecord(coeff.hwMin, coeff.shMin, coeff.hwMax, coeff.shMax);
+    // The query leaves the record all zero when no reply came (or no link is bound): the
+    // balance keeps its calibration. A record that makes no line is refused as a step is.
+    if (coeff.hwMin == 0 && coeff.shMin == 0 && coeff.hwMax == 0 && coeff.shMax == 0) return;
+    const std::string fault = CalibrateParam.ballance.TakePoints(TClbBallance::PointsOfDeviceRecord(coeff));
+    static const char* const Kept = "The calibration is as it was.";
+    txtBalanceRefusal->SetCaption(fault.empty() ? "" : ShownText(fault) + " " + ShownText(Kept));
     ShowCalibration();
-    CalibrationChanged();
+    if (fault.empty()) CalibrationChanged();
 }
 
 void TFCalibrateDevice::btnDoserBallanceTopClick(TObject*)
 {
-    CalibrateParam.doserBallance.SetHwMin(DeviceState.doserBalance);
-    ShowCalibration();
-    CalibrationChanged();
+    if (!CheckLiveReading()) return;
+    TakeBalancePoint(CalibrateParam.doserBallance, TClbPoint::HwMin, DeviceState.doserBalance,
+                     txtDoserBallanceRefusal);
 }
 
 void TFCalibrateDevice::btnDoserBallanceBottomClick(TObject*)
 {
-    CalibrateParam.doserBallance.SetHwMax(DeviceState.doserBalance);
-    ShowCalibration();
-    CalibrationChanged();
+    if (!CheckLiveReading()) return;
+    TakeBalancePoint(CalibrateParam.doserBallance, TClbPoint::HwMax, DeviceState.doserBalance,
+                     txtDoserBallanceRefusal);
 }
 
 void TFCalibrateDevice::edDoserBallanceTopEnterValue(TObject*)
 {
-    CalibrateParam.doserBallance.SetShMin(edDoserBallanceTop->GetValueFloat());
-    CalibrationChanged();
+    TakeBalancePoint(CalibrateParam.doserBallance, TClbPoint::ShMin, edDoserBallanceTop->GetValueFloat(),
+                     txtDoserBallanceRefusal);
 }
 
 void TFCalibrateDevice::edDoserBallanceBottomEnterValue(TObject*)
 {
-    CalibrateParam.doserBallance.SetShMax(edDoserBallanceBottom->GetValueFloat());
-    CalibrationChanged();
+    TakeBalancePoint(CalibrateParam.doserBallance, TClbPoint::ShMax, edDoserBallanceBottom->GetValueFloat(),
+                     txtDoserBallanceRefusal);
+}
+
+void TFCalibrateDevice::TellUnsoundCalibrations()
+{
+    const std::vector<std::string> unsound = CalibrateParam.TakeUnsoundUnits();
+    if (unsound.empty()) return;
+    static const char* const Intro = "A stored calibration cannot be used:";
+    static const char* const Default =
+        "The default calibration is used in its place until it is calibrated again in the Calibrate Device window.";
+    std::string text = ShownText(Intro);
+    for (const std::string& unit : unsound) text += "\n" + unit;
+    Application->MessageBox(text + "\n" + ShownText(Default), Application->Title, MB_OK | MB_ICONWARNING);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -588,10 +632,12 @@ void TFCalibrateDevice::CloseWaitBox()
 
 void TFCalibrateDevice::StartAutoCalibration()
 {
-    // Without the instrument the barriers would never report their ends: no wait begins.
-    if (WaitBox || !CheckInstrumentConnected()) return;
+    // Without the instrument the barriers would never report their ends, and without its
+    // readings no end could be read: no wait begins.
+    if (WaitBox || !CheckInstrumentConnected() || !CheckLiveReading()) return;
     ShowWaitBox();
     AutoCalState = 1;
+    BarrierRuns = {};
     SavedBarrier1SpeedCode = ManualBarrierSpeedCode(1);
     SavedBarrier2SpeedCode = ManualBarrierSpeedCode(2);
     TLinearMotion& barrier1 = CalibrateParam.barrier1;
@@ -631,31 +677,109 @@ void TFCalibrateDevice::ShowMotionState(int MotionCode)
 
 void TFCalibrateDevice::OnDrivesStopped()
 {
-    if (PumpCalRunning) {
-        StopPumpCalibration();
-        return;
+    // The instrument reports the stop of each drive on its own, so a drives-stopped report
+    // says nothing of the other barrier: the auto calibration follows the barriers' own
+    // motion reports (FollowBarriers).
+    if (PumpCalRunning) StopPumpCalibration();
+}
+
+void TFCalibrateDevice::FollowBarriers(int MotionCode)
+{
+    if (AutoCalState == 0) return;
+    const TMotionDrive drives[2] = {TMotionDrive::Barrier1, TMotionDrive::Barrier2};
+    for (std::size_t i = 0; i < 2; ++i) {
+        TBarrierRun& run = BarrierRuns[i];
+        switch (MotionOf(drives[i], MotionCode)) {
+        case TDriveMotion::FirstWay:
+        case TDriveMotion::SecondWay:
+            run = {true, false};
+            break;
+        case TDriveMotion::Stands:
+            // A stop reported before this run's start is an earlier move's.
+            run.Stands = run.Moved;
+            break;
+        case TDriveMotion::Unrelated:
+            break;
+        }
     }
+}
+
+bool TFCalibrateDevice::BarriersStand() const
+{
+    return BarrierRuns[0].Stands && BarrierRuns[1].Stands;
+}
+
+void TFCalibrateDevice::TakeBarrierEnds()
+{
+    // The positions are read from the first live report after both barriers stood, so
+    // that they are where the barriers stopped, not where a report caught them running.
+    if (AutoCalState == 0 || !BarriersStand() || !ReadingsLive()) return;
+    BarrierRuns = {};
     if (AutoCalState == 1) {
+        Barrier1MinPos = DeviceState.barrier1Pos;
+        Barrier2MinPos = DeviceState.barrier2Pos;
         AutoCalState = 2;
+        // Closing the trough: each barrier runs until it stops at its end.
         HlProvider.Barrier1MoveLeft(0);
         HlProvider.Barrier2MoveRight(0);
-    } else if (AutoCalState == 2) {
-        RestoreBarrierSpeeds();
-        Barrier1MaxPos = DeviceState.barrier1Pos;
-        Barrier2MaxPos = DeviceState.barrier2Pos;
-        AutoCalState = 0;
-        CloseWaitBox();
-        for (auto [unit, max] : {std::pair{&CalibrateParam.barrier1, Barrier1MaxPos},
-                                 std::pair{&CalibrateParam.barrier2, Barrier2MaxPos}}) {
-            unit->SetHwMax(max);
-            unit->SetHwMin(0);
-            unit->Recalc();
-        }
-        ShowCalibration();
-        CalibrationChanged();
-        HlProvider.Barrier1MoveRight(0);
-        HlProvider.Barrier2MoveLeft(0);
+        return;
     }
+    Barrier1MaxPos = DeviceState.barrier1Pos;
+    Barrier2MaxPos = DeviceState.barrier2Pos;
+    const std::string fault = BarrierEndsFault();
+    if (!fault.empty()) {
+        EndAutoCalibration(fault);
+        return;
+    }
+    RestoreBarrierSpeeds();
+    AutoCalState = 0;
+    CloseWaitBox();
+    for (auto [unit, max] : {std::pair{&CalibrateParam.barrier1, Barrier1MaxPos},
+                             std::pair{&CalibrateParam.barrier2, Barrier2MaxPos}}) {
+        unit->SetHwMax(max);
+        unit->SetHwMin(0);
+        unit->Recalc();
+    }
+    ShowCalibration();
+    CalibrationChanged();
+    HlProvider.Barrier1MoveRight(0);
+    HlProvider.Barrier2MoveLeft(0);
+}
+
+std::string TFCalibrateDevice::BarrierEndsFault() const
+{
+    const std::int32_t open[2] = {Barrier1MinPos, Barrier2MinPos};
+    const std::int32_t closed[2] = {Barrier1MaxPos, Barrier2MaxPos};
+    for (int i = 0; i < 2; ++i) {
+        // A closed end at 0, or not beyond the open end, is no travel of a trough.
+        if (closed[i] > 0 && closed[i] > open[i]) continue;
+        char text[200];
+        static const char* const NoTravel = "Barrier %d stopped closed at %d steps, not beyond its open end at %d steps.";
+        std::snprintf(text, sizeof text, ShownText(NoTravel).c_str(), i + 1, static_cast<int>(closed[i]),
+                      static_cast<int>(open[i]));
+        return text;
+    }
+    return "";
+}
+
+void TFCalibrateDevice::EndAutoCalibration(const std::string& Reason)
+{
+    AutoCalState = 0;
+    BarrierRuns = {};
+    CloseWaitBox();
+    RestoreBarrierSpeeds();
+    HlProvider.Barrier1Stop();
+    HlProvider.Barrier2Stop();
+    static const char* const Title = "Auto calibrate square";
+    static const char* const Kept = "The calibration is as it was and the barriers were stopped.";
+    Application->MessageBox(ShownText(Title) + ": " + Reason + "\n" + ShownText(Kept), Application->Title,
+                            MB_OK | MB_ICONERROR);
+}
+
+void TFCalibrateDevice::ReadingsStopped()
+{
+    static const char* const Lost = "the device's readings stopped (the connection was lost or it does not respond).";
+    if (AutoCalState != 0) EndAutoCalibration(ShownText(Lost));
 }
 
 void TFCalibrateDevice::CancelAutoCalibration()
@@ -671,6 +795,7 @@ void TFCalibrateDevice::CancelAutoCalibration()
     HlProvider.Barrier1Stop();
     HlProvider.Barrier2Stop();
     AutoCalState = 0;
+    BarrierRuns = {};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -729,11 +854,12 @@ void TFCalibrateDevice::btnDipperRotatorPosLBClick(TObject* Sender)
 {
     auto* button = dynamic_cast<TControl*>(Sender);
     if (!button) return;
+    if (!CheckLiveReading()) return;
     const int ring = static_cast<int>(button->Tag);
     const int position = DeviceState.dipperRotatorPos;
     CalibrateParam.dipperRotator.SetRingPos(ring, position);
     LogFile.RingLine("\n\nset ring %d pos: %X", ring, position);
-    RefreshIndicators();
+    RefreshLiveReadings(*this);
 }
 
 void TFCalibrateDevice::btnDipperLevelLiquidClick(TObject*)
@@ -743,7 +869,8 @@ void TFCalibrateDevice::btnDipperLevelLiquidClick(TObject*)
 
 void TFCalibrateDevice::btnDipperLevelRotationClick(TObject*)
 {
-    if (TFManualCtrl* manual = ManualWindow()) manual->SetLblDipperUpLimit(DeviceState.dipperPos);
+    TFManualCtrl* manual = ManualWindow();
+    if (manual && CheckLiveReading()) manual->SetLblDipperUpLimit(DeviceState.dipperPos);
 }
 
 void TFCalibrateDevice::btnDipperMoveUpClick(TObject*)

@@ -15,6 +15,7 @@
 #include "platform/ui/RxSpin.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Timers.h"
+#include "zel/core/Clb_unit.h"
 #include "zel/core/Toolwindow.h"
 #include "zel/core/Windowroles.h"
 #include "zel/manual/Celledit.h"
@@ -63,6 +64,8 @@ public:
     KVC::TKvEdit *EDBalanceTopLevel, *EDBalanceBottomLevel;
     TLabel *lblBalanceTopUnit, *lblBalanceBottomUnit;
     TLabel *lblBalanceTopADC, *txtBalanceTopADC, *lblBalanceBottomADC, *txtBalanceBottomADC;
+    // Why the last step of the balance's line was refused; empty after a step it took.
+    TLabel* txtBalanceRefusal;
     // Page "LB": square.
     TGroupBox* GBSquare;
     TButton *BBSquareMax, *BBSquareMin;
@@ -100,6 +103,7 @@ public:
     KVC::TKvEdit *edDoserBallanceTop, *edDoserBallanceBottom;
     TLabel *lblDoserBallanceTopUnit, *lblDoserBallanceBottomUnit;
     TLabel *lblDoserBallanceTopADC, *txtDoserBallanceTopADC, *lblDoserBallanceBottomADC, *txtDoserBallanceBottomADC;
+    TLabel* txtDoserBallanceRefusal;
     TGroupBox* GBDoserCurrentStatus;
     TLabel *lblDoserSensorADC, *txtDoserSensorADC;
     TLabel *lblDoserPlateA, *txtDoserPlateA, *lblDoserPlateB, *txtDoserPlateB;
@@ -114,9 +118,11 @@ public:
     TLabel *txtPumpVolumePerRev, *txtPumpMinSpeed, *txtPumpMaxSpeed;
     TTimer* tmrPeristalticPump;
 
-    // Barrier auto calibration: 0 idle, 1 opening, 2 closing.
+    // Barrier auto calibration: 0 idle, 1 opening, 2 closing. The positions of both
+    // barriers where they stood at the open and at the closed end.
     int AutoCalState = 0;
-    std::uint32_t Barrier1MaxPos = 0, Barrier2MaxPos = 0;
+    std::int32_t Barrier1MinPos = 0, Barrier2MinPos = 0;
+    std::int32_t Barrier1MaxPos = 0, Barrier2MaxPos = 0;
     std::uint32_t SavedBarrier1SpeedCode = 0, SavedBarrier2SpeedCode = 0;
     // The wait box of a running auto or pump calibration; it frees itself when closed.
     TFWait* WaitBox = nullptr;
@@ -144,6 +150,8 @@ public:
                 txtPumpCurrentRevs};
     }
     void ApplyLanguage() override;
+    // The readings stopped being live: an auto calibration under way ends, taking nothing.
+    void ReadingsStopped() override;
     void OnDrivesStopped();
     void ShowMotionState(int MotionCode);
     void CancelAutoCalibration() override;
@@ -210,6 +218,28 @@ private:
     // The main balance's line went to the instrument as its "CLBCoeff=" record.
     void SendBalanceCalibration();
     void StartAutoCalibration();
+    // A barrier's run of the auto calibration: whether it reported moving since the run
+    // was sent, and then standing.
+    struct TBarrierRun {
+        bool Moved = false;
+        bool Stands = false;
+    };
+    std::array<TBarrierRun, 2> BarrierRuns{};
+    void FollowBarriers(int MotionCode);
+    bool BarriersStand() const;
+    // Once both barriers stand, the next live report gives their positions: the open end
+    // starts the closing run, the closed end ends the calibration.
+    void TakeBarrierEnds();
+    // Why the measured ends make no trough, or "".
+    std::string BarrierEndsFault() const;
+    // Ends an auto calibration without taking anything, and tells why.
+    void EndAutoCalibration(const std::string& Reason);
+    // One step of a balance's two-point line: true when taken (and shown); otherwise its
+    // reason shows in Reason and nothing changed.
+    bool TakeBalancePoint(TClbBallance& Balance, TClbPoint Point, double Value, TLabel* Reason);
+    void TakeMainBalancePoint(TClbPoint Point, double Value);
+    // The stored calibrations that could not be used, told once.
+    void TellUnsoundCalibrations();
     void StartPumpCalibration();
     // What a pump calibration sends: the pump's speed in revolutions a minute of the pump
     // head (after its gear), and the revolutions to turn.

@@ -7,6 +7,7 @@
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
+#include "zel/core/Livereading.h"
 #include "zel/core/Notices.h"
 #include "zel/core/Ustatus.h"
 #include "zel/core/Windowroles.h"
@@ -452,6 +453,7 @@ void TFManualCtrl::btnHomePositionClick(TObject*)
 
 void TFManualCtrl::btnBDipUpClick(TObject*)
 {
+    if (!CheckLiveReading()) return;
     const int position = DeviceState.dipperPos;
     if (auto* dipping = DippingWindow()) dipping->SetDipperUpLimit(CalibrateParam.dipper.HwToSh(position));
     SetDipperUpLimit(position);
@@ -459,6 +461,7 @@ void TFManualCtrl::btnBDipUpClick(TObject*)
 
 void TFManualCtrl::btnBDipDownClick(TObject*)
 {
+    if (!CheckLiveReading()) return;
     const int position = DeviceState.dipperPos;
     if (auto* dipping = DippingWindow()) dipping->SetDipperDownLimit(CalibrateParam.dipper.HwToSh(position));
     SetDipperDownLimit(position);
@@ -474,6 +477,7 @@ void TFManualCtrl::SetDippingLimits()
 
 void TFManualCtrl::btnBDipZeroClick(TObject*)
 {
+    if (!CheckLiveReading()) return;
     // The limits stay in steps: only their millimetre readings move with the new zero.
     CalibrateParam.dipper.SetZeroHw(DeviceState.dipperPos);
     btnBDipUp->SetCaption(FormatLimitCaption(UpCaption, DipperUpLimit));

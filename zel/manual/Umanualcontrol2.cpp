@@ -13,6 +13,7 @@
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Sentvalues.h"
 #include "zel/core/Instrument.h"
+#include "zel/core/Livereading.h"
 #include "zel/core/Notices.h"
 #include "zel/core/Syringe.h"
 #include "zel/core/Ustatus.h"
@@ -434,11 +435,15 @@ void TFManualCtrl2::btnDoserStopClick(TObject*)
 
 void TFManualCtrl2::btnDoserZeroClick(TObject*)
 {
+    if (!CheckLiveReading()) return;
     CalibrateParam.doser.SetZeroHw(DeviceState.doserPos);
-    RefreshIndicators();
+    RefreshLiveReadings(*this);
 }
 
-void TFManualCtrl2::btnTapeZeroClick(TObject*) { CalibrateParam.tape.SetZeroHw(DeviceState.tapePos); }
+void TFManualCtrl2::btnTapeZeroClick(TObject*)
+{
+    if (CheckLiveReading()) CalibrateParam.tape.SetZeroHw(DeviceState.tapePos);
+}
 
 void TFManualCtrl2::btnBBalZeroClick(TObject*)
 {

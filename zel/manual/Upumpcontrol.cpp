@@ -11,6 +11,7 @@
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Sentvalues.h"
 #include "zel/core/Instrument.h"
+#include "zel/core/Livereading.h"
 #include "zel/core/Notices.h"
 #include "zel/core/Ustatus.h"
 #include "zel/manual/DriveMotion.h"
@@ -419,7 +420,7 @@ void TFPumpCtrl::btnDoserZeroClick(TObject* Sender)
 {
     if (!FManualCtrl2) return;
     FManualCtrl2->btnDoserZeroClick(Sender);
-    RefreshIndicators();
+    RefreshLiveReadings(*this);
 }
 
 void TFPumpCtrl::trbDoserSpeedChange(TObject*)

@@ -11,6 +11,7 @@
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
+#include "zel/core/Livereading.h"
 #include "zel/core/Sentvalues.h"
 #include "zel/core/Windowroles.h"
 
@@ -335,6 +336,7 @@ void TFDepFB::ShowLevels()
 
 void TFDepFB::BDipUpClick(TObject*)
 {
+    if (!CheckLiveReading()) return;
     const int position = static_cast<int>(DeviceState.dipperPos);
     if (auto* deposition = DepositionWindow()) deposition->SetDipperUpLimit(DipperMm(position));
     SetDipperUpLimit(position);
@@ -342,6 +344,7 @@ void TFDepFB::BDipUpClick(TObject*)
 
 void TFDepFB::BDipDownClick(TObject*)
 {
+    if (!CheckLiveReading()) return;
     const int position = static_cast<int>(DeviceState.dipperPos);
     if (auto* deposition = DepositionWindow()) deposition->SetDipperDownLimit(DipperMm(position));
     SetDipperDownLimit(position);
@@ -349,6 +352,7 @@ void TFDepFB::BDipDownClick(TObject*)
 
 void TFDepFB::BDipZeroClick(TObject*)
 {
+    if (!CheckLiveReading()) return;
     // The levels stay in steps: only their millimetre readings move with the new zero, and
     // the instrument, which works in steps, is told nothing.
     CalibrateParam.dipper.SetZeroHw(static_cast<int>(DeviceState.dipperPos));
