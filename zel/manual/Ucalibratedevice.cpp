@@ -560,15 +560,13 @@ void TFCalibrateDevice::SBGetCalibrateClick(TObject*)
 void TFCalibrateDevice::btnDoserBallanceTopClick(TObject*)
 {
     if (!CheckLiveReading()) return;
-    TakeBalancePoint(CalibrateParam.doserBallance, TClbPoint::HwMin, DeviceState.doserBalance,
-                     txtDoserBallanceRefusal);
+    TakeBalancePoint(CalibrateParam.doserBallance, TClbPoint::HwMin, DeviceState.doserBalance, txtDoserBallanceRefusal);
 }
 
 void TFCalibrateDevice::btnDoserBallanceBottomClick(TObject*)
 {
     if (!CheckLiveReading()) return;
-    TakeBalancePoint(CalibrateParam.doserBallance, TClbPoint::HwMax, DeviceState.doserBalance,
-                     txtDoserBallanceRefusal);
+    TakeBalancePoint(CalibrateParam.doserBallance, TClbPoint::HwMax, DeviceState.doserBalance, txtDoserBallanceRefusal);
 }
 
 void TFCalibrateDevice::edDoserBallanceTopEnterValue(TObject*)
@@ -704,10 +702,7 @@ void TFCalibrateDevice::FollowBarriers(int MotionCode)
     }
 }
 
-bool TFCalibrateDevice::BarriersStand() const
-{
-    return BarrierRuns[0].Stands && BarrierRuns[1].Stands;
-}
+bool TFCalibrateDevice::BarriersStand() const { return BarrierRuns[0].Stands && BarrierRuns[1].Stands; }
 
 void TFCalibrateDevice::TakeBarrierEnds()
 {
@@ -734,8 +729,8 @@ void TFCalibrateDevice::TakeBarrierEnds()
     RestoreBarrierSpeeds();
     AutoCalState = 0;
     CloseWaitBox();
-    for (auto [unit, max] : {std::pair{&CalibrateParam.barrier1, Barrier1MaxPos},
-                             std::pair{&CalibrateParam.barrier2, Barrier2MaxPos}}) {
+    for (auto [unit, max] :
+         {std::pair{&CalibrateParam.barrier1, Barrier1MaxPos}, std::pair{&CalibrateParam.barrier2, Barrier2MaxPos}}) {
         unit->SetHwMax(max);
         unit->SetHwMin(0);
         unit->Recalc();
@@ -754,7 +749,8 @@ std::string TFCalibrateDevice::BarrierEndsFault() const
         // A closed end at 0, or not beyond the open end, is no travel of a trough.
         if (closed[i] > 0 && closed[i] > open[i]) continue;
         char text[200];
-        static const char* const NoTravel = "Barrier %d stopped closed at %d steps, not beyond its open end at %d steps.";
+        static const char* const NoTravel =
+            "Barrier %d stopped closed at %d steps, not beyond its open end at %d steps.";
         std::snprintf(text, sizeof text, ShownText(NoTravel).c_str(), i + 1, static_cast<int>(closed[i]),
                       static_cast<int>(open[i]));
         return text;
