@@ -3,10 +3,17 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "zel/core/Common.h"
+#include "zel/core/Hlprovider.h"
 #include "zel/core/Mainservices.h"
 #include "zel/core/Windowroles.h"
 
-bool ReadingsLive() { return MainReadingsLive(); }
+bool ReadingsLive()
+{
+    if (const std::optional<bool> live = MainReadingsLive()) return *live;
+    // Without a main window nothing follows the reports: the link's own state is all
+    // there is to go by.
+    return HlProvider.LinkConnected();
+}
 
 std::string NoLiveReadingText()
 {

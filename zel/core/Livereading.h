@@ -8,8 +8,8 @@
 
 class IReadingsWindow;
 
-// True while the last reading is a present one (the main window's own account of it);
-// false without a main window, which alone receives the instrument's reports.
+// True while the last reading is a present one: the main window's own account of it, or,
+// without a main window, whether the link is connected.
 bool ReadingsLive();
 // The box of a reading button clicked while the readings are not live.
 std::string NoLiveReadingText();

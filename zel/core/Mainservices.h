@@ -1,6 +1,7 @@
 // What the tool windows and the settings dialog ask of the main window, without its
 // header. Each does nothing (or gives null) when the main window does not exist.
 #pragma once
+#include <optional>
 #include <string>
 
 class TDockSite;
@@ -19,9 +20,8 @@ void ActivateMainDockPage(const std::string& Caption);
 // The main window's menu command that connects the instrument, as its menu reads now
 // ("Device > Connect"); the program's own words without a main window.
 std::string ConnectCommandPath();
-// Whether the readings shown are the instrument's present ones (false without a main
-// window, which alone receives its reports).
-bool MainReadingsLive();
+// Whether the readings shown are the instrument's present ones; none without a main window.
+std::optional<bool> MainReadingsLive();
 // Loads the language file and applies it to every window.
 void ChangeMainLanguage(const std::string& Path);
 // The window the link's script notices go to while a script or its dry run runs; without

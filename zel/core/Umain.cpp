@@ -947,7 +947,11 @@ void HideViewAction(TToolWindowKind Kind)
 
 TDockSite* MainDockArea() { return FMain ? FMain->pgcDock : nullptr; }
 
-bool MainReadingsLive() { return FMain && FMain->ReadingsLive(); }
+std::optional<bool> MainReadingsLive()
+{
+    if (!FMain) return std::nullopt;
+    return FMain->ReadingsLive();
+}
 
 void ShowMainDockPanel()
 {

@@ -193,6 +193,64 @@ TEST(CalibrateParam, OneBadKeyKeepsEveryOtherUnitThroughLoadAndExitSave)
     EXPECT_EQ(ini.ReadString("CalibrateParam", "barrier2.vintStep", ""), "1");
 }
 
+// Every unit whose calibration is a line through two stored points: a stored line whose two
+// readings or two values coincide is not used. The unit keeps the default line (a reading
+// converts as it would uncalibrated, never by a slope left from elsewhere), the others load
+// as stored, the unit is named once, and the file keeps what it holds.
+TEST(CalibrateParam, AStoredLineOfTwoEqualPointsIsNotUsedAndIsNamedOnce)
+{
+    struct Case {
+        const char* Unit;
+        double Points[4];  // shMin, shMax, hwMin, hwMax
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"ballance", {0, 72.8, 8790, 8790}, "readings"},      {"ballance", {72.8, 72.8, 4016, 11296}, "values"},
+        {"doserBallance", {0, 72.8, 8790, 8790}, "readings"}, {"tempAir", {0, 1000, 500, 500}, "readings"},
+        {"tempWater", {250, 250, 0, 1000}, "values"},         {"rotationSpeed", {0, 10, 7, 7}, "readings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Unit) + " " + c.Reason);
+        TTempDir dir;
+        const std::string file = dir.File("zel.ini");
+        const double* points = c.Points;
+        const char* keys[] = {"shMin", "shMax", "hwMin", "hwMax"};
+        std::string text = "[CalibrateParam]\n";
+        for (int i = 0; i < 4; ++i) {
+            char value[40];
+            std::snprintf(value, sizeof value, "%.15g", points[i]);
+            text += std::string(c.Unit) + "." + keys[i] + "=" + value + "\n";
+        }
+        // A sound neighbour on the same line's class loads as stored.
+        const std::string neighbour = std::string(c.Unit) == "doserBallance" ? "ballance" : "doserBallance";
+        text += neighbour + ".shMin=0\n" + neighbour + ".shMax=72.8\n" + neighbour + ".hwMin=4016\n" + neighbour +
+                ".hwMax=11296\n";
+        WriteFileText(file, text);
+        {
+            auto param = LoadedFrom(file);
+            TClbLineUnit* unit = nullptr;
+            for (ICalibrateUnit* each : param->Units())
+                if (each->GetName() == c.Unit) unit = dynamic_cast<TClbLineUnit*>(each);
+            ASSERT_NE(unit, nullptr);
+            EXPECT_EQ(unit->GetShMin(), 0);
+            EXPECT_EQ(unit->GetShMax(), 65535);
+            EXPECT_EQ(unit->GetHwMin(), 0);
+            EXPECT_EQ(unit->GetHwMax(), 65535);
+            EXPECT_EQ(unit->GetK(), 1);
+            EXPECT_NE(unit->LoadFault().find(c.Reason), std::string::npos) << unit->LoadFault();
+            TClbBallance& sound = neighbour == "ballance" ? param->ballance : param->doserBallance;
+            EXPECT_EQ(sound.GetHwMax(), 11296);
+            EXPECT_TRUE(sound.LoadFault().empty());
+            const std::vector<std::string> unsound = param->TakeUnsoundUnits();
+            ASSERT_EQ(unsound.size(), 1u);
+            EXPECT_EQ(unsound[0].rfind("\"" + std::string(c.Unit) + "\": ", 0), 0u) << unsound[0];
+            EXPECT_TRUE(param->TakeUnsoundUnits().empty());
+        }
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(TIniFile(file).ReadFloat("CalibrateParam", std::string(c.Unit) + "." + keys[i], -1), points[i]);
+    }
+}
+
 TEST(CalibrateParam, SavesBesideTheProgramsOwnSettingsObject)
 {
     TTempDir dir;

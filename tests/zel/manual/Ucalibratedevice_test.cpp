@@ -4,6 +4,7 @@
 // per device type and the language items.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,18 @@ protected:
         Start("[Common]\n" + Common + Libraries() + Calibration);
         ASSERT_NE(Link(), nullptr);
         Window = CreateForm<TFCalibrateDevice>(nullptr);
+        Report();
         Link()->ClearCalls();
     }
+    // The instrument reports the state DeviceState holds: the readings are live.
+    void Report()
+    {
+        const TDeviceState state = DeviceState;
+        Link()->SetConnected(true);
+        Link()->SendNotify(hlnDeviceState, reinterpret_cast<LPARAM>(&state));
+    }
+    // The instrument's motion reports of a barrier: moving (its drive code), then stopped.
+    void Motion(int Code) { Link()->SendNotify(hlnMotionState, static_cast<LPARAM>(Code)); }
     // The global calibration back to a fresh one's values: written by a fresh set and read
     // back, since copying leaves the motor family's values as they are.
     void ResetCalibration()
@@ -72,6 +83,13 @@ protected:
         return TIniFile(Dir.File("zel.ini")).ReadString("CalibrateParam", Key, "(missing)");
     }
     std::string LogText() const { return ReadFileText(Dir.File("log.txt")); }
+    static Lines Without(const Lines& Sent, const std::string& Prefix)
+    {
+        Lines rest;
+        for (const std::string& line : Sent)
+            if (line.rfind(Prefix, 0) != 0) rest.push_back(line);
+        return rest;
+    }
 
     TFCalibrateDevice* Window = nullptr;
     TTempDir Elsewhere;
@@ -149,6 +167,131 @@ TEST_F(CalibrateDevice, GetCalibrateWithoutAReplyKeepsTheBalance)
     EXPECT_EQ(Link()->Lines(), (Lines{"=CLBCoeff", "=CLBCoeff"}));
 }
 
+// Every two-point step of the window: a step that would make the line's two readings or
+// two values equal is refused with its reason beside the step; the balance, what the window
+// shows of it, the instrument and "Store calibrate" stay as they were. The same step with
+// another value is taken (the control that the table can tell the two apart).
+TEST_F(CalibrateDevice, EveryTwoPointStepRefusesEqualPointsBesideTheStep)
+{
+    struct Step {
+        const char* Name;
+        bool Doser;
+        // Takes Value as the step's point; Equal is the value that makes the line collapse.
+        std::function<void(double Value)> Take;
+        double Equal, Sound;
+        // A step it takes sends the main balance's line to the instrument.
+        bool Sends;
+    };
+    const auto reading = [this](TButton* TFCalibrateDevice::*Button, std::uint32_t TDeviceState::*Field) {
+        return [this, Button, Field](double Value) {
+            DeviceState.*Field = static_cast<std::uint32_t>(Value);
+            Report();
+            (Window->*Button)->Click();
+        };
+    };
+    const auto typed = [this](KVC::TKvEdit* TFCalibrateDevice::*Edit) {
+        return [this, Edit](double Value) { (Window->*Edit)->SetValueFloat(Value); };
+    };
+    const auto record = [this](bool Readings) {
+        // The instrument's record: with Value as the first reading (and as the second too
+        // when it is the line's first reading), or as the first value likewise.
+        return [this, Readings](double Value) {
+            const auto v = static_cast<std::uint32_t>(Value);
+            Link()->SetReplyRecord("=CLBCoeff", Readings ? TClbCoeff{v, 0, v + (v == 4016 ? 0u : 1000u), 728}
+                                                         : TClbCoeff{4016, v, 11296, v + (v == 728 ? 0u : 10u)});
+            Window->SBGetCalibrate->Click();
+        };
+    };
+    const Step steps[] = {
+        {"Air", false, reading(&TFCalibrateDevice::BBBalanceTopLevel, &TDeviceState::balance), 11296, 5000, true},
+        {"Liquid", false, reading(&TFCalibrateDevice::BBBalanceBottomLevel, &TDeviceState::balance), 4016, 9000, true},
+        {"Air value", false, typed(&TFCalibrateDevice::EDBalanceTopLevel), 72.8, 1, true},
+        {"Liquid value", false, typed(&TFCalibrateDevice::EDBalanceBottomLevel), 0, 70, true},
+        {"device record readings", false, record(true), 4016, 5000, false},
+        {"device record values", false, record(false), 728, 10, false},
+        {"doser Air", true, reading(&TFCalibrateDevice::btnDoserBallanceTop, &TDeviceState::doserBalance), 11296, 5000,
+         false},
+        {"doser Liquid", true, reading(&TFCalibrateDevice::btnDoserBallanceBottom, &TDeviceState::doserBalance), 4016,
+         9000, false},
+        {"doser Air value", true, typed(&TFCalibrateDevice::edDoserBallanceTop), 72.8, 1, false},
+        {"doser Liquid value", true, typed(&TFCalibrateDevice::edDoserBallanceBottom), 0, 70, false},
+    };
+    Open();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        TClbBallance& balance = step.Doser ? CalibrateParam.doserBallance : CalibrateParam.ballance;
+        TLabel* reason = step.Doser ? Window->txtDoserBallanceRefusal : Window->txtBalanceRefusal;
+        for (TClbBallance* each : {&CalibrateParam.ballance, &CalibrateParam.doserBallance})
+            ASSERT_EQ(each->TakePoints({0, 72.8, 4016, 11296}), "");
+        Window->ShowCalibration();
+        reason->SetCaption("");
+        Window->SBStoreCalibrate->SetEnabled(false);
+        const std::string shownTop =
+            (step.Doser ? Window->txtDoserBallanceTopADC : Window->txtBalanceTopADC)->GetCaption();
+        const std::string shownBottom =
+            (step.Doser ? Window->txtDoserBallanceBottomADC : Window->txtBalanceBottomADC)->GetCaption();
+        Link()->ClearCalls();
+
+        step.Take(step.Equal);
+        EXPECT_EQ(balance.GetShMin(), 0);
+        EXPECT_EQ(balance.GetShMax(), 72.8);
+        EXPECT_EQ(balance.GetHwMin(), 4016);
+        EXPECT_EQ(balance.GetHwMax(), 11296);
+        EXPECT_NEAR(balance.GetK(), 72.8 / (11296 - 4016), 1e-12);
+        EXPECT_NE(reason->GetCaption().find("are equal"), std::string::npos) << reason->GetCaption();
+        EXPECT_NE(reason->GetCaption().find("The calibration is as it was."), std::string::npos);
+        EXPECT_EQ((step.Doser ? Window->txtDoserBallanceTopADC : Window->txtBalanceTopADC)->GetCaption(), shownTop);
+        EXPECT_EQ((step.Doser ? Window->txtDoserBallanceBottomADC : Window->txtBalanceBottomADC)->GetCaption(),
+                  shownBottom);
+        EXPECT_EQ(Without(Link()->Lines(), "=CLBCoeff"), Lines{});
+        EXPECT_FALSE(Window->SBStoreCalibrate->GetEnabled());
+        EXPECT_TRUE(Dialogs.Requests.empty());
+
+        step.Take(step.Sound);
+        EXPECT_EQ(reason->GetCaption(), "");
+        EXPECT_TRUE(Window->SBStoreCalibrate->GetEnabled());
+        EXPECT_NE(balance.GetK(), 72.8 / (11296 - 4016));
+        // The main balance's line goes to the instrument at each step it takes.
+        EXPECT_EQ(Without(Link()->Lines(), "=CLBCoeff").size(), step.Sends ? 1u : 0u);
+    }
+}
+
+// The plate left as it was for "Air" and "Liquid" gives one reading twice: the second
+// step is refused, so the session keeps a sound pressure and the exit writes no line of two
+// equal readings.
+TEST_F(CalibrateDevice, AirAndLiquidOfOneReadingKeepTheLineThroughTheExit)
+{
+    Open("", "[CalibrateParam]\nballance.shMin=0\nballance.shMax=72.8\nballance.hwMin=4016\nballance.hwMax=11296\n");
+    DeviceState.balance = 8790;
+    Report();
+    Window->BBBalanceTopLevel->Click();
+    Window->BBBalanceBottomLevel->Click();
+    EXPECT_EQ(Window->txtBalanceTopADC->GetCaption(), "4695");
+    EXPECT_EQ(Window->txtBalanceBottomADC->GetCaption(), "7201");
+    EXPECT_NE(Window->txtBalanceRefusal->GetCaption(), "");
+    EXPECT_DOUBLE_EQ(CalibrateParam.ballance.HwToSP(11296, true), 0);
+    CalibrateParam.SaveAtExit();
+    EXPECT_EQ(Stored("ballance.hwMin"), "8790");
+    EXPECT_EQ(Stored("ballance.hwMax"), "11296");
+}
+
+// A stored line of two equal readings is told once, by the unit's name, as the window is
+// made at start; the unit works with the default line meanwhile.
+TEST_F(CalibrateDevice, AStoredLineOfEqualReadingsIsToldOnceAtStart)
+{
+    Start("[Common]\n" + Libraries() +
+          "[CalibrateParam]\nballance.shMin=0\nballance.shMax=72.8\nballance.hwMin=8790\nballance.hwMax=8790\n");
+    Window = CreateForm<TFCalibrateDevice>(nullptr);
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_NE(Dialogs.Requests[0].Text.find("\"ballance\": The two readings are equal"), std::string::npos)
+        << Dialogs.Requests[0].Text;
+    EXPECT_EQ(CalibrateParam.ballance.GetK(), 1);
+    EXPECT_EQ(CalibrateParam.ballance.GetHwMin(), 0);
+    FreeForm(Window);
+    Window = CreateForm<TFCalibrateDevice>(nullptr);
+    EXPECT_EQ(Dialogs.Requests.size(), 1u);
+}
+
 TEST_F(CalibrateDevice, DoserBalanceIsCalibratedWithoutSendingAnything)
 {
     Open();
@@ -213,16 +356,11 @@ protected:
             if (line.rfind(Word + " ", 0) == 0) codes.push_back(std::stoul(line.substr(Word.size() + 1), nullptr, 16));
         return codes;
     }
-    static Lines Without(const Lines& Sent, const std::string& Prefix)
-    {
-        Lines rest;
-        for (const std::string& line : Sent)
-            if (line.rfind(Prefix, 0) != 0) rest.push_back(line);
-        return rest;
-    }
     TFManualCtrl* Manual = nullptr;
 };
 
+// Barrier codes of the motion reports: 1 barrier 1 closing, 2 opening, 3 stopped; 4 barrier
+// 2 opening, 5 closing, 6 stopped.
 TEST_F(CalibrateDeviceWithManual, AutoCalibrationOpensClosesAndTakesTheBarrierLimits)
 {
     OpenWithManual();
@@ -253,14 +391,42 @@ TEST_F(CalibrateDeviceWithManual, AutoCalibrationOpensClosesAndTakesTheBarrierLi
     Window->btnBarAutoCalibrate->Click();
     EXPECT_TRUE(Link()->Lines().empty());
 
-    Window->OnDrivesStopped();
+    // Barrier 1 at its end while barrier 2 still runs: its stop and the drives-stopped
+    // report that follows it step nothing, nor does a report of the positions.
+    Motion(2);
+    Motion(4);
+    Motion(3);
+    Link()->SendNotify(hlnDrivesStopped, 0);
+    DeviceState.barrier1Pos = 0;
+    DeviceState.barrier2Pos = 9000;
+    Report();
+    EXPECT_EQ(Window->AutoCalState, 1);
+    EXPECT_TRUE(Link()->Lines().empty());
+    // Both stand: the next report gives the open ends, and the trough closes.
+    Motion(6);
+    EXPECT_TRUE(Link()->Lines().empty());
+    DeviceState.barrier2Pos = 0;
+    Report();
     EXPECT_EQ(Window->AutoCalState, 2);
     EXPECT_EQ(Link()->Lines(), (Lines{"Barrier1MoveLeft 00000000", "Barrier2MoveRight 00000000"}));
 
+    // A stop reported before the closing run was seen to start is an earlier move's.
     Link()->ClearCalls();
-    DeviceState.barrier1Pos = 41000;
+    Motion(3);
+    Motion(6);
+    Report();
+    EXPECT_EQ(Window->AutoCalState, 2);
+    Motion(1);
+    Motion(5);
+    Motion(6);
+    Link()->SendNotify(hlnDrivesStopped, 0);
+    DeviceState.barrier1Pos = 30000;
     DeviceState.barrier2Pos = 40500;
-    Window->OnDrivesStopped();
+    Report();
+    EXPECT_EQ(Window->AutoCalState, 2);
+    Motion(3);
+    DeviceState.barrier1Pos = 41000;
+    Report();
     EXPECT_EQ(Link()->Lines(), (Lines{"Barrier1Speed= 00000123", "Barrier2Speed= 00000456",
                                       "Barrier1MoveRight 00000000", "Barrier2MoveLeft 00000000"}));
     EXPECT_EQ(Window->AutoCalState, 0);
@@ -273,18 +439,71 @@ TEST_F(CalibrateDeviceWithManual, AutoCalibrationOpensClosesAndTakesTheBarrierLi
     EXPECT_EQ(Window->txtSquareMaxSteps->GetCaption(), "0");
     EXPECT_EQ(Window->txtSquareMinSteps->GetCaption(), "81500");
     EXPECT_TRUE(Window->SBStoreCalibrate->GetEnabled());
+    EXPECT_TRUE(Dialogs.Requests.empty());
 
-    // Idle, a drives-stopped notice changes nothing.
+    // Idle, motion and drives-stopped reports change nothing.
     Link()->ClearCalls();
+    Motion(3);
+    Motion(6);
     Window->OnDrivesStopped();
+    Report();
     EXPECT_TRUE(Link()->Lines().empty());
+}
+
+// Ends that make no trough are refused: told, nothing taken, the barriers stopped and
+// left where they are.
+TEST_F(CalibrateDeviceWithManual, AutoCalibrationRefusesEndsThatMakeNoTrough)
+{
+    struct Case {
+        const char* Name;
+        std::int32_t Open1, Open2, Closed1, Closed2;
+    };
+    const Case cases[] = {
+        {"a closed end at 0", 0, 0, 0, 58000},
+        {"no travel from the open end", 0, 300, 58000, 300},
+        {"a closed end short of the open end", 2000, 0, 1500, 58000},
+    };
+    OpenWithManual();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CalibrateParam.barrier1.SetHwMax(1111);
+        CalibrateParam.barrier2.SetHwMax(2222);
+        Window->SBStoreCalibrate->SetEnabled(false);
+        Dialogs.Requests.clear();
+        Window->btnBarAutoCalibrate->Click();
+        for (int code : {2, 4, 3, 6}) Motion(code);
+        DeviceState.barrier1Pos = c.Open1;
+        DeviceState.barrier2Pos = c.Open2;
+        Report();
+        ASSERT_EQ(Window->AutoCalState, 2);
+        Link()->ClearCalls();
+        for (int code : {1, 5, 3, 6}) Motion(code);
+        DeviceState.barrier1Pos = c.Closed1;
+        DeviceState.barrier2Pos = c.Closed2;
+        Report();
+        EXPECT_EQ(Window->AutoCalState, 0);
+        EXPECT_EQ(FWait, nullptr);
+        EXPECT_EQ(Link()->Lines(),
+                  (Lines{"Barrier1Speed= 00000123", "Barrier2Speed= 00000456", "Barrier1Stop", "Barrier2Stop"}));
+        EXPECT_DOUBLE_EQ(CalibrateParam.barrier1.GetHwMax(), 1111);
+        EXPECT_DOUBLE_EQ(CalibrateParam.barrier2.GetHwMax(), 2222);
+        EXPECT_FALSE(Window->SBStoreCalibrate->GetEnabled());
+        ASSERT_EQ(Dialogs.Requests.size(), 1u);
+        EXPECT_NE(Dialogs.Requests[0].Text.find("The calibration is as it was and the barriers were stopped."),
+                  std::string::npos)
+            << Dialogs.Requests[0].Text;
+    }
 }
 
 TEST_F(CalibrateDeviceWithManual, ClosingTheWaitBoxCancelsTheAutoCalibration)
 {
     OpenWithManual();
     Window->btnBarAutoCalibrate->Click();
-    Window->OnDrivesStopped();
+    for (int code : {2, 4, 3, 6}) Motion(code);
+    Report();
+    ASSERT_EQ(Window->AutoCalState, 2);
+    Motion(1);
+    Motion(5);
     Link()->ClearCalls();
     ASSERT_NE(FWait, nullptr);
     FWait->btnCancel->Click();
@@ -292,6 +511,13 @@ TEST_F(CalibrateDeviceWithManual, ClosingTheWaitBoxCancelsTheAutoCalibration)
               (Lines{"Barrier1Speed= 00000123", "Barrier2Speed= 00000456", "Barrier1Stop", "Barrier2Stop"}));
     EXPECT_EQ(Window->AutoCalState, 0);
     EXPECT_EQ(Window->WaitBox, nullptr);
+    // Stops reported after the Cancel take nothing.
+    const double max1 = CalibrateParam.barrier1.GetHwMax();
+    Motion(3);
+    Motion(6);
+    DeviceState.barrier1Pos = 30000;
+    Report();
+    EXPECT_DOUBLE_EQ(CalibrateParam.barrier1.GetHwMax(), max1);
     // The next press starts anew.
     Link()->ClearCalls();
     Window->btnBarAutoCalibrate->Click();
@@ -299,16 +525,48 @@ TEST_F(CalibrateDeviceWithManual, ClosingTheWaitBoxCancelsTheAutoCalibration)
     EXPECT_EQ(Window->AutoCalState, 1);
 }
 
-TEST_F(CalibrateDevice, DrivesStoppedNoticesOfTheLinkStepTheAutoCalibration)
+// The readings stop being live midway (the line went down): the calibration ends, told,
+// taking nothing; and no auto calibration starts without live readings.
+TEST_F(CalibrateDeviceWithManual, AutoCalibrationEndsWhenTheReadingsStop)
+{
+    OpenWithManual();
+    const double max1 = CalibrateParam.barrier1.GetHwMax();
+    Window->btnBarAutoCalibrate->Click();
+    for (int code : {2, 4, 3, 6}) Motion(code);
+    Report();
+    ASSERT_EQ(Window->AutoCalState, 2);
+    Main->ADisconnect->Execute();
+    EXPECT_EQ(Window->AutoCalState, 0);
+    EXPECT_EQ(FWait, nullptr);
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_NE(Dialogs.Requests[0].Text.find("The calibration is as it was"), std::string::npos);
+    // A report still queued from before takes nothing.
+    for (int code : {1, 5, 3, 6}) Motion(code);
+    DeviceState.barrier1Pos = 30000;
+    const TDeviceState state = DeviceState;
+    Link()->SendNotify(hlnDeviceState, reinterpret_cast<LPARAM>(&state));
+    EXPECT_DOUBLE_EQ(CalibrateParam.barrier1.GetHwMax(), max1);
+
+    Dialogs.Requests.clear();
+    Link()->ClearCalls();
+    Window->btnBarAutoCalibrate->Click();
+    EXPECT_EQ(Window->AutoCalState, 0);
+    EXPECT_EQ(FWait, nullptr);
+    EXPECT_EQ(Dialogs.Requests.size(), 1u);
+}
+
+TEST_F(CalibrateDevice, MotionReportsOfTheLinkStepTheAutoCalibration)
 {
     Open();
     Window->btnBarAutoCalibrate->Click();
     Link()->ClearCalls();
-    Link()->SendNotify(hlnDrivesStopped, 0);
+    for (int code : {2, 4, 3, 6}) Link()->SendNotify(hlnMotionState, code);
+    Report();
     EXPECT_EQ(Window->AutoCalState, 2);
+    for (int code : {1, 5, 3, 6}) Link()->SendNotify(hlnMotionState, code);
     DeviceState.barrier1Pos = 41000;
     DeviceState.barrier2Pos = 40500;
-    Link()->SendNotify(hlnDrivesStopped, 0);
+    Report();
     EXPECT_EQ(Window->AutoCalState, 0);
     EXPECT_EQ(Link()->Lines(), (Lines{"Barrier1MoveLeft 00000000", "Barrier2MoveRight 00000000",
                                       "Barrier1MoveRight 00000000", "Barrier2MoveLeft 00000000"}));
