@@ -91,6 +91,13 @@ TLabel* MakeRefusalLabel(TComponent* Owner, TWinControl* Parent, const char* Nam
 
 std::string ShownText(const std::string& Text) { return GetResString(Text, Text); }
 
+// Why a calibration step was refused, beside it; cleared by a step that was taken.
+void ShowRefusal(TLabel* Reason, const std::string& Fault)
+{
+    static const char* const Kept = "The calibration is as it was.";
+    Reason->SetCaption(Fault.empty() ? "" : ShownText(Fault) + " " + ShownText(Kept));
+}
+
 }  // namespace
 
 TFCalibrateDevice::TFCalibrateDevice(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::Calibration)
@@ -508,8 +515,7 @@ void TFCalibrateDevice::SendBalanceCalibration() { HlProvider.SetCLBCoeff(Calibr
 bool TFCalibrateDevice::TakeBalancePoint(TClbBallance& Balance, TClbPoint Point, double Value, TLabel* Reason)
 {
     const std::string fault = Balance.TakePoint(Point, Value);
-    static const char* const Kept = "The calibration is as it was.";
-    Reason->SetCaption(fault.empty() ? "" : ShownText(fault) + " " + ShownText(Kept));
+    ShowRefusal(Reason, fault);
     // A refused value leaves its field showing the calibration that still holds.
     ShowCalibration();
     if (!fault.empty()) return false;
@@ -551,8 +557,7 @@ void TFCalibrateDevice::SBGetCalibrateClick(TObject*)
     // balance keeps its calibration. A record that makes no line is refused as a step is.
     if (coeff.hwMin == 0 && coeff.shMin == 0 && coeff.hwMax == 0 && coeff.shMax == 0) return;
     const std::string fault = CalibrateParam.ballance.TakePoints(TClbBallance::PointsOfDeviceRecord(coeff));
-    static const char* const Kept = "The calibration is as it was.";
-    txtBalanceRefusal->SetCaption(fault.empty() ? "" : ShownText(fault) + " " + ShownText(Kept));
+    ShowRefusal(txtBalanceRefusal, fault);
     ShowCalibration();
     if (fault.empty()) CalibrationChanged();
 }
