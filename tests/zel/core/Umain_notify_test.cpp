@@ -78,8 +78,11 @@ public:
         Start = new TButton(this);
         Start->Name = "BBGo";
         Start->SetParent(this);
+        // The device state is a row only of a run (the script's); a window that follows it
+        // at any time (the calibration window waiting for its barriers) records nothing.
         for (const TNoticeRoute& route : Pattern().Notices)
-            HandleNotice(route.Code, [this, code = route.Code](LPARAM P) { Receive(code, P); });
+            if (route.Code != hlnDeviceState || route.OnlyWhile != pkNone)
+                HandleNotice(route.Code, [this, code = route.Code](LPARAM P) { Receive(code, P); });
     }
     void Receive(THlNotifyCode Code, LPARAM P)
     {
@@ -936,7 +939,7 @@ protected:
 };
 
 const char* const IsothermCalibration =
-    "barrier1.hwMin=0\nbarrier1.hwMax=10000\nballance.hwMin=500\nballance.hwMax=500\n";
+    "barrier1.hwMin=0\nbarrier1.hwMax=10000\nballance.hwMin=500\nballance.hwMax=501\n";
 
 TEST_F(TSimulation, IsothermWithoutBackwardPassesTheWayBackAtOnceAndStopsAfterItsCycles)
 {
@@ -955,7 +958,7 @@ TEST_F(TSimulation, IsothermWithoutBackwardPassesTheWayBackAtOnceAndStopsAfterIt
     for (size_t i = 0; i < 26; ++i) {
         EXPECT_EQ(isotherm->IsothermPoints[i].barrier1Pos, 400 * i) << i;
         EXPECT_EQ(isotherm->IsothermPoints[i].time, i + 1) << i;
-        EXPECT_EQ(isotherm->IsothermPoints[i].balance, 500u) << i;  // minimum equals maximum
+        EXPECT_EQ(isotherm->IsothermPoints[i].balance, 500u) << i;  // a range of one count
     }
     EXPECT_EQ(Notices(), (std::vector<std::string>{"Isotherm.ProcessStarted(0)", "Isotherm.ProcessFinished(0)",
                                                    "Isotherm.ProcessStarted(1)", "Isotherm.ProcessFinished(1)",
@@ -1026,7 +1029,7 @@ TEST_F(TSimulation, DepositionMovesTheDipperInItsBandAndCountsPhases)
 
 TEST_F(TSimulation, ScriptFeedsTheDeviceStateThroughTheNormalPath)
 {
-    StartSimulated("dipper.zeroHw=300\nballance.hwMin=42\nballance.hwMax=42\n");
+    StartSimulated("dipper.zeroHw=300\nballance.hwMin=42\nballance.hwMax=43\n");
     AppSettings.UpdateStatusInterval = 0;
     Run(pkScript);
     Tick(3);
@@ -1039,7 +1042,7 @@ TEST_F(TSimulation, ScriptFeedsTheDeviceStateThroughTheNormalPath)
 
 TEST_F(TSimulation, AccessoryProcessesStartTheirWindowOnTheFirstTickOnly)
 {
-    StartSimulated("ballance.hwMin=7\nballance.hwMax=7\ndoserBallance.hwMin=9\ndoserBallance.hwMax=9\n");
+    StartSimulated("ballance.hwMin=7\nballance.hwMax=8\ndoserBallance.hwMin=9\ndoserBallance.hwMax=10\n");
     struct Case {
         TProcessKind Kind;
         std::vector<std::string> Calls;
