@@ -353,18 +353,27 @@ TEST_F(TDepFBTest, LevelButtonsTakeTheDipperPositionAndZeroMovesOnlyTheMillimetr
     EXPECT_NEAR(deposition->SELowerLimit->GetValue(), Clb().dipper.HwToSh(300), 0.051);
 }
 
-TEST_F(TDepFBTest, WithoutDepositionWindowOrLinkTheValuesStillChange)
+// Without the deposition window the levels still change; without a link no reading is a
+// present one, so the level and zero buttons take none (told) and nothing is sent.
+TEST_F(TDepFBTest, WithoutDepositionWindowTheValuesChangeAndWithoutLinkNoReadingIsTaken)
 {
     Start("");
+    const int zero = Clb().dipper.GetZeroHw();
     HlProvider.Link = nullptr;
     DeviceState.dipperPos = 2500;
     Window->BDipUp->Click();
     Window->BDipZero->Click();
     Window->SendFeedbackParameters();
-    EXPECT_EQ(Window->DipperUpLimit, 2500);
-    EXPECT_EQ(Window->STDipUpLevel->GetCaption(), Fixed(0, 1));
+    EXPECT_EQ(Window->DipperUpLimit, 0);
+    EXPECT_EQ(Clb().dipper.GetZeroHw(), zero);
+    EXPECT_EQ(Dialogs.Requests.size(), 2u);
     HlProvider.Link = Library.Link;
     EXPECT_EQ(Link().Lines().size(), 5u);  // only the creation's lines
+
+    Window->BDipUp->Click();
+    Window->BDipZero->Click();
+    EXPECT_EQ(Window->DipperUpLimit, 2500);
+    EXPECT_EQ(Window->STDipUpLevel->GetCaption(), Fixed(0, 1));
 }
 
 TEST_F(TDepFBTest, LayerByLayerDeviceMakesAnOrdinaryWindowThatStartUpHides)
