@@ -194,6 +194,37 @@ TEST_F(TGraphPropSection, ReadingRules)
     EXPECT_EQ(DefaultAxisProp.Min, 2.5f);
 }
 
+// An axis range read from the settings is a range; a pair that is none (Min not below
+// Max once narrowed to floats, a value no float holds) is the pair in memory, and a text
+// that is no number is that key's value in memory.
+TEST_F(TGraphPropSection, AxisRangeFromTheSettingsIsARange)
+{
+    StartWith("");
+    struct Case {
+        const char* Keys;
+        float Min, Max;
+    } cases[] = {
+        {"AxisMin=5\nAxisMax=20\n", 5, 20},
+        {"AxisMin=-2,5\nAxisMax=1e38\n", -2.5f, 1e38f},
+        {"AxisMin=20\nAxisMax=5\n", 0, 100},
+        {"AxisMin=10\nAxisMax=10\n", 0, 100},
+        {"AxisMin=16777216\nAxisMax=16777217\n", 0, 100},  // one float
+        {"AxisMin=1e39\nAxisMax=1e40\n", 0, 100},
+        {"AxisMin=-1e39\n", 0, 100},
+        {"AxisMax=-1\n", 0, 100},
+        {"AxisMin=-5\nAxisMax=abc\n", -5, 100},
+        {"AxisMin=inf\nAxisMax=50\n", 0, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        WriteFileText(Dir.File("zel.ini"), std::string("[GraphProp]\n") + c.Keys);
+        DefaultAxisProp = TZelGraphAxisProp();
+        ReadDefaultLineProp();
+        EXPECT_EQ(DefaultAxisProp.Min, c.Min);
+        EXPECT_EQ(DefaultAxisProp.Max, c.Max);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -201,7 +232,12 @@ TEST_F(TGraphPropSection, ReadingRules)
 
 #include <algorithm>
 
+#include <QApplication>
+
 #include "kvc/KvChart.h"
+#include "kvc/WidgetInput.h"
+#include "platform/base/FloatFormat.h"
+#include "platform/ui/EntryMark.h"
 #include "platform/ui/Dialogs.h"
 #include "kvc/KvColorButton.h"
 #include "kvc/KvMultiLang.h"
@@ -382,6 +418,70 @@ TEST_F(TGraphDialog, LineEditsChangeTheGraphAtOnce)
     EXPECT_EQ(Graph->Chart->LeftAxis()->GetMin(), -5);
     EXPECT_EQ(Graph->Chart->LeftAxis()->GetMax(), 55);
     EXPECT_TRUE(dialogs.Requests.size() == 1u);
+}
+
+// Min and Max of each axis go to the graph only as a range. The operator types them key by
+// key: a pair in the wrong order, one value twice or a value no float holds leaves the axis
+// as it was when the field was entered (values typed on the way included), and the field,
+// once left, shows that value again with the reason beside it; the chart's axis keeps the
+// range its labels and lines are drawn by.
+TEST_F(TGraphDialog, EveryAxisTakesMinAndMaxOnlyAsARange)
+{
+    Graph->SetData(Iso, "Time", "Surface pressure (SP)", "Area (A)");
+    TFGraphProp* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    QApplication::setActiveWindow(dialog->Widget()->window());
+    Application->ProcessMessages();
+    auto typeInto = [&](TRxSpinEdit* Field, const std::string& Text) {
+        Field->SetFocus();
+        Application->ProcessMessages();
+        WidgetInput::PressKey(Field, Qt::Key_End);
+        for (size_t i = Field->GetText().size(); i > 0; --i) WidgetInput::Type(Field, '\b');
+        for (char c : Text) WidgetInput::Type(Field, c == '.' ? GetDecimalSeparator() : c);
+        // Left for a control no case types into.
+        dialog->CBAutoscale->SetFocus();
+        Application->ProcessMessages();
+    };
+    const std::string huge = "1" + std::string(39, '0');
+    struct Case {
+        bool Max;  // typed into Max, else into Min
+        std::string Typed;
+        float HeldMin, HeldMax;
+        const char* Told;  // the field's mark, empty when the pair was taken
+    } cases[] = {
+        {true, "20", 0, 20, ""},  // sound values
+        {false, "5", 5, 20, ""},
+        {false, "30", 5, 20, "Min must be below Max (20.0)"},
+        {true, "5", 5, 20, "Max must be above Min (5.0)"},
+        {false, "20", 5, 20, "Min must be below Max (20.0)"},
+        {true, "4.5", 5, 20, "Max must be above Min (5.0)"},
+        {true, huge, 5, 20, "Max must lie between -3.402823E+38 and 3.402823E+38"},
+        {false, "-" + huge, 5, 20, "Min must lie between -3.402823E+38 and 3.402823E+38"},
+        {false, "-2.5", -2.5f, 20, ""},
+        {true, "7.5", -2.5f, 7.5f, ""},
+    };
+    KVC::TKvChartAxis* chartAxes[] = {Graph->Chart->BottomAxis(), Graph->Chart->LeftAxis(), Graph->Chart->RightAxis()};
+    for (int tab = 0; tab < 3; ++tab) {
+        dialog->TCAxis->ChooseTab(tab);
+        dialog->CBAutoscale->SetChecked(false);
+        const TZelGraphAxisProp& axis = *Graph->GetAxisProp(tab);
+        ASSERT_FALSE(axis.AutoScale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE("tab " + std::to_string(tab) + (c.Max ? ", Max " : ", Min ") + c.Typed);
+            TRxSpinEdit* field = c.Max ? dialog->SEAxisMax : dialog->SEAxisMin;
+            typeInto(field, c.Typed);
+            EXPECT_EQ(axis.Min, c.HeldMin);
+            EXPECT_EQ(axis.Max, c.HeldMax);
+            EXPECT_EQ(chartAxes[tab]->GetMin(), c.HeldMin);
+            EXPECT_EQ(chartAxes[tab]->GetMax(), c.HeldMax);
+            EXPECT_EQ(field->GetValue(), c.Max ? c.HeldMax : c.HeldMin);
+            EXPECT_EQ(ShownEntryMark(field), c.Told);
+        }
+        // Back to 0 and 100 for the next axis, Max first.
+        typeInto(dialog->SEAxisMax, "100");
+        typeInto(dialog->SEAxisMin, "0");
+    }
+    EXPECT_EQ(Graph->PropDialog, dialog);
 }
 
 TEST_F(TGraphDialog, AddAndDeleteLinesAndTheirSources)
