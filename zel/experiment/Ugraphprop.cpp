@@ -88,7 +88,7 @@ double ReadFloatText(const char* Key, float Current)
     return TryStrToFloat(text, value, dsPointOrComma) ? value : Current;
 }
 
-// The largest value of an axis record's float, and the smallest.
+// The largest value an axis record's float holds; its negative is the smallest.
 constexpr double AxisLimit = std::numeric_limits<float>::max();
 
 }  // namespace

@@ -231,6 +231,8 @@ TEST_F(TGraphPropSection, AxisRangeFromTheSettingsIsARange)
 // The property dialog on a real graph window.
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <QApplication>
 
@@ -430,17 +432,22 @@ TEST_F(TGraphDialog, EveryAxisTakesMinAndMaxOnlyAsARange)
     Graph->SetData(Iso, "Time", "Surface pressure (SP)", "Area (A)");
     TFGraphProp* dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    QApplication::setActiveWindow(dialog->Widget()->window());
-    Application->ProcessMessages();
+    // The keys need the dialog active. A window shown before it (the graph) may take the
+    // activation late on a busy machine: here that only moves the keys back, as closing on
+    // deactivation is a test of its own.
+    dialog->OnDeactivate = nullptr;
     auto typeInto = [&](TRxSpinEdit* Field, const std::string& Text) {
+        QApplication::setActiveWindow(dialog->Widget()->window());
         Field->SetFocus();
         Application->ProcessMessages();
+        ASSERT_TRUE(Field->Focused());
         WidgetInput::PressKey(Field, Qt::Key_End);
         for (size_t i = Field->GetText().size(); i > 0; --i) WidgetInput::Type(Field, '\b');
         for (char c : Text) WidgetInput::Type(Field, c == '.' ? GetDecimalSeparator() : c);
         // Left for a control no case types into.
         dialog->CBAutoscale->SetFocus();
         Application->ProcessMessages();
+        ASSERT_FALSE(Field->Focused());
     };
     const std::string huge = "1" + std::string(39, '0');
     struct Case {
@@ -530,6 +537,38 @@ TEST_F(TGraphDialog, AddAndDeleteLinesAndTheirSources)
     ASSERT_EQ(Graph->AxisLeft.Lines.size(), 1u);
     EXPECT_EQ(Graph->AxisLeft.Lines[0].Table, nullptr);
     EXPECT_EQ(Graph->AxisLeft.Lines[0].SeriesIndex, -1);
+}
+
+// A line given a table that holds cells without a finite value (written by an older
+// program) tells it once, as it takes the table, and draws the other rows; choosing the
+// line again, or a sound table, tells nothing.
+TEST_F(TGraphDialog, ALineTakingATableWithoutFiniteValuesTellsItOnce)
+{
+    TPTableData dip(Dip);
+    dip.SetData(1, 4, std::numeric_limits<float>::infinity());
+    dip.SetData(1, 7, std::nanf(""));
+    Graph->SetData(Iso, "Time", "Surface pressure (SP)", nullptr);
+    TFGraphProp* dialog = Open();
+    dialog->TCAxis->ChooseTab(1);
+    TDialogRecorder dialogs;
+    dialog->SBAddLine->Click();
+    EXPECT_TRUE(dialogs.Requests.empty());  // a sound table
+    Pick(dialog->CBExperiment, "<<Current>>.Dipping");
+    ASSERT_EQ(dialogs.Requests.size(), 1u);
+    EXPECT_EQ(dialogs.Requests[0].Text,
+              "The table Dipping holds 2 values that are no finite numbers (the first: P, row 5). Graphs draw the "
+              "table without them.");
+    EXPECT_EQ(dialogs.Requests[0].Type, mtWarning);
+    Pick(dialog->CBData, "Position");
+    dialog->LBLines->SetItemIndex(0);
+    dialog->LBLines->OnClick(dialog->LBLines);
+    dialog->LBLines->SetItemIndex(1);
+    dialog->LBLines->OnClick(dialog->LBLines);
+    EXPECT_EQ(dialogs.Requests.size(), 1u);
+    // The left axis is scaled by the finite rows of both lines: 0 to 49 and 0 to 18.
+    Graph->Chart->Display();
+    EXPECT_EQ(Graph->Chart->LeftAxis()->GetMin(), 0);
+    EXPECT_EQ(Graph->Chart->LeftAxis()->GetMax(), 49);
 }
 
 // The whole road: the default taken from a line of a graph whose set is gone by the time
