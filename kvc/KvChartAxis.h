@@ -79,8 +79,8 @@ public:
     TKvAxisRange DrawnRange() const { return DrawnRangeOf(FMin, FMax); }
     // The rule for any two ends: their smaller and larger in order; ends that lie too
     // close for labels to tell them apart (one value given twice among them) widened about
-    // their middle, by 1 each way, or by a thousandth of the value where 1 is too small to
-    // show; not drawable when an end or the span is not a finite number.
+    // their middle, by 1 each way or by a thousandth of the value where that is more; not
+    // drawable when an end or the span is not a finite number.
     static TKvAxisRange DrawnRangeOf(double Min, double Max);
 
     TNotifyEvent OnChange;
