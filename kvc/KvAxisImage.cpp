@@ -228,34 +228,36 @@ void TKvAxisImage::Resize()
 }
 
 // ---- Value mapping ----------------------------------------------------------------------
+// Values map to pixels by the ranges the axes are drawn with, as the labels and the
+// series are placed; an axis that cannot be drawn maps at one pixel per unit from 0 and
+// holds no value.
 bool TKvAxisImage::ValueToGraphPoint(const TDPoint& Value, TPoint& Point, bool LeftAxis)
 {
-    const TKvChartAxis& y = LeftAxis ? *FLeftAxis : *FRightAxis;
+    const TKvAxisRange x = FBottomAxis->DrawnRange();
+    const TKvAxisRange y = (LeftAxis ? *FLeftAxis : *FRightAxis).DrawnRange();
     const TRect& g = FGraphRect;
-    const double xRange = FBottomAxis->GetMax() - FBottomAxis->GetMin();
-    const double yRange = y.GetMax() - y.GetMin();
-    FScaleX = xRange > 0 ? g.Width() / xRange : 1;
-    FScaleY = yRange > 0 ? g.Height() / yRange : 1;
-    const double px = g.Left + (Value.x - FBottomAxis->GetMin()) * FScaleX;
-    const double py = g.Bottom - (Value.y - y.GetMin()) * FScaleY;
+    FScaleX = x.Drawable ? g.Width() / x.Span() : 1;
+    FScaleY = y.Drawable ? g.Height() / y.Span() : 1;
+    const double px = g.Left + (Value.x - x.Min) * FScaleX;
+    const double py = g.Bottom - (Value.y - y.Min) * FScaleY;
     // Far outside values saturate instead of overflowing the pixel type.
     Point.x = std::isnan(px) ? 0 : static_cast<int>(std::clamp(px, -1e9, 1e9));
     Point.y = std::isnan(py) ? 0 : static_cast<int>(std::clamp(py, -1e9, 1e9));
-    return Point.x >= g.Left && Point.x <= g.Right && Point.y >= g.Top && Point.y <= g.Bottom;
+    return x.Drawable && y.Drawable && Point.x >= g.Left && Point.x <= g.Right && Point.y >= g.Top &&
+           Point.y <= g.Bottom;
 }
 
 bool TKvAxisImage::GraphPointToValue(const TPoint& Point, TDPoint& Value, bool LeftAxis)
 {
-    const TKvChartAxis& y = LeftAxis ? *FLeftAxis : *FRightAxis;
+    const TKvAxisRange x = FBottomAxis->DrawnRange();
+    const TKvAxisRange y = (LeftAxis ? *FLeftAxis : *FRightAxis).DrawnRange();
     const TRect& g = FGraphRect;
-    const double xRange = FBottomAxis->GetMax() - FBottomAxis->GetMin();
-    const double yRange = y.GetMax() - y.GetMin();
-    FScaleX = xRange > 0 ? g.Width() / xRange : 1;
-    FScaleY = yRange > 0 ? g.Height() / yRange : 1;
-    Value.x = (Point.x - g.Left) / FScaleX + FBottomAxis->GetMin();
-    Value.y = (g.Bottom - Point.y) / FScaleY + y.GetMin();
-    auto within = [](double V, double A, double B) { return V >= std::min(A, B) && V <= std::max(A, B); };
-    return within(Value.x, FBottomAxis->GetMin(), FBottomAxis->GetMax()) && within(Value.y, y.GetMin(), y.GetMax());
+    FScaleX = x.Drawable ? g.Width() / x.Span() : 1;
+    FScaleY = y.Drawable ? g.Height() / y.Span() : 1;
+    Value.x = (Point.x - g.Left) / FScaleX + x.Min;
+    Value.y = (g.Bottom - Point.y) / FScaleY + y.Min;
+    auto within = [](double V, const TKvAxisRange& R) { return R.Drawable && V >= R.Min && V <= R.Max; };
+    return within(Value.x, x) && within(Value.y, y);
 }
 
 int TKvAxisImage::CalcPrecision(double Value, int MaxPrecision)
@@ -357,9 +359,10 @@ std::vector<TKvAxisImage::TKvChartLabelsInfo> TKvAxisImage::MeasureLabels(TCanva
 {
     std::vector<TKvChartLabelsInfo> labels;
     Canvas->Font()->Assign(*Axis.Labels()->Font());
-    const double min = Axis.GetMin(), max = Axis.GetMax();
-    if ((Axis.GetFrequency() == 0 && Axis.GetCountLabels() == 0) || max == min) return labels;
-    if (!std::isfinite(min) || !std::isfinite(max)) return labels;
+    // Labels mark the range the axis is drawn with, which the data are drawn by too.
+    const TKvAxisRange range = Axis.DrawnRange();
+    const double min = range.Min, max = range.Max;
+    if ((Axis.GetFrequency() == 0 && Axis.GetCountLabels() == 0) || !range.Drawable) return labels;
     double f;
     if (Axis.GetCountLabels() > 1)
         f = std::fabs(max - min) / (Axis.GetCountLabels() - 1);
@@ -510,11 +513,12 @@ void TKvAxisImage::DrawAxisScale(TCanvas* Canvas, const TKvChartAxis& Axis,
     Canvas->Font()->Assign(*Axis.Labels()->Font());
     Canvas->Brush()->SetColor(GetColor());
     Canvas->Brush()->SetStyle(bsClear);
-    const double range = Axis.GetMax() - Axis.GetMin();
+    // Only a drawable range has labels (MeasureLabels), so the scale below is that range's.
+    const TKvAxisRange range = Axis.DrawnRange();
     // A horizontal scale spans one pixel less than the graph's width: its ends fall on the
     // first and last columns inside the graph area.
     const int length = vertical ? g.Height() : g.Width();
-    const double k = range == 0 ? 1 : (vertical ? length : length - 1) / range;
+    const double k = range.Drawable ? (vertical ? length : length - 1) / range.Span() : 1;
     const double s = Axis.GetFrequency() < 0 ? -1 : 1;
     const double base = vertical ? (s > 0 ? g.Bottom : g.Top) : (s > 0 ? g.Left : g.Right - 1);
     // Values of a vertical scale sit one pixel higher than their distance from the bottom
@@ -527,7 +531,7 @@ void TKvAxisImage::DrawAxisScale(TCanvas* Canvas, const TKvChartAxis& Axis,
     auto tick = [&](double Pos, int Length) {
         line(Base + Length * t, Base, static_cast<int>(base + direction * Pos));
     };
-    auto posOf = [&](double Value) { return (Value - Axis.GetMin()) * k * s; };
+    auto posOf = [&](double Value) { return (Value - range.Min) * k * s; };
     // Vertical labels stand on each other's shoulders (one pixel apart is enough to
     // read them); horizontal ones need a wider gap between words.
     const size_t stride = LabelStride(Labels, posOf, vertical, vertical ? 1 : 4);
@@ -658,12 +662,16 @@ void TKvAxisImage::MouseMove(TShiftState Shift, int X, int Y)
         const int dy = zoom.EndPoint.y - zoom.StartPoint.y;
         const TRect& g = FGraphRect;
         if ((dx != 0 || dy != 0) && g.Width() != 0 && g.Height() != 0) {
-            const double shiftX = (FBottomAxis->GetMax() - FBottomAxis->GetMin()) * dx / g.Width();
-            FBottomAxis->SetRange(FBottomAxis->GetMin() - shiftX, FBottomAxis->GetMax() - shiftX);
-            for (TKvChartAxis* axis : {FLeftAxis.get(), FRightAxis.get()}) {
-                const double shiftY = (axis->GetMax() - axis->GetMin()) * dy / g.Height();
-                axis->SetRange(axis->GetMin() + shiftY, axis->GetMax() + shiftY);
-            }
+            // The picture moves as drawn: by the drawn ranges, which the moved axes then
+            // hold; an axis that cannot be drawn stays as it is.
+            auto shift = [](TKvChartAxis& Axis, int Pixels, int Length, double Sense) {
+                const TKvAxisRange r = Axis.DrawnRange();
+                if (!r.Drawable) return;
+                const double by = Sense * r.Span() * Pixels / Length;
+                Axis.SetRange(r.Min + by, r.Max + by);
+            };
+            shift(*FBottomAxis, dx, g.Width(), -1);
+            for (TKvChartAxis* axis : {FLeftAxis.get(), FRightAxis.get()}) shift(*axis, dy, g.Height(), 1);
             zoom.StartPoint = Point(X, Y);
             Display();
             if (OnMoving) OnMoving(this);

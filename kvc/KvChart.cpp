@@ -105,8 +105,8 @@ private:
 void TKvChart::DrawGraphic(TBitmap* Bitmap)
 {
     const TRect g = GraphRect();
-    const double range = BottomAxis()->GetMax() - BottomAxis()->GetMin();
-    FLastScaleX = range > 0 ? g.Width() / range : 1;
+    const TKvAxisRange range = BottomAxis()->DrawnRange();
+    FLastScaleX = range.Drawable ? g.Width() / range.Span() : 1;
     if (FLineSeries->Count() == 0 || g.Width() <= 0 || g.Height() <= 0) return;
     bool plain = true;
     for (int i = 0; i < FLineSeries->Count() && plain; ++i) plain = DrawsPlainLines(*FLineSeries->GetItem(i));

@@ -1,7 +1,34 @@
 #include "kvc/KvChartAxis.h"
 #include "kvc/KvStore.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace KVC {
+
+namespace {
+// Labels are written with ten significant digits at most and step down to 1e-18: a span
+// below these (relative to the values, and absolute) would give labels that repeat or
+// none at all, while the data were still spread over the whole axis.
+constexpr double MinRelativeSpan = 1e-8;
+constexpr double MinSpan = 1e-15;
+}  // namespace
+
+TKvAxisRange TKvChartAxis::DrawnRangeOf(double Min, double Max)
+{
+    const double low = std::min(Min, Max), high = std::max(Min, Max);
+    auto drawable = [](double Low, double High) {
+        return std::isfinite(Low) && std::isfinite(High) && std::isfinite(High - Low);
+    };
+    // A NaN end is no end: min and max above would keep the other one.
+    if (std::isnan(Min) || std::isnan(Max) || !drawable(low, high)) return TKvAxisRange{};
+    const double magnitude = std::max(std::fabs(low), std::fabs(high));
+    if (high - low >= std::max(MinSpan, magnitude * MinRelativeSpan)) return TKvAxisRange{low, high, true};
+    const double middle = low + (high - low) / 2;
+    const double half = std::max(1.0, std::fabs(middle) * 1e-3);
+    const TKvAxisRange widened{middle - half, middle + half, true};
+    return drawable(widened.Min, widened.Max) ? widened : TKvAxisRange{};
+}
 
 TKvChartAxis::TKvChartAxis()
     : FTitle(std::make_unique<TKvChartTitle>()),

@@ -7,6 +7,16 @@
 
 namespace KVC {
 
+// The range an axis is drawn with, its labels and the data on it alike: see
+// TKvChartAxis::DrawnRange.
+struct TKvAxisRange {
+    double Min = 0;
+    double Max = 0;
+    // False when nothing can be drawn along the axis: no labels and no data.
+    bool Drawable = false;
+    double Span() const { return Max - Min; }
+};
+
 class TKvChartAxis : public TPersistent {
 public:
     TKvChartAxis();
@@ -62,6 +72,16 @@ public:
     }
     // Back to the user range (zoom reset).
     void RestoreUserRange() { SetRange(FUserMin, FUserMax); }
+
+    // The range the axis is drawn with, whatever range it was given: the labels are
+    // measured and placed, and the series mapped, by this one range, so the picture
+    // never shows data at a scale its labels do not show.
+    TKvAxisRange DrawnRange() const { return DrawnRangeOf(FMin, FMax); }
+    // The rule for any two ends: their smaller and larger in order; ends that lie too
+    // close for labels to tell them apart (one value given twice among them) widened about
+    // their middle, by 1 each way or by a thousandth of the value where that is more; not
+    // drawable when an end or the span is not a finite number.
+    static TKvAxisRange DrawnRangeOf(double Min, double Max);
 
     TNotifyEvent OnChange;
 

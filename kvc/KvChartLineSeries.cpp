@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include "kvc/KvChart.h"
@@ -11,6 +12,10 @@ namespace KVC {
 
 namespace {
 constexpr double NoExtent = 1.7e308;
+
+// A point has a place on a picture only with a finite x and y: one without is left out of
+// the extents, the lines and the curve.
+bool HasPlace(double X, double Y) { return std::isfinite(X) && std::isfinite(Y); }
 
 // Segments are cut to this box around the drawing rectangle before they become pixels:
 // what lies outside is never seen, and far-away values would overflow the pixel type.
@@ -184,7 +189,7 @@ void TKvLineSeries::AddXY(double X, double Y)
         if (FSorted && ((at > 0 && FPoints[at - 1].x > X) || (at + 1 < GetCount() && FPoints[at + 1].x < X)))
             FSorted = false;
     }
-    if (extentsKnown) {
+    if (extentsKnown && HasPlace(X, Y)) {
         FMin = TDPoint{std::min(FMin.x, X), std::min(FMin.y, Y)};
         FMax = TDPoint{std::max(FMax.x, X), std::max(FMax.y, Y)};
     }
@@ -318,11 +323,12 @@ bool TKvLineSeries::GetUpperBound(const TDPoint& Point, TDPoint& Result) const
 
 bool TKvLineSeries::SearchMinMax(TDPoint& Min, TDPoint& Max)
 {
-    if (FPoints.empty()) return false;
     if (FPointsChanged) {
-        FMin = TDPoint{NoExtent, NoExtent};
-        FMax = TDPoint{-NoExtent, -NoExtent};
+        constexpr double Infinity = std::numeric_limits<double>::infinity();
+        FMin = TDPoint{Infinity, Infinity};
+        FMax = TDPoint{-Infinity, -Infinity};
         for (const TDPoint& p : FPoints) {
+            if (!HasPlace(p.x, p.y)) continue;
             FMin.x = std::min(FMin.x, p.x);
             FMin.y = std::min(FMin.y, p.y);
             FMax.x = std::max(FMax.x, p.x);
@@ -330,6 +336,8 @@ bool TKvLineSeries::SearchMinMax(TDPoint& Min, TDPoint& Max)
         }
         FPointsChanged = false;
     }
+    // No point with a place: no extent, so an autoscaled axis keeps its range.
+    if (!(FMin.x <= FMax.x)) return false;
     Min = FMin;
     Max = FMax;
     return true;
@@ -368,13 +376,23 @@ TDPoint TKvLineSeries::GetSplinePoint(int Index) const
     return FCurve[static_cast<size_t>(Index)];
 }
 
+std::vector<TDPoint> TKvLineSeries::PlacedPoints() const
+{
+    std::vector<TDPoint> placed;
+    placed.reserve(FPoints.size());
+    std::copy_if(FPoints.begin(), FPoints.end(), std::back_inserter(placed),
+                 [](const TDPoint& P) { return HasPlace(P.x, P.y); });
+    return placed;
+}
+
 TDPoint TKvLineSeries::GetSplinePoint(double T) const
 {
-    const int n = GetCount();
+    // The points and knots the drawn curve uses, so that this point lies on it.
+    const std::vector<TDPoint> points = PlacedPoints();
+    const int n = static_cast<int>(points.size());
     const int k = FSplineOrder;
     TDPoint result;
     if (k < 1 || n < k) return result;
-    // The knots the drawn curve uses, so that this point lies on it.
     std::vector<float> knots(static_cast<size_t>(n + k));
     buildKnots(k, n - 1, knots.data());
     const int j0 = std::max(0, static_cast<int>(std::trunc(T)));
@@ -382,8 +400,8 @@ TDPoint TKvLineSeries::GetSplinePoint(double T) const
     const float t = static_cast<float>(std::trunc(T * 1000) * 0.001);
     for (int j = j0; j < j1; ++j) {
         const float b = bSpline(j, k, t, knots.data());
-        result.x += FPoints[static_cast<size_t>(j)].x * b;
-        result.y += FPoints[static_cast<size_t>(j)].y * b;
+        result.x += points[static_cast<size_t>(j)].x * b;
+        result.y += points[static_cast<size_t>(j)].y * b;
     }
     return result;
 }
@@ -434,13 +452,16 @@ void TKvLineSeries::Paint(TCanvas* Canvas, const TRect& Rect)
     TKvChart& chart = *FCollection->Chart();
     const TKvChartAxis& xAxis = *chart.BottomAxis();
     const TKvChartAxis& yAxis = UseRightAxis ? *chart.RightAxis() : *chart.LeftAxis();
+    // The ranges the axes are drawn with, as their labels are: an axis that cannot be
+    // drawn has no scale to place data by.
+    const TKvAxisRange xRange = xAxis.DrawnRange();
+    const TKvAxisRange yRange = yAxis.DrawnRange();
+    if (!xRange.Drawable || !yRange.Drawable) return;
     TMapping map;
-    map.XMin = xAxis.GetMin();
-    map.YMin = yAxis.GetMin();
-    const double xRange = xAxis.GetMax() - map.XMin;
-    const double yRange = yAxis.GetMax() - map.YMin;
-    map.Kx = xRange > 0 ? Rect.Width() / xRange : 1;
-    map.Ky = yRange > 0 ? Rect.Height() / yRange : 1;
+    map.XMin = xRange.Min;
+    map.YMin = yRange.Min;
+    map.Kx = Rect.Width() / xRange.Span();
+    map.Ky = Rect.Height() / yRange.Span();
     map.Width = Rect.Width();
     map.Height = Rect.Height();
     map.Offset = TPoint{Rect.Left, Rect.Top};
@@ -455,16 +476,18 @@ void TKvLineSeries::Paint(TCanvas* Canvas, const TRect& Rect)
 void TKvLineSeries::BuildCurve()
 {
     if (FCurveVersion == FPointsVersion && FCurveOrder == FSplineOrder && FCurveStep == FSplineStep) return;
-    const int n = GetCount();
+    // The curve passes by the points that have a place: one without a value would carry
+    // its infinity or NaN into every curve point it weighs on.
+    std::vector<float> x, y;
+    for (const TDPoint& p : PlacedPoints()) {
+        x.push_back(static_cast<float>(p.x));
+        y.push_back(static_cast<float>(p.y));
+    }
+    const int n = static_cast<int>(x.size());
     const float step = static_cast<float>(FSplineStep);
     const int m = GetCountBSplinePoints(n, FSplineOrder, step);
     FCurve.clear();
     if (m > 0) {
-        std::vector<float> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            x[i] = static_cast<float>(FPoints[i].x);
-            y[i] = static_cast<float>(FPoints[i].y);
-        }
         std::vector<float> outX(static_cast<size_t>(m)), outY(static_cast<size_t>(m));
         const int made = BuildBSplineCurve2d(n, FSplineOrder, step, x.data(), y.data(), outX.data(), outY.data());
         FCurve.resize(static_cast<size_t>(std::max(made, 0)));

@@ -66,7 +66,8 @@ public:
     bool GetLowerBound(const TDPoint& Point, int& Position) const;
     bool GetUpperBound(const TDPoint& Point, TDPoint& Result) const;
     bool GetUpperBound(const TDPoint& Point, int& Position) const;
-    // Smallest and largest x and y; false for an empty series.
+    // Smallest and largest x and y of the points with a finite x and y; false when there
+    // is none (an empty series, or one of points without values only).
     bool SearchMinMax(TDPoint& Min, TDPoint& Max);
     // y at X, interpolated between points (or curve points when the curve is drawn).
     double X2Y(double X);
@@ -113,6 +114,8 @@ public:
 private:
     struct TMapping;
     void PointsChanged();
+    // The points with a finite x and y, in order: those the curve passes by.
+    std::vector<TDPoint> PlacedPoints() const;
     int LowerBoundIndex(double X) const;
     int UpperBoundIndex(double X) const;
     void BuildCurve();

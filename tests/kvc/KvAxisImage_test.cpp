@@ -2,6 +2,7 @@
 // grid positions in the picture, the value mapping and zooming and panning by mouse.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include "WidgetInput.h"
 #include "kvc/KvAxisImage.h"
@@ -168,14 +169,18 @@ TEST_F(TAxisImageFixture, LabelsForRanges)
         {0.05, 1.04, 1, 0, 0, true, 5, {"1"}},
         {0.05, 1.04, 1, 0, 0, false, 5, {"0"}},
         {0, 100, 20, 0, 0, true, 5, {"0", "20", "40", "60", "80", "100"}},
-        {100, 0, 25, 0, 0, true, 5, {"100", "75", "50", "25", "0"}},
+        // Ends given the other way round are drawn in order, as the data on the axis are.
+        {100, 0, 25, 0, 0, true, 5, {"0", "25", "50", "75", "100"}},
         {-1, 1, 0.5, 0, 0, true, 5, {"-1.0", "-0.5", "0.0", "0.5", "1.0"}},
         {0, 0.001, 0.0004, 0, 0, true, 5, {"0.0000", "0.0004", "0.0008"}},
         // Beyond MaxPrecision decimals values below 1 switch to exponent notation.
         {0, 0.001, 0.0004, 0, 0, true, 2, {"0.000E+0", "4.000E-4", "8.000E-4"}},
         {0, 0.3, 0.1, 0, 2, true, 5, {"0.00", "0.10", "0.20", "0.30"}},
         {0.001, 0.3, 0.1, 0, 2, true, 5, {"0.01", "0.11", "0.21"}},
-        {5, 5, 1, 0, 0, true, 5, {}},
+        // One value for both ends is drawn 1 each way around it; no finite range, no labels.
+        {5, 5, 1, 0, 0, true, 5, {"4", "5", "6"}},
+        {0, INFINITY, 10, 0, 0, true, 5, {}},
+        {NAN, 10, 1, 0, 0, true, 5, {}},
         {0, 10, 0, 0, 0, true, 5, {}},
     };
     for (const Case& c : cases) {

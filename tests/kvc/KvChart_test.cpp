@@ -248,6 +248,122 @@ TEST_F(TChartFixture, PointsWithoutAFiniteValueBreakTheLine)
     EXPECT_FALSE(Chart->ValueToGraphPoint(TDPoint{nan, nan}, p));
 }
 
+// Autoscaling takes the extent of the points that have a place; one without a value (an
+// infinity read from an old file) neither stretches the axis nor hides the others.
+TEST_F(TChartFixture, AutoScaleLeavesOutPointsWithoutAFiniteValue)
+{
+    for (TKvChartAxis* axis : {Chart->LeftAxis(), Chart->BottomAxis()}) axis->SetAutoScale(true);
+    Series->SetTypeDependence(tdPoints);
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    for (TDPoint p : {TDPoint{0, 10}, TDPoint{50, 30}, TDPoint{60, inf}, TDPoint{nan, 20}, TDPoint{75, -inf},
+                      TDPoint{inf, 90}, TDPoint{80, 20}, TDPoint{100, 20}})
+        Series->AddXY(p.x, p.y);
+    Chart->Display();
+    EXPECT_EQ(Chart->LeftAxis()->GetMin(), 10);
+    EXPECT_EQ(Chart->LeftAxis()->GetMax(), 30);
+    EXPECT_EQ(Chart->BottomAxis()->GetMin(), 0);
+    EXPECT_EQ(Chart->BottomAxis()->GetMax(), 100);
+    // The finite points are drawn at that scale, 5 pixels a unit: 20 lies on row 50.
+    EXPECT_EQ(GraphPixel(25, 50), clRed);
+    for (int x = 80; x < 100; ++x) EXPECT_EQ(GraphPixel(x, 50), clRed) << x;
+
+    // Points added to known extents: one without a value changes nothing, a finite one widens.
+    Series->AddXY(110, nan);
+    Series->AddXY(120, inf);
+    Chart->Display();
+    EXPECT_EQ(Chart->LeftAxis()->GetMax(), 30);
+    EXPECT_EQ(Chart->BottomAxis()->GetMax(), 100);
+    Series->AddXY(120, 40);
+    Chart->Display();
+    EXPECT_EQ(Chart->LeftAxis()->GetMax(), 40);
+    EXPECT_EQ(Chart->BottomAxis()->GetMax(), 120);
+
+    // A series of such points only has no extent: the axes keep their ranges.
+    Series->Clear();
+    Series->AddXY(1, inf);
+    Series->AddXY(nan, 2);
+    TDPoint min, max;
+    EXPECT_FALSE(Series->SearchMinMax(min, max));
+    Chart->Display();
+    EXPECT_EQ(Chart->LeftAxis()->GetMin(), 10);
+    EXPECT_EQ(Chart->LeftAxis()->GetMax(), 40);
+}
+
+// The labels of an axis and the data on it are placed by one range, whatever range the
+// axis is given: each label's value, drawn as a line of data, lies on that label's grid
+// line (the row under it: a value's data row is one below its grid row), and a range with
+// no finite span shows neither labels nor data.
+TEST(ChartRanges, LabelsAndDataShareTheScaleOfAnyGivenRange)
+{
+    TKvChart chart(nullptr);
+    chart.SetBounds(0, 0, 300, 300);
+    chart.SetColor(clWhite);
+    chart.SetBevelOuter(bvNone);
+    chart.SetBevelInner(bvNone);
+    chart.EndLoading();
+    TKvChartAxis& left = *chart.LeftAxis();
+    left.SetVisible(true);
+    left.SetCountPixelsBetweenLabels(30);
+    left.SetGridVisible(true);
+    left.GridPen()->SetStyle(psSolid);
+    left.GridPen()->SetColor(clLime);
+    left.Ticks()->SetVisible(false);
+    TKvLineSeries* series = chart.LineSeries()->Add();
+    series->SetTypeDependence(tdPoints);
+    const double inf = HUGE_VAL, nan = std::nan("");
+    struct Case {
+        double Min, Max;
+        bool Drawn;
+    } cases[] = {
+        {0, 100, true},                         // a sound range
+        {5, 20, true},          {20, 5, true},  // the ends the other way round
+        {10, 10, true},                         // one value
+        {10, 10 + 1e-12, true}, {1e20, 1e20, true}, {0, 1e-30, true},           {-1e300, 1e300, true},
+        {0, inf, false},        {nan, 5, false},    {-1.7e308, 1.7e308, false},  // the span is no finite number
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Min) + " to " + std::to_string(c.Max));
+        left.SetMin(c.Min);
+        left.SetMax(c.Max);
+        series->Clear();
+        chart.Display();
+        const TRect g = chart.GraphRect();
+        const int column = g.Left + g.Width() / 2;
+        const std::vector<TKvAxisImage::TKvChartLabelsInfo> labels =
+            chart.MeasureLabels(const_cast<TCanvas*>(chart.Buffer().Canvas()), left, true);
+        if (!c.Drawn) {
+            EXPECT_TRUE(labels.empty());
+            for (double v : {-1.0, 0.0, 5.0, 50.0}) {
+                series->AddXY(0, v);
+                series->AddXY(100, v);
+            }
+            chart.Display();
+            for (int y = g.Top; y < g.Bottom; ++y) EXPECT_NE(chart.Buffer().Canvas()->GetPixel(column, y), clRed) << y;
+            continue;
+        }
+        ASSERT_GE(labels.size(), 3u);
+        int onGrid = 0;
+        for (const auto& label : labels) {
+            series->Clear();
+            series->AddXY(0, label.Value);
+            series->AddXY(100, label.Value);
+            chart.Display();
+            std::vector<int> rows;
+            for (int y = g.Top; y < g.Bottom; ++y)
+                if (chart.Buffer().Canvas()->GetPixel(column, y) == clRed) rows.push_back(y);
+            // The lowest value's row lies on the frame, under the graph area.
+            if (rows.empty()) continue;
+            ASSERT_EQ(rows.size(), 1u) << label.Text;
+            const int row = rows[0];
+            if (row - 1 >= g.Top) {
+                EXPECT_EQ(chart.Buffer().Canvas()->GetPixel(column, row - 1), clLime) << label.Text << " at " << row;
+            }
+            ++onGrid;
+        }
+        EXPECT_GE(onGrid, 2);
+    }
+}
+
 TEST_F(TChartFixture, PointShapes)
 {
     Series->AddXY(50, 50);

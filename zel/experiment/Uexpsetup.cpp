@@ -1142,11 +1142,18 @@ void TFExpSetup::SGExperimentDataKeyPress(char& Key)
     TInplaceEdit* Editor = SGExperimentData->InplaceEditor();
     const std::string Text =
         SGExperimentData->GetEditorMode() && Editor ? Editor->GetText() : SGExperimentData->GetCells(Col + 1, Row + 1);
-    double Value = 0;
-    // A text that is no number leaves the table alone: the cell shows the table's value,
+    // A text the cell cannot hold (no number, or none a float holds) leaves the table
+    // alone and is told with the values a cell takes; the cell shows the table's value,
     // as does a cell left without Enter.
-    if (!ReadNumber(Text, Value)) return;
-    Data.SetData(Col, Row, static_cast<float>(Value));
+    const std::optional<float> Value = TableCellValue(Text);
+    if (!Value) {
+        MessageDlg(
+            ReplaceFirst(GetResString("Wrong value. This value must be '%1'", "Wrong value. This value must be '%1'"),
+                         "%1", TableCellRange()),
+            mtWarning, mbOK);
+        return;
+    }
+    Data.SetData(Col, Row, *Value);
     const auto Changed = static_cast<std::uint32_t>(Row);
     GraphManager.PostToAll(WM_ROWSADDED, reinterpret_cast<WPARAM>(FCurrentTable), MakeRowsAddedRange(Changed, Changed));
 }
@@ -1218,6 +1225,10 @@ void TFExpSetup::SBCreateGraphClick(TObject*)
     Graph->SetCaption(Title);
     Graph->ApplyGraphProp();
     Graph->Show();
+    // A set from an older file may hold cells without a finite value: drawn without them,
+    // and told once.
+    const std::string Notice = NonFiniteCellsNotice(FCurrentTable);
+    if (!Notice.empty()) MessageDlg(Notice, mtWarning, mbOK);
 }
 
 bool TFExpSetup::ExportText(const std::string& FileName, ISXDataField* Table)

@@ -1,6 +1,8 @@
 #include "zel/experiment/Ugraphprop.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include "kvc/KvChartLineSeries.h"
 #include "kvc/KvColorButton.h"
 #include "platform/kvcls/kvcls.h"
@@ -12,6 +14,7 @@
 #include "zel/core/Toolwindow.h"
 #include "zel/experiment/Sxproperty.h"
 #include "zel/experiment/Ugraph.h"
+#include "zel/experiment/Tablegridsource.h"
 #include "zel/experiment/Tablesource.h"
 #include "zel/experiment/Usedatasetmanager.h"
 
@@ -77,13 +80,24 @@ std::uint8_t ReadByte(const char* Key, std::uint8_t Current)
     return static_cast<std::uint8_t>(IniFile->ReadInteger(GraphPropSection, Key, Current));
 }
 
-float ReadFloatText(const char* Key, float Current)
+// A text that is no number keeps the value in memory.
+double ReadFloatText(const char* Key, float Current)
 {
     const std::string text = IniFile->ReadString(GraphPropSection, Key, FloatToStr(Current));
-    return static_cast<float>(ConvertString2Float(text));
+    double value = Current;
+    return TryStrToFloat(text, value, dsPointOrComma) ? value : Current;
 }
 
+// The largest value an axis record's float holds; its negative is the smallest.
+constexpr double AxisLimit = std::numeric_limits<float>::max();
+
 }  // namespace
+
+bool IsAxisRange(double Min, double Max)
+{
+    auto held = [](double Value) { return std::isfinite(Value) && std::fabs(Value) <= AxisLimit; };
+    return held(Min) && held(Max) && static_cast<float>(Min) < static_cast<float>(Max);
+}
 
 TZelGraphProp::TZelGraphProp() : TitleFont(MakeFont(clBlue)), LegendFont(MakeFont(clBlack)) {}
 
@@ -125,8 +139,13 @@ void ReadDefaultLineProp()
 {
     TZelGraphAxisProp& a = DefaultAxisProp;
     a.AutoScale = IniFile->ReadBool(GraphPropSection, "AxisAutoScale", a.AutoScale);
-    a.Min = ReadFloatText("AxisMin", a.Min);
-    a.Max = ReadFloatText("AxisMax", a.Max);
+    // A pair that is no range (Min not below Max, or a value no float holds) is the pair
+    // in memory.
+    const double min = ReadFloatText("AxisMin", a.Min), max = ReadFloatText("AxisMax", a.Max);
+    if (IsAxisRange(min, max)) {
+        a.Min = static_cast<float>(min);
+        a.Max = static_cast<float>(max);
+    }
     TZelGraphLineProp& l = DefaultLineProp;
     l.LineColor = IniFile->ReadInteger(GraphPropSection, "LineColor", l.LineColor);
     l.MarkerBorderColor = IniFile->ReadInteger(GraphPropSection, "MarkerBorderColor", l.MarkerBorderColor);
@@ -373,6 +392,15 @@ void TFGraphProp::WireEvents()
     CBAutoscale->OnClick = scale;
     SEAxisMin->OnChange = scale;
     SEAxisMax->OnChange = scale;
+    const TNotifyEvent limitEntered = [this](TObject*) {
+        if (!Graph) return;
+        FMinAtEntry = CurrentAxis().Min;
+        FMaxAtEntry = CurrentAxis().Max;
+    };
+    SEAxisMin->OnEnter = limitEntered;
+    SEAxisMax->OnEnter = limitEntered;
+    SEAxisMin->OnExit = [this](TObject*) { AxisLimitExit(SEAxisMin); };
+    SEAxisMax->OnExit = [this](TObject*) { AxisLimitExit(SEAxisMax); };
     const TNotifyEvent graph = [this](TObject* S) { EDTitleTextChange(S); };
     EDTitleText->OnChange = graph;
     for (TControl* control : std::initializer_list<TControl*>{CBBackground, CBAxis, CBGridColor, CBGridVisible,
@@ -530,6 +558,8 @@ void TFGraphProp::ShowAxis()
     CBAutoscale->SetChecked(axis.AutoScale);
     SEAxisMin->SetValue(axis.Min);
     SEAxisMax->SetValue(axis.Max);
+    FMinAtEntry = axis.Min;
+    FMaxAtEntry = axis.Max;
     Updating = false;
 }
 
@@ -548,6 +578,10 @@ void TFGraphProp::CBExperimentClick(TObject*)
         if (line->Axis != 0 && line->Table) UseDataSetManager.Release(line->Table);
         line->Table = table;
         if (line->Axis != 0) UseDataSetManager.AddRef(table);
+        // A table from an older file may hold cells without a finite value: the line is
+        // drawn without them, and that is told once, as the line takes the table.
+        const std::string notice = NonFiniteCellsNotice(table);
+        if (!notice.empty()) MessageDlg(notice, mtWarning, mbOK);
     }
     CBData->ClearItems();
     TPTableData data(table);
@@ -617,13 +651,61 @@ void TFGraphProp::CBColorChange(TObject*)
     Graph->ApplyLineStyle(*line, true);
 }
 
-void TFGraphProp::CBAutoscaleClick(TObject*)
+std::string TFGraphProp::AxisRangeRefusal(const TRxSpinEdit* Field) const
+{
+    const double min = SEAxisMin->GetValue(), max = SEAxisMax->GetValue();
+    if (IsAxisRange(min, max)) return {};
+    const bool maxEdited = Field == SEAxisMax;
+    const double value = maxEdited ? max : min;
+    if (!(std::fabs(value) <= AxisLimit)) {
+        const std::string limit = FloatToStrF(AxisLimit, ffExponent, 7, 0);
+        std::string text = GetResString("%1 must lie between -%2 and %2", "%1 must lie between -%2 and %2");
+        text = ReplaceFirst(text, "%1", maxEdited ? "Max" : "Min");
+        text = ReplaceFirst(text, "%2", limit);
+        return ReplaceFirst(text, "%2", limit);
+    }
+    if (maxEdited)
+        return ReplaceFirst(GetResString("Max must be above Min (%1)", "Max must be above Min (%1)"), "%1",
+                            SEAxisMin->ValueText(min));
+    return ReplaceFirst(GetResString("Min must be below Max (%1)", "Min must be below Max (%1)"), "%1",
+                        SEAxisMax->ValueText(max));
+}
+
+void TFGraphProp::CBAutoscaleClick(TObject* Sender)
 {
     if (!ValidSelLine() || Updating || !Graph) return;
     TZelGraphAxisProp& axis = CurrentAxis();
     axis.AutoScale = CBAutoscale->GetChecked();
-    axis.Min = static_cast<float>(SEAxisMin->GetValue());
-    axis.Max = static_cast<float>(SEAxisMax->GetValue());
+    // Min and Max go to the axis only as a range; otherwise the axis keeps the range it
+    // has, and the field being edited says why at once (it shows the kept value again
+    // when it is left).
+    auto* field = Sender == SEAxisMax ? SEAxisMax : SEAxisMin;
+    const std::string refusal = AxisRangeRefusal(field);
+    if (refusal.empty()) {
+        axis.Min = static_cast<float>(SEAxisMin->GetValue());
+        axis.Max = static_cast<float>(SEAxisMax->GetValue());
+        for (TRxSpinEdit* limit : {SEAxisMin, SEAxisMax}) limit->SetHint("");
+    } else if (Sender == SEAxisMin || Sender == SEAxisMax) {
+        field->ShowRange(refusal);
+    }
+    Graph->ApplyAxisScale(AxisIndex(), true);
+}
+
+void TFGraphProp::AxisLimitExit(TRxSpinEdit* Field)
+{
+    if (!ValidSelLine() || Updating || !Graph) return;
+    // Min and Max that make a range went to the axis as they were typed.
+    const std::string refusal = AxisRangeRefusal(Field);
+    if (refusal.empty()) return;
+    // Values typed on the way there (the 3 of 30) are no more the operator's than the 30.
+    TZelGraphAxisProp& axis = CurrentAxis();
+    const bool max = Field == SEAxisMax;
+    const float entered = max ? FMaxAtEntry : FMinAtEntry;
+    if (max ? IsAxisRange(axis.Min, entered) : IsAxisRange(entered, axis.Max)) (max ? axis.Max : axis.Min) = entered;
+    Updating = true;
+    Field->SetValue(max ? axis.Max : axis.Min);
+    Updating = false;
+    Field->TellChanged(refusal);
     Graph->ApplyAxisScale(AxisIndex(), true);
 }
 

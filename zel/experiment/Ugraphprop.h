@@ -72,6 +72,11 @@ struct TZelGraphProp {
     bool HighlightAxisByLineColor = true;
 };
 
+// Whether Min and Max make an axis range: each a number an axis record's 32-bit float
+// holds, Min below Max once both are narrowed to those floats. The property dialog and the
+// settings take no other pair, so a graph is never given an axis whose range is no range.
+bool IsAxisRange(double Min, double Max);
+
 // The defaults of new graph windows (DefaultAxisProp.Lines always stays empty).
 extern TZelGraphLineProp DefaultLineProp;
 extern TZelGraphAxisProp DefaultAxisProp;
@@ -170,6 +175,14 @@ private:
     static ITableSource* TableSource();
     // The axis of the chosen tab.
     int AxisIndex() const;
+    // Leaving Min or Max: when the fields make no range, the field left and its end of
+    // the axis go back to what they held when the field was entered, and the field is
+    // marked with the reason.
+    void AxisLimitExit(TRxSpinEdit* Field);
+    // The axis's Min and Max when it was last shown or a limit field was entered.
+    float FMinAtEntry = 0, FMaxAtEntry = 100;
+    // Why the values of Min and Max (as Field was edited) are no range; empty when they are.
+    std::string AxisRangeRefusal(const TRxSpinEdit* Field) const;
     TZelGraphAxisProp& CurrentAxis() const;
     // SelLine while it still points at a line of the graph (lines move when an axis
     // grows or shrinks), else null.

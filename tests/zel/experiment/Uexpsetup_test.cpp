@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <set>
 
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include "platform/filer/SXFiler.h"
 #include "platform/ui/Application.h"
 #include "platform/base/FloatFormat.h"
+#include "kvc/KvChart.h"
 #include "platform/ui/PopupMenu.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Common.h"
@@ -1041,15 +1043,180 @@ TEST_F(ExpSetup, CellCorrectionsGoIntoTheTableAndEveryGraphOfIt)
     Application->ProcessMessages();
     EXPECT_DOUBLE_EQ(LeftY(1), 2.5);
 
-    // Moving away without Enter drops the text; a text that is no number changes nothing.
+    // Moving away without Enter drops the text; a text that is no number changes nothing
+    // and is told with the values a cell takes.
     Type(1, 1, "99");
     Grid->FocusCell(1, 2);
     EXPECT_EQ(Grid->GetCells(1, 1), FloatToStrF(Data.GetData(0, 0), ffFixed, 12, 3));
-    Type(2, 1, "abc");
-    WidgetInput::PressKey(Grid->InplaceEditor(), Qt::Key_Return, "\r");
+    {
+        TDialogRecorder Dialogs;
+        Type(2, 1, "abc");
+        WidgetInput::PressKey(Grid->InplaceEditor(), Qt::Key_Return, "\r");
+        ASSERT_EQ(Dialogs.Requests.size(), 1u);
+        EXPECT_EQ(Dialogs.Requests[0].Text,
+                  "Wrong value. This value must be 'a number from -3.402823E+38 to 3.402823E+38'");
+    }
     EXPECT_FLOAT_EQ(Data.GetData(1, 0), 1234.f);
     EXPECT_EQ(Grid->GetCells(2, 1), FloatToStrF(1234.0, ffFixed, 12, 3));
     EXPECT_FLOAT_EQ(Data.GetData(0, 0), 12.3456f);
+    FreeForm(Graph);
+}
+
+// A cell of a set's table is a 32-bit float: the data sheet takes a typed value only when
+// such a cell holds it, so no infinity or NaN ever reaches the set (or its file); any
+// other text is refused with the values a cell takes, and the cell keeps its value.
+TEST_F(ExpSetup, ACellTakesOnlyAValueItsColumnHolds)
+{
+    ISXDataSet* Set = OpenWithRun();
+    ASSERT_EQ(Window->CurrentTable(), TableOf(Set));
+    TFGraph* Graph = NewGraph();
+    Graph->SetData(TableOf(Set), "Area", "Rotating barrier position", nullptr);
+    TStringGrid* Grid = Window->SGExperimentData;
+    TPTableData Data(TableOf(Set));
+    constexpr float Largest = std::numeric_limits<float>::max();
+    const struct Case {
+        const char* Text;
+        bool Taken;
+        float Stored;
+    } Cases[] = {
+        {"2,5", true, 2.5f},
+        {"-7.25", true, -7.25f},
+        {"3.402823e38", true, 3.402823e38f},
+        // The largest float as the view writes it, typed back: the float it rounds to.
+        {"3.40282346639E+38", true, Largest},
+        {"-3.4028235e38", true, -Largest},
+        {"1e-50", true, 0.f},  // below the float's smallest step: rounded, as any digit is
+        {"1e39", false, 0},
+        {"-1e39", false, 0},
+        {"3.5e38", false, 0},
+        {"1e400", false, 0},
+        {"inf", false, 0},
+        {"NaN", false, 0},
+        {"abc", false, 0},
+        {"", false, 0},
+    };
+    const std::string Refusal = "Wrong value. This value must be 'a number from -3.402823E+38 to 3.402823E+38'";
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        const float Before = Data.GetData(1, 2);
+        TDialogRecorder Dialogs;
+        Grid->FocusCell(2, 3);
+        Grid->SetEditorMode(true);
+        ASSERT_TRUE(Grid->GetEditorMode());
+        Grid->InplaceEditor()->SetText(C.Text);
+        WidgetInput::PressKey(Grid->InplaceEditor(), Qt::Key_Return, "\r");
+        Application->ProcessMessages();
+        const float Held = C.Taken ? C.Stored : Before;
+        EXPECT_EQ(Data.GetData(1, 2), Held);
+        EXPECT_EQ(Grid->GetCells(2, 3), FloatToStrF(Held, ffFixed, 12, 3));
+        EXPECT_EQ(Graph->Chart->LineSeries()->GetItem(0)->Points().at(2).y, static_cast<double>(Held));
+        if (C.Taken) {
+            EXPECT_TRUE(Dialogs.Requests.empty());
+        } else {
+            ASSERT_EQ(Dialogs.Requests.size(), 1u);
+            EXPECT_EQ(Dialogs.Requests[0].Text, Refusal);
+        }
+    }
+    // The set written to its file and read back holds the last value taken, and only
+    // finite values.
+    const std::string File = Dir.File("corrected.mps");
+    ASSERT_TRUE(SaveDataSet(File, Set));
+    ISXDataSet* Back = LoadDataSet(File);
+    ASSERT_NE(Back, nullptr);
+    TPTableData Read(TableOf(Back));
+    EXPECT_EQ(Read.GetData(1, 2), 0.f);
+    EXPECT_EQ(FindNonFiniteCells(TableOf(Back)).Count, 0);
+    UseDataSetManager.Release(Back);
+    FreeForm(Graph);
+}
+
+// A set written by an older program may hold an infinity: opened from its file and drawn
+// without it, with one notice; the graph's axis follows the finite rows and all of them
+// draw, and once the cell is set back in the data sheet the row draws too.
+TEST_F(ExpSetup, ASetFileHoldingAnInfinityIsDrawnWithoutItAndTold)
+{
+    constexpr int Rows = 100000;
+    constexpr int InfiniteRow = 40000;
+    OpenWindow();
+    MainArea();
+    Window->Show();
+    Window->PageControl->SetActivePage(Window->tsDataSheets);
+    const std::string File = Dir.File("old.mps");
+    {
+        ISXDataSet* Set = UseDataSetManager.Create();
+        ISXDataField* Field = MakeTable(
+            Set, "Isotherm", {{"Mean molecular area (MA)", "MA", "A2"}, {"Surface pressure (SP)", "SP", "mN/m"}});
+        TPTableData Data(Field);
+        Data.SetNumRows(Rows);
+        for (int r = 0; r < Rows; ++r) {
+            Data.SetData(0, r, 20.f + 0.001f * static_cast<float>(Rows - r));
+            Data.SetData(1, r, 0.0005f * static_cast<float>(r));
+        }
+        Data.SetData(1, InfiniteRow, std::numeric_limits<float>::infinity());
+        ASSERT_TRUE(SaveDataSet(File, Set));
+        UseDataSetManager.Release(Set);
+    }
+    {
+        TDialogRecorder Dialogs;
+        Dialogs.Answers.push_back(TDialogAnswer{mrOk, File, 0});
+        Window->NavigatorButtons[TFExpSetup::nbInsert]->Click();
+    }
+    ASSERT_NE(Window->CurrentTable(), nullptr);
+    EXPECT_EQ(Window->SGExperimentData->GetCells(2, InfiniteRow + 1), "INF");
+
+    Window->CBGraphBottomAxis->SetItemIndex(0);
+    Window->CBGraphLeftAxis->SetItemIndex(1);
+    Window->CBGraphRightAxis->SetItemIndex(0);
+    const std::size_t GraphsBefore = GraphManager.Graphs().size();
+    {
+        TDialogRecorder Dialogs;
+        Window->SBCreateGraph->Click();
+        ASSERT_EQ(Dialogs.Requests.size(), 1u);
+        EXPECT_EQ(Dialogs.Requests[0].Text,
+                  "The table Isotherm holds 1 value that is no finite number (SP, row 40001). Graphs draw the table "
+                  "without it.");
+    }
+    ASSERT_EQ(GraphManager.Graphs().size(), GraphsBefore + 1);
+    TFGraph* Graph = GraphManager.Graphs().back();
+    // Every row, through the dialog's "Num points limitation".
+    Graph->MIProperties->Click();
+    ASSERT_NE(Graph->PropDialog, nullptr);
+    Graph->PropDialog->TCAxis->ChooseTab(1);
+    Graph->PropDialog->chkNumPointsLimitation->SetChecked(false);
+    KVC::TKvLineSeries* Series = Graph->Chart->LineSeries()->GetItem(0);
+    ASSERT_EQ(Series->GetCount(), Rows);
+    KVC::TKvChart& Chart = *Graph->Chart;
+    // Y labels for the finite rows' range, and the curve over the whole graph area.
+    auto ShowsEveryRow = [&](double Top) {
+        Chart.Display();
+        EXPECT_DOUBLE_EQ(Chart.LeftAxis()->GetMin(), 0);
+        EXPECT_DOUBLE_EQ(Chart.LeftAxis()->GetMax(), Top);
+        EXPECT_GE(Chart.MeasureLabels(const_cast<TCanvas*>(Chart.Buffer().Canvas()), *Chart.LeftAxis(), true).size(),
+                  3u);
+        const TRect G = Chart.GraphRect();
+        const TColor Line = Series->Pen()->GetColor();
+        int Columns = 0;
+        for (int X = G.Left; X < G.Right; ++X) {
+            bool Drawn = false;
+            for (int Y = G.Top; Y < G.Bottom && !Drawn; ++Y) Drawn = Chart.Buffer().Canvas()->GetPixel(X, Y) == Line;
+            Columns += Drawn;
+        }
+        EXPECT_GE(Columns, G.Width() - 2);
+    };
+    ShowsEveryRow(static_cast<double>(0.0005f * static_cast<float>(Rows - 1)));
+
+    // The cell set back in the data sheet, above every other row: the axis reaches it, and
+    // no notice.
+    TDialogRecorder Dialogs;
+    TStringGrid* Grid = Window->SGExperimentData;
+    Grid->FocusCell(2, InfiniteRow + 1);
+    Grid->SetEditorMode(true);
+    Grid->InplaceEditor()->SetText("60");
+    WidgetInput::PressKey(Grid->InplaceEditor(), Qt::Key_Return, "\r");
+    Application->ProcessMessages();
+    EXPECT_TRUE(Dialogs.Requests.empty());
+    EXPECT_EQ(Series->Points().at(InfiniteRow).y, 60);
+    ShowsEveryRow(60);
     FreeForm(Graph);
 }
 

@@ -194,14 +194,52 @@ TEST_F(TGraphPropSection, ReadingRules)
     EXPECT_EQ(DefaultAxisProp.Min, 2.5f);
 }
 
+// An axis range read from the settings is a range; a pair that is none (Min not below
+// Max once narrowed to floats, a value no float holds) is the pair in memory, and a text
+// that is no number is that key's value in memory.
+TEST_F(TGraphPropSection, AxisRangeFromTheSettingsIsARange)
+{
+    StartWith("");
+    struct Case {
+        const char* Keys;
+        float Min, Max;
+    } cases[] = {
+        {"AxisMin=5\nAxisMax=20\n", 5, 20},
+        {"AxisMin=-2,5\nAxisMax=1e38\n", -2.5f, 1e38f},
+        {"AxisMin=20\nAxisMax=5\n", 0, 100},
+        {"AxisMin=10\nAxisMax=10\n", 0, 100},
+        {"AxisMin=16777216\nAxisMax=16777217\n", 0, 100},  // one float
+        {"AxisMin=1e39\nAxisMax=1e40\n", 0, 100},
+        {"AxisMin=-1e39\n", 0, 100},
+        {"AxisMax=-1\n", 0, 100},
+        {"AxisMin=-5\nAxisMax=abc\n", -5, 100},
+        {"AxisMin=inf\nAxisMax=50\n", 0, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        WriteFileText(Dir.File("zel.ini"), std::string("[GraphProp]\n") + c.Keys);
+        DefaultAxisProp = TZelGraphAxisProp();
+        ReadDefaultLineProp();
+        EXPECT_EQ(DefaultAxisProp.Min, c.Min);
+        EXPECT_EQ(DefaultAxisProp.Max, c.Max);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
 // The property dialog on a real graph window.
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QApplication>
 
 #include "kvc/KvChart.h"
+#include "kvc/WidgetInput.h"
+#include "platform/base/FloatFormat.h"
+#include "platform/ui/EntryMark.h"
 #include "platform/ui/Dialogs.h"
 #include "kvc/KvColorButton.h"
 #include "kvc/KvMultiLang.h"
@@ -384,6 +422,75 @@ TEST_F(TGraphDialog, LineEditsChangeTheGraphAtOnce)
     EXPECT_TRUE(dialogs.Requests.size() == 1u);
 }
 
+// Min and Max of each axis go to the graph only as a range. The operator types them key by
+// key: a pair in the wrong order, one value twice or a value no float holds leaves the axis
+// as it was when the field was entered (values typed on the way included), and the field,
+// once left, shows that value again with the reason beside it; the chart's axis keeps the
+// range its labels and lines are drawn by.
+TEST_F(TGraphDialog, EveryAxisTakesMinAndMaxOnlyAsARange)
+{
+    Graph->SetData(Iso, "Time", "Surface pressure (SP)", "Area (A)");
+    TFGraphProp* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    // The keys need the dialog active. A window shown before it (the graph) may take the
+    // activation late on a busy machine: here that only moves the keys back, as closing on
+    // deactivation is a test of its own.
+    dialog->OnDeactivate = nullptr;
+    auto typeInto = [&](TRxSpinEdit* Field, const std::string& Text) {
+        QApplication::setActiveWindow(dialog->Widget()->window());
+        Field->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_TRUE(Field->Focused());
+        WidgetInput::PressKey(Field, Qt::Key_End);
+        for (size_t i = Field->GetText().size(); i > 0; --i) WidgetInput::Type(Field, '\b');
+        for (char c : Text) WidgetInput::Type(Field, c == '.' ? GetDecimalSeparator() : c);
+        // Left for a control no case types into.
+        dialog->CBAutoscale->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_FALSE(Field->Focused());
+    };
+    const std::string huge = "1" + std::string(39, '0');
+    struct Case {
+        bool Max;  // typed into Max, else into Min
+        std::string Typed;
+        float HeldMin, HeldMax;
+        const char* Told;  // the field's mark, empty when the pair was taken
+    } cases[] = {
+        {true, "20", 0, 20, ""},  // sound values
+        {false, "5", 5, 20, ""},
+        {false, "30", 5, 20, "Min must be below Max (20.0)"},
+        {true, "5", 5, 20, "Max must be above Min (5.0)"},
+        {false, "20", 5, 20, "Min must be below Max (20.0)"},
+        {true, "4.5", 5, 20, "Max must be above Min (5.0)"},
+        {true, huge, 5, 20, "Max must lie between -3.402823E+38 and 3.402823E+38"},
+        {false, "-" + huge, 5, 20, "Min must lie between -3.402823E+38 and 3.402823E+38"},
+        {false, "-2.5", -2.5f, 20, ""},
+        {true, "7.5", -2.5f, 7.5f, ""},
+    };
+    KVC::TKvChartAxis* chartAxes[] = {Graph->Chart->BottomAxis(), Graph->Chart->LeftAxis(), Graph->Chart->RightAxis()};
+    for (int tab = 0; tab < 3; ++tab) {
+        dialog->TCAxis->ChooseTab(tab);
+        dialog->CBAutoscale->SetChecked(false);
+        const TZelGraphAxisProp& axis = *Graph->GetAxisProp(tab);
+        ASSERT_FALSE(axis.AutoScale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE("tab " + std::to_string(tab) + (c.Max ? ", Max " : ", Min ") + c.Typed);
+            TRxSpinEdit* field = c.Max ? dialog->SEAxisMax : dialog->SEAxisMin;
+            typeInto(field, c.Typed);
+            EXPECT_EQ(axis.Min, c.HeldMin);
+            EXPECT_EQ(axis.Max, c.HeldMax);
+            EXPECT_EQ(chartAxes[tab]->GetMin(), c.HeldMin);
+            EXPECT_EQ(chartAxes[tab]->GetMax(), c.HeldMax);
+            EXPECT_EQ(field->GetValue(), c.Max ? c.HeldMax : c.HeldMin);
+            EXPECT_EQ(ShownEntryMark(field), c.Told);
+        }
+        // Back to 0 and 100 for the next axis, Max first.
+        typeInto(dialog->SEAxisMax, "100");
+        typeInto(dialog->SEAxisMin, "0");
+    }
+    EXPECT_EQ(Graph->PropDialog, dialog);
+}
+
 TEST_F(TGraphDialog, AddAndDeleteLinesAndTheirSources)
 {
     Graph->SetData(Iso, "Time", "Surface pressure (SP)", nullptr);
@@ -430,6 +537,38 @@ TEST_F(TGraphDialog, AddAndDeleteLinesAndTheirSources)
     ASSERT_EQ(Graph->AxisLeft.Lines.size(), 1u);
     EXPECT_EQ(Graph->AxisLeft.Lines[0].Table, nullptr);
     EXPECT_EQ(Graph->AxisLeft.Lines[0].SeriesIndex, -1);
+}
+
+// A line given a table that holds cells without a finite value (written by an older
+// program) tells it once, as it takes the table, and draws the other rows; choosing the
+// line again, or a sound table, tells nothing.
+TEST_F(TGraphDialog, ALineTakingATableWithoutFiniteValuesTellsItOnce)
+{
+    TPTableData dip(Dip);
+    dip.SetData(1, 4, std::numeric_limits<float>::infinity());
+    dip.SetData(1, 7, std::nanf(""));
+    Graph->SetData(Iso, "Time", "Surface pressure (SP)", nullptr);
+    TFGraphProp* dialog = Open();
+    dialog->TCAxis->ChooseTab(1);
+    TDialogRecorder dialogs;
+    dialog->SBAddLine->Click();
+    EXPECT_TRUE(dialogs.Requests.empty());  // a sound table
+    Pick(dialog->CBExperiment, "<<Current>>.Dipping");
+    ASSERT_EQ(dialogs.Requests.size(), 1u);
+    EXPECT_EQ(dialogs.Requests[0].Text,
+              "The table Dipping holds 2 values that are no finite numbers (the first: P, row 5). Graphs draw the "
+              "table without them.");
+    EXPECT_EQ(dialogs.Requests[0].Type, mtWarning);
+    Pick(dialog->CBData, "Position");
+    dialog->LBLines->SetItemIndex(0);
+    dialog->LBLines->OnClick(dialog->LBLines);
+    dialog->LBLines->SetItemIndex(1);
+    dialog->LBLines->OnClick(dialog->LBLines);
+    EXPECT_EQ(dialogs.Requests.size(), 1u);
+    // The left axis is scaled by the finite rows of both lines: 0 to 49 and 0 to 18.
+    Graph->Chart->Display();
+    EXPECT_EQ(Graph->Chart->LeftAxis()->GetMin(), 0);
+    EXPECT_EQ(Graph->Chart->LeftAxis()->GetMax(), 49);
 }
 
 // The whole road: the default taken from a line of a graph whose set is gone by the time
