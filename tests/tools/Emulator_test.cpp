@@ -444,6 +444,57 @@ TEST(TroughEmulator, DepositionAnnouncesAndEndsEveryStrokeFromZero)
     }
 }
 
+// A test brings the instrument to a point and freezes it there: held right after the third
+// deposition point of its first stroke, it sends nothing and answers nothing however long it is held; let go,
+// it answers what came meanwhile and runs on from where it stood, so the run's reports are
+// those of a run never held, the points' times included.
+TEST(TroughEmulator, AHoldFreezesTheInstrumentWhereItStandsUntilItGoesOn)
+{
+    const auto run = [](bool Hold, std::vector<std::string>& Log) -> std::vector<std::string> {
+        TRun R(Fast());
+        SetUpDeposition(R, 1, 2, 20, 54000);
+        if (Hold) R.Emulator.HoldAfter({{"M05", 1}, {"IDEP", 3}});
+        R.Frame("06 02");
+        const auto points = [](const std::vector<std::string>& Reports) {
+            return std::count_if(Reports.begin(), Reports.end(),
+                                 [](const std::string& Body) { return Body.rfind("IDEP ", 0) == 0; });
+        };
+        if (Hold) {
+            EXPECT_TRUE(RunUntil(
+                R, [&](const auto&) { return R.Emulator.Held(); }, 60000000));
+            const std::string said = R.Out;
+            const std::vector<std::string> before = Reports(said);
+            const auto stroke = std::find(before.begin(), before.end(), "M05 0000");
+            if (stroke == before.end()) {
+                ADD_FAILURE() << "no stroke before the hold";
+                return {};
+            }
+            EXPECT_EQ(points(std::vector<std::string>(stroke, before.end())), 3);
+            EXPECT_EQ(before.back().rfind("IDEP ", 0), 0u);
+            R.Frame("02 FF");
+            for (int i = 0; i < 100; ++i) R.Advance(300000);
+            EXPECT_EQ(R.Out, said);
+            R.Emulator.Go(R.Now);
+            EXPECT_FALSE(R.Emulator.Held());
+            // The question that waited is answered now.
+            EXPECT_EQ(R.Out.substr(said.size()), "@E8KOK!Trough Emulator$");
+            R.Out = said;
+        }
+        EXPECT_TRUE(RunUntil(
+            R, [&](const auto& Reports) { return Ended(Reports, "M06 0001"); }, 60000000));
+        R.Advance(2000000);
+        Log = R.Log;
+        return Reports(R.Out);
+    };
+    std::vector<std::string> heldLog, freeLog;
+    const std::vector<std::string> held = run(true, heldLog);
+    const std::vector<std::string> free = run(false, freeLog);
+    EXPECT_GT(held.size(), 10u);
+    EXPECT_EQ(held, free);
+    EXPECT_EQ(std::count(heldLog.begin(), heldLog.end(), "held"), 1);
+    EXPECT_EQ(std::count(heldLog.begin(), heldLog.end(), "going"), 1);
+}
+
 TEST(TroughEmulator, DepositionKeepsTheBarriersWithinTheMaximumStepAndWaitsForCompound)
 {
     // 30 mN/m needs about 20300 steps of each barrier; a maximum of 24000 leaves too little

@@ -57,14 +57,18 @@ TTroughModel& TTroughEmulator::Model(std::int64_t NowUs)
         FModel = std::make_unique<TTroughModel>(options, NowUs);
         FModel->Send = [this](const std::string& Body) { SendBody(Body); };
         FModel->Note = [this](const std::string& Line) { Log(Line); };
+        FModel->Holding = [this] { return FHeld; };
     }
     return *FModel;
 }
 
 std::int64_t TTroughEmulator::Tick(std::int64_t NowUs)
 {
+    if (FHeld) return -1;
+    NowUs -= FHeldUs;
     FNow = NowUs;
     const std::int64_t modelNext = Model(NowUs).Advance(NowUs);
+    if (FHeld) return -1;
     if (O.InfoIntervalMs > 0) {
         if (FNextInfo < 0) FNextInfo = NowUs + O.InfoIntervalMs * 1000;
         if (NowUs >= FNextInfo) {
@@ -72,19 +76,58 @@ std::int64_t TTroughEmulator::Tick(std::int64_t NowUs)
             FNextInfo = NowUs + O.InfoIntervalMs * 1000;
         }
     }
-    while (!FTimers.empty() && FTimers.top().At <= NowUs) {
+    while (!FHeld && !FTimers.empty() && FTimers.top().At <= NowUs) {
         auto Action = FTimers.top().Action;
         FTimers.pop();
         Action();
     }
+    if (FHeld) return -1;
+    // Back in real time.
+    const auto Real = [this](std::int64_t At) { return At < 0 ? At : At + FHeldUs; };
     std::int64_t Next = FTimers.empty() ? -1 : FTimers.top().At;
     if (FNextInfo >= 0 && (Next < 0 || FNextInfo < Next)) Next = FNextInfo;
     if (modelNext >= 0 && (Next < 0 || modelNext < Next)) Next = modelNext;
-    return Next;
+    return Real(Next);
+}
+
+void TTroughEmulator::Hold(std::int64_t NowUs)
+{
+    if (FHeld) return;
+    FHeld = true;
+    // A hold between two ticks holds the model where the last tick left it.
+    FHeldAt = std::max(FNow, NowUs - FHeldUs);
+    FHoldStages.clear();
+    Log("held");
+}
+
+void TTroughEmulator::HoldAfter(std::vector<THoldStage> Stages)
+{
+    FHoldStages.clear();
+    for (THoldStage& Stage : Stages)
+        if (Stage.Count > 0) FHoldStages.push_back(std::move(Stage));
+}
+
+void TTroughEmulator::Go(std::int64_t NowUs)
+{
+    if (!FHeld) return;
+    FHeld = false;
+    FHeldUs = NowUs - FHeldAt;
+    FNow = FHeldAt;
+    Log("going");
+    std::vector<std::string> output;
+    output.swap(FHeldOutput);
+    for (const std::string& Body : output) SendBody(Body);
+    std::string input;
+    input.swap(FHeldInput);
+    if (!input.empty()) Received(input.data(), input.size(), NowUs);
 }
 
 void TTroughEmulator::SendBody(const std::string& Body)
 {
+    if (FHeld) {
+        FHeldOutput.push_back(Body);
+        return;
+    }
     // The time is the one the model's drives stood at when the body was made.
     if (O.LogReports && Log) Log("report " + std::to_string(FNow) + " " + Body);
     char Digits[4];
@@ -92,17 +135,28 @@ void TTroughEmulator::SendBody(const std::string& Body)
     std::string Packet;
     if (O.Garbage) Packet.append("~#\x01junk@x\r\n", 12);
     Packet.append("@").append(Digits).append(Body).append("$");
-    if (!O.Split) {
+    if (!O.Split)
         Write(Packet);
-        return;
-    }
-    for (std::size_t i = 0; i < Packet.size(); i += 3) Write(Packet.substr(i, 3));
+    else
+        for (std::size_t i = 0; i < Packet.size(); i += 3) Write(Packet.substr(i, 3));
+    if (FHoldStages.empty() || Body.rfind(FHoldStages.front().Word, 0) != 0 || --FHoldStages.front().Count > 0) return;
+    FHoldStages.erase(FHoldStages.begin());
+    if (!FHoldStages.empty()) return;
+    FHeld = true;
+    FHeldAt = FNow;
+    Log("held");
 }
 
 void TTroughEmulator::Received(const char* Data, std::size_t Count, std::int64_t NowUs)
 {
-    FNow = NowUs;
+    NowUs -= FHeldUs;
     for (std::size_t i = 0; i < Count; ++i) {
+        // Held, the rest waits unread, as in the port of a frozen instrument.
+        if (FHeld) {
+            FHeldInput.append(Data + i, Count - i);
+            return;
+        }
+        FNow = std::max(FNow, NowUs);
         const char C = Data[i];
         if (FWantZero) {
             FWantZero = false;

@@ -46,6 +46,24 @@ public:
     // Sends one body framed with its checksum.
     void SendBody(const std::string& Body);
 
+    // A frozen instrument, brought to the point a test needs: it falls silent with its port
+    // still open and its model held where it stands. Nothing is sent, what arrives waits
+    // unread, and model time stands still until Go.
+    void Hold(std::int64_t NowUs);
+    // Holds as soon as the reports named have been sent, from now on: each stage's Count-th
+    // report whose body begins with its Word, one stage after the other (the model stops
+    // right after the last one, before its next step). Reports waiting in a hold count
+    // when they go out.
+    struct THoldStage {
+        std::string Word;
+        int Count;
+    };
+    void HoldAfter(std::vector<THoldStage> Stages);
+    // Speaks again: the model goes on from where it held, what waited to be sent goes out,
+    // then what arrived meanwhile is read.
+    void Go(std::int64_t NowUs);
+    bool Held() const { return FHeld; }
+
     static std::string Escape(const std::string& Bytes);
     static std::uint8_t Sum(const std::string& Text);
 
@@ -83,4 +101,12 @@ private:
     };
     std::priority_queue<TTimed, std::vector<TTimed>, std::greater<TTimed>> FTimers;
     std::uint64_t FOrder = 0;
+    // Holding: the emulator's own time leaves out every real moment it was held, so the
+    // model and the timers go on from where they stood.
+    bool FHeld = false;
+    std::int64_t FHeldAt = 0;  // the emulator's time when it held
+    std::int64_t FHeldUs = 0;  // real time spent held so far
+    std::string FHeldInput;
+    std::vector<std::string> FHeldOutput;
+    std::vector<THoldStage> FHoldStages;  // still to pass before holding, the next first
 };

@@ -381,6 +381,7 @@ std::int64_t TTroughModel::Advance(std::int64_t NowUs)
         if (FProcess == TProcess::Deposition) StepDeposition(FLastUs);
         if (FProcess == TProcess::ToPressure) StepToPressure();
         if (FProcess == TProcess::Accessory) StepAccessory(FLastUs);
+        if (Holding && Holding()) break;
     }
     bool anyActive = FProcess != TProcess::None;
     for (int i = 0; i < DriveCount; ++i) {

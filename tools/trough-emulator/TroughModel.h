@@ -116,6 +116,9 @@ public:
     // Lines for whoever watches the model: "motion <drive> <start> <end>" when a drive's
     // motion ends, its start and its end in model seconds since the model was made.
     std::function<void(const std::string& Line)> Note;
+    // True while the instrument holds: the model stops after the step that made it hold,
+    // and goes on from there at the next Advance.
+    std::function<bool()> Holding;
 
     // A setting of the parameter groups as the instrument stores them.
     void SetParameter(int Group, int Item, std::uint32_t Value);

@@ -7,6 +7,10 @@
 // "report <microseconds> <body>" for what it sends). Lines on standard input
 // steer it: "send <body>" sends a packet, "raw <bytes>" writes bytes as they are
 // ("<NN>" for a byte in hex), "cut" cuts the line, "quit" ends it; end of input ends it.
+// "hold" freezes the instrument where it stands (silent, its port open, its model held,
+// what arrives left unread); "hold-after <word> <n> [<word> <n> ...]" does so right after
+// the n-th report from now on that begins with <word> (then the next pair's, and so on);
+// "go" lets it speak and run on from there. A line "held" / "going" tells when it happens.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -181,6 +186,18 @@ int main(int argc, char** argv)
                     Emulator.SendBody(Unescape(Line.substr(5)));
                 else if (Line.rfind("raw ", 0) == 0)
                     WriteAll(Unescape(Line.substr(4)));
+                else if (Line == "hold")
+                    Emulator.Hold(NowUs());
+                else if (Line.rfind("hold-after ", 0) == 0) {
+                    // Pairs of a report word and a count.
+                    std::vector<TTroughEmulator::THoldStage> Stages;
+                    std::istringstream Words(Line.substr(11));
+                    std::string Word;
+                    int Count = 0;
+                    while (Words >> Word >> Count) Stages.push_back({Word, Count});
+                    Emulator.HoldAfter(std::move(Stages));
+                } else if (Line == "go")
+                    Emulator.Go(NowUs());
                 else if (Line == "cut")
                     Cut = true;
                 else if (Line == "quit")

@@ -37,6 +37,12 @@ constexpr int ConnectionPanelWidth = 70, ReadingPanelWidth = 90, ProcessPanelWid
 // The status panel of the running process; the others hold the connection and the readings.
 constexpr int ProcessPanel = 5;
 
+// The main window's own posted messages: the watchdog's question, asked outside the
+// process timer's tick, and the set-up lines of a connect made while the instrument was
+// silent, sent once it speaks.
+constexpr UINT WM_ASKRECONNECT = WM_USER + 2004;
+constexpr UINT WM_LINKHEARD = WM_USER + 2005;
+
 using THandler = void (TFMain::*)(TObject*);
 
 // The actions in the list's order: the hints of the language file are read in this order.
@@ -748,18 +754,52 @@ void TFMain::AConnectExecute(TObject*)
 {
     IHardwareLink* link = HlProvider.Link;
     if (!link) return;
+    // A connect on a port already open to a silent instrument.
+    ConnectLink(link->IsConnected() && (FSetUpAwaitsReport || InstrumentSilent()));
+}
+
+void TFMain::ConnectLink(bool InSilence)
+{
+    IHardwareLink* link = HlProvider.Link;
+    FSetUpAwaitsReport = false;
     link->Connect();
     const bool connected = link->IsConnected();
-    AInitExecute(this);
+    // A silent instrument leaves its set-up lines unconfirmed, which the link takes for a
+    // lost line: they wait until it speaks.
+    FSetUpAwaitsReport = connected && InSilence;
+    if (!FSetUpAwaitsReport) AInitExecute(this);
     ShowLinkState(connected);
     if (connected) {
         UpdateResponseTick();
-        LinkCameUp();
+        if (!FSetUpAwaitsReport) LinkCameUp();
     }
+}
+
+void TFMain::InstrumentSpoke()
+{
+    UpdateResponseTick();
+    if (!FSetUpAwaitsReport) return;
+    FSetUpAwaitsReport = false;
+    // Sent after this report's handling, not inside it.
+    PostMessage(Handle(), WM_LINKHEARD, 0, 0);
+}
+
+void TFMain::WMLinkHeard()
+{
+    IHardwareLink* link = HlProvider.Link;
+    if (FClosing || !link || !link->IsConnected()) return;
+    AInitExecute(this);
+    LinkCameUp();
+}
+
+bool TFMain::InstrumentSilent() const
+{
+    return static_cast<DWORD>(GetTickCount() - LastResponseTick) > static_cast<DWORD>(ResponseTimeout);
 }
 
 void TFMain::ADisconnectExecute(TObject*)
 {
+    FSetUpAwaitsReport = false;
     if (IHardwareLink* link = HlProvider.Link) link->Disconnect();
     ShowLinkState(false);
 }
@@ -849,18 +889,20 @@ void TFMain::UpdateProcessTimerTimer(TObject*)
 {
     IHardwareLink* link = HlProvider.Link;
     FConnected = link && link->IsConnected();
-    // One question per silence: a report clears the mark, and a question still open
-    // (its box runs a nested loop in which this timer keeps ticking) is never doubled.
-    if (FConnected && !FSilenceQuestioned && !FReconnectQuestionOpen &&
-        static_cast<DWORD>(GetTickCount() - LastResponseTick) > static_cast<DWORD>(ResponseTimeout)) {
+    // One question per silence: a report clears the mark, and a question still open or
+    // on its way is never doubled.
+    if (FConnected && !FSilenceQuestioned && !FReconnectQuestionOpen && InstrumentSilent()) {
         // A silence is no lost line: the port is open, and the instrument may well go on
         // with the run it was given while its reports pause. The run and the link stay as
         // they are whatever the answer, and its rows are recorded as soon as reports come
         // again; only the readings shown are no longer the present ones.
         SetReadingsLive(false);
-        AskReconnect();
-        link = HlProvider.Link;
-        FConnected = link && link->IsConnected();
+        FSilenceQuestioned = true;
+        FReconnectQuestionOpen = true;
+        // Asked from the message queue: a box opened inside this tick would hold this timer
+        // (a timer's tick never comes again while its handler runs), and with it the
+        // process panel and the status window, for as long as the question is open.
+        if (!PostMessage(Handle(), WM_ASKRECONNECT, 0, 0)) FReconnectQuestionOpen = false;
     }
     ShowLinkState(FConnected);
 
@@ -883,10 +925,20 @@ void TFMain::UpdateProcessTimerTimer(TObject*)
 
 void TFMain::AskReconnect()
 {
-    FSilenceQuestioned = true;
-    FReconnectQuestionOpen = true;
-    const int answer = Application->MessageBox("Device not responding! Do you want to reconnect?", Application->Title,
-                                               MB_YESNO | MB_ICONWARNING);
+    // The silence may have ended, or the link gone, since the tick that found it.
+    IHardwareLink* link = HlProvider.Link;
+    if (FClosing || !link || !link->IsConnected() || !InstrumentSilent()) {
+        FReconnectQuestionOpen = false;
+        return;
+    }
+    int answer = IDNO;
+    try {
+        answer = Application->MessageBox("Device not responding! Do you want to reconnect?", Application->Title,
+                                         MB_YESNO | MB_ICONWARNING);
+    } catch (...) {
+        FReconnectQuestionOpen = false;
+        throw;
+    }
     FReconnectQuestionOpen = false;
     if (answer == IDYES) Reconnect();
 }
@@ -895,11 +947,15 @@ void TFMain::Reconnect()
 {
     IHardwareLink* link = HlProvider.Link;
     if (!link) return;
+    // Yes while the instrument is still silent: the port opens again at once, and its
+    // set-up lines wait until the instrument speaks, so they never go unconfirmed and
+    // never count as a lost line. The run goes on when the reports come back.
+    const bool silent = InstrumentSilent();
     link->Disconnect();
     SetReadingsLive(false);
     std::exception_ptr failure;
     try {
-        AConnect->Execute();
+        ConnectLink(silent);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -1057,6 +1113,12 @@ void TFMain::WndProc(TMessage& Message)
     case WM_SHOWMESSAGE:
         WMShowMessage(Message);
         break;
+    case WM_ASKRECONNECT:
+        AskReconnect();
+        break;
+    case WM_LINKHEARD:
+        WMLinkHeard();
+        break;
     default:
         TForm::WndProc(Message);
         break;
@@ -1111,7 +1173,7 @@ LRESULT TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
         else
             UpdateStatus();
         if (Code == hlnDeviceState) NoticeDispatcher().Dispatch(Code, Payload, ProcessKind);
-        UpdateResponseTick();
+        InstrumentSpoke();
         return 1;
     default:
         break;
@@ -1164,7 +1226,7 @@ LRESULT TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
     };
     for (const auto& notice : MainWindowNotices)
         if (notice.Code == Code) (this->*notice.Call)(Payload);
-    if (IsDataPoint(Code)) UpdateResponseTick();
+    if (IsDataPoint(Code)) InstrumentSpoke();
     return routed ? 1 : 0;
 }
 

@@ -133,6 +133,8 @@ public:
     // device value for a conversion request, 0 for any other code.
     LRESULT OnLinkNotify(WPARAM Code, LPARAM Payload);
     void UpdateResponseTick();
+    // No report came within the watchdog's bound.
+    bool InstrumentSilent() const;
     void UpdateStatus();
     // Whether the readings shown are the instrument's present state: a device state came
     // while the link was up, and since then the link has not gone down nor the
@@ -154,11 +156,18 @@ private:
     void EndRunsOnLostLine();
     void ShowDipperOutOfRange(LPARAM Payload);
     void ShowRollLimitSwitch(LPARAM Payload);
+    // The watchdog's question, from its posted message.
     void AskReconnect();
     // The operator's Yes to the watchdog's question: the port is closed and opened again;
     // a run under way goes on when the reports come back, or ends as failed when the port
     // does not open.
     void Reconnect();
+    // Opens the port (Connect, or Reconnect after its Disconnect); InSilence: the
+    // instrument is silent, and the set-up lines wait for its next report.
+    void ConnectLink(bool InSilence);
+    // A report came: the silence is over, and set-up lines kept back go out.
+    void InstrumentSpoke();
+    void WMLinkHeard();
     // Panel 0 and the status window follow the link; a link that is down leaves no
     // reading live.
     void ShowLinkState(bool Connected);
@@ -173,6 +182,9 @@ private:
     bool FConnected = false;
     bool FReconnectQuestionOpen = false;
     bool FSilenceQuestioned = false;
+    // The port was opened while the instrument was silent: the connect's set-up lines
+    // wait for its next report.
+    bool FSetUpAwaitsReport = false;
     bool FReadingsLive = false;
     // A run ended while the link was down: the instrument never heard its stop.
     bool FRunEndedUnheard = false;

@@ -802,6 +802,31 @@ protected:
             if (request.Text == "Device not responding! Do you want to reconnect?") ++count;
         return count;
     }
+    // One tick of the process timer; the question it raises comes from the message queue.
+    void Tick()
+    {
+        Main->UpdateProcessTimerTimer(nullptr);
+        Application->ProcessMessages();
+    }
+    std::vector<TLinkOperation> Operations() const
+    {
+        std::vector<TLinkOperation> operations;
+        for (const TLinkCall& call : Link()->Calls()) operations.push_back(call.Operation);
+        return operations;
+    }
+    std::vector<std::string> SentLines() const
+    {
+        std::vector<std::string> lines;
+        for (const TLinkCall& call : Link()->Calls())
+            if (call.Operation == TLinkOperation::SendCommand) lines.push_back(call.Text);
+        return lines;
+    }
+    void Report()
+    {
+        TDeviceState state{};
+        ASSERT_TRUE(Link()->PostNotify(203, reinterpret_cast<LPARAM>(&state)));
+        Application->ProcessMessages();
+    }
 };
 
 TEST_F(TWatchdog, AsksOncePerSilenceAndNotAgainWhileItsBoxIsOpen)
@@ -809,21 +834,24 @@ TEST_F(TWatchdog, AsksOncePerSilenceAndNotAgainWhileItsBoxIsOpen)
     StartWith("", "[Settings]\nDeviceResponseMaxTimeInterval=3000\n");
     Application->Title = "Zelmora Control";
     Main->UpdateResponseTick();
-    Main->UpdateProcessTimerTimer(nullptr);
+    Tick();
     EXPECT_EQ(Panel(0), "Connected");
     Clock.Now += 3000;  // not more than the time-out
-    Main->UpdateProcessTimerTimer(nullptr);
+    Tick();
     EXPECT_EQ(Questions(), 0);
 
     // The box stays open while more ticks come: no second question.
     Dialogs.OnShow = [&](const TDialogRequest&) {
         Clock.Now += 5000;
-        Main->UpdateProcessTimerTimer(nullptr);
-        Main->UpdateProcessTimerTimer(nullptr);
+        Tick();
+        Tick();
     };
     Dialogs.Answer(IDNO);
     Clock.Now += 1;
+    // The tick asks from the message queue, never inside itself.
     Main->UpdateProcessTimerTimer(nullptr);
+    EXPECT_EQ(Questions(), 0);
+    Application->ProcessMessages();
     ASSERT_EQ(Questions(), 1);
     EXPECT_EQ(Dialogs.Requests[0].Caption, "Zelmora Control");
     EXPECT_EQ(Dialogs.Requests[0].Flags, MB_YESNO | MB_ICONWARNING);
@@ -831,39 +859,116 @@ TEST_F(TWatchdog, AsksOncePerSilenceAndNotAgainWhileItsBoxIsOpen)
 
     // Answered No: the same silence is not asked about again.
     Clock.Now += 10000;
-    Main->UpdateProcessTimerTimer(nullptr);
+    Tick();
     EXPECT_EQ(Questions(), 1);
     EXPECT_EQ(Panel(0), "Connected");
 
     // A report ends the silence; the next silence asks again.
-    TDeviceState state{};
-    ASSERT_TRUE(Link()->PostNotify(203, reinterpret_cast<LPARAM>(&state)));
-    Application->ProcessMessages();
-    Main->UpdateProcessTimerTimer(nullptr);
+    ASSERT_NO_FATAL_FAILURE(Report());
+    Tick();
     EXPECT_EQ(Questions(), 1);
     Clock.Now += 3001;
     Dialogs.Answer(IDYES);
     Link()->ClearCalls();
-    Main->UpdateProcessTimerTimer(nullptr);
+    Tick();
     EXPECT_EQ(Questions(), 2);
-    // Yes reconnects: disconnect, then the connect action.
-    const std::vector<TLinkCall> calls = Link()->Calls();
-    std::vector<TLinkOperation> operations;
-    for (const TLinkCall& call : calls) operations.push_back(call.Operation);
-    ASSERT_GE(operations.size(), 2u);
-    EXPECT_EQ(operations[0], TLinkOperation::IsConnected);
-    EXPECT_EQ(operations[1], TLinkOperation::Disconnect);
-    EXPECT_EQ(operations[2], TLinkOperation::Connect);
+    // Yes reconnects: disconnect, then connect. The instrument is still silent, so the
+    // connect's set-up lines wait: unconfirmed, they would count as a lost line.
+    const std::vector<TLinkOperation> operations = Operations();
+    const auto disconnect = std::find(operations.begin(), operations.end(), TLinkOperation::Disconnect);
+    ASSERT_NE(disconnect, operations.end());
+    ASSERT_NE(disconnect + 1, operations.end());
+    EXPECT_EQ(disconnect[1], TLinkOperation::Connect);
+    EXPECT_EQ(SentLines(), std::vector<std::string>{});
     EXPECT_EQ(Main->LastResponseTick, Clock.Now);
+    EXPECT_EQ(Panel(0), "Connected");
 
     // After reconnecting, only a new silence asks.
     Clock.Now += 2999;
-    Main->UpdateProcessTimerTimer(nullptr);
+    Tick();
     EXPECT_EQ(Questions(), 2);
     Clock.Now += 2;
     Dialogs.Answer(IDNO);
-    Main->UpdateProcessTimerTimer(nullptr);
+    Tick();
     EXPECT_EQ(Questions(), 3);
+    EXPECT_EQ(SentLines(), std::vector<std::string>{});
+
+    // The instrument speaks: the set-up lines go out, once.
+    ASSERT_NO_FATAL_FAILURE(Report());
+    ASSERT_NO_FATAL_FAILURE(Report());
+    const std::vector<std::string> sent = SentLines();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].rfind("InputFlowInterval=", 0), 0u) << sent[0];
+    EXPECT_EQ(sent[1].rfind("CLBCoeff=", 0), 0u) << sent[1];
+}
+
+// Every road that opens the port to an instrument that is silent keeps its set-up lines
+// until it speaks: Yes to the question, and Connect while connected. A connect while the
+// instrument speaks, or one from a closed port, sends them at once.
+TEST_F(TWatchdog, ASilentInstrumentGetsTheSetUpLinesOnceItSpeaks)
+{
+    struct TCase {
+        const char* Road;
+        bool Silent;
+        bool FromClosedPort;
+        bool Yes;  // the question's Yes, else the Connect action
+    };
+    const TCase cases[] = {
+        {"Yes while silent", true, false, true},
+        {"Connect while connected and silent", true, false, false},
+        {"Connect while connected and speaking", false, false, false},
+        {"Connect from a closed port after a silence", true, true, false},
+    };
+    StartWith("", "[Settings]\nDeviceResponseMaxTimeInterval=3000\n");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Road);
+        // Connected to an instrument that speaks.
+        Main->AConnect->Execute();
+        ASSERT_NO_FATAL_FAILURE(Report());
+        Dialogs.Requests.clear();
+        if (c.FromClosedPort) Main->ADisconnect->Execute();
+        if (c.Silent) Clock.Now += 3001;
+        Link()->ClearCalls();
+        if (c.Yes) {
+            Dialogs.Answer(IDYES);
+            Tick();
+            ASSERT_EQ(Questions(), 1);
+        } else {
+            Main->AConnect->Execute();
+            Application->ProcessMessages();
+        }
+        EXPECT_EQ(Panel(0), "Connected");
+        const bool waits = c.Silent && !c.FromClosedPort;
+        EXPECT_EQ(SentLines().size(), waits ? 0u : 2u);
+        ASSERT_NO_FATAL_FAILURE(Report());
+        EXPECT_EQ(SentLines().size(), 2u);
+    }
+}
+
+// The question never stops the process timer: while it is open, the process panel
+// follows the running process as the timer ticks.
+TEST_F(TWatchdog, TheProcessPanelMovesOnWhileTheQuestionIsOpen)
+{
+    StartWith("", "[Settings]\nDeviceResponseMaxTimeInterval=3000\n");
+    Main->SetProcessText("Isotherm: 1 of 2");
+    Main->UpdateResponseTick();
+    Clock.Now += 3001;
+    bool moved = false;
+    Dialogs.OnShow = [&](const TDialogRequest& Request) {
+        if (Request.Text != "Device not responding! Do you want to reconnect?") return;
+        Main->SetProcessText("Isotherm: 2 of 2");
+        moved = Application->ProcessMessagesUntil([&] { return Panel(5) == "Process: Isotherm: 2 of 2; "; },
+                                                  ConditionWaitMs);
+    };
+    Dialogs.Answer(IDNO);
+    // The program's own timer, faster.
+    Main->UpdateProcessTimer->SetInterval(10);
+    Main->UpdateProcessTimer->SetEnabled(true);
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Questions() == 1; }, ConditionWaitMs));
+    Main->UpdateProcessTimer->SetEnabled(false);
+    Dialogs.OnShow = nullptr;
+    EXPECT_TRUE(moved) << Panel(5);
+    EXPECT_EQ(Questions(), 1);
 }
 
 TEST_F(TWatchdog, FollowsTheLinkAndNeverAsksWhileDisconnected)
@@ -871,16 +976,16 @@ TEST_F(TWatchdog, FollowsTheLinkAndNeverAsksWhileDisconnected)
     StartWith("", "[Settings]\nDeviceResponseMaxTimeInterval=3\n");
     Link()->SetConnected(false);
     Clock.Now += 100000;
-    Main->UpdateProcessTimerTimer(nullptr);
+    Tick();
     EXPECT_EQ(Questions(), 0);
     EXPECT_EQ(Panel(0), "Disconnected");
 
     // A later connection is followed: the watchdog watches it.
     Main->AConnect->Execute();
-    Main->UpdateProcessTimerTimer(nullptr);
+    Tick();
     EXPECT_EQ(Panel(0), "Connected");
     Clock.Now += 4;  // the time-out is in milliseconds
-    Main->UpdateProcessTimerTimer(nullptr);
+    Tick();
     EXPECT_EQ(Questions(), 1);
 }
 
@@ -890,10 +995,10 @@ TEST_F(TWatchdog, DefaultTimeoutIsThreeSeconds)
     EXPECT_EQ(Main->ResponseTimeout, 3000);
     Main->UpdateResponseTick();
     Clock.Now += 3000;
-    Main->UpdateProcessTimerTimer(nullptr);
+    Tick();
     EXPECT_EQ(Questions(), 0);
     Clock.Now += 1;
-    Main->UpdateProcessTimerTimer(nullptr);
+    Tick();
     EXPECT_EQ(Questions(), 1);
 }
 
@@ -902,7 +1007,7 @@ TEST_F(TWatchdog, WithoutALinkShowsDisconnected)
     Start("");
     Dialogs.Requests.clear();
     Clock.Now += 100000;
-    Main->UpdateProcessTimerTimer(nullptr);
+    Tick();
     EXPECT_EQ(Questions(), 0);
     EXPECT_EQ(Panel(0), "Disconnected");
 }

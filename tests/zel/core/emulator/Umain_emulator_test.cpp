@@ -58,8 +58,11 @@ TEST_F(TLinkedProgram, SilentInstrumentRaisesTheReconnectQuestionOnce)
     Main->UpdateResponseTick();
     Application->ProcessMessagesUntil([] { return false; }, 300);
     Dialogs.Answer(IDNO);
+    // Each tick's question comes from the message queue.
     Main->UpdateProcessTimerTimer(nullptr);
+    Application->ProcessMessages();
     Main->UpdateProcessTimerTimer(nullptr);
+    Application->ProcessMessages();
     int questions = 0;
     for (const TDialogRequest& request : Dialogs.Requests)
         if (request.Text == "Device not responding! Do you want to reconnect?") ++questions;

@@ -72,11 +72,15 @@ protected:
     void StartIsotherm(std::string& FileName, int& Rows)
     {
         ASSERT_NO_FATAL_FAILURE(StartProgram());
+        // The instrument freezes at the run's fifth point, whatever pace the program keeps:
+        // the run is still under way when the line goes.
+        ASSERT_TRUE(Emulator->Control("hold-after IIZT 5"));
         Isotherm->BBGo->Click();
         ASSERT_EQ(Main->ProcessKind, pkIsotherm);
         FileName = Isotherm->DataSet->GetFileName();
         ASSERT_TRUE(Application->ProcessMessagesUntil(
             [&] { return Isotherm->Table && Isotherm->Table->GetNumRows() >= 3; }, ConditionWaitMs));
+        ASSERT_TRUE(WaitUntilSilent());
         Rows = Isotherm->Table->GetNumRows();
     }
     // The line goes: the emulator ends.
@@ -225,11 +229,10 @@ TEST_F(TLostLine, AReconnectThatCannotOpenThePortEndsTheRunAsFailed)
     std::string fileName;
     int rows = 0;
     ASSERT_NO_FATAL_FAILURE(StartIsotherm(fileName, rows));
-    ASSERT_TRUE(Emulator->Signal(SIGSTOP));
-    ASSERT_TRUE(WaitUntilSilent());
     std::remove(PortPath.c_str());
     Dialogs.Answer(IDYES);
     Main->UpdateProcessTimerTimer(nullptr);
+    Application->ProcessMessages();
     EXPECT_EQ(Count("Device not responding! Do you want to reconnect?"), 1);
     EXPECT_EQ(std::count_if(Dialogs.Requests.begin(), Dialogs.Requests.end(),
                             [&](const TDialogRequest& r) {

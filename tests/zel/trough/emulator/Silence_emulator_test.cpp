@@ -1,11 +1,14 @@
-// End to end: the instrument emulator falls silent in the middle of a run (frozen, its port
-// still open) and speaks again. The watchdog asks whether to reconnect, one question at a
-// time; whatever the answer, the run and the link stay as they were, the run records the
-// reports that come after, and it completes. Answered No, the saved set holds every point
-// the emulator sent; answered Yes, the port is opened again and the recording goes on. A
-// second silence is asked about again.
+// End to end: the instrument falls silent in the middle of a run (frozen where it stands, its
+// port still open) and speaks again. The emulator is held at a point of the run, whatever
+// pace the program keeps, and let go when the test says. The watchdog asks whether to
+// reconnect, one question at a time; whatever the answer, the run and the link stay as they
+// were, the run records the reports that come after, and it completes with every point the
+// emulator sent. Answered Yes while the instrument is still frozen, the port is opened again
+// and its set-up lines wait until the instrument speaks, however long it stays frozen. A
+// second silence is asked about again. The question never holds the process panel.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -18,18 +21,22 @@
 namespace {
 
 const char Question[] = "Device not responding! Do you want to reconnect?";
+// The status panel of the running process.
+constexpr int ProcessPanel = 5;
 
 enum class TRun { Isotherm, Deposition };
 
 struct TCase {
     TRun Run;
-    int Answer;  // to the first silence's question
+    int Answer;    // to the first silence's question
+    int FrozenMs;  // how long the instrument stays frozen, from the moment it froze
 };
 
-class TSilence : public TTroughWindowsFixture, public ::testing::WithParamInterface<TCase> {
+class TSilenceFixture : public TTroughWindowsFixture {
 protected:
-    void StartProgram()
+    void StartProgram(TRun Run)
     {
+        FRun = Run;
         ASSERT_NO_FATAL_FAILURE(
             StartLinked({"--info-ms", "100", "--speed-up", "20", "--log-reports"}, "DeviceType=ZEL\n",
                         DemoTroughSettings() + "[IsothermControl]\nRecOptions=0\nTargetOptions=0\nPressure=40\n"
@@ -40,18 +47,24 @@ protected:
     }
     TProcessWindow* Window() const
     {
-        return GetParam().Run == TRun::Isotherm ? static_cast<TProcessWindow*>(Isotherm) : Deposition;
+        return FRun == TRun::Isotherm ? static_cast<TProcessWindow*>(Isotherm) : Deposition;
     }
-    TProcessKind Kind() const { return GetParam().Run == TRun::Isotherm ? pkIsotherm : pkDeposition; }
+    TProcessKind Kind() const { return FRun == TRun::Isotherm ? pkIsotherm : pkDeposition; }
     // The rows of the run's table so far.
     int Rows() const
     {
-        if (GetParam().Run == TRun::Isotherm) return Isotherm->Table ? Isotherm->Table->GetNumRows() : 0;
+        if (FRun == TRun::Isotherm) return Isotherm->Table ? Isotherm->Table->GetNumRows() : 0;
         return Deposition->DepTable ? Deposition->DepTable->GetNumRows() : 0;
+    }
+    // The emulator will freeze mid-run: an isotherm at its fifth point, a deposition at the
+    // third point of its first stroke.
+    void HoldMidRun()
+    {
+        ASSERT_TRUE(Emulator->Control(FRun == TRun::Isotherm ? "hold-after IIZT 5" : "hold-after M05 1 IDEP 3"));
     }
     void StartRun()
     {
-        if (GetParam().Run == TRun::Isotherm) {
+        if (FRun == TRun::Isotherm) {
             Isotherm->BBGo->Click();
         } else {
             Deposition->cbbDepositionType->SetItemIndex(1);
@@ -69,42 +82,105 @@ protected:
         ASSERT_EQ(Main->ProcessKind, Kind());
         ASSERT_NE(Window()->DataSet, nullptr);
         FileName = Window()->DataSet->GetFileName();
-        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Rows() >= 3; }, ConditionWaitMs));
     }
-    // The emulator freezes until the watchdog finds it silent; the question is answered
-    // with Answer. With Yes the emulator speaks again while the box is open; with No after
-    // the answer. Neither ends the run nor the link.
-    void Silence(int Answer)
+    // Waits until the emulator has frozen (its Count-th hold) and the program has found it
+    // silent; the run goes on meanwhile.
+    void WaitFrozen(std::size_t Count)
+    {
+        ASSERT_TRUE(Emulator->WaitFor(
+            [&](const std::vector<std::string>& Lines) {
+                return static_cast<std::size_t>(std::count(Lines.begin(), Lines.end(), "held")) >= Count;
+            },
+            ConditionWaitMs));
+        FrozenAt = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitUntilSilent());
+        ASSERT_EQ(Main->ProcessKind, Kind());
+    }
+    // One tick of the watchdog; a question it raises is asked from the message queue.
+    void Tick()
+    {
+        Main->UpdateProcessTimerTimer(nullptr);
+        Application->ProcessMessages();
+    }
+    std::string ShownTexts() const
+    {
+        std::string texts;
+        for (const TDialogRequest& request : Dialogs.Requests) texts += "\n\"" + request.Text + "\"";
+        return texts;
+    }
+    void ExpectRunAndLinkAsTheyWere()
+    {
+        EXPECT_EQ(Main->ProcessKind, Kind());
+        EXPECT_TRUE(HlProvider.Link->IsConnected());
+        EXPECT_EQ(Main->StatusBar->Panels(0)->GetText(), "Connected");
+        EXPECT_EQ(Count(LostLineFailureText), 0);
+        EXPECT_EQ(Count("Device not responding"), 0);
+    }
+    // The frozen instrument is asked about, once however many ticks come while the box is
+    // open, and the question is answered with Answer. Neither answer ends the run or the link.
+    void AskAndAnswer(int Answer)
     {
         const int asked = Count(Question);
-        ASSERT_TRUE(Emulator->Signal(SIGSTOP));
-        ASSERT_TRUE(WaitUntilSilent());
         bool shown = false;
         Dialogs.OnShow = [&](const TDialogRequest& Request) {
             if (Request.Text != Question || shown) return;
             shown = true;
-            // While the box is open: the run and the link as they were, and no second
-            // question however many ticks come.
-            Main->UpdateProcessTimerTimer(nullptr);
+            Tick();
+            Tick();
+            EXPECT_EQ(Count(Question), asked + 1);
             EXPECT_EQ(Main->ProcessKind, Kind());
             EXPECT_TRUE(HlProvider.Link->IsConnected());
-            if (Answer != IDYES) return;
-            const DWORD silentSince = Main->LastResponseTick;
-            ASSERT_TRUE(Emulator->Signal(SIGCONT));
-            EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return Main->LastResponseTick != silentSince; },
-                                                          ConditionWaitMs));
         };
         Dialogs.Answer(Answer);
-        Main->UpdateProcessTimerTimer(nullptr);
+        Tick();
         Dialogs.OnShow = nullptr;
-        EXPECT_TRUE(shown);
+        EXPECT_TRUE(shown) << ShownTexts();
         EXPECT_EQ(Count(Question), asked + 1);
-        EXPECT_EQ(Main->StatusBar->Panels(0)->GetText(), "Connected");
-        EXPECT_TRUE(HlProvider.Link->IsConnected());
-        EXPECT_EQ(Count(LostLineFailureText), 0);
-        if (Answer != IDYES) {
-            ASSERT_TRUE(Emulator->Signal(SIGCONT));
+        ExpectRunAndLinkAsTheyWere();
+    }
+    // The instrument stays frozen until FrozenMs after it froze, while the watchdog ticks on;
+    // every further question is answered Yes, each one opening the port again.
+    void StayFrozenAnsweringYes(int FrozenMs)
+    {
+        const auto until = FrozenAt + std::chrono::milliseconds(FrozenMs);
+        Dialogs.Default = TDialogAnswer{IDYES, {}, 0};
+        Application->ProcessMessagesUntil(
+            [&] {
+                Tick();
+                return std::chrono::steady_clock::now() >= until;
+            },
+            static_cast<unsigned>(FrozenMs) + ConditionWaitMs);
+        Dialogs.Default = TDialogAnswer{IDOK, {}, 0};
+        EXPECT_GE(std::chrono::steady_clock::now(), until);
+        ExpectRunAndLinkAsTheyWere();
+    }
+    // The emulator speaks again, and the run records what it sends.
+    void LetGo(const std::string& NextHold = "")
+    {
+        if (!NextHold.empty()) {
+            ASSERT_TRUE(Emulator->Control(NextHold));
         }
+        const int rows = Rows();
+        ASSERT_TRUE(Emulator->Control("go"));
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Rows() > rows || Main->ProcessKind == pkNone; },
+                                                      ConditionWaitMs));
+        EXPECT_GT(Rows(), rows);
+    }
+    void ExpectCompletedWithEveryPoint()
+    {
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, 120000));
+        ASSERT_TRUE(
+            Application->ProcessMessagesUntil([&] { return Count("Process completed!") == 1; }, ConditionWaitMs));
+        EXPECT_EQ(Count(LostLineFailureText), 0);
+        EXPECT_EQ(Count("Device not responding"), 0);
+        EXPECT_EQ(Count(DrivesStoppedAtConnectText), 0);
+        EXPECT_EQ(Window()->DataSet, nullptr);
+        // Every point the emulator sent is a row, in its order, up to the run's last.
+        const std::vector<double> sent = FRun == TRun::Isotherm ? SentTimes("IIZT", "") : SentTimes("IDEP", "M05");
+        const std::vector<double> saved = SavedTimes();
+        ASSERT_FALSE(saved.empty());
+        ASSERT_EQ(saved.size(), sent.size());
+        for (std::size_t i = 0; i < saved.size(); ++i) EXPECT_NEAR(saved[i], sent[i], 1e-3) << i;
     }
     // The times of the points of one report word the emulator sent, from the first report
     // of the word From on (every one when From is empty).
@@ -134,7 +210,7 @@ protected:
             TPTableData table(saved->GetField(ZelTableCategory, i));
             const char* tableName = table.Valid ? table.GetTableName() : nullptr;
             const std::string name = tableName ? tableName : "";
-            const bool ours = GetParam().Run == TRun::Isotherm ? name.rfind("Isotherm", 0) == 0 : name == "Deposition";
+            const bool ours = FRun == TRun::Isotherm ? name.rfind("Isotherm", 0) == 0 : name == "Deposition";
             if (!ours) continue;
             for (int r = 0; r < table.GetNumRows(); ++r) times.push_back(table.GetData(5, r));
         }
@@ -142,55 +218,83 @@ protected:
         return times;
     }
 
+    TRun FRun = TRun::Isotherm;
     std::string FileName;
+    std::chrono::steady_clock::time_point FrozenAt;
 };
+
+class TSilence : public TSilenceFixture, public ::testing::WithParamInterface<TCase> {};
 
 TEST_P(TSilence, IsAskedAboutAndTheRunGoesOnToItsEnd)
 {
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(StartProgram(GetParam().Run));
+    ASSERT_NO_FATAL_FAILURE(HoldMidRun());
     ASSERT_NO_FATAL_FAILURE(StartRun());
-    ASSERT_NO_FATAL_FAILURE(Silence(GetParam().Answer));
-    // The reports that come again are recorded.
-    const int rows = Rows();
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Rows() > rows || Main->ProcessKind == pkNone; },
-                                                  ConditionWaitMs));
-    EXPECT_GT(Rows() + (Main->ProcessKind == pkNone ? 1 : 0), rows);
-    // A second silence is asked about again.
-    ASSERT_NO_FATAL_FAILURE(Silence(IDNO));
-    EXPECT_EQ(Count(Question), 2);
-
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, 120000));
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Count("Process completed!") == 1; }, ConditionWaitMs));
-    EXPECT_EQ(Count(LostLineFailureText), 0);
-    EXPECT_EQ(Count(DrivesStoppedAtConnectText), 0);
-    EXPECT_EQ(Window()->DataSet, nullptr);
-
-    const std::vector<double> sent =
-        GetParam().Run == TRun::Isotherm ? SentTimes("IIZT", "") : SentTimes("IDEP", "M05");
-    const std::vector<double> saved = SavedTimes();
-    ASSERT_FALSE(saved.empty());
-    if (GetParam().Answer == IDNO) {
-        // Every point the emulator sent is a row, in its order.
-        ASSERT_EQ(saved.size(), sent.size());
-        for (std::size_t i = 0; i < saved.size(); ++i) EXPECT_NEAR(saved[i], sent[i], 1e-3) << i;
-    } else {
-        // Opening the port again drops what lay unread in it; every row is a point the
-        // emulator sent, in its order, and the recording went on to the run's last point.
-        std::size_t at = 0;
-        for (double time : saved) {
-            while (at < sent.size() && std::abs(sent[at] - time) > 1e-3) ++at;
-            EXPECT_LT(at, sent.size()) << time;
-        }
-        EXPECT_NEAR(saved.back(), sent.back(), 1e-3);
+    ASSERT_NO_FATAL_FAILURE(WaitFrozen(1));
+    ASSERT_NO_FATAL_FAILURE(AskAndAnswer(GetParam().Answer));
+    if (GetParam().Answer == IDYES) {
+        ASSERT_NO_FATAL_FAILURE(StayFrozenAnsweringYes(GetParam().FrozenMs));
     }
+    // Three points after speaking again, the instrument freezes once more: a second silence
+    // is asked about again.
+    ASSERT_NO_FATAL_FAILURE(LetGo(FRun == TRun::Isotherm ? "hold-after IIZT 3" : "hold-after IDEP 3"));
+    ASSERT_NO_FATAL_FAILURE(WaitFrozen(2));
+    ASSERT_NO_FATAL_FAILURE(AskAndAnswer(IDNO));
+    ASSERT_NO_FATAL_FAILURE(LetGo());
+    ExpectCompletedWithEveryPoint();
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, TSilence,
-                         ::testing::Values(TCase{TRun::Isotherm, IDNO}, TCase{TRun::Isotherm, IDYES},
-                                           TCase{TRun::Deposition, IDNO}, TCase{TRun::Deposition, IDYES}),
+                         ::testing::Values(TCase{TRun::Isotherm, IDNO, 0}, TCase{TRun::Isotherm, IDYES, 3000},
+                                           TCase{TRun::Isotherm, IDYES, 10000}, TCase{TRun::Isotherm, IDYES, 15000},
+                                           TCase{TRun::Deposition, IDNO, 0}, TCase{TRun::Deposition, IDYES, 3000},
+                                           TCase{TRun::Deposition, IDYES, 10000},
+                                           TCase{TRun::Deposition, IDYES, 15000}),
                          [](const ::testing::TestParamInfo<TCase>& Info) {
                              return std::string(Info.param.Run == TRun::Isotherm ? "Isotherm" : "Deposition") +
-                                    (Info.param.Answer == IDYES ? "AnsweredYes" : "AnsweredNo");
+                                    (Info.param.Answer == IDYES
+                                         ? "AnsweredYesFrozen" + std::to_string(Info.param.FrozenMs / 1000) + "s"
+                                         : "AnsweredNo");
                          });
+
+// The elapsed time of a run in the process panel.
+std::string ElapsedTime(const std::string& Panel)
+{
+    const std::size_t at = Panel.find("Time: ");
+    return at == std::string::npos ? std::string() : Panel.substr(at + 6, 8);
+}
+
+// With the process timer running as in the program: while the question stays open, the
+// instrument speaks again and the process panel moves on with the run's elapsed time.
+TEST_F(TSilenceFixture, TheProcessPanelMovesOnWhileTheQuestionIsOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(TRun::Isotherm));
+    ASSERT_NO_FATAL_FAILURE(HoldMidRun());
+    ASSERT_NO_FATAL_FAILURE(StartRun());
+    ASSERT_NO_FATAL_FAILURE(WaitFrozen(1));
+    Main->UpdateProcessTimer->SetInterval(100);
+    Main->UpdateProcessTimer->SetEnabled(true);
+    auto panel = [&] { return Main->StatusBar->Panels(ProcessPanel)->GetText(); };
+    bool shown = false, answered = false;
+    std::string frozen, moved;
+    Dialogs.OnShow = [&](const TDialogRequest& Request) {
+        if (Request.Text != Question || shown) return;
+        shown = true;
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !ElapsedTime(panel()).empty(); }, ConditionWaitMs))
+            << panel();
+        frozen = ElapsedTime(panel());
+        ASSERT_TRUE(Emulator->Control("go"));
+        EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return ElapsedTime(panel()) > frozen; }, ConditionWaitMs))
+            << panel();
+        moved = ElapsedTime(panel());
+        answered = true;
+    };
+    Dialogs.Answer(IDNO);
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return answered; }, ConditionWaitMs));
+    Dialogs.OnShow = nullptr;
+    EXPECT_EQ(Count(Question), 1);
+    EXPECT_GT(moved, frozen);
+    ExpectCompletedWithEveryPoint();
+}
 
 }  // namespace

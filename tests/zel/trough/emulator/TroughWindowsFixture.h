@@ -39,11 +39,14 @@ protected:
         FDepPosInfo = nullptr;
     }
 
-    // Waits until no report has come for longer than the watchdog's bound.
+    // Waits until no report has come for longer than the watchdog's bound, every report
+    // already posted to the program handled: a busy program's queue may still hold reports
+    // the instrument sent before it fell silent.
     bool WaitUntilSilent()
     {
         return Application->ProcessMessagesUntil(
             [&] {
+                Application->ProcessMessages();
                 return static_cast<DWORD>(GetTickCount() - Main->LastResponseTick) >
                        static_cast<DWORD>(Main->ResponseTimeout);
             },
