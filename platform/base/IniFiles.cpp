@@ -133,9 +133,21 @@ std::optional<std::string> ReadWholeFile(const std::string& FileName, std::strin
 }
 
 // One change of a settings file, applied to its text as it stands when it is written.
+// A write with Keep is left out when Keep, asked with the key's text as the file then
+// holds it, says the file holds a value to leave; Told learns the outcome once the file
+// holds it.
 struct TIniChange {
     enum TKind { Write, EraseSection, DeleteKey } Kind = Write;
     std::string Section, Ident, Value;
+    TIniFile::TKeepTest Keep = nullptr;
+    TIniFile::TWriteTold Told = nullptr;
+};
+
+// The outcome of a write with Told, to be told once the file holds it.
+struct TWriteOutcome {
+    const TIniChange* Change = nullptr;
+    std::optional<std::string> Found;
+    bool Written = false;
 };
 
 // Changes of a file held back while a write in one go of it is open (Depth of them, the
@@ -151,7 +163,7 @@ std::map<std::string, THeldChanges>& HeldChanges()
     return held;
 }
 
-bool ApplyChange(TIniText& Text, const TIniChange& Change);
+bool ApplyChange(TIniText& Text, const TIniChange& Change, std::vector<TWriteOutcome>* Outcomes = nullptr);
 
 // A file's text as last parsed, with what identifies that version of it on disk.
 struct TParsedFile {
@@ -397,7 +409,7 @@ int FindKey(const TIniText& Text, const TSectionRange& Range, const std::string&
     return -1;
 }
 
-bool ApplyChange(TIniText& Text, const TIniChange& Change)
+bool ApplyChange(TIniText& Text, const TIniChange& Change, std::vector<TWriteOutcome>* Outcomes)
 {
     const TSectionRange range = FindSection(Text, Change.Section);
     if (Change.Kind == TIniChange::EraseSection) {
@@ -410,6 +422,18 @@ bool ApplyChange(TIniText& Text, const TIniChange& Change)
         if (at < 0) return false;
         Text.Lines.erase(Text.Lines.begin() + at);
         return true;
+    }
+    if (Change.Keep) {
+        // Decided against the file as it stands now: under the lock, when it is written.
+        std::optional<std::string> found;
+        if (std::string value; at >= 0 && FindKey(Text, range, Change.Ident, &value) >= 0) found = value;
+        const bool keep = found == Change.Value || Change.Keep(found);
+        if (Outcomes && Change.Told) Outcomes->push_back({&Change, found, !keep || found == Change.Value});
+        if (keep) return false;
+    } else if (Outcomes && Change.Told) {
+        std::optional<std::string> found;
+        if (std::string value; at >= 0 && FindKey(Text, range, Change.Ident, &value) >= 0) found = value;
+        Outcomes->push_back({&Change, found, true});
     }
     if (at >= 0) {
         std::string key, old;
@@ -452,8 +476,13 @@ bool WriteChanges(const std::string& FileName, const std::vector<TIniChange>& Ch
         } else {
             TIniText text = LoadFileLines(FileName);
             bool changed = false;
-            for (const TIniChange& change : Changes) changed = ApplyChange(text, change) || changed;
+            std::vector<TWriteOutcome> outcomes;
+            for (const TIniChange& change : Changes) changed = ApplyChange(text, change, &outcomes) || changed;
             if (changed) written = SaveLines(FileName, text);
+            // Told only what the file now holds; an unreadable file's changes stay in memory.
+            const bool readable = UnreadableFiles().count(FileName) == 0;
+            if (written && readable)
+                for (const TWriteOutcome& outcome : outcomes) outcome.Change->Told(outcome.Found, outcome.Written);
         }
     }
     --WritesUnderWay;
@@ -558,6 +587,16 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
         return;
     }
     Change(FFileName, {TIniChange::Write, Section, Ident, Value});
+}
+
+void TIniFile::WriteStringUnless(const std::string& Section, const std::string& Ident, const std::string& Value,
+                                 TKeepTest Keep, TWriteTold Told)
+{
+    if (FCollected) {
+        FCollected->push_back({Section, Ident, Value});
+        return;
+    }
+    Change(FFileName, {TIniChange::Write, Section, Ident, Value, std::move(Keep), std::move(Told)});
 }
 
 int TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default) const
@@ -696,14 +735,30 @@ std::string StoredKeyName(const TIniWrite& Write) { return UpperCase(Write.Secti
 
 }  // namespace
 
+struct TStoredKeys::TTold {
+    std::mutex Lock;
+    std::map<std::string, TKey> Keys;
+};
+
+TStoredKeys::TStoredKeys() : FTold(std::make_shared<TTold>()) {}
+
 std::optional<std::string> TStoredKeys::FileText(const TIniFile& Ini, const TIniWrite& Write)
 {
     if (!Ini.ValueExists(Write.Section, Write.Ident)) return std::nullopt;
     return Ini.ReadString(Write.Section, Write.Ident, "");
 }
 
+void TStoredKeys::Settle()
+{
+    const std::lock_guard<std::mutex> lock(FTold->Lock);
+    for (auto& [name, key] : FTold->Keys) FKeys[name] = std::move(key);
+    FTold->Keys.clear();
+}
+
 void TStoredKeys::Take(TIniFile& Ini, const std::function<void()>& Writer)
 {
+    // What earlier writes may still tell belongs to what this program knew before.
+    FTold = std::make_shared<TTold>();
     FKeys.clear();
     for (const TIniWrite& write : Ini.CollectWrites(Writer))
         FKeys[StoredKeyName(write)] = {write.Value, FileText(Ini, write), false};
@@ -712,30 +767,39 @@ void TStoredKeys::Take(TIniFile& Ini, const std::function<void()>& Writer)
 
 void TStoredKeys::WriteChanged(TIniFile& Ini, const std::function<void()>& Writer)
 {
-    Ini.WriteInOneGo([&] { WriteChangedKeys(Ini, Writer); });
-}
-
-void TStoredKeys::WriteChangedKeys(TIniFile& Ini, const std::function<void()>& Writer)
-{
+    Settle();
     const std::vector<TIniWrite> writes = Ini.CollectWrites(Writer);
     std::map<std::string, TKey> keys;
     for (const TIniWrite& write : writes) {
         const std::string name = StoredKeyName(write);
-        const auto stored = FKeys.find(name);
-        const bool changedHere = !FTaken || stored == FKeys.end() || stored->second.Ours != write.Value;
-        std::optional<std::string> inFile = FileText(Ini, write);
-        // Not changed here, and the file holds a value that is not what this program read
-        // or wrote: another program stored it, and it stays.
-        // It keeps that value until this program changes its own.
-        const bool storedElsewhere =
-            !changedHere && inFile && (stored->second.Yielded || inFile != stored->second.InFile);
-        if (!storedElsewhere && inFile != write.Value) {
-            Ini.WriteString(write.Section, write.Ident, write.Value);
-            inFile = FileText(Ini, write);
-        }
-        // A key written twice by the routine stands as it was written last.
-        keys[name] = {write.Value, inFile, storedElsewhere};
+        if (const auto known = FKeys.find(name); known != FKeys.end()) keys[name] = known->second;
     }
+    const std::shared_ptr<TTold> told = FTold;
+    Ini.WriteInOneGo([&] {
+        for (const TIniWrite& write : writes) {
+            const std::string name = StoredKeyName(write);
+            const auto stored = FKeys.find(name);
+            const bool changedHere = !FTaken || stored == FKeys.end() || stored->second.Ours != write.Value;
+            // Not changed here: a value in the file that is not what this program read or
+            // wrote (or one it yielded to before) is another program's, and stays until
+            // this program changes its own. A missing key is written.
+            TIniFile::TKeepTest keep;
+            if (changedHere)
+                keep = [](const std::optional<std::string>&) { return false; };
+            else
+                keep = [seen = stored->second.InFile, yielded = stored->second.Yielded](
+                           const std::optional<std::string>& inFile) { return inFile && (yielded || inFile != seen); };
+            // A key written twice by the routine stands as it was written last.
+            Ini.WriteStringUnless(
+                write.Section, write.Ident, write.Value, std::move(keep),
+                [told, name, ours = write.Value](const std::optional<std::string>& found, bool written) {
+                    const std::lock_guard<std::mutex> lock(told->Lock);
+                    told->Keys[name] = written ? TKey{ours, ours, false} : TKey{ours, found, true};
+                });
+        }
+    });
+    // Until a key's write tells, it stands as this program knew it before.
     FKeys = std::move(keys);
     FTaken = true;
+    Settle();
 }

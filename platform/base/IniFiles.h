@@ -10,6 +10,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,20 @@ public:
 
     std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) const;
     void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
+
+    // Asked with the key's text as the file holds it (nullopt: no such key): true when
+    // the file holds a value the write must leave.
+    using TKeepTest = std::function<bool(const std::optional<std::string>& InFile)>;
+    // Told the key's text the write found (nullopt: none) and whether the file now holds
+    // the written value.
+    using TWriteTold = std::function<void(const std::optional<std::string>& Found, bool Written)>;
+    // Writes Value unless Keep says the file holds a value to leave. Keep is asked when
+    // the write reaches the file, under its lock, with the file as it then stands: inside
+    // a write in one go, at its end. Told, when given, learns the outcome once it is in
+    // the file (not when the file could not be written); it may be called after this
+    // object is gone, and must not touch the settings.
+    void WriteStringUnless(const std::string& Section, const std::string& Ident, const std::string& Value,
+                           TKeepTest Keep, TWriteTold Told = nullptr);
 
     // Decimal, or hexadecimal with "$" or "0x"; a value that does not parse gives Default.
     int ReadInteger(const std::string& Section, const std::string& Ident, int Default) const;
@@ -71,15 +86,18 @@ private:
 // the same folder may store its own values meanwhile: a key this program did not change
 // keeps what another program stored in the file since; every other key (changed here,
 // missing from the file, or still as this program found it) is written as this program
-// has it.
+// has it. A key missing from the file at Take whose value is still the default this
+// program then had is not changed here: another program's value of it stays.
 class TStoredKeys {
 public:
+    TStoredKeys();
     // What Writer writes now counts as what this program read; the file's texts of those
     // keys are remembered as found.
     void Take(TIniFile& Ini, const std::function<void()>& Writer);
     // Writes what Writer writes, but leaves a key this program did not change since Take
-    // or the last write when another program stored it meanwhile. Without a Take every key
-    // counts as changed. The keys reach the file in one go.
+    // or the last write when another program stored it meanwhile. Whether it did is
+    // decided against the file under its lock, when the keys reach it: at the end of the
+    // outermost write in one go. Without a Take every key counts as changed.
     void WriteChanged(TIniFile& Ini, const std::function<void()>& Writer);
     bool Taken() const { return FTaken; }
 
@@ -89,9 +107,14 @@ private:
         std::optional<std::string> InFile;  // the file's text as this program last saw it
         bool Yielded = false;               // the file holds another program's value
     };
+    // What the file told of the keys once a write reached it, which may be after this
+    // object is gone; taken in by the next write. A key whose write did not reach the file
+    // keeps what this program knew of it before, so a change not written stays a change.
+    struct TTold;
+    void Settle();
     static std::optional<std::string> FileText(const TIniFile& Ini, const TIniWrite& Write);
-    void WriteChangedKeys(TIniFile& Ini, const std::function<void()>& Writer);
     std::map<std::string, TKey> FKeys;  // by section and key, in capitals
+    std::shared_ptr<TTold> FTold;
     bool FTaken = false;
 };
 

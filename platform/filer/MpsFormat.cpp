@@ -940,11 +940,25 @@ bool ReadSetFile(int Handle, std::size_t Size, TSXDataSet& Set, std::string& Err
 
 namespace {
 
+// What a failed write leaves under FileName: the file there before, as it was, when there
+// was one; nothing when there was none.
+std::string LeftOnDisk(const std::string& FileName)
+{
+    struct stat Info {};
+    if (::lstat(FileName.c_str(), &Info) != 0) return "no file of that name is on the disk";
+    if (S_ISDIR(Info.st_mode)) return "the folder of that name stays as it was";
+    if (!S_ISREG(Info.st_mode)) return "what has that name stays as it was";
+    if (Info.st_size == 0) return "the empty file of that name stays as it was";
+    return "the previous file stays as it was";
+}
+
 // Writes a new file through Body into a temporary file in the target's folder, flushed
 // to disk and then renamed over the target, so a failure at any point leaves the previous
 // file as it was. Body may refuse (false, with Error set) after it has written. The
 // temporary file is locked while it is written, so a remover of stale temporary files in
 // another program sharing the folder leaves it alone, and it is removed on every failure.
+// A failure's text names the file, what went wrong and what is left under its name; it
+// reads on after a caller's "Cannot write file".
 bool ReplaceFile(const std::string& FileName, const std::function<bool(TWriter&, std::string&)>& Body,
                  std::string& Error)
 {
@@ -952,32 +966,30 @@ bool ReplaceFile(const std::string& FileName, const std::function<bool(TWriter&,
         Error = "no file name";
         return false;
     }
-    TReplacementFile File(FileName);
-    if (File.Handle() < 0) {
-        Error = "cannot create a temporary file beside " + FileName + ": " + ErrnoText(errno);
-        return false;
-    }
-    auto Fail = [&](const std::string& What, int Code) {
-        Error = What + " " + FileName + ": " + ErrnoText(Code) + "; the previous file is kept";
+    const auto Fail = [&](const std::string& What) {
+        Error = FileName + ": " + What + "; " + LeftOnDisk(FileName);
         return false;
     };
+    TReplacementFile File(FileName);
+    if (File.Handle() < 0) return Fail("no temporary file can be made beside it: " + ErrnoText(errno));
     try {
         TWriter Out(File.Handle());
         std::string Refused;
-        if (!Body(Out, Refused)) {
-            Error = FileName + ": " + Refused + "; the file is kept as it was";
-            return false;
-        }
-        if (Out.Failed()) return Fail("cannot write", Out.Error());
+        if (!Body(Out, Refused)) return Fail(Refused);
+        if (Out.Failed()) return Fail(ErrnoText(Out.Error()));
     } catch (const std::bad_alloc&) {
-        return Fail("cannot write", ENOMEM);
+        return Fail(ErrnoText(ENOMEM));
     } catch (const std::exception& Failure) {
-        Error = FileName + ": " + Failure.what() + "; the previous file is kept";
-        return false;
+        return Fail(Failure.what());
     }
     std::string Step;
     int Code = 0;
-    if (!File.Replace(Step, Code)) return Fail("cannot " + Step, Code);
+    if (!File.Replace(Step, Code)) {
+        const char* What = Step == "flush"   ? "its data cannot be flushed to the disk: "
+                           : Step == "close" ? "the written data cannot be closed: "
+                                             : "the written data cannot take the file's name: ";
+        return Fail(What + ErrnoText(Code));
+    }
     Error.clear();
     return true;
 }

@@ -596,7 +596,49 @@ TRegTable::~TRegTable()
     Release(FEntering, false);
 }
 
-std::vector<std::string> TRegTable::KeptNames() const { return NamesOf(FKept); }
+std::vector<std::string> TRegTable::KeptNames() const
+{
+    std::vector<std::string> Names;
+    const std::vector<TUnkeptRecord> Unkept = UnkeptRecords();
+    for (const std::string& Name : NamesOf(FKept))
+        if (std::none_of(Unkept.begin(), Unkept.end(), [&](const TUnkeptRecord& U) { return U.DataName == Name; }))
+            Names.push_back(Name);
+    return Names;
+}
+
+std::vector<TUnkeptRecord> TRegTable::UnkeptRecords() const
+{
+    // What the disk holds of a set file: a record of the register file as this program
+    // last read or wrote it, or a change in the file of kept changes.
+    const auto OnDisk = [this](const std::string& SetFile) {
+        for (const TRegRecord& R : FBase)
+            if (R.FileName == SetFile) return true;
+        for (const TRegChange& C : FKept)
+            if (C.Seq <= FKeptOnDisk && !OnlyTheSet(C) && C.Kind != TRegChange::Remove && C.After.FileName == SetFile)
+                return true;
+        return false;
+    };
+    std::vector<TUnkeptRecord> Records;
+    for (const TRegChange& C : FKept) {
+        if (C.Seq <= FKeptOnDisk || OnlyTheSet(C)) continue;
+        const TRegRecord& Record = C.Kind == TRegChange::Remove ? C.Before : C.After;
+        TUnkeptRecord U;
+        U.DataName = Record.DataName();
+        U.FileName = Record.FileName;
+        const bool Held = OnDisk(Record.FileName) || (C.Kind == TRegChange::Edit && OnDisk(C.Before.FileName));
+        if (C.Kind == TRegChange::Remove)
+            U.Kind = TUnkeptRecord::Deletion;
+        else
+            U.Kind = Held ? TUnkeptRecord::Older : TUnkeptRecord::Lost;
+        const auto Same = std::find_if(Records.begin(), Records.end(),
+                                       [&](const TUnkeptRecord& R) { return R.DataName == U.DataName; });
+        if (Same != Records.end()) Records.erase(Same);
+        // A deletion of a record the disk never held loses nothing.
+        if (U.Kind == TUnkeptRecord::Deletion && !Held) continue;
+        Records.push_back(std::move(U));
+    }
+    return Records;
+}
 
 TRegTable::TRead TRegTable::ReadFile(std::vector<TRegRecord>& Records, bool Locked)
 {
@@ -646,6 +688,7 @@ bool TRegTable::Open(const std::string& FileName)
     FError.clear();
     FWriteFailed = false;
     FKept.clear();
+    FKeptOnDisk = 0;
     FLockMissed = false;
     FRecords.clear();
     FIds.clear();
@@ -952,20 +995,28 @@ bool TRegTable::SaveKept()
     }
     // The owner file is locked before the kept changes are on the disk: no other program
     // takes them for those of a program that ended.
+    int OwnerError = 0;
     if (FKeptOwner < 0) {
         FKeptOwner = ::open((FKeptFile + ".owner").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (FKeptOwner >= 0 && ::flock(FKeptOwner, LOCK_EX | LOCK_NB) != 0) {
+        if (FKeptOwner < 0) {
+            OwnerError = errno;
+        } else if (::flock(FKeptOwner, LOCK_EX | LOCK_NB) != 0) {
+            OwnerError = errno;
             ::close(FKeptOwner);
             FKeptOwner = -1;
         }
     }
     std::string Why;
-    if (FKeptOwner < 0)
-        Why = std::string("its owner file cannot be locked: ") + std::strerror(errno);
-    else if (WriteFileAtomically(FKeptFile, EncodeKept(FKept), &Why))
+    if (FKeptOwner < 0) {
+        Why = std::string("its owner file cannot be locked: ") + std::strerror(OwnerError);
+    } else if (WriteFileAtomically(FKeptFile, EncodeKept(FKept), &Why)) {
+        FKeptOnDisk = FLastSeq;
         return true;
-    FError += " The changes kept here could not be saved in " + FKeptFile + " (" + Why +
-              "): they are lost if the program ends before it writes them.";
+    }
+    // The file, when there is one, still holds the changes it took before.
+    FError += std::string(FKeptOnDisk == 0 ? " The changes made here could not be kept in "
+                                           : " The newest changes made here could not be kept in ") +
+              FKeptFile + " (" + Why + "): they are lost if the program ends before it writes them.";
     return false;
 }
 
@@ -1236,6 +1287,8 @@ void TRegTable::WriteChange()
     Release(Entering, false);
     FWriteFailed = !Written;
     if (Written) {
+        // The file of kept changes is gone: what still waits is in memory only.
+        if (!OwnKept.empty()) FKeptOnDisk = 0;
         // The changes made before this image are in the file.
         FKept.erase(
             std::remove_if(FKept.begin(), FKept.end(), [KeptUpTo](const TRegChange& C) { return C.Seq <= KeptUpTo; }),

@@ -135,6 +135,19 @@ struct TKeptRefusal : TKeptFile {
     std::string MovedTo;  // Damaged: where it was kept; empty when it could not be moved
 };
 
+// A record whose change this program could not keep on the disk, and what the disk holds
+// of it instead.
+struct TUnkeptRecord {
+    enum TKind : std::uint8_t {
+        Lost,      // neither the register file nor the kept changes on the disk hold it
+        Older,     // the disk holds it as it was before the change
+        Deletion,  // deleted here, but the disk still lists it
+    };
+    TKind Kind = Lost;
+    std::string DataName;
+    std::string FileName;  // its set file
+};
+
 // Sizes of the description texts; longer texts are cut on storing, as the register's
 // fields hold no more. File names and table lists are kept whole: a cut path would name
 // another file.
@@ -187,9 +200,15 @@ public:
     // Changes this program made that the file does not hold yet: a write failed, or the
     // lock could not be taken.
     bool Unwritten() const { return FWriteFailed || !FKept.empty(); }
-    // The data names of the records whose stored fields wait in the kept changes, each
-    // once, in the order of the changes (a set loaded or unloaded only is not named).
+    // The data names of the records whose stored fields wait in the file of kept changes
+    // on the disk, KeptFile(), each once, in the order of the changes (a set loaded or
+    // unloaded only is not named). A record with a change that file could not take is not
+    // named here but among UnkeptRecords().
     std::vector<std::string> KeptNames() const;
+    // The records with a change that waits in memory only, the file of kept changes could
+    // not take it: the change is lost when the program ends before it writes it. Each
+    // once, in the order of the changes, as told by its newest such change.
+    std::vector<TUnkeptRecord> UnkeptRecords() const;
     // The file kept changes wait in: named when a change is first kept, the same for the
     // rest of the run (it is there only while changes wait).
     const std::string& KeptFile() const { return FKeptFile; }
@@ -302,7 +321,9 @@ private:
     std::vector<TRegChange> FKept;
     std::uint64_t FLastSeq = 0;
     // Where they wait on the disk, and the locked owner file that tells they are ours.
+    // The file holds the changes up to FKeptOnDisk (their Seq; 0: no file).
     std::string FKeptFile;
+    std::uint64_t FKeptOnDisk = 0;
     int FKeptOwner = -1;
     // Kept changes of ended programs taken in by the change under way: removed once the
     // register holds them.

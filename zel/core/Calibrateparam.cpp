@@ -136,14 +136,17 @@ void TCalibrateParam::WriteChangedKeys(TIniFile& ini, const std::vector<std::pai
 {
     for (const auto& [key, text] : texts) {
         const auto saved = savedTexts.find(key);
-        if (saved != savedTexts.end() && saved->second == text) {
-            // Not changed here. A number the file holds that differs from this program's
-            // is another program's calibration and stays; a key the file lacks or cannot
-            // read, or the same value written otherwise, is written as this program has it.
-            const std::string stored = ini.ReadString(section, key, "");
-            const std::optional<double> theirs = StoredNumber(stored);
-            if (stored == text || (theirs && theirs != StoredNumber(text))) continue;
+        if (saved == savedTexts.end() || saved->second != text) {
+            ini.WriteString(section, key, text);
+            continue;
         }
-        ini.WriteString(section, key, text);
+        // Not changed here. A number the file holds that differs from this program's is
+        // another program's calibration and stays; a key the file lacks or cannot read, or
+        // the same value written otherwise, is written as this program has it. Decided
+        // under the file's lock, against the file as it then stands.
+        ini.WriteStringUnless(section, key, text, [text](const std::optional<std::string>& stored) {
+            const std::optional<double> theirs = stored ? StoredNumber(*stored) : std::nullopt;
+            return theirs && theirs != StoredNumber(text);
+        });
     }
 }

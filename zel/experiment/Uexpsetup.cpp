@@ -54,17 +54,45 @@ std::string DataNameOf(const std::string& Path)
     return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
 }
 
-// Which records this program keeps without the lock, where, and when they go in; empty
-// when it keeps none (a set loaded or unloaded only is no record kept).
+// What one record this program could not keep on the disk comes to, and what the operator
+// can do about it.
+std::string UnkeptRecordText(const TUnkeptRecord& R)
+{
+    switch (R.Kind) {
+    case TUnkeptRecord::Deletion:
+        return "The deletion of the record of " + R.DataName +
+               " could not be kept: the register file still lists it, so it is listed again at the next start "
+               "unless the register can be written before this program ends.";
+    case TUnkeptRecord::Older:
+        return "The latest change of the record of " + R.DataName +
+               " could not be kept: unless the register can be written before this program ends, the next start "
+               "shows the record as it was before that change.";
+    case TUnkeptRecord::Lost:
+        break;
+    }
+    return "The record of " + R.DataName +
+           " could not be kept: neither the register file nor a file of kept changes holds it, so it is lost "
+           "when this program ends before the register can be written. " +
+           (IsExistingFile(R.FileName)
+                ? "Its set file is " + R.FileName + ": open it with File > Open to enter it by hand."
+                : "Its set file " + R.FileName + " is not on the disk either.");
+}
+
+// Which records this program keeps without the lock, where, and when they go in, and which
+// it could not keep; empty when it keeps none (a set loaded or unloaded only is no record
+// kept). A record is told as waiting only while its changes are in the kept file on the disk.
 std::string KeptRegisterText(const TRegTable& Table)
 {
+    std::string Text;
     const std::vector<std::string> Names = Table.KeptNames();
-    if (Names.empty()) return {};
-    return std::string(Names.size() == 1 ? "The record of " : "The records of ") + NameList(Names) +
-           (Names.size() == 1 ? " waits" : " wait") + " in " + Table.KeptFile() +
-           " and will be entered in the register with its next change that gets the lock, made here or by "
-           "another program on this folder, or at the next start of the program. Nothing needs to be inserted "
-           "again.";
+    if (!Names.empty())
+        Text = std::string(Names.size() == 1 ? "The record of " : "The records of ") + NameList(Names) +
+               (Names.size() == 1 ? " waits" : " wait") + " in " + Table.KeptFile() +
+               " and will be entered in the register with its next change that gets the lock, made here or by "
+               "another program on this folder, or at the next start of the program. Nothing needs to be inserted "
+               "again.";
+    for (const TUnkeptRecord& R : Table.UnkeptRecords()) Text += (Text.empty() ? "" : "\n\n") + UnkeptRecordText(R);
+    return Text;
 }
 
 // The program a kept file's name tells.
@@ -589,7 +617,9 @@ void TFExpSetup::AskAboutRegisterLock()
         // kept records are told as that program's.
         std::string Kept = KeptRegisterText(ExpTable);
         if (Kept.empty())
-            Kept = "The register was read as it is on the disk; changes made here are kept until it can be written.";
+            Kept =
+                "The register was read as it is on the disk. A change made here waits beside it until the "
+                "register can be written; a change that cannot be kept there is told.";
         const std::string Others = OthersKeptText(ExpTable);
         if (!Others.empty()) Kept += "\n\n" + Others;
         const std::string Text = ExpTable.Error() + "\n\n" + Kept + "\n\nRetry to try again now, Cancel to go on.";
@@ -648,7 +678,10 @@ void TFExpSetup::WriteKeptRegisterChanges()
         const std::string Kept = KeptRegisterText(ExpTable);
         if (Kept.empty()) break;
         const std::string Text = ExpTable.Error() + "\n\nChanges of the register made here are not written yet. " +
-                                 Kept + "\n\nRetry to try again now, Cancel to end and leave them kept.";
+                                 Kept +
+                                 (ExpTable.UnkeptRecords().empty()
+                                      ? "\n\nRetry to try again now, Cancel to end and leave them kept."
+                                      : "\n\nRetry to try again now, Cancel to end: what could not be kept is lost.");
         if (Application->MessageBox(Text, "Experimental Setup", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY) break;
     }
 }

@@ -469,7 +469,8 @@ bool TProcessWindow::SaveAndReleaseDataSet()
     ReleaseDataSet();
     if (!saved)
         MessageDlg("The data of the run could not be saved (" + (error.empty() ? fileName : error) +
-                       "). They are kept and saved as soon as the file can be written.",
+                       "). They are kept in memory and saved as soon as the file can be written; they are lost if the "
+                       "program ends before.",
                    mtError, mbOK);
     return saved;
 }

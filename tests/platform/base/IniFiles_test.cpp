@@ -318,6 +318,96 @@ TEST(StoredKeys, WithoutATakeEveryKeyIsWritten)
     EXPECT_EQ(ini.ReadString("Isotherm", "Pressure", ""), "30");
 }
 
+// The settings of the isotherm window as a program keeps them: the target pressure and
+// the speed, their defaults when the file lacks them, written back by WriteChanged.
+struct TIsothermKeys {
+    explicit TIsothermKeys(const std::string& File) : Ini(File)
+    {
+        Pressure = Ini.ReadString("IsothermControl", "Pressure", "0");
+        Rate = Ini.ReadString("IsothermControl", "Rate", "1.2");
+        Stored.Take(Ini, [this] { Write(); });
+    }
+    void Write()
+    {
+        Ini.WriteString("IsothermControl", "Pressure", Pressure);
+        Ini.WriteString("IsothermControl", "Rate", Rate);
+    }
+    // The program's end: its windows close (each writes what it changed) and only then
+    // does the one write of the settings file reach the disk.
+    bool End(const std::function<void()>& WhileClosing)
+    {
+        return Ini.WriteInOneGo([&] {
+            Stored.WriteChanged(Ini, [this] { Write(); });
+            WhileClosing();
+        });
+    }
+    TIniFile Ini;
+    TStoredKeys Stored;
+    std::string Pressure, Rate;
+};
+
+// Whether a key was changed here is judged against the file as it is when the write
+// reaches it, under its lock: another program that stores its value while this program's
+// windows are still closing keeps it, on fresh settings (this program's value is the
+// default it loaded for a key the file lacked) as on settings present.
+TEST(StoredKeys, AKeyNotChangedHereIsJudgedAgainstTheFileWhenTheWriteReachesIt)
+{
+    struct Case {
+        const char* Name;
+        const char* Start;
+    };
+    const Case Cases[] = {
+        {"fresh", "[Common]\nDeviceType=ZEL\n"},
+        {"present", "[Common]\nDeviceType=ZEL\n[IsothermControl]\nPressure=30\nRate=5\n"},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        const std::string file = dir.File("zel.ini");
+        WriteFileText(file, c.Start);
+        TIsothermKeys program(file);
+        program.Pressure = "41";
+        EXPECT_TRUE(program.End([&] {
+            // Another program ends meanwhile with the speed it changed.
+            TIniFile other(file);
+            const std::string pressure = other.ReadString("IsothermControl", "Pressure", "");
+            WriteFileText(file, std::string("[Common]\nDeviceType=ZEL\n[IsothermControl]\n") +
+                                    (pressure.empty() ? "" : "Pressure=" + pressure + "\n") + "Rate=60\n");
+        }));
+        TIniFile ini(file);
+        EXPECT_EQ(ini.ReadString("IsothermControl", "Pressure", ""), "41");
+        EXPECT_EQ(ini.ReadString("IsothermControl", "Rate", ""), "60");
+        // At the next write the speed stays the other program's until this one changes it.
+        EXPECT_TRUE(program.End([] {}));
+        EXPECT_EQ(ini.ReadString("IsothermControl", "Rate", ""), "60");
+        program.Rate = "7";
+        EXPECT_TRUE(program.End([] {}));
+        EXPECT_EQ(ini.ReadString("IsothermControl", "Rate", ""), "7");
+        EXPECT_EQ(ini.ReadString("IsothermControl", "Pressure", ""), "41");
+    }
+}
+
+// A key of a write that could not reach the file stays changed: the next write writes it,
+// whatever the file then holds.
+TEST(StoredKeys, AChangeNotWrittenIsWrittenNextTime)
+{
+    TTempDir dir;
+    const std::string file = dir.File("zel.ini");
+    WriteFileText(file, "[IsothermControl]\nPressure=30\nRate=5\n");
+    TDialogRecorder boxes;
+    TIsothermKeys program(file);
+    program.Pressure = "41";
+    const int held = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_FALSE(program.End([] {}));
+    ::close(held);
+    EXPECT_EQ(boxes.Requests.size(), 1u);
+    WriteFileText(file, "[IsothermControl]\nPressure=35\nRate=5\n");
+    EXPECT_TRUE(program.End([] {}));
+    EXPECT_EQ(ReadFileText(file), "[IsothermControl]\nPressure=41\nRate=5\n");
+}
+
 // Writes in one go are held while their routine runs (reads see them at once), then
 // applied to the file as it stands at the end: what another program wrote meanwhile stays,
 // and the file is written once.
@@ -425,6 +515,70 @@ TEST(IniFile, TwoProgramsWritingAtTheSameMomentKeepEachOthersKeys)
                 ASSERT_EQ(ini.ReadString(section, "Key" + std::to_string(key), ""), number) << section << " " << key;
         }
         ASSERT_EQ(ini.ReadString("Common", "DeviceType", ""), "ZEL");
+    }
+    EXPECT_EQ(first.End(), 0);
+    EXPECT_EQ(second.End(), 0);
+}
+
+// A program on the folder named by ZEL_SETTINGS_FOLDER that keeps the isotherm's settings,
+// as the test of two programs ending starts it: "start" reads them as a program starts,
+// "pressure TEXT" and "rate TEXT" change one, "end" writes them as the program ends (its
+// windows take a moment to close meanwhile). Each answer gives both values.
+TEST(IniFileProgram, DISABLED_IsothermSettingsOnTheFolder)
+{
+    const char* folder = std::getenv("ZEL_SETTINGS_FOLDER");
+    if (!folder) GTEST_SKIP() << "started by the test of two programs only";
+    const std::string file = std::string(folder) + "zel.ini";
+    std::optional<TIsothermKeys> program;
+    std::string line;
+    while (NextCommand(line)) {
+        std::istringstream in(line);
+        std::string word, value;
+        in >> word >> value;
+        if (word == "start") program.emplace(file);
+        if (!program) continue;
+        if (word == "pressure") program->Pressure = value;
+        if (word == "rate") program->Rate = value;
+        if (word == "end" && !program->End([] { ::usleep(20000); })) value = "not written";
+        AnswerCommand(word == "end" ? (value.empty() ? "ended" : value) : program->Pressure + " " + program->Rate);
+    }
+}
+
+// Two programs on one folder, one changing the isotherm's target and the other its speed,
+// end at the same moment, round after round, on fresh settings (neither key in the file
+// yet) and on settings present: both values are in the file after every round.
+TEST(IniFile, TwoProgramsEndingAtOnceKeepTheSettingEachChanged)
+{
+    TTempDir dir;
+    const std::string file = dir.File("zel.ini");
+    const std::vector<std::pair<std::string, std::string>> folder = {{"ZEL_SETTINGS_FOLDER", dir.Path()}};
+    TSecondProgram first("IniFileProgram.DISABLED_IsothermSettingsOnTheFolder", folder);
+    TSecondProgram second("IniFileProgram.DISABLED_IsothermSettingsOnTheFolder", folder);
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(second.Started());
+    for (int round = 1; round <= 40; ++round) {
+        for (const bool fresh : {true, false}) {
+            SCOPED_TRACE(std::to_string(round) + (fresh ? " fresh" : " present"));
+            WriteFileText(file, fresh ? "[Common]\nDeviceType=ZEL\n"
+                                      : "[Common]\nDeviceType=ZEL\n[IsothermControl]\nPressure=30\nRate=5\n");
+            std::string shown;
+            ASSERT_TRUE(first.Run("start", &shown));
+            EXPECT_EQ(shown, fresh ? "0 1.2" : "30 5");
+            ASSERT_TRUE(second.Run("start"));
+            ASSERT_TRUE(first.Run("pressure 41"));
+            ASSERT_TRUE(second.Run("rate 60"));
+            ASSERT_TRUE(first.Send("end"));
+            ASSERT_TRUE(second.Send("end"));
+            std::string firstSaid, secondSaid;
+            ASSERT_TRUE(first.Answered(&firstSaid));
+            ASSERT_TRUE(second.Answered(&secondSaid));
+            EXPECT_EQ(firstSaid, "ended");
+            EXPECT_EQ(secondSaid, "ended");
+            TIniFile ini(file);
+            ASSERT_EQ(ini.ReadString("IsothermControl", "Pressure", ""), "41");
+            ASSERT_EQ(ini.ReadString("IsothermControl", "Rate", ""), "60");
+            ASSERT_EQ(ini.ReadString("Common", "DeviceType", ""), "ZEL");
+        }
     }
     EXPECT_EQ(first.End(), 0);
     EXPECT_EQ(second.End(), 0);

@@ -4,11 +4,13 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
+#include "TestSupport.h"
 #include "platform/filer/FilerTestSets.h"
 #include "platform/filer/MpsFormat.h"
 
@@ -477,41 +479,56 @@ TEST_F(FilerModule, MissingFileAndMissingSetAreRefusedWithAReason)
 }
 
 // A save that fails half-way (the file-size limit cuts the write short, as a full disk
-// would) reports failure and leaves the previous file and the folder exactly as they were.
-TEST_F(FilerModule, FailedWriteKeepsThePreviousFile)
+// would) reports failure and leaves the name as it was: the previous set, the empty file
+// that reserved the name for a run, or nothing. Its reason names the file, the system's
+// reason and what is left, and reads on after the program's "Cannot write file" without a
+// word twice. The same save succeeds once the disk has room, replacing the file whole.
+TEST_F(FilerModule, AFailedSaveNamesWhatIsLeftUnderTheName)
 {
-    std::string Path = Dir.File("keep.mps");
-    TSXDataSet Small;
-    FillSampleSet(&Small, 3);
-    ASSERT_TRUE(Filer->Save(Path.c_str(), &Small, 0));
-    const std::string Previous = ReadBytes(Path);
-    const auto FolderBefore = FilesIn(Dir.Path());
-
+    struct Case {
+        const char* Before;  // "set", "empty" or "none"
+        const char* Left;
+    };
+    const Case Cases[] = {
+        {"set", "the previous file stays as it was"},
+        {"empty", "the empty file of that name stays as it was"},
+        {"none", "no file of that name is on the disk"},
+    };
     TSXDataSet Large;
     FillSampleSet(&Large, 100000);  // about 2.8 MB
-    rlimit Saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Saved), 0);
-    auto PreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit Limited = Saved;
-    Limited.rlim_cur = 1 << 20;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Limited), 0);
-    bool Saved2 = Filer->Save(Path.c_str(), &Large, 0);
-    std::string Reason = Filer->GetLastError();
-    setrlimit(RLIMIT_FSIZE, &Saved);
-    std::signal(SIGXFSZ, PreviousHandler);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Before);
+        const std::string Path = Dir.File(std::string(C.Before) + ".mps");
+        if (std::string(C.Before) == "set") {
+            TSXDataSet Small;
+            FillSampleSet(&Small, 3);
+            ASSERT_TRUE(Filer->Save(Path.c_str(), &Small, 0));
+        } else if (std::string(C.Before) == "empty") {
+            WriteBytes(Path, "");
+        }
+        const bool Existed = std::filesystem::exists(Path);
+        const std::string Previous = ReadBytes(Path);
+        const auto FolderBefore = FilesIn(Dir.Path());
+        Large.SetModified(true);
+        bool Saved = true;
+        std::string Reason;
+        {
+            TFileSizeLimit Limit(1 << 20);
+            Saved = Filer->Save(Path.c_str(), &Large, 0);
+            Reason = Filer->GetLastError();
+        }
+        EXPECT_FALSE(Saved);
+        EXPECT_EQ(Reason, Path + ": " + std::strerror(EFBIG) + "; " + C.Left);
+        EXPECT_TRUE(Large.GetModified());
+        EXPECT_EQ(std::filesystem::exists(Path), Existed);
+        EXPECT_EQ(ReadBytes(Path), Previous);
+        EXPECT_EQ(FilesIn(Dir.Path()), FolderBefore);  // no temporary file left behind
 
-    EXPECT_FALSE(Saved2);
-    EXPECT_NE(Reason.find("cannot write"), std::string::npos) << Reason;
-    EXPECT_NE(Reason.find("previous file is kept"), std::string::npos) << Reason;
-    EXPECT_TRUE(Large.GetModified());
-    EXPECT_EQ(ReadBytes(Path), Previous);
-    EXPECT_EQ(FilesIn(Dir.Path()), FolderBefore);  // no temporary file left behind
-
-    // The same save succeeds once the disk has room, replacing the file whole.
-    ASSERT_TRUE(Filer->Save(Path.c_str(), &Large, 0)) << Filer->GetLastError();
-    TSXDataSet Loaded;
-    ASSERT_TRUE(Filer->Load(Path.c_str(), &Loaded, 0, 1));
-    EXPECT_EQ(DescribeSet(Loaded), DescribeSet(Large));
+        ASSERT_TRUE(Filer->Save(Path.c_str(), &Large, 0)) << Filer->GetLastError();
+        TSXDataSet Loaded;
+        ASSERT_TRUE(Filer->Load(Path.c_str(), &Loaded, 0, 1));
+        EXPECT_EQ(DescribeSet(Loaded), DescribeSet(Large));
+    }
 }
 
 TEST_F(FilerModule, SaveIntoMissingFolderOrOverAFolderFailsWithAReason)
@@ -519,12 +536,16 @@ TEST_F(FilerModule, SaveIntoMissingFolderOrOverAFolderFailsWithAReason)
     TSXDataSet Set;
     FillSampleSet(&Set, 1);
     EXPECT_FALSE(Filer->Save(Dir.File("no/such/folder/x.mps").c_str(), &Set, 0));
-    EXPECT_NE(std::string(Filer->GetLastError()).find("cannot create"), std::string::npos);
+    EXPECT_EQ(std::string(Filer->GetLastError()),
+              Dir.File("no/such/folder/x.mps") + ": no temporary file can be made beside it: " + std::strerror(ENOENT) +
+                  "; no file of that name is on the disk");
 
     std::filesystem::create_directory(Dir.File("occupied.mps"));
     const auto FolderBefore = FilesIn(Dir.Path());
     EXPECT_FALSE(Filer->Save(Dir.File("occupied.mps").c_str(), &Set, 0));
-    EXPECT_NE(std::string(Filer->GetLastError()).find("cannot replace"), std::string::npos);
+    EXPECT_EQ(std::string(Filer->GetLastError()),
+              Dir.File("occupied.mps") + ": the written data cannot take the file's name: " + std::strerror(EISDIR) +
+                  "; the folder of that name stays as it was");
     EXPECT_EQ(FilesIn(Dir.Path()), FolderBefore);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
 #include <dirent.h>
@@ -508,6 +509,99 @@ TEST(RegTable, EveryChangeGoesOnWithoutTheLockTellsAndKeepsItsChange)
             EXPECT_TRUE(Table.Flush()) << Table.Error();
             EXPECT_FALSE(Table.Unwritten());
             EXPECT_EQ(UsersInFile(File), C.Landed);
+        }
+}
+
+// A change made without the lock is told as waiting only while the file of kept changes
+// holds it on the disk. Beside a register whose name leaves no room for the kept file's
+// name (the folder refuses it, also to the superuser) the change is told as not kept, with
+// what the disk holds of the record instead, and no kept file is there; the next start
+// shows the register as its file holds it. With room, the change waits in its file and the
+// next start enters it.
+TEST(RegTable, AChangeIsToldAsWaitingOnlyWhileItsKeptFileIsOnTheDisk)
+{
+    struct Case {
+        const char* Path;
+        std::function<void(TRegTable&)> Change;
+        TUnkeptRecord::TKind Kind;
+        const char* Name;
+        std::vector<std::string> Kept, NotKept;  // the users after the next start
+    };
+    const Case Cases[] = {
+        {"adding",
+         [](TRegTable& T) { T.Append(MakeRecord("c.mps", 3, "cid")); },
+         TUnkeptRecord::Lost,
+         "c.mps",
+         {"amy", "bob", "cid"},
+         {"amy", "bob"}},
+        {"editing",
+         [](TRegTable& T) {
+             TRegRecord R = T.Record(1);
+             R.User = "bert";
+             T.Update(1, R);
+         },
+         TUnkeptRecord::Older,
+         "b.mps",
+         {"amy", "bert"},
+         {"amy", "bob"}},
+        {"deleting", [](TRegTable& T) { T.Delete(0); }, TUnkeptRecord::Deletion, "a.mps", {"bob"}, {"amy", "bob"}},
+    };
+    for (const bool Room : {true, false})
+        for (const Case& C : Cases) {
+            SCOPED_TRACE(std::string(C.Path) + (Room ? ", kept file made" : ", no room for the kept file's name"));
+            TTempDir Dir;
+            // The longest name whose temporary file still fits the folder's 255 bytes.
+            const std::string Name = Room ? "exp.d" : std::string(241, 'r');
+            const std::string File = Dir.File(Name);
+            {
+                TRegTable Writer;
+                ASSERT_TRUE(Writer.Open(File));
+                Writer.Append(MakeRecord("a.mps", 1, "amy"));
+                Writer.Append(MakeRecord("b.mps", 2, "bob"));
+                ASSERT_FALSE(Writer.Unwritten()) << Writer.Error();
+            }
+            ::unlink((File + ".lock").c_str());
+            ASSERT_EQ(::mkdir((File + ".lock").c_str(), 0777), 0);
+            const auto KeptBeside = [&] {
+                std::vector<std::string> Out;
+                if (DIR* D = ::opendir(Dir.Path().c_str())) {
+                    while (const dirent* E = ::readdir(D))
+                        if (std::string(E->d_name).rfind(Name + ".kept.", 0) == 0) Out.push_back(E->d_name);
+                    ::closedir(D);
+                }
+                return Out;
+            };
+            {
+                TRegTable Table;
+                Table.LockWaitMs = 50;
+                ASSERT_TRUE(Table.Open(File)) << Table.Error();
+                C.Change(Table);
+                ASSERT_TRUE(Table.Unwritten());
+                if (Room) {
+                    EXPECT_EQ(Table.KeptNames(), std::vector<std::string>{C.Name});
+                    EXPECT_TRUE(Table.UnkeptRecords().empty());
+                    EXPECT_EQ(KeptBeside().size(), 2u);  // the changes and their owner
+                } else {
+                    EXPECT_TRUE(Table.KeptNames().empty());
+                    const std::vector<TUnkeptRecord> Unkept = Table.UnkeptRecords();
+                    ASSERT_EQ(Unkept.size(), 1u);
+                    EXPECT_EQ(Unkept[0].Kind, C.Kind);
+                    EXPECT_EQ(Unkept[0].DataName, C.Name);
+                    EXPECT_EQ(Unkept[0].FileName, "/data/" + std::string(C.Name));
+                    EXPECT_NE(Table.Error().find(" The changes made here could not be kept in " + File + ".kept."),
+                              std::string::npos)
+                        << Table.Error();
+                    EXPECT_NE(Table.Error().find(
+                                  "(its owner file cannot be locked: " + std::string(std::strerror(ENAMETOOLONG)) +
+                                  "): they are lost if the program ends before it writes them."),
+                              std::string::npos)
+                        << Table.Error();
+                    EXPECT_TRUE(KeptBeside().empty());
+                }
+            }
+            ASSERT_EQ(::rmdir((File + ".lock").c_str()), 0);
+            EXPECT_EQ(UsersInFile(File), Room ? C.Kept : C.NotKept);
+            EXPECT_TRUE(KeptBeside().empty());
         }
 }
 

@@ -388,3 +388,28 @@ TEST(CalibrateParam, ExitSaveWritesWhatChangedAndWhatTheFileLacks)
     EXPECT_EQ(ini.ReadString("CalibrateParam", "dipper.zeroHw", ""), "0");
     EXPECT_EQ(ini.ReadString("CalibrateParam", "barrier2.hwMin", ""), "0");
 }
+
+// The program's end holds every write of the settings file until its windows are closed,
+// then writes once under the file's lock. Whether a key was changed here is judged then,
+// against the file as it is: another program's calibration stored meanwhile stays, on a
+// fresh file (this program's value is the default it loaded) as on one that held the key.
+TEST(CalibrateParam, AKeyNotChangedHereIsJudgedWhenTheEndsWriteReachesTheFile)
+{
+    for (const char* start : {"", "[CalibrateParam]\nballance.shMax=72\n"}) {
+        SCOPED_TRACE(*start ? "present" : "fresh");
+        TTempDir dir;
+        const std::string file = dir.File("zel.ini");
+        WriteFileText(file, start);
+        auto param = LoadedFrom(file);
+        param->barrier2.SetZeroHw(33);
+        EXPECT_TRUE(TIniFile(file).WriteInOneGo([&] {
+            param->SaveAtExit();
+            // Another program ends meanwhile with the balance calibration it changed.
+            WriteFileText(file, "[CalibrateParam]\nballance.shMax=80\n");
+        }));
+        TIniFile ini(file);
+        EXPECT_EQ(ini.ReadString("CalibrateParam", "ballance.shMax", ""), "80");
+        EXPECT_EQ(ini.ReadString("CalibrateParam", "barrier2.zeroHw", ""), "33");
+        EXPECT_EQ(ini.ReadSection("CalibrateParam").size(), 79u);
+    }
+}

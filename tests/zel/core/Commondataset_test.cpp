@@ -184,7 +184,9 @@ TEST_F(CommonDataSet, SaveReportsTheFilersFailure)
     ISXDataSet* Set = NewSampleSet();
     std::filesystem::create_directory(Dir.File("taken.mps"));
     EXPECT_FALSE(SaveDataSet(Dir.File("taken.mps"), Set));
-    EXPECT_NE(std::string(Module->GetLastError()).find("cannot replace"), std::string::npos);
+    EXPECT_NE(std::string(Module->GetLastError()).find("the written data cannot take the file's name"),
+              std::string::npos)
+        << Module->GetLastError();
     Forget(Set);
 }
 

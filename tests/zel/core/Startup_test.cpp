@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "MainWindowFixture.h"
 #include "SecondProgram.h"
@@ -219,31 +220,39 @@ TEST_F(TProgramStart, DISABLED_ProgramOnTheFolder)
 // Two programs on one folder end at the same moment, round after round (the runner spreads
 // the rounds): one changed the isotherm's target and the balance's calibration, the other
 // the isotherm's time and barrier 1's zero. Each program's end writes its settings in one
-// go under the folder's lock, so every change of both is in the file.
-class TTwoProgramsEnding : public TProgramStart, public ::testing::WithParamInterface<int> {};
+// go under the folder's lock, and judges there what it changed, so every change of both is
+// in the file: on settings that hold those keys, and on fresh settings that hold none of
+// them (a key each program loaded as its default is no change of that program).
+class TTwoProgramsEnding : public TProgramStart, public ::testing::WithParamInterface<std::tuple<bool, int>> {};
 
 TEST_P(TTwoProgramsEnding, BothKeepTheSettingsTheyChanged)
 {
+    const bool fresh = std::get<0>(GetParam());
     WriteFileText(Dir.File("zel.ini"), "[Common]\n" + Libraries() +
-                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n"
-                                           "[IsothermControl]\nDocked=0\nPressure=30\nTime=10\n"
-                                           "[CalibrateParam]\nballance.shMax=72\nbarrier1.zeroHw=100\n");
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" +
+                                           (fresh ? ""
+                                                  : "[IsothermControl]\nDocked=0\nPressure=30\nTime=10\n"
+                                                    "[CalibrateParam]\nballance.shMax=72\nbarrier1.zeroHw=100\n"));
     const std::vector<std::pair<std::string, std::string>> folder = {{"ZEL_PROGRAM_FOLDER", Dir.Path()}};
     TSecondProgram first("TProgramStart.DISABLED_ProgramOnTheFolder", folder);
     TSecondProgram second("TProgramStart.DISABLED_ProgramOnTheFolder", folder);
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(second.Started());
-    std::string shown;
+    std::string shown, time;
     // Both have read the settings before either changes them.
     ASSERT_TRUE(first.Run("read", &shown));
-    EXPECT_EQ(shown, "30.0 10");
+    if (!fresh) {
+        EXPECT_EQ(shown, "30.0 10");
+    }
+    time = shown.substr(shown.find(' ') + 1);
     ASSERT_TRUE(second.Run("read", &shown));
-    EXPECT_EQ(shown, "30.0 10");
+    EXPECT_EQ(shown.substr(shown.find(' ') + 1), time);
+    const std::string pressure = shown.substr(0, shown.find(' '));
     ASSERT_TRUE(first.Run("target 41", &shown));
-    EXPECT_EQ(shown, "41.0 10");
+    EXPECT_EQ(shown, "41.0 " + time);
     ASSERT_TRUE(first.Run("balance 80"));
     ASSERT_TRUE(second.Run("time 777", &shown));
-    EXPECT_EQ(shown, "30.0 777");
+    EXPECT_EQ(shown, pressure + " 777");
     ASSERT_TRUE(second.Run("zero 250"));
     first.CloseInput();
     second.CloseInput();
@@ -256,6 +265,10 @@ TEST_P(TTwoProgramsEnding, BothKeepTheSettingsTheyChanged)
     EXPECT_EQ(ini.ReadString("CalibrateParam", "barrier1.zeroHw", ""), "250");
 }
 
-INSTANTIATE_TEST_SUITE_P(Round, TTwoProgramsEnding, ::testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(Round, TTwoProgramsEnding, ::testing::Combine(::testing::Bool(), ::testing::Range(0, 8)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& Info) {
+                             return std::string(std::get<0>(Info.param) ? "Fresh" : "Present") +
+                                    std::to_string(std::get<1>(Info.param));
+                         });
 
 }  // namespace

@@ -1550,6 +1550,66 @@ TEST_F(ExpSetup, AtTheEndKeptChangesAreWrittenOnceTheLockCanBeTaken)
     EXPECT_EQ(KeptFilesIn(Dir.Path()), std::vector<std::string>{});
 }
 
+// A record the folder cannot keep without the lock is never promised: the register's
+// boxes, while the program runs and at its end, say it could not be kept and name its set
+// file to enter by hand, and no file of kept changes is there. The next start shows the
+// register as its file holds it. (The register is given a name that leaves no room in the
+// folder for its kept file's name: a failure that holds for the superuser too.)
+TEST_F(ExpSetup, ARecordThatCannotBeKeptIsToldSoAndNamesItsSetFile)
+{
+    const std::string Register = Dir.File(std::string(241, 'r'));
+    ASSERT_EQ(::mkdir((Register + ".lock").c_str(), 0777), 0);
+    TDialogRecorder Boxes;
+    Boxes.Default = TDialogAnswer{IDCANCEL};
+    OpenWindow();
+    Window->ExpTable.LockWaitMs = 50;
+    const std::size_t Opened = Boxes.Requests.size();
+    ASSERT_TRUE(Window->ExpTable.Open(Register)) << Window->ExpTable.Error();
+    // The opening is told first: nothing is kept yet.
+    ASSERT_TRUE(
+        Application->ProcessMessagesUntil([&] { return Boxes.Requests.size() > Opened; }, ConditionWaitMs, false));
+    const std::size_t Before = Boxes.Requests.size();
+    ISXDataSet* Set = MakeRunSet("Ann");
+    Set->SetFileName(Dir.File("run.mps").c_str());
+    Window->AddDataSet(TableOf(Set));
+    ASSERT_TRUE(FileExists(Dir.File("run.mps")));
+    ASSERT_TRUE(
+        Application->ProcessMessagesUntil([&] { return Boxes.Requests.size() > Before; }, ConditionWaitMs, false));
+    CloseWindow();
+    ASSERT_GE(Boxes.Requests.size(), Before + 2);
+    const std::string NotKept =
+        "The record of run.mps could not be kept: neither the register file nor a file of "
+        "kept changes holds it, so it is lost when this program ends before the register can "
+        "be written. Its set file is " +
+        Dir.File("run.mps") + ": open it with File > Open to enter it by hand.";
+    for (std::size_t i = Before; i < Boxes.Requests.size(); ++i) {
+        const std::string& Text = Boxes.Requests[i].Text;
+        EXPECT_NE(Text.find(NotKept), std::string::npos) << Text;
+        EXPECT_EQ(Text.find("waits in"), std::string::npos) << Text;
+        EXPECT_EQ(Text.find("will be entered"), std::string::npos) << Text;
+        EXPECT_EQ(Text.find("leave them kept"), std::string::npos) << Text;
+    }
+    // The change's own box says why the kept file could not be made.
+    EXPECT_NE(Boxes.Requests[Before].Text.find("could not be kept in " + Register + ".kept."), std::string::npos)
+        << Boxes.Requests[Before].Text;
+    EXPECT_NE(Boxes.Requests.back().Text.find("Cancel to end: what could not be kept is lost."), std::string::npos)
+        << Boxes.Requests.back().Text;
+    for (const std::string& Name : KeptFilesIn(Dir.Path())) ADD_FAILURE() << Name;
+    std::vector<std::string> Beside;
+    if (DIR* D = ::opendir(Dir.Path().c_str())) {
+        while (const dirent* E = ::readdir(D))
+            if (std::string(E->d_name).find(".kept.") != std::string::npos) Beside.push_back(E->d_name);
+        ::closedir(D);
+    }
+    EXPECT_EQ(Beside, std::vector<std::string>{});
+
+    // The next start, with the lock free: the register holds what its file holds.
+    ASSERT_EQ(::rmdir((Register + ".lock").c_str()), 0);
+    Window = CreateForm<TFExpSetup>(nullptr);
+    ASSERT_TRUE(Window->ExpTable.Open(Register)) << Window->ExpTable.Error();
+    EXPECT_EQ(Window->ExpTable.Count(), 0);
+}
+
 // Every path of the window that changes the register, with a folder where the lock file
 // belongs: the start and the change are told with the reason, the register file is not
 // written without the lock, and once the folder is gone the window's end writes what

@@ -417,7 +417,13 @@ TEST_F(ProcessWindow, ASaveThatFailsIsToldWithFileAndReasonAndTheSetIsSavedLater
     EXPECT_FALSE(FileHasData(fileName));
     ASSERT_EQ(Shown().size(), 1u) << "no \"Process completed!\" for data that were not saved";
     EXPECT_NE(Shown()[0].find(fileName), std::string::npos) << Shown()[0];
-    EXPECT_NE(Shown()[0].find("File too large"), std::string::npos) << Shown()[0];
+    EXPECT_NE(Shown()[0].find("File too large; the empty file of that name stays as it was"), std::string::npos)
+        << Shown()[0];
+    // Nothing of the data is on the disk yet: the box says where they are and what ends them.
+    EXPECT_NE(Shown()[0].find("They are kept in memory and saved as soon as the file can be written; they are lost "
+                              "if the program ends before."),
+              std::string::npos)
+        << Shown()[0];
     EXPECT_EQ(Dialogs.Requests[0].Type, mtError);
     EXPECT_EQ((*Probe->StatusLines)[1], "Data not saved!");
 
