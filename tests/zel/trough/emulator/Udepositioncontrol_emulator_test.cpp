@@ -473,18 +473,20 @@ TEST_F(TLinkedDeposition, ConsumedCompoundNotContinuedEndsTheRunWithItsOwnWords)
 }
 
 // The barriers hold the film at the pressure sent only as fast as they close. One cycle
-// of Y at 30 mN/m over a 10 mm stroke with the dipper at 10 mm/min: at the window's own
-// barrier speed the substrate takes film faster than the barriers give it back, the
-// pressure falls in the first stroke, and the run ends as "Pressure not held" with the
-// stroke and the lowest pressure the saved rows show, in its status line, its one box
-// and its saved set's end. With the barriers at their top speed the pressure holds and
-// the same run completes.
+// of Y at 30 mN/m over a 10 mm stroke with the dipper at 10 mm/min, twice on one film:
+// with the barriers at their top speed the pressure holds and the run completes; at the
+// window's own barrier speed the substrate takes film faster than the barriers give it
+// back, the pressure falls in the first stroke, and the run ends as "Pressure not held"
+// with the stroke and the lowest pressure its saved rows show, in its status line, its
+// one box and its saved set's end. The first run leaves the film at the pressure, so the
+// second one starts its strokes at once.
 TEST_F(TLinkedDeposition, ABarrierSpeedThatCannotHoldThePressureEndsThePressureNotHeld)
 {
-    for (const bool topSpeed : {false, true}) {
+    ASSERT_NO_FATAL_FAILURE(OpenFresh());
+    const double windowSpeed = Window->SEBarrierSpeed->GetValue();
+    for (const bool topSpeed : {true, false}) {
         SCOPED_TRACE(topSpeed ? "the barriers' top speed" : "the window's barrier speed");
-        ASSERT_NO_FATAL_FAILURE(OpenFresh());
-        const double windowSpeed = Window->SEBarrierSpeed->GetValue();
+        Dialogs.Requests.clear();
         SetQuickRun(1, 30);
         Window->SEBarrierSpeed->SetValue(topSpeed ? Window->SEBarrierSpeed->GetMaxValue() : windowSpeed);
         Window->SENumCycles->SetValue(1);
@@ -501,6 +503,7 @@ TEST_F(TLinkedDeposition, ABarrierSpeedThatCannotHoldThePressureEndsThePressureN
         ASSERT_TRUE(WaitIdle());
         ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
         Application->ProcessMessages();
+        EXPECT_EQ(Window->StrokeIndex, 1);
 
         // The saved set, read back from the disk, and the lowest pressure its rows show.
         ISXDataSet* loaded = LoadDataSet(fileName);
@@ -513,7 +516,6 @@ TEST_F(TLinkedDeposition, ABarrierSpeedThatCannotHoldThePressureEndsThePressureN
         const std::string kept = TSXPropertyStr(loaded, PropRunEnd).AsString();
         const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
         UseDataSetManager.Release(loaded);
-        EXPECT_EQ(Window->StrokeIndex, 1);
         if (topSpeed) {
             EXPECT_GT(lowest, 29);
             EXPECT_EQ(Dialogs.Requests.back().Text, "Process completed!");
@@ -536,10 +538,10 @@ TEST_F(TLinkedDeposition, ABarrierSpeedThatCannotHoldThePressureEndsThePressureN
                 << description;
         }
         // Either way the run is in the register.
-        ASSERT_EQ(ExpSetup->ExpTable.Count(), 1);
-        EXPECT_EQ(ExpSetup->ExpTable.Record(0).FileName, fileName);
-        TearDown();
-        Dialogs.Requests.clear();
+        int listed = 0;
+        for (int r = 0; r < ExpSetup->ExpTable.Count(); ++r)
+            listed += ExpSetup->ExpTable.Record(r).FileName == fileName;
+        EXPECT_EQ(listed, 1);
     }
 }
 
