@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/base/FloatFormat.h"
 #include "platform/kvcls/kvcls.h"
 #include "platform/ui/ControlBuilder.h"
 #include "platform/ui/Timers.h"
@@ -434,6 +435,10 @@ void TAccessoryWindow::btnGoClick(TObject*)
         EnableRun(true);
         return;
     }
+    if (double pressure = 0, range = 0; HeldPressure(pressure, range))
+        FHeld.Begin(pressure, range, THeldPressure::TFrom::FirstHeld);
+    else
+        FHeld.Clear();
     if (!SendStart(start)) return;
     // The kind is set once every command is on its way.
     SetProcess(FProcessInfo.Process);
@@ -462,13 +467,15 @@ void TAccessoryWindow::RecordPoint(std::uint32_t Balance, std::uint32_t DoserBal
     else
         FirstRowTick = now;
     const double seconds = elapsed * 0.001;
-    std::vector<float> row = {static_cast<float>(seconds), static_cast<float>(c.ballance.HwToSP(Balance, true)),
+    const double dipperPressure = c.ballance.HwToSP(Balance, true);
+    std::vector<float> row = {static_cast<float>(seconds), static_cast<float>(dipperPressure),
                               static_cast<float>(c.doserBallance.HwToSP(DoserBalance, true))};
     if (Table->GetNumColumns() > static_cast<int>(row.size()))
         row.push_back(static_cast<float>(c.rotatingBarrier.HwToSh(RotbarPos)));
     if (Table->GetNumColumns() > static_cast<int>(row.size()))
         row.push_back(static_cast<float>(c.tape.HwToSh(TapePos)));
     AppendRow(row, seconds);
+    if (RunUnderWay()) FHeld.Reading(dipperPressure, "at " + FloatToStrF(seconds, ffFixed, 15, 1) + " s");
 
     char text[160];
     std::snprintf(text, sizeof text, "%s: %d", GetResString("Status", "Status").c_str(),
@@ -483,6 +490,12 @@ void TAccessoryWindow::HideLamps()
 }
 
 void TAccessoryWindow::ProcessFinished(int) { FinishRun(); }
+
+TProcessWindow::TRunShortfall TAccessoryWindow::Shortfall() const
+{
+    if (!FHeld.Lapsed()) return {};
+    return {TRunEnd::PressureNotHeld, FHeld.Sentence(), FHeld.Detail()};
+}
 
 void TAccessoryWindow::CloseRun()
 {

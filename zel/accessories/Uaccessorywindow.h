@@ -20,6 +20,7 @@
 #include "zel/core/Sentvalues.h"
 #include "zel/core/Windowroles.h"
 #include "zel/manual/Umanualcontrol2.h"
+#include "zel/trough/Heldpressure.h"
 #include "zel/trough/Uprocesswindow.h"
 
 class THlProvider;
@@ -227,6 +228,12 @@ protected:
     virtual TCarryingSpeed CarryingSpeed() const = 0;
     // The rules that tie the entries, run once after the settings are read.
     virtual void ApplyRules() {}
+    // The pressure (mN/m) the run holds at the dipper balance with barrier 1 while the
+    // substrate is carried, and the range either way it is held within; false when the
+    // run holds none. The run first brings the film to it: it is judged from then on.
+    virtual bool HeldPressure(double& /*Pressure*/, double& /*Range*/) const { return false; }
+    // A run whose film left the pressure it held.
+    TRunShortfall Shortfall() const override;
 
     void LoadValues() override;
     void SaveValues() override;
@@ -241,4 +248,5 @@ protected:
 
 private:
     const TAccessoryProcess& FProcessInfo;
+    THeldPressure FHeld;
 };

@@ -117,6 +117,13 @@ void TFeedbackDepositionWindow::SendParameters()
 
 void TFeedbackDepositionWindow::SendStart() { (HlProvider.*FWords.Start)(); }
 
+bool TFeedbackDepositionWindow::HeldPressure(double& Pressure, double& Range) const
+{
+    Pressure = edPressure->GetValue();
+    Range = edRangePressure->GetValue();
+    return true;
+}
+
 void TFeedbackDepositionWindow::edSpeedExit(TObject* Sender)
 {
     if (Sender == edSpeed) {

@@ -59,6 +59,8 @@ protected:
     TCarryingSpeed CarryingSpeed() const override { return {grpParams, lblSpeed->GetCaption(), edSpeed}; }
     // The start word, after every parameter.
     void SendStart();
+    // Barrier 1 holds the pressure within its range while the drive turns.
+    bool HeldPressure(double& Pressure, double& Range) const override;
 
 private:
     // The turning drive's unit.

@@ -235,13 +235,14 @@ void TFFilmPreparation::AddDataRow(const TFilmPrepPoint* Point)
     FPressureSeen = true;
 }
 
-const char* TFFilmPreparation::TargetShortfall() const
+TProcessWindow::TRunShortfall TFFilmPreparation::Shortfall() const
 {
-    if (!FHasTargetPressure) return nullptr;
+    if (!FHasTargetPressure) return {};
     // Without a point of the run the last reading of the balance tells where the film stands.
     const double reached =
         FPressureSeen ? FHighestPressure : CalibrateParam.ballance.HwToSP(DeviceState.balance, false);
     // Within a hair of the code's pressure, the instrument's own stop.
-    if (reached >= FTargetPressure - 1e-9 * std::max(1.0, std::fabs(FTargetPressure))) return nullptr;
-    return "Process ended: the whole volume was injected before the film reached its pressure.";
+    if (reached >= FTargetPressure - 1e-9 * std::max(1.0, std::fabs(FTargetPressure))) return {};
+    return {TRunEnd::TargetNotReached,
+            "Process ended: the whole volume was injected before the film reached its pressure.", ""};
 }

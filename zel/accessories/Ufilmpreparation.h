@@ -56,7 +56,7 @@ protected:
     // The run keeps no data.
     std::unique_ptr<TPTableData> CreateTable(const std::string&) override { return nullptr; }
     // The film short of the run's pressure when the instrument finished.
-    const char* TargetShortfall() const override;
+    TRunShortfall Shortfall() const override;
 
 private:
     // The doser for the first pump type, the peristaltic pump otherwise.

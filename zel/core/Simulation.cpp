@@ -52,6 +52,10 @@ int WindowCycles(TToolWindowKind Kind)
     return window ? window->NumCycles() : 0;
 }
 
+// The points of a played stroke after its first: the dipper reaches the stroke's other
+// level on the last, as the stepped dipper of a window without levels does on its 26th.
+constexpr int PlayedStrokeSteps = 25;
+
 }  // namespace
 
 void TSimulation::Start(TProcessKind Process)
@@ -66,10 +70,19 @@ void TSimulation::Start(TProcessKind Process)
         FNotify(hlnIsothermCycle, 0);
         break;
     }
-    case pkDeposition:
+    case pkDeposition: {
         FDipperPos = static_cast<std::uint16_t>(CalibrateParam.dipper.GetZeroHw());
+        const auto* deposition = FindRole<IProcessWindow>(TToolWindowKind::Deposition);
+        FStrokes = TSimulatedStrokes();
+        FPlayed = deposition && deposition->SimulatedStrokes(FStrokes) && FStrokes.StartLevel != FStrokes.TurnLevel;
+        FStrokePoint = 0;
+        FStrokesDone = false;
+        FAreaTaken = 0;
+        // The barriers start where they stand.
+        FStartArea = CalibrateParam.surface.PositionToArea(DeviceState.barrier1Pos, DeviceState.barrier2Pos);
         FNotify(hlnDepositionStroke, 0);
         break;
+    }
     case pkScript:
         FDipperPos = static_cast<std::uint16_t>(CalibrateParam.dipper.GetZeroHw());
         break;
@@ -96,11 +109,15 @@ void TSimulation::Tick(TProcessKind Process, unsigned IntervalMs)
     case pkDeposition: {
         TDepositionPoint point{};
         point.dipperPos = FDipperPos;
+        if (FPlayed) PlayDepositionPoint(point);
         point.balance = RandomReading(clb.ballance);
         point.time = FTicks;
         point.phase = (FTicks / 5) % 4 + 1;
         FNotify(hlnDepositionPoint, reinterpret_cast<LPARAM>(&point));
-        DepositionStroke();
+        if (FPlayed)
+            PlayedStroke();
+        else
+            DepositionStroke();
         break;
     }
     case pkScript:
@@ -166,5 +183,43 @@ void TSimulation::DepositionStroke()
     if (2 * WindowCycles(TToolWindowKind::Deposition) - 1 > FStroke) {
         ++FStroke;
         FNotify(hlnDepositionStroke, FStroke);
+    }
+}
+
+bool TSimulation::StrokeLays() const { return FStrokes.EveryStrokeLays || FStroke % 2 == 0; }
+
+void TSimulation::PlayDepositionPoint(TDepositionPoint& Point) const
+{
+    const bool out = FStroke % 2 == 0;
+    const double from = out ? FStrokes.StartLevel : FStrokes.TurnLevel;
+    const double to = out ? FStrokes.TurnLevel : FStrokes.StartLevel;
+    const double part = FStrokesDone ? 1.0 : static_cast<double>(FStrokePoint) / PlayedStrokeSteps;
+    Point.dipperPos = static_cast<std::uint32_t>(DoubleToInt32(from + (to - from) * part));
+    // The substrate takes its layer's film as it passes through the surface; the barriers
+    // close by that area, never past the least area of the trough.
+    TClbSurface& surface = CalibrateParam.surface;
+    const double taken = FAreaTaken + (StrokeLays() && !FStrokesDone ? FStrokes.AreaPerLayer * part : 0);
+    const double area = std::max(FStartArea - taken, surface.GetSquareMin());
+    const auto barrier = static_cast<std::uint32_t>(DoubleToInt32(surface.AreaToPosition(area)));
+    Point.barrier1Pos = barrier;
+    Point.barrier2Pos = barrier;
+}
+
+void TSimulation::PlayedStroke()
+{
+    // After the last stroke its end repeats until the window ends the process.
+    if (FStrokesDone) {
+        FNotify(hlnDepositionCompleted, FStroke);
+        return;
+    }
+    if (++FStrokePoint <= PlayedStrokeSteps) return;
+    if (StrokeLays()) FAreaTaken += FStrokes.AreaPerLayer;
+    FStrokePoint = 0;
+    FNotify(hlnDepositionCompleted, FStroke);
+    if (2 * WindowCycles(TToolWindowKind::Deposition) - 1 > FStroke) {
+        ++FStroke;
+        FNotify(hlnDepositionStroke, FStroke);
+    } else {
+        FStrokesDone = true;
     }
 }

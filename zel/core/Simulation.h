@@ -1,12 +1,16 @@
 // Device reports invented while the program simulates (Simulate=1) and a process runs:
 // random balance readings, barriers and dipper stepping through their ranges, and the
 // started and finished notices of each stroke, all passed to the main window's notice
-// entry as the link would post them.
+// entry as the link would post them. A deposition is played as the instrument would run
+// it: the dipper goes from one of the run's levels to the other in each stroke, and the
+// barriers close by the film the substrate takes, so that its rows show layers and a
+// transfer; a window that tells no levels gets the dipper stepping above its zero.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include "hwzel/hwzel.h"
 #include "zel/core/Common.h"
+#include "zel/core/Windowroles.h"
 
 class TSimulation {
 public:
@@ -22,10 +26,23 @@ public:
 private:
     void IsothermStroke();
     void DepositionStroke();
+    // The dipper and the barriers of a played deposition's point.
+    void PlayDepositionPoint(TDepositionPoint& Point) const;
+    void PlayedStroke();
+    // Whether the running stroke lays a layer.
+    bool StrokeLays() const;
     TNotify FNotify;
     bool FBackward = false;
     std::uint32_t FTicks = 0;
     std::uint16_t FBarrierPos = 0;
     std::uint16_t FDipperPos = 0;
     std::uint16_t FStroke = 0;
+    // A played deposition: its strokes, the point within the running stroke, the trough
+    // area at its start and the area the strokes before the running one took (cm²).
+    bool FPlayed = false;
+    TSimulatedStrokes FStrokes;
+    int FStrokePoint = 0;
+    bool FStrokesDone = false;
+    double FStartArea = 0;
+    double FAreaTaken = 0;
 };

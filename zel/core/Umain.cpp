@@ -807,8 +807,11 @@ void TFMain::ADisconnectExecute(TObject*)
 void TFMain::ShowLinkState(bool Connected)
 {
     if (FStatus) FStatus->ShowConnected(Connected);
-    StatusBar->Panels(0)->SetText(Connected ? GetResString("Connected", "Connected")
-                                            : GetResString("Disconnected", "Disconnected"));
+    // Under Simulate the reports the program shows are invented, whatever the link does:
+    // the panel says so in place of the link's state.
+    StatusBar->Panels(0)->SetText(Simulate    ? GetResString("Simulated", "Simulated")
+                                  : Connected ? GetResString("Connected", "Connected")
+                                              : GetResString("Disconnected", "Disconnected"));
     // Simulated reports stand for the instrument whatever the link does.
     if (!Connected && !Simulate) SetReadingsLive(false);
 }

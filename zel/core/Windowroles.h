@@ -2,10 +2,22 @@
 // from a role only when it has it; the main window and its neighbours reach it through
 // FindRole<role>(kind).
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/ui/Controls.h"
 #include "zel/core/Common.h"
+
+// How the simulation plays a run of dipper strokes as the instrument would: the dipper's
+// levels (device counts) the first stroke starts from and turns at, and the trough area
+// (cm²) the substrate takes on a stroke that lays a layer; a stroke back without film
+// takes none.
+struct TSimulatedStrokes {
+    std::int32_t StartLevel = 0;
+    std::int32_t TurnLevel = 0;
+    double AreaPerLayer = 0;
+    bool EveryStrokeLays = true;  // false: only the even strokes (0, 2, ...) lay a layer
+};
 
 // A window that runs a process of the instrument.
 class IProcessWindow {
@@ -28,6 +40,9 @@ public:
     virtual void EnableRun(bool /*Enable*/) {}
     virtual int NumCycles() const { return 0; }
     virtual bool RecordsBackward() const { return false; }
+    // The strokes of the run under way, for the simulation to play; false when the window
+    // runs none.
+    virtual bool SimulatedStrokes(TSimulatedStrokes& /*Strokes*/) const { return false; }
 
 protected:
     ~IProcessWindow() = default;

@@ -228,6 +228,8 @@ double TFDepFB::GetMaxBarriersSpeed()
 
 int TFDepFB::Sensitivity() const { return TBSensetivityFB->GetMax() - TBSensetivityFB->GetPosition(); }
 
+double TFDepFB::SensitivityPressure() const { return Sensitivity() * CalibrateParam.FBSensetivityK; }
+
 double TFDepFB::LimitSpeed(const KVC::TKvTrackBar* Bar)
 {
     const double min = GetMinBarriersSpeed();

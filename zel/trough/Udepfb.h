@@ -28,6 +28,9 @@ public:
     int DipperUpLimit = 0;
     int DipperDownLimit = 0;
 
+    // The sensitivity as the window shows it (mN/m): the pressure error within which the
+    // instrument's feedback leaves the barriers standing.
+    double SensitivityPressure() const;
     // Sends sensitivity, both speed limits and the P coefficient (deposition START).
     void SendFeedbackParameters();
     // Sets a level in raw steps, shows it in mm and sends it.

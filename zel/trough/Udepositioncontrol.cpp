@@ -399,6 +399,7 @@ void TFDepositionCtrl::BBGoClick(TObject*)
     }
     if (!MakeGraphs()) return;
     BeginRun();
+    BeginHeldPressure();
     Continuing = false;
     for (int line = 1; line <= 3; ++line) (*StatusLines)[line] = "";
     PublishStatusLines();
@@ -484,6 +485,50 @@ void TFDepositionCtrl::SendParameters()
 }
 
 void TFDepositionCtrl::BBStopClick(TObject*) { StopRun(); }
+
+void TFDepositionCtrl::BeginHeldPressure()
+{
+    TClbBallance& balance = CalibrateParam.ballance;
+    // The pressure as the instrument holds it: the one its code gives. A pressure of 0 asks
+    // the barriers to hold nothing.
+    if (SEPressure->GetValue() <= 0) {
+        FHeld.Clear();
+        return;
+    }
+    const double asked = balance.HwToSP(DoubleToInt32(balance.SPToHw(SEPressure->GetValue())), false);
+    FHeld.Begin(asked, FDepFB ? FDepFB->SensitivityPressure() : 0, THeldPressure::TFrom::Start);
+    const int type = DepositionType();
+    FBetweenLayersAdjusted = CBKeepPressureBetweenDeposition->GetChecked() && (type == dtpX || type == dtpZ);
+}
+
+void TFDepositionCtrl::JudgePressure(const TDepositionPoint& Point, double Pressure)
+{
+    // The substrate takes film from the moment the instrument announces a stroke (the
+    // pressure holds by then) until it announces the next: while it moves and while it
+    // rests at a level. A continuation brings the film to the pressure again first.
+    if (!RunUnderWay() || Continuing || Point.phase < 1 || Point.phase > phasePauseAbove) return;
+    if (FBetweenLayersAdjusted && StrokeIndex % 2 == 1) return;
+    FHeld.Reading(Pressure, "in stroke " + std::to_string(StrokeIndex + 1));
+}
+
+TProcessWindow::TRunShortfall TFDepositionCtrl::Shortfall() const
+{
+    if (!FHeld.Lapsed()) return {};
+    return {TRunEnd::PressureNotHeld, FHeld.Sentence(), FHeld.Detail()};
+}
+
+bool TFDepositionCtrl::SimulatedStrokes(TSimulatedStrokes& Strokes) const
+{
+    if (!RunUnderWay() || !FDepFB) return false;
+    const int type = DepositionType();
+    // Z lays its layers going up: its first stroke starts at the lower level.
+    Strokes.StartLevel = type == dtpZ ? FDepFB->DipperDownLimit : FDepFB->DipperUpLimit;
+    Strokes.TurnLevel = type == dtpZ ? FDepFB->DipperUpLimit : FDepFB->DipperDownLimit;
+    // Both faces of the substrate, mm² to cm².
+    Strokes.AreaPerLayer = 2 * PlateArea / 100;
+    Strokes.EveryStrokeLays = type != dtpX && type != dtpZ;
+    return true;
+}
 
 void TFDepositionCtrl::EndShort(TRunEnd End)
 {
@@ -607,6 +652,7 @@ void TFDepositionCtrl::AddDataRow(const TDepositionPoint* Point)
             FPressureFirstNew = last + 1;
         }
     }
+    JudgePressure(*Point, pressure);
     ShowPointStatus(*Point, seconds);
 }
 

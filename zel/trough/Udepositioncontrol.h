@@ -14,6 +14,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "zel/core/Sentvalues.h"
 #include "zel/core/Windowroles.h"
+#include "zel/trough/Heldpressure.h"
 #include "zel/trough/Uprocesswindow.h"
 
 struct TDepositionPoint;
@@ -124,6 +125,10 @@ protected:
     void SaveValues() override;
     std::unique_ptr<TPTableData> CreateTable(const std::string& Name) override;
     bool EntersRegister() const override { return IsRecordChecked(); }
+    // A run whose film left the pressure it was to hold while the substrate took film.
+    TRunShortfall Shortfall() const override;
+    // A simulation plays the run between the dipper levels sent at START.
+    bool SimulatedStrokes(TSimulatedStrokes& Strokes) const override;
 
 private:
     void BuildGeneral();
@@ -150,6 +155,13 @@ private:
     void CloseRunGraphs() override;
     // Ends the run before its programme: the instrument's run stopped, the end's words.
     void EndShort(TRunEnd End);
+    // The pressure the run holds while the dipper carries the substrate through the film:
+    // the pressure sent, within the feedback's sensitivity. With "Adjust SP" the X and Z
+    // runs hold another pressure on the strokes between their layers, which are not judged.
+    THeldPressure FHeld;
+    bool FBetweenLayersAdjusted = false;
+    void BeginHeldPressure();
+    void JudgePressure(const TDepositionPoint& Point, double Pressure);
     // The first deposition and pressure-control rows not yet announced.
     std::uint32_t FDepositionFirstNew = 0;
     std::uint32_t FPressureFirstNew = 0;

@@ -1,7 +1,9 @@
 #include "zel/trough/Uprocesswindow.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "platform/ui/ControlBuilder.h"
 #include "platform/ui/Dialogs.h"
@@ -76,9 +78,12 @@ std::unique_ptr<TPTableData> CreateRunTable(ISXDataSet* DataSet, const std::stri
 
 TProcessWindow::TProcessWindow(TComponent* Owner, TToolWindowKind Kind, TProcessKind Process, const char* ProcessName,
                                int StatusLineCount)
-    : TToolWindow(Owner, Kind), StatusLines(std::make_unique<TStringList>()), FProcess(Process)
+    : TToolWindow(Owner, Kind),
+      StatusLines(std::make_unique<TStringList>()),
+      FProcess(Process),
+      FProcessName(GetResString(ProcessName, ProcessName))
 {
-    StatusLines->Add(GetResString(ProcessName, ProcessName));
+    StatusLines->Add(FProcessName);
     for (int i = 1; i < StatusLineCount; ++i) StatusLines->Add("");
     // The instrument ended the process short of the pressure it held: the barriers stand
     // at an end of their travel. The windows whose process holds a pressure hear of it.
@@ -104,6 +109,37 @@ void TProcessWindow::ReleaseDataSet()
     DataSet = nullptr;
 }
 
+namespace {
+
+// What a simulated run says of itself wherever its data go: the data were never measured.
+constexpr const char* SimulatedWord = "Simulated";
+constexpr const char* SimulatedRunText = "Simulated run: no instrument took part, every value of it is invented.";
+
+std::string SimulatedMark() { return " (" + GetResString(SimulatedWord, SimulatedWord) + ")"; }
+
+// A box text made for one end: the box is posted and shown later, so its text outlives
+// the call, each one until many newer ends came.
+const char* KeepBoxText(std::string Text)
+{
+    static std::array<std::string, 16> Texts;
+    static std::size_t Next = 0;
+    std::string& kept = Texts[Next++ % Texts.size()];
+    kept = std::move(Text);
+    return kept.c_str();
+}
+
+}  // namespace
+
+void TProcessWindow::BeginRun()
+{
+    FRunUnderWay = true;
+    FRecordsLost = 0;
+    FSimulatedRun = SimulatesInstrument();
+    // The process panel names a simulated run as one (a window whose first line is its
+    // status says so at the run's end).
+    if (FSimulatedRun && (*StatusLines)[0] == FProcessName) (*StatusLines)[0] += SimulatedMark();
+}
+
 bool TProcessWindow::CreateData()
 {
     // A run stopped without its finished notice still holds its table and set: the table
@@ -120,8 +156,10 @@ bool TProcessWindow::CreateData()
         GetParametersText(parameters);
         std::string description = FExpSetup ? FExpSetup->GetDescriptionText() : std::string();
         std::string deviceInfo = FExpSetup ? FExpSetup->GetDeviceInfoText() : std::string();
+        // A set of invented data says so before anything else it holds.
+        const std::string simulated = SimulatesInstrument() ? std::string(SimulatedRunText) + "\r\n" : "";
         TSXPropertyStr infoText(DataSet, PropExperimentInfoStr);
-        infoText.SetText(description + parameters + deviceInfo);
+        infoText.SetText(simulated + description + parameters + deviceInfo);
         described = infoText.GetData() != nullptr;
     }
     TSXPropertyRef<TZelExperimentInfo> info(DataSet, PropExperimentInfo, true);
@@ -132,7 +170,12 @@ bool TProcessWindow::CreateData()
     }
     if (FExpSetup) {
         WriteFixedText(info.Get()->UserName, FExpSetup->GetUserName());
-        WriteFixedText(info.Get()->CompoundName, FExpSetup->GetCompoundName());
+        // The register lists a set by these texts: a simulated run's compound says it was
+        // never measured, so its row cannot pass for a measurement.
+        const std::string compound = FExpSetup->GetCompoundName();
+        WriteFixedText(
+            info.Get()->CompoundName,
+            SimulatesInstrument() ? std::string(SimulatedWord) + (compound.empty() ? "" : ": " + compound) : compound);
         WriteFixedText(info.Get()->Substrate, FExpSetup->GetSubstrate());
         WriteFixedText(info.Get()->Subphase, FExpSetup->GetSubphase());
         WriteFixedText(info.Get()->Temperature, FExpSetup->GetTemperature());
@@ -341,6 +384,9 @@ const TProcessWindow::TRunEndWords& TProcessWindow::RunEndWords(TRunEnd End)
           "Process ended with points lost: the program fell too far behind the device to keep them all. The saved "
           "rows are true but lack those points.",
           mtWarning, "Points lost"}},
+        {TRunEnd::PressureNotHeld,
+         {"Pressure not held!", "Process ended: the film pressure was not held while the substrate took film.",
+          mtWarning, "Pressure not held"}},
     };
     for (const auto& end : Ends)
         if (end.End == End) return end.Words;
@@ -426,17 +472,28 @@ void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
         End == TRunEnd::Completed || End == TRunEnd::TargetNotReached || End == TRunEnd::NothingRecorded;
     if (FRecordsLost > 0 && judgedFromPoints) End = TRunEnd::RecordsLost;
     if (End == TRunEnd::Completed && DataSet && ExpectsRows() && RecordedRows() == 0) End = TRunEnd::NothingRecorded;
-    // A finished run short of its target says so, in its own words.
-    const char* shortfall = End == TRunEnd::Completed ? TargetShortfall() : nullptr;
-    if (shortfall) End = TRunEnd::TargetNotReached;
-    TRunEndWords words = RunEndWords(End);
-    if (shortfall) words.Box = shortfall;
+    // A finished run that fell short of what it was asked says so, in its own words;
+    // invented readings are judged by nothing.
+    TRunShortfall shortfall = End == TRunEnd::Completed && !FSimulatedRun ? Shortfall() : TRunShortfall{};
+    if (shortfall.End != TRunEnd::Completed) End = shortfall.End;
+    const TRunEndWords& words = RunEndWords(End);
+    const std::string detail = shortfall.Detail.empty() ? std::string() : " (" + shortfall.Detail + ")";
+    // The end's own words as the main window shows them, unless the run has its own or
+    // is simulated.
+    const char* box = words.Box;
+    if (box && (!shortfall.Box.empty() || FSimulatedRun)) {
+        std::string text = shortfall.Box.empty() ? GetResString(words.Box, words.Box) : shortfall.Box;
+        if (FSimulatedRun) text += "\n" + GetResString(SimulatedRunText, SimulatedRunText);
+        box = KeepBoxText(std::move(text));
+    }
     if (DataSet) {
+        const std::string simulated = FSimulatedRun ? SimulatedMark() : std::string();
         TSXPropertyStr kept(DataSet, PropRunEnd);
-        kept.SetText(words.Kept);
+        kept.SetText(words.Kept + simulated);
         // The register shows the run's description: it says how the run ended too.
         TSXPropertyStr description(DataSet, PropExperimentInfoStr);
-        std::string ending = "Run end: " + std::string(words.Kept) + "\r\n";
+        std::string ending = "Run end: " + std::string(words.Kept) + detail + "\r\n";
+        if (FSimulatedRun) ending += std::string(SimulatedRunText) + "\r\n";
         if (FRecordsLost > 0) ending += "Points lost: " + std::to_string(FRecordsLost) + "\r\n";
         if (description.GetData()) description.SetText(description.AsString() + ending);
         // A run saved with "Save data" is in the register however it ended, also one that
@@ -450,14 +507,15 @@ void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
     const char* status = End == TRunEnd::LinkLost ? words.Status : !saved ? "Data not saved!" : words.Status;
     // The window keeps how its run ended; the process panel, which names running
     // processes only, is not told.
-    (*StatusLines)[StatusLine] = GetResString(status, status);
+    (*StatusLines)[StatusLine] =
+        GetResString(status, status) + detail + (FSimulatedRun ? SimulatedMark() : std::string());
     // The lines after the status (the elapsed time, the phase, the instrument's status)
     // name a running run: once it is over they say nothing.
     for (int line = StatusLine + 1; line < StatusLines->Count(); ++line) (*StatusLines)[line].clear();
     StatusText.clear();
-    if (!OwnsProcess || !words.Box) return;
+    if (!OwnsProcess || !box) return;
     // A set that could not be saved has had its box; a lost line is told all the same.
-    if (saved || End == TRunEnd::LinkLost) PostShowMessage(words.Box, words.BoxType);
+    if (saved || End == TRunEnd::LinkLost) PostShowMessage(box, words.BoxType);
 }
 
 bool TProcessWindow::SaveAndReleaseDataSet()

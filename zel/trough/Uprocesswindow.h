@@ -144,6 +144,15 @@ protected:
         LinkLost,
         NothingRecorded,  // the instrument finished before the run recorded a single row
         RecordsLost,      // the program fell so far behind that the link dropped points of the run
+        PressureNotHeld,  // the film left the pressure the run was to hold while it deposited
+    };
+    // What a run the instrument reports finished fell short of: the end it makes of the
+    // run (Completed: nothing), the box's text (empty: the end's own words) and a short
+    // account that follows the status word and is kept with the end in the saved set.
+    struct TRunShortfall {
+        TRunEnd End = TRunEnd::Completed;
+        std::string Box;
+        std::string Detail;
     };
     // The words of an end: the status line, the box (null when another notice already
     // says it) and the word kept in the data set.
@@ -155,11 +164,8 @@ protected:
     };
     static const TRunEndWords& RunEndWords(TRunEnd End);
     // The run of this window begins: from now until its end the window answers for it.
-    void BeginRun()
-    {
-        FRunUnderWay = true;
-        FRecordsLost = 0;
-    }
+    // A run under Simulate is told as simulated: its process line, its end and its set.
+    void BeginRun();
     // A START that never reached the instrument: the window holds no run, no end is told,
     // and the process panel, which named the run from START on, names none.
     void AbandonRun();
@@ -173,6 +179,8 @@ protected:
     virtual void CloseRunGraphs();
     // Whether a run of this window is under way (from START until its one end).
     bool RunUnderWay() const { return FRunUnderWay; }
+    // Whether the run under way (or the last one) was simulated: its data are invented.
+    bool RunSimulated() const { return FSimulatedRun; }
     // The end of this window's run, once: the window's own part (CloseRun), then EndRun.
     // Nothing happens when no run of the window is under way, so a late finished notice
     // or a second Stop never reports a second end.
@@ -220,12 +228,13 @@ protected:
     // is recording what the instrument reports of it. A window whose runs exist to move
     // (and may rightly record nothing) says no.
     virtual bool ExpectsRows() const { return true; }
-    // Why a run the instrument reports finished still fell short of the target it was
-    // asked for (a film preparation whose whole volume did not bring the film to its
-    // pressure): the box's text, of static storage, or null when the run met its target or
-    // had none. A finished run that falls short ends as "Target not reached", never as
-    // completed.
-    virtual const char* TargetShortfall() const { return nullptr; }
+    // What a run the instrument reports finished still fell short of (a film preparation
+    // whose whole volume did not bring the film to its pressure, a deposition whose film
+    // left the pressure it was to hold): the end's word, never "completed", and its words.
+    // A run met what it was asked, or asked nothing, when the end is Completed. The one
+    // place that decides a finished run's end (EndRun) asks it; a simulated run's invented
+    // readings are judged by nothing.
+    virtual TRunShortfall Shortfall() const { return {}; }
 
     // The window's table factory.
     virtual std::unique_ptr<TPTableData> CreateTable(const std::string& Name) = 0;
@@ -241,7 +250,9 @@ private:
     int RecordedRows() const;
 
     TProcessKind FProcess;
+    std::string FProcessName;  // line 0 of the status lines, translated
     bool FRunUnderWay = false;
+    bool FSimulatedRun = false;
     // Points of the run the link dropped.
     long long FRecordsLost = 0;
 };

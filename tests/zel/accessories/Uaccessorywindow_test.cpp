@@ -275,6 +275,95 @@ TEST_F(AccessoryRun, StartRefusesARunWhoseCarryingDriveStandsAndSendsNothing)
     }
 }
 
+// The roll, disk and cylinder-membrane runs hold the dipper balance's pressure with
+// barrier 1 within their range, and never closer than 1 mN/m, from the first reading the
+// film stands there: the approach before does not count. A film that left the range while
+// the substrate was carried ends the run as "Pressure not held", with the moment and the
+// furthest reading, in the status line, one box and the saved set's end; a run that held
+// it completes. The other accessory runs hold no pressure of their own.
+TEST_F(AccessoryRun, ARunWhoseFilmLeftItsHeldPressureEndsAsPressureNotHeld)
+{
+    struct TWindowCase {
+        const char* Name;
+        std::function<TFeedbackDepositionWindow*()> Make;
+        THlNotifyCode Started, Point, Finished;
+        const char* Table;
+    };
+    const TWindowCase windows[] = {
+        {"roll", [] { return CreateForm<TFRollDepositionCtrl>(nullptr); }, hlnRollStarted, hlnRollPoint,
+         hlnRollFinished, "RollDeposition"},
+        {"disk", [] { return CreateForm<TFDiskDepositionCtrl>(nullptr); }, hlnDiskStarted, hlnDiskPoint,
+         hlnDiskFinished, "DiskDeposition"},
+        {"cylinder membrane", [] { return CreateForm<TFCylinderMembraneDepositionCtrl>(nullptr); }, hlnCylStarted,
+         hlnCylPoint, hlnCylFinished, "CylinderMembraneDeposition"},
+    };
+    struct TRunCase {
+        const char* Name;
+        double Range;
+        std::vector<double> Readings;  // mN/m, one every 100 ms
+        const char* Detail;            // null: the run completes
+        const char* Box = nullptr;
+    };
+    const TRunCase runs[] = {
+        {"approached, then held within 1 mN/m", 0.5, {20, 25, 29.5, 30.4, 29.1, 30}, nullptr, nullptr},
+        {"approached, held, then fell",
+         0.5,
+         {20, 29.5, 30.2, 28.4, 27.9, 29.8},
+         "at 0.3 s, lowest 27.900 mN/m",
+         "Process ended: the film pressure was not held within 30.000 ± 1.000 mN/m: at 0.3 s it fell to 27.900 "
+         "mN/m. The film was not deposited at the pressure asked."},
+        {"held within its own range of 3", 3, {30, 27.5, 32.8}, nullptr, nullptr},
+        {"rose beyond its own range of 3",
+         3,
+         {30, 33.5, 30},
+         "at 0.1 s, highest 33.500 mN/m",
+         "Process ended: the film pressure was not held within 30.000 ± 3.000 mN/m: at 0.1 s it rose to 33.500 "
+         "mN/m. The film was not deposited at the pressure asked."},
+    };
+    for (const TWindowCase& w : windows) {
+        for (const TRunCase& r : runs) {
+            SCOPED_TRACE(std::string(w.Name) + ", " + r.Name);
+            StartAccessories();
+            TFeedbackDepositionWindow* window = w.Make();
+            // As the operator types them: the pressure left first bounds the range.
+            window->edPressure->SetValue(30);
+            window->edPressureExit(window->edPressure);
+            window->edRangePressure->SetValue(r.Range);
+            window->btnGo->Click();
+            ASSERT_NE(window->DataSet, nullptr);
+            const std::string fileName = window->DataSet->GetFileName();
+            Notify(w.Started);
+            for (double pressure : r.Readings) {
+                // The disk and cylinder records have one layout.
+                TRollPoint roll{};
+                TDiskPoint disk{};
+                roll.balance = disk.balance = static_cast<std::uint32_t>(std::lround((80 - pressure) * 100));
+                if (w.Point == hlnRollPoint)
+                    Point(w.Point, roll);
+                else
+                    Point(w.Point, disk);
+                Advance(100);
+            }
+            Notify(w.Finished);
+            Application->ProcessMessages();
+            EXPECT_EQ(Main->ProcessKind, pkNone);
+            EXPECT_EQ((*window->StatusLines)[1],
+                      r.Detail ? std::string("Pressure not held! (") + r.Detail + ")" : "Completed!");
+            EXPECT_EQ(Shown(), std::vector<std::string>{r.Detail ? r.Box : "Process completed!"});
+            EXPECT_EQ(RowsIn(fileName, w.Table), static_cast<int>(r.Readings.size()));
+            ISXDataSet* loaded = LoadDataSet(fileName);
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), r.Detail ? "Pressure not held" : "Completed");
+            const std::string ending =
+                r.Detail ? std::string("Run end: Pressure not held (") + r.Detail + ")\r\n" : "Run end: Completed\r\n";
+            EXPECT_NE(TSXPropertyStr(loaded, PropExperimentInfoStr).AsString().find(ending), std::string::npos);
+            UseDataSetManager.Release(loaded);
+            TProcessFixture::TearDown();
+            Dialogs.Requests.clear();
+        }
+    }
+}
+
 TEST_F(AccessoryRun, StopEndsTheRunAtOnceWithItsRowsSavedAndALateFinishAddsNothing)
 {
     Open();

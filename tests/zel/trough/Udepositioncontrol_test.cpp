@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -745,6 +746,121 @@ TEST_F(Deposition, AContinuationKeepsTheRowsOfTheCompletedStrokesOnly)
         TProcessFixture::TearDown();
         Window = nullptr;
         Dialogs.Requests.clear();
+    }
+}
+
+// The barriers hold the film at the pressure sent, within the feedback's sensitivity and
+// never closer than 1 mN/m, from the first stroke's notice to the run's end. A film that
+// left that band while the substrate took film ends the run as "Pressure not held", naming
+// the first stroke it left in and its furthest reading, in the status line, in one box and
+// in the saved set's end; a run that held it completes. Positioning, the strokes between
+// the layers that "Adjust SP" holds at its own pressure, and a run that asks no pressure
+// are not judged.
+TEST_F(Deposition, AFilmThatLeftThePressureEndsTheRunAsPressureNotHeld)
+{
+    struct TReading {
+        int Stroke;
+        double Pressure;  // mN/m
+        std::uint32_t Phase;
+    };
+    struct Case {
+        const char* Name;
+        int Type;
+        double Pressure, Sensitivity;
+        bool AdjustSP;
+        std::vector<TReading> Readings;
+        const char* Detail;  // null: the run completes
+        const char* Box = nullptr;
+    };
+    const Case cases[] = {
+        {"held within 1 mN/m", 1, 30, 0, false, {{0, 30, 1}, {0, 29.2, 1}, {0, 30.8, 3}, {1, 29.5, 2}}, nullptr},
+        {"fell in the second stroke",
+         1,
+         30,
+         0,
+         false,
+         {{0, 30, 1}, {0, 29.5, 3}, {1, 28.5, 2}, {1, 27.25, 2}, {1, 29.9, 4}},
+         "in stroke 2, lowest 27.250 mN/m",
+         "Process ended: the film pressure was not held within 30.000 ± 1.000 mN/m: in stroke 2 it fell to 27.250 "
+         "mN/m. "
+         "The film was not deposited at the pressure asked."},
+        {"rose in the first stroke",
+         2,
+         30,
+         0,
+         false,
+         {{0, 30, 1}, {0, 31.5, 1}, {1, 30, 2}},
+         "in stroke 1, highest 31.500 mN/m",
+         "Process ended: the film pressure was not held within 30.000 ± 1.000 mN/m: in stroke 1 it rose to 31.500 "
+         "mN/m. "
+         "The film was not deposited at the pressure asked."},
+        {"within the feedback's sensitivity", 1, 30, 3, false, {{0, 30, 1}, {0, 27.5, 2}, {1, 32.5, 2}}, nullptr},
+        {"beyond the feedback's sensitivity",
+         1,
+         30,
+         3,
+         false,
+         {{0, 30, 1}, {1, 26.5, 2}},
+         "in stroke 2, lowest 26.500 mN/m",
+         "Process ended: the film pressure was not held within 30.000 ± 3.000 mN/m: in stroke 2 it fell to 26.500 "
+         "mN/m. "
+         "The film was not deposited at the pressure asked."},
+        {"positioning toward the pressure", 1, 30, 0, false, {{0, 20, 0}, {0, 30, 1}, {1, 30, 2}}, nullptr},
+        {"X holding the open pressure between its layers",
+         0,
+         30,
+         0,
+         true,
+         {{0, 30, 1}, {1, 12.5, 2}, {1, 13, 4}},
+         nullptr},
+        {"X without Adjust SP between its layers",
+         0,
+         30,
+         0,
+         false,
+         {{0, 30, 1}, {1, 12.5, 2}},
+         "in stroke 2, lowest 12.500 mN/m",
+         "Process ended: the film pressure was not held within 30.000 ± 1.000 mN/m: in stroke 2 it fell to 12.500 "
+         "mN/m. "
+         "The film was not deposited at the pressure asked."},
+        {"no pressure asked", 1, 0, 0, false, {{0, 30, 1}, {1, 12, 2}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open();
+        Dialogs.Requests.clear();
+        // The balance reads 80 mN/m less 0.01 mN/m per count.
+        const auto counts = [](double Pressure) {
+            return static_cast<std::uint32_t>(std::lround((80 - Pressure) * 100));
+        };
+        FDepFB->TBSensetivityFB->SetPosition(FDepFB->TBSensetivityFB->GetMax() - static_cast<int>(c.Sensitivity));
+        Window->SEPressure->SetValue(c.Pressure);
+        Window->CBKeepPressureBetweenDeposition->SetChecked(c.AdjustSP);
+        Window->SEOpenPressure->SetValue(12.5);
+        StartRun(c.Type, false, true);
+        const std::string fileName = Window->DataSet->GetFileName();
+        Notify(hlnDepositionStroke, 0);
+        std::uint32_t tenths = 10;
+        for (const TReading& r : c.Readings) {
+            if (r.Stroke == 1 && Window->StrokeIndex == 0) Notify(hlnDepositionStroke, 1);
+            Point(20, 30, r.Stroke == 0 ? 2000 : 1500, counts(r.Pressure), tenths += 10, r.Phase);
+        }
+        Notify(hlnDepositionCompleted, 0);
+        Notify(hlnDepositionCompleted, 1);
+        Application->ProcessMessages();
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+        const std::string status = c.Detail ? std::string("Pressure not held! (") + c.Detail + ")" : "Completed!";
+        EXPECT_EQ((*Window->StatusLines)[1], status);
+        EXPECT_EQ(Shown(), std::vector<std::string>{c.Detail ? c.Box : "Process completed!"});
+        ISXDataSet* loaded = LoadDataSet(fileName);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), c.Detail ? "Pressure not held" : "Completed");
+        const std::string ending =
+            c.Detail ? std::string("Run end: Pressure not held (") + c.Detail + ")\r\n" : "Run end: Completed\r\n";
+        EXPECT_NE(TSXPropertyStr(loaded, PropExperimentInfoStr).AsString().find(ending), std::string::npos);
+        UseDataSetManager.Release(loaded);
+        TProcessFixture::TearDown();
+        Window = nullptr;
     }
 }
 

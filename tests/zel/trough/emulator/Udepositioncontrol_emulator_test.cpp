@@ -10,6 +10,7 @@
 // surface is aspirated and spread again a deposition runs to its end.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -469,6 +470,79 @@ TEST_F(TLinkedDeposition, ConsumedCompoundNotContinuedEndsTheRunWithItsOwnWords)
     ASSERT_NE(depositionGraph->Table, nullptr);
     EXPECT_EQ(deposition.GetNumRows(), TPTableData(depositionGraph->Table).GetNumRows());
     UseDataSetManager.Release(loaded);
+}
+
+// The barriers hold the film at the pressure sent only as fast as they close. One cycle
+// of Y at 30 mN/m over a 10 mm stroke with the dipper at 10 mm/min, twice on one film:
+// with the barriers at their top speed the pressure holds and the run completes; at the
+// window's own barrier speed the substrate takes film faster than the barriers give it
+// back, the pressure falls in the first stroke, and the run ends as "Pressure not held"
+// with the stroke and the lowest pressure its saved rows show, in its status line, its
+// one box and its saved set's end. The first run leaves the film at the pressure, so the
+// second one starts its strokes at once.
+TEST_F(TLinkedDeposition, ABarrierSpeedThatCannotHoldThePressureEndsThePressureNotHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFresh());
+    const double windowSpeed = Window->SEBarrierSpeed->GetValue();
+    for (const bool topSpeed : {true, false}) {
+        SCOPED_TRACE(topSpeed ? "the barriers' top speed" : "the window's barrier speed");
+        Dialogs.Requests.clear();
+        SetQuickRun(1, 30);
+        Window->SEBarrierSpeed->SetValue(topSpeed ? Window->SEBarrierSpeed->GetMaxValue() : windowSpeed);
+        Window->SENumCycles->SetValue(1);
+        Window->SEUpperLimit->SetValue(50);
+        Window->SELowerLimit->SetValue(40);
+        Window->SESpeedUp->SetValue(10);
+        Window->SESpeedDown->SetValue(10);
+        Window->SEWaitWhenUp->SetValue(0);
+        Window->SEWaitWhenDown->SetValue(0);
+        Window->chkRec->SetChecked(true);
+        Window->BBGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkDeposition);
+        const std::string fileName = Window->DataSet->GetFileName();
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
+        Application->ProcessMessages();
+        EXPECT_EQ(Window->StrokeIndex, 1);
+
+        // The saved set, read back from the disk, and the lowest pressure its rows show.
+        ISXDataSet* loaded = LoadDataSet(fileName);
+        ASSERT_NE(loaded, nullptr);
+        TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
+        ASSERT_TRUE(deposition.Valid);
+        ASSERT_GT(deposition.GetNumRows(), 10);
+        float lowest = deposition.GetData(4, 0);
+        for (int r = 0; r < deposition.GetNumRows(); ++r) lowest = std::min(lowest, deposition.GetData(4, r));
+        const std::string kept = TSXPropertyStr(loaded, PropRunEnd).AsString();
+        const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
+        UseDataSetManager.Release(loaded);
+        if (topSpeed) {
+            EXPECT_GT(lowest, 29);
+            EXPECT_EQ(Dialogs.Requests.back().Text, "Process completed!");
+            EXPECT_EQ((*Window->StatusLines)[1], "Completed!");
+            EXPECT_EQ(kept, "Completed");
+            EXPECT_NE(description.find("Run end: Completed\r\n"), std::string::npos) << description;
+        } else {
+            EXPECT_LT(lowest, 25);
+            char shown[32];
+            std::snprintf(shown, sizeof shown, "%.3f", lowest);
+            const std::string detail = std::string("in stroke 1, lowest ") + shown + " mN/m";
+            EXPECT_EQ(Count("Process completed!"), 0);
+            EXPECT_EQ(Dialogs.Requests.back().Text,
+                      std::string("Process ended: the film pressure was not held within 30.000 ± 1.000 mN/m: in "
+                                  "stroke 1 it fell to ") +
+                          shown + " mN/m. The film was not deposited at the pressure asked.");
+            EXPECT_EQ((*Window->StatusLines)[1], "Pressure not held! (" + detail + ")");
+            EXPECT_EQ(kept, "Pressure not held");
+            EXPECT_NE(description.find("Run end: Pressure not held (" + detail + ")\r\n"), std::string::npos)
+                << description;
+        }
+        // Either way the run is in the register.
+        int listed = 0;
+        for (int r = 0; r < ExpSetup->ExpTable.Count(); ++r)
+            listed += ExpSetup->ExpTable.Record(r).FileName == fileName;
+        EXPECT_EQ(listed, 1);
+    }
 }
 
 // A fresh start on the start script's settings: the film spread and the plate carry a
