@@ -12,11 +12,12 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "platform/base/FloatFormat.h"
+#include "platform/base/Strings.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 
 std::string EntryText(double Value, int Decimals)
 {
@@ -295,6 +296,7 @@ private:
         if (!form) return;
         // A long reason wraps: the mark stays narrow enough to stand beside its field.
         constexpr int MaxWidth = 220;
+        FLabel->setText(QString::fromStdString(FText));
         FLabel->setWordWrap(false);
         QSize size = FLabel->sizeHint();
         if (size.width() > MaxWidth) {
@@ -362,9 +364,91 @@ private:
                 if (free) return ShowAt(page, onPage.topLeft());
             }
         }
-        // No free room by the field and none to be made: the field's tool tip tells it,
-        // and the mark hides nothing of the window.
+        // No free room by the field and none to be made: a line of the window's own text
+        // under all it shows, naming the field, tells it; where that is not in sight either,
+        // the field's tool tip. The mark hides nothing of the window.
+        if (FAnchor.isEmpty() && ShowAsLine(form, parts)) return;
         TellInHint(form);
+    }
+
+    // The caption the operator reads the field by: the label at its left, or else the
+    // caption of its group.
+    std::string FieldCaption() const
+    {
+        // The field with the frame its control draws around it.
+        const TControl* field = TControl::FromWidget(FField);
+        QWidget* box = FField;
+        while (box->parentWidget() && !box->isWindow() && TControl::FromWidget(box->parentWidget()) == field)
+            box = box->parentWidget();
+        QWidget* group = box->parentWidget();
+        if (!group) return {};
+        const QRect at = box->geometry();
+        std::string caption;
+        int nearest = -1;
+        for (QWidget* other : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const auto* label = dynamic_cast<const TLabel*>(TControl::FromWidget(other));
+            const QRect place = other->geometry();
+            if (!label || !other->isVisibleTo(group) || place.right() > at.left() + 2 ||
+                place.center().y() < at.top() || place.center().y() > at.bottom())
+                continue;
+            const int distance = at.left() - place.right();
+            if (nearest >= 0 && distance >= nearest) continue;
+            nearest = distance;
+            caption = Trim(label->GetCaption());
+        }
+        for (QWidget* level = group; caption.empty() && level && !level->isWindow(); level = level->parentWidget()) {
+            const TControl* holder = TControl::FromWidget(level);
+            if (dynamic_cast<const TForm*>(holder)) break;
+            if (holder) caption = Trim(holder->GetCaption());
+        }
+        return caption;
+    }
+
+    // The mark as a line of the window's text, below everything the window shows: in the
+    // window, or on the dock page under a docked one; false when no such room is in sight.
+    bool ShowAsLine(QWidget* Form, const std::vector<TShownPart>& Parts)
+    {
+        const std::string caption = FieldCaption();
+        FLabel->setText(QString::fromStdString(caption.empty() ? FText : caption + ": " + FText));
+        const QRect shown = ShownArea(Form);
+        int left = shown.right(), bottom = 0;
+        for (const TShownPart& part : Parts)
+            if (part.Control && part.Widget != Form) {
+                left = std::min(left, part.At.left());
+                bottom = std::max(bottom, part.At.bottom() + 1);
+            }
+        left = std::max(left, shown.left());
+        FLabel->setWordWrap(false);
+        QSize size = FLabel->sizeHint();
+        const int room = shown.right() + 1 - left - Gap;
+        if (size.width() > room && room > 0) {
+            FLabel->setWordWrap(true);
+            size = QSize(room, FLabel->heightForWidth(room));
+        }
+        FLabel->resize(size);
+        constexpr int Step = 3;
+        for (int y = bottom + 2 * Gap; y + size.height() <= shown.bottom() + 1; y += Step)
+            if (RoomFor(Form, Parts, QRect(QPoint(left, y), size))) {
+                ShowAt(Form, QPoint(left, y));
+                return true;
+            }
+        if (QWidget* page = Form->parentWidget(); page && !Form->isWindow()) {
+            const QRect pageShown = ShownArea(page);
+            for (int y = Form->mapTo(page, QPoint(0, Form->height())).y() + 2 * Gap;
+                 y + size.height() <= pageShown.bottom() + 1; y += Step) {
+                const QRect onPage(QPoint(Form->mapTo(page, QPoint(left, 0)).x(), y), size);
+                if (!pageShown.contains(onPage)) break;
+                bool free = true;
+                for (QWidget* other : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (other != FLabel && other->isVisible() && other->geometry().intersects(onPage)) free = false;
+                if (free) {
+                    ShowAt(page, onPage.topLeft());
+                    return true;
+                }
+            }
+        }
+        FLabel->setText(QString::fromStdString(FText));
+        return false;
     }
 
     // The place right of the field that lies over nothing shown but the field's own

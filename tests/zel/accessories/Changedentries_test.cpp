@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+#include <QLabel>
 #include <QWidget>
 
 #include <cmath>
@@ -359,7 +360,23 @@ protected:
         if (!dynamic_cast<KVC::TKvTable*>(Field)) {
             EXPECT_FALSE(at.intersects(fieldAt)) << "the mark hides its field";
         }
-        EXPECT_TRUE(touches || inGroup) << "mark at " << RectText(at) << " field at " << RectText(fieldAt);
+        // Where no room by the field is free, a line of the window's text below all it
+        // shows names the field by its caption.
+        const std::string text = static_cast<QLabel*>(drawn)->text().toStdString();
+        if (text != Mark) {
+            EXPECT_TRUE(text.size() > Mark.size() + 2 && text.substr(text.size() - Mark.size() - 2) == ": " + Mark)
+                << text;
+            for (QWidget* other : Window->Widget()->findChildren<QWidget*>()) {
+                if (TControl::FromWidget(other) && other->isVisible() && !other->isAncestorOf(drawn)) {
+                    EXPECT_LE(GlobalRect(other).bottom(), at.top()) << "the line is not below all the window shows";
+                }
+            }
+        } else {
+            EXPECT_TRUE(touches || inGroup) << "mark at " << RectText(at) << " field at " << RectText(fieldAt) << " in "
+                                            << drawn->parentWidget()->metaObject()->className() << " "
+                                            << RectText(GlobalRect(drawn->parentWidget())) << " group "
+                                            << RectText(GlobalRect(group)) << " \"" << text << "\"";
+        }
         EXPECT_GE(drawn->width(), std::min(drawn->sizeHint().width(), 220));
         QWidget* area = Window->Floating() ? Window->Widget() : Window->Widget()->parentWidget();
         for (QWidget* other : area->findChildren<QWidget*>()) {
