@@ -355,6 +355,7 @@ void TKvEdit::DoEnterValue()
         // The range that moves a typed value is told beside the edit until it is next
         // entered: the operator sees another value than the one typed, and why.
         bool moved = false;
+        FConfirming = true;
         if (FTypeValue == tvFloat) {
             double value = GetValueFloat();
             moved = CheckValueRange(value);
@@ -364,6 +365,7 @@ void TKvEdit::DoEnterValue()
             moved = CheckValueRange(value);
             SetValueInt(value);
         }
+        FConfirming = false;
         if (moved) TellChanged();
     }
     SetModified(false);

@@ -114,6 +114,9 @@ public:
     // clamped, shown in its format and reported. A value the range moved leaves a mark
     // with the range beside the edit until the edit is next entered.
     virtual void DoEnterValue();
+    // Whether OnEnterValue reports the operator's entry now (not a step of the keys, nor
+    // a value set by code): a handler that puts the value on another then marks it.
+    bool Confirming() const { return FConfirming; }
 
 protected:
     void DoExit() override;
@@ -124,6 +127,7 @@ private:
     double DefaultFloat() const;
     int DefaultInt() const;
     char FDecimalSeparator;
+    bool FConfirming = false;
     TTypeValue FTypeValue = tvString;
     bool FSigned = false;
 };

@@ -5,13 +5,19 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "platform/base/FloatFormat.h"
+#include "platform/base/Strings.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 
 std::string EntryText(double Value, int Decimals)
 {
@@ -62,12 +68,21 @@ bool HoldsControls(QWidget* Widget)
     return control && control->ControlCount() > 0;
 }
 
-// The part of the window the operator sees: a docked window as far as its dock page shows it.
+// The part of the window the operator sees: as far as every container around it shows it
+// (a docked window's dock page, the scroller's view), and a window of its own as far as
+// the work area holds it.
 QRect ShownArea(QWidget* Form)
 {
     QRect area = Form->rect();
-    if (QWidget* page = Form->parentWidget(); page && !Form->isWindow())
-        area &= QRect(Form->mapFrom(page, QPoint(0, 0)), page->size());
+    for (QWidget* level = Form->parentWidget(); level; level = level->parentWidget()) {
+        area &= QRect(Form->mapFrom(level, QPoint(0, 0)), level->size());
+        if (level->isWindow()) break;
+    }
+    QWidget* window = Form->window();
+    if (QScreen* screen = window->screen()) {
+        const QRect work = screen->availableGeometry();
+        area &= QRect(Form->mapFromGlobal(work.topLeft()), work.size());
+    }
     return area;
 }
 
@@ -116,27 +131,61 @@ QWidget* RoomFor(QWidget* Form, const std::vector<TShownPart>& Parts, const QRec
     return holder;
 }
 
+// The width a floating window had before a mark widened it: the window goes back when no
+// mark needs the room.
+const char* const WidthBeforeMarks = "entryMarkWidthBefore";
+constexpr int Gap = 2;
+
+// While a mark widens its window, the other marks that find their places again as the
+// window grows give back nothing.
+bool Growing = false;
+
+// The room at the right of a floating window that its marks need now: the window goes back
+// to the width it had before them, or as near to it as the marks still shown allow.
+void GiveBackWidth(QWidget* Form)
+{
+    const QVariant before = Form->property(WidthBeforeMarks);
+    auto* window = dynamic_cast<TForm*>(TControl::FromWidget(Form));
+    if (Growing || !before.isValid() || !window) return;
+    int needed = before.toInt();
+    for (QLabel* label : Form->findChildren<QLabel*>(MarkName))
+        if (label->isVisibleTo(Form))
+            needed = std::max(needed, label->mapTo(Form, QPoint(label->width(), 0)).x() + Gap);
+    if (needed < Form->width())
+        window->SetBounds(window->GetLeft(), window->GetTop(), window->GetWidth() - (Form->width() - needed),
+                          window->GetHeight());
+    if (Form->width() <= before.toInt()) Form->setProperty(WidthBeforeMarks, QVariant());
+}
+
 // Lives on the field's widget: draws the mark in the field's window, keeps it beside the
 // field as the field moves, shows and hides, and takes it away when the operator enters.
 // The mark touches its field, or lies in free room of the field's own group: a mark in
-// another part of the window would read as another field's.
+// another part of the window would read as another field's. It lies over no control of
+// the window: where there is no such room, the field's tool tip tells it (shown at once,
+// and whenever the pointer rests on the field), and the field's frame in the mark's colour
+// says that it has something to tell.
 class TEntryMark : public QObject {
 public:
     explicit TEntryMark(QWidget* Field) : QObject(Field), FField(Field)
     {
         setObjectName(MarkName);
         Field->installEventFilter(this);
+        // A control the window shows later (at a run's end, a page's change) may come to
+        // lie under the mark: the mark then finds its place again.
+        FCheck.setInterval(500);
+        QObject::connect(&FCheck, &QTimer::timeout, this, [this] {
+            if (FLabel && FLabel->isVisible() && CoversAControl()) Place();
+        });
     }
-    ~TEntryMark() override { Clear(); }
-    void Clear()
-    {
-        delete FLabel.data();
-        delete FFrame.data();
-    }
+    ~TEntryMark() override { Drop(false); }
+    // The mark goes, and with it the room its window was widened by.
+    void Clear() { Drop(true); }
 
     void Show(const std::string& Text, const QRect& Anchor)
     {
+        FText = Text;
         FAnchor = Anchor;
+        FTipShown = false;
         QWidget* form = FormWidgetOf(FField);
         if (!form) return;
         if (!FLabel) {
@@ -144,6 +193,7 @@ public:
             FLabel->setObjectName(MarkName);
             FLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
             FLabel->setFont(FField->font());
+            FLabel->hide();
             // The colours of a caution, on the mark alone: a hint of the window's own
             // palette would read as one more caption.
             FLabel->setStyleSheet(
@@ -151,23 +201,32 @@ public:
                 " padding: 0px 2px; }");
         }
         FLabel->setText(QString::fromStdString(Text));
-        // The window's room changes as it is docked, undocked or resized: the mark finds
-        // its place again.
+        // The window's room changes as it is docked, undocked, resized or scrolled: the
+        // mark finds its place again.
         if (FWindow != form) {
             if (FWindow) FWindow->removeEventFilter(this);
             FWindow = form;
             form->installEventFilter(this);
         }
+        FCheck.start();
         Place();
     }
-    QLabel* Label() const { return FLabel; }
+    // The text while the operator can see it: drawn, or in the tool tip of a shown field.
+    std::string Told() const
+    {
+        if (FText.empty()) return {};
+        if (FLabel && FLabel->isVisible()) return FText;
+        return FInHint && FField->isVisible() ? FText : std::string();
+    }
+    QLabel* Drawn() const { return FInHint ? nullptr : FLabel.data(); }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        if (Watched == FWindow && FLabel &&
-            (Event->type() == QEvent::Resize || Event->type() == QEvent::ParentChange)) {
-            Place();
+        if (FText.empty()) return false;
+        if (Watched == FWindow) {
+            const bool scrolled = Event->type() == QEvent::Move && !FWindow->isWindow();
+            if (Event->type() == QEvent::Resize || Event->type() == QEvent::ParentChange || scrolled) Place();
             return false;
         }
         if (Watched != FField || !FLabel) return false;
@@ -194,12 +253,50 @@ protected:
     }
 
 private:
+    void Drop(bool GiveBackRoom)
+    {
+        FCheck.stop();
+        LeaveHint();
+        FText.clear();
+        delete FLabel.data();
+        delete FFrame.data();
+        if (GiveBackRoom && FWindow) GiveBackWidth(FWindow);
+    }
+
+    // Whether the drawn mark lies over a control that is not one of its field's containers.
+    bool CoversAControl() const
+    {
+        QWidget* form = FormWidgetOf(FField);
+        if (!form) return false;
+        // The window, or the dock page the mark lies on beside it.
+        QWidget* area = form->isAncestorOf(FLabel) ? form : FLabel->parentWidget();
+        if (!area) return false;
+        const QRect at(FLabel->mapTo(area, QPoint(0, 0)), FLabel->size());
+        for (QWidget* other : area->findChildren<QWidget*>()) {
+            if (other == FLabel || other == FField || other->isWindow() || !other->isVisibleTo(area) ||
+                other->isAncestorOf(FLabel) || other->isAncestorOf(FField) || FField->isAncestorOf(other))
+                continue;
+            if (!TControl::FromWidget(other) && other->objectName() != MarkName) continue;
+            if (QRect(other->mapTo(area, QPoint(0, 0)), other->size()).intersects(at)) return true;
+        }
+        return false;
+    }
+
     void Place()
+    {
+        if (FPlacing || FText.empty()) return;
+        FPlacing = true;
+        PlaceOnce();
+        FPlacing = false;
+    }
+
+    void PlaceOnce()
     {
         QWidget* form = FormWidgetOf(FField);
         if (!form) return;
         // A long reason wraps: the mark stays narrow enough to stand beside its field.
         constexpr int MaxWidth = 220;
+        FLabel->setText(QString::fromStdString(FText));
         FLabel->setWordWrap(false);
         QSize size = FLabel->sizeHint();
         if (size.width() > MaxWidth) {
@@ -209,16 +306,16 @@ private:
         FLabel->resize(size);
         const QRect anchor = FAnchor.isEmpty() ? FField->rect() : FAnchor;
         const QRect at(FField->mapTo(form, anchor.topLeft()), anchor.size());
-        const int w = size.width(), h = size.height(), gap = 2;
+        const int w = size.width(), h = size.height();
         // Beside the field first, where the eye goes after typing; then under it and over
         // it, in free room of the field's own group.
         const std::vector<QPoint> places = {
-            {at.right() + 1 + gap, at.center().y() - h / 2},
+            {at.right() + 1 + Gap, at.center().y() - h / 2},
             {at.left(), at.bottom() + 1},
             {at.right() + 1 - w, at.bottom() + 1},
             {at.left(), at.top() - h},
             {at.right() + 1 - w, at.top() - h},
-            {at.left() - gap - w, at.center().y() - h / 2},
+            {at.left() - Gap - w, at.center().y() - h / 2},
         };
         const std::vector<TShownPart> parts = ShownParts(form, FLabel);
         const auto own = [this](QWidget* Holder) { return Holder && Holder->isAncestorOf(FField); };
@@ -245,50 +342,119 @@ private:
             if (nearest >= 0) return ShowAt(form, chosen);
         }
         // Else right beside the field, across its group's frame into the window's free room,
-        // as high or low as another mark leaves room, still touching the field; the window
-        // widens to hold it whole where it is too narrow.
-        const QRect shown = ShownArea(form);
+        // as high or low as another mark leaves room, still touching the field; a floating
+        // window widens to hold it whole where it is too narrow, as far as the work area
+        // lets it.
         QPoint beside;
-        if (BesideField(form, parts, at, size, gap, beside)) {
-            if (beside.x() + w + gap <= shown.right() + 1 || GrowWindow(form, beside.x() + w + gap))
-                return ShowAt(form, beside);
+        if (BesideField(form, parts, at, size, beside)) {
+            const auto fits = [&] { return ShownArea(form).contains(QRect(beside, size + QSize(Gap, 0))); };
+            if (fits()) return ShowAt(form, beside);
+            if (GrowWindow(form, beside.x() + w + Gap)) {
+                const std::vector<TShownPart> grown = ShownParts(form, FLabel);
+                QPoint again;
+                if (BesideField(form, grown, at, size, again) && again == beside && fits()) return ShowAt(form, beside);
+            }
             // A docked window keeps its width; its dock page may have room beside it.
             if (QWidget* page = form->parentWidget(); page && !form->isWindow()) {
                 const QRect onPage(form->mapTo(page, beside), size);
-                bool free = page->rect().contains(onPage);
+                bool free = ShownArea(page).contains(onPage);
                 for (QWidget* other : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                     if (other != form && other != FLabel && other->isVisible() && other->geometry().intersects(onPage))
                         free = false;
                 if (free) return ShowAt(page, onPage.topLeft());
             }
         }
-        // No room by the field and none to be made (a docked window keeps the width of its
-        // dock page): the mark still touches its field, whole in sight, at the side where
-        // it hides least of its neighbours and nothing of the field itself.
-        QPoint least = places[1];
-        long hidden = -1;
-        for (QPoint place : places) {
-            place.setX(std::clamp(place.x(), shown.left(), std::max(shown.left(), shown.right() + 1 - w)));
-            place.setY(std::clamp(place.y(), shown.top(), std::max(shown.top(), shown.bottom() + 1 - h)));
-            const QRect rect(place, size);
-            if (rect.intersects(at)) continue;
-            long covered = 0;
-            for (const TShownPart& part : parts)
-                if (!(part.Holder && part.Widget->isAncestorOf(FField))) {
-                    const QRect common = part.At.intersected(rect);
-                    covered += long(common.width()) * common.height();
-                }
-            if (hidden >= 0 && covered >= hidden) continue;
-            hidden = covered;
-            least = place;
+        // No free room by the field and none to be made: a line of the window's own text
+        // under all it shows, naming the field, tells it; where that is not in sight either,
+        // the field's tool tip. The mark hides nothing of the window.
+        if (FAnchor.isEmpty() && ShowAsLine(form, parts)) return;
+        TellInHint(form);
+    }
+
+    // The caption the operator reads the field by: the label at its left, or else the
+    // caption of its group.
+    std::string FieldCaption() const
+    {
+        // The field with the frame its control draws around it.
+        const TControl* field = TControl::FromWidget(FField);
+        QWidget* box = FField;
+        while (box->parentWidget() && !box->isWindow() && TControl::FromWidget(box->parentWidget()) == field)
+            box = box->parentWidget();
+        QWidget* group = box->parentWidget();
+        if (!group) return {};
+        const QRect at = box->geometry();
+        std::string caption;
+        int nearest = -1;
+        for (QWidget* other : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const auto* label = dynamic_cast<const TLabel*>(TControl::FromWidget(other));
+            const QRect place = other->geometry();
+            if (!label || !other->isVisibleTo(group) || place.right() > at.left() + 2 ||
+                place.center().y() < at.top() || place.center().y() > at.bottom())
+                continue;
+            const int distance = at.left() - place.right();
+            if (nearest >= 0 && distance >= nearest) continue;
+            nearest = distance;
+            caption = Trim(label->GetCaption());
         }
-        ShowAt(form, least);
+        for (QWidget* level = group; caption.empty() && level && !level->isWindow(); level = level->parentWidget()) {
+            const TControl* holder = TControl::FromWidget(level);
+            if (dynamic_cast<const TForm*>(holder)) break;
+            if (holder) caption = Trim(holder->GetCaption());
+        }
+        return caption;
+    }
+
+    // The mark as a line of the window's text, below everything the window shows: in the
+    // window, or on the dock page under a docked one; false when no such room is in sight.
+    bool ShowAsLine(QWidget* Form, const std::vector<TShownPart>& Parts)
+    {
+        const std::string caption = FieldCaption();
+        FLabel->setText(QString::fromStdString(caption.empty() ? FText : caption + ": " + FText));
+        const QRect shown = ShownArea(Form);
+        int left = shown.right(), bottom = 0;
+        for (const TShownPart& part : Parts)
+            if (part.Control && part.Widget != Form) {
+                left = std::min(left, part.At.left());
+                bottom = std::max(bottom, part.At.bottom() + 1);
+            }
+        left = std::max(left, shown.left());
+        FLabel->setWordWrap(false);
+        QSize size = FLabel->sizeHint();
+        const int room = shown.right() + 1 - left - Gap;
+        if (size.width() > room && room > 0) {
+            FLabel->setWordWrap(true);
+            size = QSize(room, FLabel->heightForWidth(room));
+        }
+        FLabel->resize(size);
+        constexpr int Step = 3;
+        for (int y = bottom + 2 * Gap; y + size.height() <= shown.bottom() + 1; y += Step)
+            if (RoomFor(Form, Parts, QRect(QPoint(left, y), size))) {
+                ShowAt(Form, QPoint(left, y));
+                return true;
+            }
+        if (QWidget* page = Form->parentWidget(); page && !Form->isWindow()) {
+            const QRect pageShown = ShownArea(page);
+            for (int y = Form->mapTo(page, QPoint(0, Form->height())).y() + 2 * Gap;
+                 y + size.height() <= pageShown.bottom() + 1; y += Step) {
+                const QRect onPage(QPoint(Form->mapTo(page, QPoint(left, 0)).x(), y), size);
+                if (!pageShown.contains(onPage)) break;
+                bool free = true;
+                for (QWidget* other : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (other != FLabel && other->isVisible() && other->geometry().intersects(onPage)) free = false;
+                if (free) {
+                    ShowAt(page, onPage.topLeft());
+                    return true;
+                }
+            }
+        }
+        FLabel->setText(QString::fromStdString(FText));
+        return false;
     }
 
     // The place right of the field that lies over nothing shown but the field's own
     // containers, the window's edge aside, the one nearest the field's middle; false when
     // there is none.
-    bool BesideField(QWidget* Form, const std::vector<TShownPart>& Parts, const QRect& At, const QSize& Size, int Gap,
+    bool BesideField(QWidget* Form, const std::vector<TShownPart>& Parts, const QRect& At, const QSize& Size,
                      QPoint& Found) const
     {
         const int left = At.right() + 1 + Gap;
@@ -313,13 +479,18 @@ private:
         return false;
     }
 
-    // A floating window takes the room its mark needs at its right.
+    // A floating window takes the room its mark needs at its right, and stays inside the
+    // work area: it moves left as far as it grows past the area's edge.
     static bool GrowWindow(QWidget* Form, int Width)
     {
         auto* window = dynamic_cast<TForm*>(TControl::FromWidget(Form));
-        if (!window || !window->Floating()) return false;
+        if (!window || !window->Floating() || window->GetWindowState() != wsNormal) return false;
+        if (!Form->property(WidthBeforeMarks).isValid()) Form->setProperty(WidthBeforeMarks, Form->width());
+        Growing = true;
         window->SetBounds(window->GetLeft(), window->GetTop(), window->GetWidth() + Width - Form->width(),
                           window->GetHeight());
+        window->KeepInWorkArea();
+        Growing = false;
         return Form->width() >= Width;
     }
 
@@ -327,6 +498,7 @@ private:
     // it whole, so that it lies in that container and over none of its parts' captions.
     void ShowAt(QWidget* Host, const QPoint& Place)
     {
+        LeaveHint();
         const QRect place(Place, FLabel->size());
         QWidget* holder = Host;
         for (QWidget* level = FField->parentWidget(); level && level != Host; level = level->parentWidget())
@@ -339,6 +511,33 @@ private:
         FLabel->setVisible(FField->isVisibleTo(Host));
         FLabel->raise();
         PlaceFrame();
+        if (FWindow) GiveBackWidth(FWindow);
+    }
+
+    // Told by the field's tool tip: at once where the field is in sight, and whenever the
+    // pointer rests on it until the mark goes.
+    void TellInHint(QWidget* Form)
+    {
+        FLabel->hide();
+        TControl* field = TControl::FromWidget(FField);
+        if (field) {
+            if (!FInHint) FHintBefore = field->GetHint();
+            FInHint = true;
+            field->SetHint(FText);
+        }
+        if (!FTipShown && FField->isVisible()) {
+            FTipShown = true;
+            QToolTip::showText(FField->mapToGlobal(QPoint(0, FField->height())), QString::fromStdString(FText), FField);
+        }
+        PlaceFrame();
+        GiveBackWidth(Form);
+    }
+
+    void LeaveHint()
+    {
+        if (!FInHint) return;
+        FInHint = false;
+        if (TControl* field = TControl::FromWidget(FField)) field->SetHint(FHintBefore);
     }
 
     // The field's own frame in the mark's colour, so that a mark placed a little away
@@ -361,12 +560,21 @@ private:
     QPointer<QLabel> FLabel;
     QPointer<QFrame> FFrame;
     QRect FAnchor;
+    std::string FText;
+    QTimer FCheck;
+    bool FPlacing = false;
+    bool FInHint = false;
+    bool FTipShown = false;
+    std::string FHintBefore;
 };
 
 TEntryMark* MarkOf(const TControl* Field)
 {
     QWidget* widget = Field ? Field->Widget() : nullptr;
-    return widget ? widget->findChild<TEntryMark*>(MarkName, Qt::FindDirectChildrenOnly) : nullptr;
+    if (!widget) return nullptr;
+    for (QObject* child : widget->children())
+        if (auto* mark = dynamic_cast<TEntryMark*>(child)) return mark;
+    return nullptr;
 }
 
 }  // namespace
@@ -385,15 +593,25 @@ void ClearChangedEntry(TControl* Field)
     if (TEntryMark* mark = MarkOf(Field)) mark->Clear();
 }
 
+void ClearChangedEntries(TControl* Window)
+{
+    QWidget* widget = Window ? Window->Widget() : nullptr;
+    if (!widget) return;
+    // The marks' drawings carry the same name: only the marks themselves are cleared.
+    std::vector<TEntryMark*> marks;
+    for (QObject* named : widget->findChildren<QObject*>(MarkName))
+        if (auto* mark = dynamic_cast<TEntryMark*>(named)) marks.push_back(mark);
+    for (TEntryMark* mark : marks) mark->Clear();
+}
+
 std::string ShownEntryMark(const TControl* Field)
 {
     const TEntryMark* mark = MarkOf(Field);
-    if (!mark || !mark->Label() || !mark->Label()->isVisible()) return {};
-    return mark->Label()->text().toStdString();
+    return mark ? mark->Told() : std::string();
 }
 
 QWidget* EntryMarkWidget(const TControl* Field)
 {
     const TEntryMark* mark = MarkOf(Field);
-    return mark ? mark->Label() : nullptr;
+    return mark ? mark->Drawn() : nullptr;
 }

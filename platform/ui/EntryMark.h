@@ -2,10 +2,13 @@
 // a value held to the field's range, brought to a value the instrument runs, or a table
 // cell cut to its column's bounds. A tooltip is gone by the time the operator looks, so
 // the mark is a small text drawn by its field, touching it or in free room of the field's
-// own group (a floating window widens for it; a docked window without room lets it lie
-// over a neighbour, never over its field), and it stays until the operator next enters
-// that field. Every typed field, spin field and table cell marks itself through here;
-// windows only give their bounds.
+// own group (a floating window widens for it, inside the work area, and goes back to its
+// width when the mark goes). It never lies over another control: where no room is free
+// (a docked window keeps its dock page's width), the field's tool tip tells it, at once
+// and whenever the pointer rests on the field, and the field's frame in the mark's colour
+// shows it has something to tell. The mark stays until the operator next enters that
+// field or a run starts with the value it explains. Every typed field, spin field and
+// table cell marks itself through here; windows only give their bounds.
 #pragma once
 #include <string>
 #include "platform/ui/Controls.h"
@@ -26,7 +29,10 @@ std::string BoundsAtDecimals(double Min, double Max, int Decimals);
 // clears it when the part is entered again. A second mark replaces the first.
 void MarkChangedEntry(TControl* Field, const std::string& Text, const TRect& Anchor = TRect());
 void ClearChangedEntry(TControl* Field);
+// Every mark of the window's fields goes: a run started with the values they explain.
+void ClearChangedEntries(TControl* Window);
 // The mark's text while the operator can see it, empty when the field shows none.
 std::string ShownEntryMark(const TControl* Field);
-// The drawn mark, or null (for checking where it lies in its window).
+// The drawn mark, or null (for checking where it lies in its window); null too while the
+// field's tool tip tells the mark, where no room by the field is free.
 QWidget* EntryMarkWidget(const TControl* Field);

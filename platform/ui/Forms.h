@@ -159,6 +159,12 @@ public:
     void Release();
 
     void SetBounds(int Left, int Top, int Width, int Height) override;
+    // Moved (and if need be shrunk) to lie inside the work area and, for windows of their
+    // own, below the main window's menu and tool bars; a child window inside the main
+    // window's child area. At a window's first show, whenever it leaves the minimised or
+    // maximised state or floats out of a dock, and for a child window whenever the child
+    // area changes size; and whenever code widens a shown window (an entry's mark).
+    void KeepInWorkArea();
 
 protected:
     // A floating dock-kind window that the operator moved and left over a dock site
@@ -191,12 +197,6 @@ private:
     void WindowStateChanged(bool WasMinimisedOrMaximised);
     // At a window's first show: moved where its Position puts it.
     void PlaceAtFirstShow();
-    // Moved (and if need be shrunk) to lie inside the work area and, for windows of their
-    // own, below the main window's menu and tool bars; a child window inside the main
-    // window's child area. At a window's first show, whenever it leaves the minimised or
-    // maximised state or floats out of a dock, and for a child window whenever the child
-    // area changes size.
-    void KeepInWorkArea();
     // At a window's first show: widened and lengthened until the controls placed in it
     // (grown to their texts) fit inside.
     void FitToControls();

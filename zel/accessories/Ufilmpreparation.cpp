@@ -5,6 +5,7 @@
 
 #include "hwzel/hwzel.h"
 #include "platform/ui/ControlBuilder.h"
+#include "platform/ui/EntryMark.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
@@ -210,6 +211,8 @@ void TFFilmPreparation::btnGoClick(TObject*)
     p.SetFpPumpSpeed(count(6));
     p.StartFilmPreparation();
     if (!start.Send()) return;
+    // The run took the values as the fields show them: what their marks told is past.
+    ClearChangedEntries(this);
     // The film's pressure is judged as the instrument judges it: by the code it was sent.
     FHasTargetPressure = edPressure->GetValue() > 0;
     FTargetPressure = CalibrateParam.ballance.HwToSP(count(1), false);

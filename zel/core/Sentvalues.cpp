@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kvc/KvEdit.h"
 #include "platform/base/FloatFormat.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -261,6 +262,14 @@ void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, double Share)
         // what runs, and why.
         Edit->ShowValue(
             shown, Trim(Edit->GetText()) + " runs as " + Edit->ValueText(shown) + ": " + DriveInSteps(Unit, Share));
+}
+
+void TellRunSpeed(KVC::TKvEdit* Edit, const std::string& Typed, const TMotor& Unit)
+{
+    if (!Edit || !Edit->Confirming()) return;
+    double typed = 0;
+    if (!TryStrToFloat(Trim(Typed), typed) || Edit->GetValueFloat() == typed) return;
+    Edit->TellChanged(Trim(Typed) + " runs as " + Trim(Edit->GetText()) + ": " + DriveInSteps(Unit));
 }
 
 void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> Speeds)

@@ -16,6 +16,9 @@
 class TGroupBox;
 class TMotor;
 class TRxSpinEdit;
+namespace KVC {
+class TKvEdit;
+}
 
 // One value a window sends: its field, its caption as the operator reads it
 // ("<group>.<label>"), and the unit that turns it into a device value: a speed of Speed,
@@ -135,6 +138,11 @@ void KeepOnDeviceSpeed(TRxSpinEdit* Edit, TMotor& Unit, double Share = 1);
 // Why a speed moved to a step of its drive: "<drive> runs in steps here", the pair of
 // barriers of a shared speed named as the barriers.
 std::string DriveInSteps(const TMotor& Unit, double Share = 1);
+// A manual window's speed entry just confirmed by the operator, once it shows the speed of
+// the code its drive runs now: when that is not the value Typed (the entry's text as the
+// operator left it), its mark says what was typed, what runs and why, as a process
+// window's entry says it. Nothing is marked for a value the keys stepped or code set.
+void TellRunSpeed(KVC::TKvEdit* Edit, const std::string& Typed, const TMotor& Unit);
 // Each entry of a drive's speed keeps on its drive's speeds when it is left.
 void KeepSpeedsOnDevice(std::initializer_list<std::pair<TRxSpinEdit*, TMotor*>> Speeds);
 // Each sent speed of Values keeps on its drive's speeds when its entry is left.

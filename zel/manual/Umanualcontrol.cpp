@@ -42,11 +42,12 @@ enum TMoveTag {
     tagBarrier2Right = 6
 };
 
-KVC::TKvEdit* SpeedEdit(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top)
+// Decimals as the field shows its drive's speeds: a speed typed again as shown stays.
+KVC::TKvEdit* SpeedEdit(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Decimals)
 {
     auto* edit = MakeControl<KVC::TKvEdit>(Owner, Parent, Name, "", Left, Top, 64, 21);
     edit->SetTypeValue(KVC::tvFloat);
-    edit->FloatDigits = 1;
+    edit->FloatDigits = Decimals;
     return edit;
 }
 
@@ -140,7 +141,7 @@ void TFManualCtrl::BuildBarrierGroup(int Index)
     auto* moveRight = MakeLatchingButton(this, group, name("btnBarrier", "MoveRight").c_str(), ">>", left + 1,
                                          10 + Index, 102, 58, 40, 22);
     auto* lblSpeed = MakeControl<TLabel>(this, group, name("lblTrBar", "Speed").c_str(), "mm/min", 146, 44, 60, 14);
-    auto* edit = SpeedEdit(this, group, name("edTrBar", "Speed").c_str(), 146, 58);
+    auto* edit = SpeedEdit(this, group, name("edTrBar", "Speed").c_str(), 146, 58, 3);
     auto* bar = SpeedTrackBar(this, group, name("trbTrBar", "Speed").c_str(), 84);
     moveLeft->OnClick = [this](TObject* Sender) { MoveButtonClick(Sender); };
     moveRight->OnClick = [this](TObject* Sender) { MoveButtonClick(Sender); };
@@ -206,7 +207,7 @@ void TFManualCtrl::BuildDipperGroup()
     SBDipperMoveDown =
         MakeLatchingButton(this, grpDipper, "SBDipperMoveDown", "Down", tagDipperDown, 10, 102, 58, 40, 22);
     lblDipSpeed = MakeControl<TLabel>(this, grpDipper, "lblDipSpeed", "mm/min", 146, 44, 60, 14);
-    edDipSpeed = SpeedEdit(this, grpDipper, "edDipSpeed", 146, 58);
+    edDipSpeed = SpeedEdit(this, grpDipper, "edDipSpeed", 146, 58, 1);
     TBDipSpeed = SpeedTrackBar(this, grpDipper, "TBDipSpeed", 84);
     btnBDipZero = MakeControl<TButton>(this, grpDipper, "btnBDipZero", "Zero", 8, 112, 50, 22);
     btnBDipUp = MakeControl<TButton>(this, grpDipper, "btnBDipUp", "Up", 62, 112, 72, 22);
@@ -295,11 +296,14 @@ void TFManualCtrl::EditEnterValue(const TSpeedDrive& Drive)
     // shown and kept for the next start.
     TMotor* unit = Drive.Unit;
     KVC::TKvTrackBar* bar = Drive.TrackBar;
+    const std::string typed = Drive.Edit->GetText();
     const double typedCode = CodeOfSpeed(unit, Drive.Edit->GetValueFloat());
     bar->SetPosition(bar->NearestPosition(typedCode, [bar, unit](int Position) {
         return static_cast<double>(CodeOfSpeed(unit, PositionSpeed(bar, unit, Position)));
     }));
     TrackBarChanged(Drive);
+    // A typed speed the drive does not run is told beside its field.
+    TellRunSpeed(Drive.Edit, typed, *unit);
 }
 
 void TFManualCtrl::SetTrackBarSteps(const TSpeedDrive& Drive)

@@ -330,14 +330,21 @@ void TFManualCtrl2::WireHandlers()
     trbTapeSpeed->OnChanged = [this](TObject*) { SetTapeSpeed(TrackBarToSpeedCode(trbTapeSpeed)); };
     // A typed speed puts the bar at the code nearest it: the settings keep the bar, so the
     // bar's code is the one sent and kept.
+    // A typed speed the drive does not run is told beside its field.
     edDoserSpeed->OnEnterValue = [this](TObject*) {
+        const std::string typed = edDoserSpeed->GetText();
         SetDoserSpeed(PlaceAtTypedSpeed(trbDoserSpeed, edDoserSpeed, CalibrateParam.doser));
+        TellRunSpeed(edDoserSpeed, typed, CalibrateParam.doser);
     };
     edRotBarrierSpeed->OnEnterValue = [this](TObject*) {
+        const std::string typed = edRotBarrierSpeed->GetText();
         SetRotBarrierSpeed(PlaceAtTypedSpeed(trbRotBarrierSpeed, edRotBarrierSpeed, CalibrateParam.rotatingBarrier));
+        TellRunSpeed(edRotBarrierSpeed, typed, CalibrateParam.rotatingBarrier);
     };
     edTapeSpeed->OnEnterValue = [this](TObject*) {
+        const std::string typed = edTapeSpeed->GetText();
         SetTapeSpeed(PlaceAtTypedSpeed(trbTapeSpeed, edTapeSpeed, CalibrateParam.tape));
+        TellRunSpeed(edTapeSpeed, typed, CalibrateParam.tape);
     };
 
     btnDoserInjectorPresets->OnClick = [this](TObject* Sender) { btnDoserInjectorPresetsClick(Sender); };

@@ -355,6 +355,8 @@ void TFPumpCtrl::btnPumpStartClick(TObject*)
         HlProvider.PeristalticPumpMoveCCW(steps);
     // A refused move leaves the pump standing and START offered.
     if (!move.Send()) return;
+    // The pump runs with the values as the fields show them: their marks are past.
+    ClearChangedEntries(this);
     ShowPumpRunning(true);
 }
 
@@ -394,12 +396,15 @@ void TFPumpCtrl::sldrPumpSpeedChanged(TObject*) { HlProvider.SetPeristalticPumpS
 
 void TFPumpCtrl::edPumpSpeedEnterValue(TObject*)
 {
-    // The field shows the speed of the code sent, as the slider does.
+    // The field shows the speed of the code sent, as the slider does, and tells a typed
+    // speed the pump does not run.
     TPeristalticPump& pump = CalibrateParam.perilstaticPump;
+    const std::string typed = edPumpSpeed->GetText();
     const std::int32_t code = HeldSpeedCode(pump, edPumpSpeed->GetValueFloat());
     HlProvider.SetPeristalticPumpSpeed(code);
     sldrPumpSpeed->SetPos(code);
     edPumpSpeed->InitFloat(pump.CodeToSpeed(code));
+    TellRunSpeed(edPumpSpeed, typed, pump);
 }
 
 // ---- Doser handlers: the layer-by-layer window carries them out -------------------------
@@ -440,7 +445,11 @@ void TFPumpCtrl::trbDoserSpeedChanged(TObject*)
 void TFPumpCtrl::edDoserSpeedEnterValue(TObject*)
 {
     if (Syncing || !FManualCtrl2) return;
+    // The layer-by-layer window sends the speed; this field then shows the doser's speed
+    // as that window does, and tells a typed speed the doser does not run.
+    const std::string typed = edDoserSpeed->GetText();
     FManualCtrl2->edDoserSpeed->SetValueFloat(edDoserSpeed->GetValueFloat());
+    TellRunSpeed(edDoserSpeed, typed, CalibrateParam.doser);
 }
 
 void TFPumpCtrl::SetDoserMoveButtonsEnabled(bool Enabled)

@@ -7,6 +7,7 @@
 
 #include "platform/ui/ControlBuilder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EntryMark.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Timers.h"
@@ -422,7 +423,11 @@ void TProcessWindow::AbandonRun()
 
 bool TProcessWindow::SendStart(TRunStart& Start)
 {
-    if (Start.Send()) return true;
+    if (Start.Send()) {
+        // The run took the values as the fields show them: what their marks told is past.
+        ClearChangedEntries(this);
+        return true;
+    }
     CloseTable();
     // Nothing was recorded and nothing of the run is kept: the set's reserved file goes
     // with it, and the keeper has no file to write it to.

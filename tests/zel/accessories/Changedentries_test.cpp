@@ -1,14 +1,26 @@
 // A value the program changes as the operator leaves a field is told where the operator
-// sees it: every kind of field (typed edit, spin edit, table cell) of the windows below
-// keeps a mark beside it, seconds later and without hovering, until the operator enters the
-// field again: its range when the range moved the value, what was typed and what runs when
-// the drive's steps moved it. The operator's keys go to the real widgets.
+// sees it: every kind of field (typed edit, spin edit, table cell) of the windows below,
+// docked and floating on a screen of 1024 x 768, keeps a mark beside it, seconds later and
+// without hovering, until the operator enters the field again or a run starts with it: its
+// range when the range moved the value, what was typed and what runs when the drive's
+// steps moved it. The mark lies over no other control of its window and inside what the
+// operator sees of it; where there is no such room, the field's tool tip tells it. A
+// window widened for a mark stays inside the work area and goes back to its width. The
+// operator's keys go to the real widgets.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
+#include <QLabel>
 #include <QWidget>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +47,23 @@
 #include "zel/manual/Upumpcontrol.h"
 
 namespace {
+
+// The screen of these tests is 1024 x 768, as the smallest the program is used on: set up
+// before the application object is made.
+const bool Screen1024x768 = [] {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("zel-screen-1024x768-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(file) << R"({ "screens": [ { "name": "main", "x": 0, "y": 0, "width": 1024, "height": 768,)"
+                           R"( "logicalDpi": 96, "logicalWidth": 1024, "logicalHeight": 768 } ] })";
+    static const std::string platform = "offscreen:configfile=" + file.string();
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    static const std::filesystem::path remove = file;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove(remove, ignored);
+    });
+    return true;
+}();
 
 // A window with a typed table of one column of numbers from 0 to 10 (one decimal): no
 // window of the program binds a clamped table column, but every table of the component
@@ -102,11 +131,15 @@ const TMarkCase Cases[] = {
     {&Manual, "edDipSpeed", "500"},
     {&Manual, "edTrBar1Speed", "999"},
     {&Manual, "edDipSpeed", "0.01"},
+    {&Manual, "edTrBar1Speed", "10", "barrier 1 runs in steps here"},
     {&Manual2, "edDoserSpeed", "99999"},
     {&Manual2, "edRotBarrierSpeed", "99999"},
     {&Manual2, "edTapeSpeed", "99999"},
+    {&Manual2, "edTapeSpeed", "500", "the tape runs in steps here"},
+    {&Manual2, "edDoserSpeed", "7.3", "the doser runs in steps here"},
     {&Pump, "edPumpSpeed", "9999"},
     {&Pump, "edPumpSpeed", "0.001"},
+    {&Pump, "edPumpSpeed", "10", "the pump runs in steps here"},
     {&Roll, "edSpeedFeedback", "1000"},
     {&Roll, "edPressure", "999"},
     {&Roll, "edSpeed", "0.0001"},
@@ -123,6 +156,11 @@ const TMarkCase Cases[] = {
     {&Tdar, "edTapeSpeed", "99999"},
     {&Tdar, "edTapeSpeed", "55", "the tape runs in steps here"},
 };
+
+// The settings sections of the windows that dock.
+const char* const DockingSections[] = {"IsothermControl",    "DepositionControl", "FilmPreparationControl",
+                                       "TapeDepositionCtrl", "TDARCtrl",          "RollDepositionCtrl",
+                                       "ManualControl",      "ManualControl2",    "PumpControl"};
 
 // A number as the operator types it where the decimal separator is the locale's.
 std::string Local(const std::string& Number)
@@ -153,17 +191,43 @@ void LetTimersRun(int Milliseconds)
     }
 }
 
-class ChangedEntries : public TAccessoryFixture {
+// What the operator sees of a widget, on the screen: as far as every container around it
+// shows it, and the work area holds its window.
+QRect SeenRect(const QWidget* Widget)
+{
+    QRect seen = GlobalRect(Widget);
+    for (const QWidget* level = Widget->parentWidget(); level; level = level->parentWidget()) {
+        seen &= GlobalRect(level);
+        if (level->isWindow()) break;
+    }
+    return seen & QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+std::string RectText(const QRect& Rect)
+{
+    return std::to_string(Rect.x()) + "," + std::to_string(Rect.y()) + " " + std::to_string(Rect.width()) + "x" +
+           std::to_string(Rect.height());
+}
+
+// Whether the drawn mark lies inside its field's group (not across the group's frame).
+bool Field_InGroup(TWinControl* Field, const QWidget* Drawn)
+{
+    QWidget* group = Field->Widget()->parentWidget();
+    return group != Field->Widget()->window() && GlobalRect(group).contains(GlobalRect(Drawn));
+}
+
+// The windows docked (true) or floating (false), as the operator may keep them.
+class ChangedEntries : public TAccessoryFixture, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
         TAccessoryFixture::SetUp();
         // The demonstration trough: its drives run speed codes of whole steps a second, so
         // a typed speed falls between two the drive runs.
-        // Film preparation and the tape deposition and rinse float, as the operator may
-        // keep them: a floating window makes room for a mark beside its field.
-        StartAccessories(TEmulatorProgramFixture::DemoTroughSettings() +
-                         "[FilmPreparationControl]\nDocked=0\n[TDARCtrl]\nDocked=0\n");
+        std::string docking;
+        for (const char* section : DockingSections)
+            docking += "[" + std::string(section) + "]\nDocked=" + (GetParam() ? "1" : "0") + "\n";
+        StartAccessories(TEmulatorProgramFixture::DemoTroughSettings() + docking);
     }
     TForm* WindowOf(const TMarkWindow* Window)
     {
@@ -171,6 +235,8 @@ protected:
             if (window == Window) return form;
         if (!Main->Widget()->isVisible()) {
             Main->Show();
+            const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+            Main->SetBounds(work.x(), work.y(), work.width(), work.height());
             Application->ProcessMessages();
         }
         TForm* form = Window->Open();
@@ -273,10 +339,82 @@ protected:
         EXPECT_TRUE(TryStrToFloat(Trim(Text), value)) << Text;
         return value;
     }
+    // The field's mark where the operator sees it: drawn whole in sight, over no other
+    // control of the window (nor of the dock page beside a docked one) and no other mark,
+    // touching its field or inside the field's group; or, where there is no such room, in
+    // the field's tool tip.
+    static void ExpectMarkHidesNothing(TForm* Window, TWinControl* Field, const std::string& Mark)
+    {
+        QWidget* drawn = EntryMarkWidget(Field);
+        if (!drawn) {
+            EXPECT_EQ(Field->GetHint(), Mark) << "a mark neither drawn nor in the tool tip";
+            return;
+        }
+        const QRect at = GlobalRect(drawn);
+        const QRect fieldAt = GlobalRect(Field->Widget());
+        ASSERT_TRUE(drawn->isVisible());
+        EXPECT_EQ(SeenRect(drawn), at) << "the mark " << RectText(at) << " is cut to " << RectText(SeenRect(drawn));
+        QWidget* group = Field->Widget()->parentWidget();
+        const bool touches = at.adjusted(-3, -3, 3, 3).intersects(fieldAt);
+        const bool inGroup = group != Window->Widget() && GlobalRect(group).contains(at);
+        if (!dynamic_cast<KVC::TKvTable*>(Field)) {
+            EXPECT_FALSE(at.intersects(fieldAt)) << "the mark hides its field";
+        }
+        // Where no room by the field is free, a line of the window's text below all it
+        // shows names the field by its caption.
+        const std::string text = static_cast<QLabel*>(drawn)->text().toStdString();
+        if (text != Mark) {
+            EXPECT_TRUE(text.size() > Mark.size() + 2 && text.substr(text.size() - Mark.size() - 2) == ": " + Mark)
+                << text;
+            for (QWidget* other : Window->Widget()->findChildren<QWidget*>()) {
+                if (TControl::FromWidget(other) && other->isVisible() && !other->isAncestorOf(drawn)) {
+                    EXPECT_LE(GlobalRect(other).bottom(), at.top()) << "the line is not below all the window shows";
+                }
+            }
+        } else {
+            EXPECT_TRUE(touches || inGroup) << "mark at " << RectText(at) << " field at " << RectText(fieldAt) << " in "
+                                            << drawn->parentWidget()->metaObject()->className() << " "
+                                            << RectText(GlobalRect(drawn->parentWidget())) << " group "
+                                            << RectText(GlobalRect(group)) << " \"" << text << "\"";
+        }
+        EXPECT_GE(drawn->width(), std::min(drawn->sizeHint().width(), 220));
+        QWidget* area = Window->Floating() ? Window->Widget() : Window->Widget()->parentWidget();
+        for (QWidget* other : area->findChildren<QWidget*>()) {
+            if (other == drawn || other == Field->Widget() || !other->isVisible() ||
+                other->isAncestorOf(Field->Widget()) || Field->Widget()->isAncestorOf(other))
+                continue;
+            const bool control = TControl::FromWidget(other) != nullptr;
+            const bool otherMark = other->objectName() == drawn->objectName();
+            if ((control || otherMark) && GlobalRect(other).intersects(at))
+                ADD_FAILURE() << "the mark " << RectText(at) << " lies over "
+                              << (control ? TControl::FromWidget(other)->Name : std::string("a mark")) << " "
+                              << RectText(GlobalRect(other));
+        }
+    }
+    // The window's frame, inside the work area.
+    static void ExpectInWorkArea(TForm* Window)
+    {
+        if (!Window->Floating()) return;
+        const QRect frame = Window->Widget()->window()->frameGeometry();
+        const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(work.contains(frame)) << "window " << RectText(frame) << " work area " << RectText(work);
+    }
+    // Types Typed into the field and leaves it.
+    void TypeAndLeave(TForm* Window, TWinControl* Field, const std::string& Typed)
+    {
+        Enter(Window, Field);
+        TypeOver(Field, Typed);
+        Leave(Window, Field);
+    }
     std::vector<std::pair<const TMarkWindow*, TForm*>> FOpen;
 };
 
-TEST_F(ChangedEntries, AFieldThatChangesATypedValueShowsItsRangeUntilEnteredAgain)
+INSTANTIATE_TEST_SUITE_P(DockedAndFloating, ChangedEntries, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& Info) {
+                             return std::string(Info.param ? "Docked" : "Floating");
+                         });
+
+TEST_P(ChangedEntries, AFieldThatChangesATypedValueShowsWhyUntilEnteredAgainAndHidesNothing)
 {
     // Rounds of cases, no field twice in a round: each round's marks are looked at together,
     // after the seconds the operator takes to look.
@@ -296,32 +434,25 @@ TEST_F(ChangedEntries, AFieldThatChangesATypedValueShowsItsRangeUntilEnteredAgai
         round->push_back(&c);
     }
     for (const auto& round : rounds) {
+        std::vector<std::pair<const TMarkWindow*, int>> widths;
         for (const TMarkCase* c : round) {
             SCOPED_TRACE(std::string(c->Window->Name) + " " + c->Field + " " + c->Typed);
             TForm* window = WindowOf(c->Window);
             TWinControl* field = FieldOf(window, c->Field);
             ASSERT_NE(field, nullptr);
+            bool known = false;
+            for (const auto& [seen, width] : widths) known = known || seen == c->Window;
+            if (!known) widths.push_back({c->Window, window->Widget()->width()});
             Enter(window, field);
             EXPECT_EQ(ShownEntryMark(field), "");
             TypeOver(field, Local(c->Typed));
             Leave(window, field);
         }
-        LetTimersRun(3000);
-        // Marks of one window lie apart.
-        for (size_t i = 0; i < round.size(); ++i)
-            for (size_t j = i + 1; j < round.size(); ++j) {
-                if (round[i]->Window != round[j]->Window) continue;
-                TForm* window = WindowOf(round[i]->Window);
-                QWidget* a = EntryMarkWidget(FieldOf(window, round[i]->Field));
-                QWidget* b = EntryMarkWidget(FieldOf(window, round[j]->Field));
-                if (!a || !b) continue;
-                EXPECT_FALSE(QRect(a->mapToGlobal(QPoint(0, 0)), a->size())
-                                 .intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
-                    << round[i]->Field << " and " << round[j]->Field;
-            }
+        LetTimersRun(1500);
         for (size_t i = 0; i < round.size(); ++i) {
             const TMarkCase* c = round[i];
-            SCOPED_TRACE(std::string(c->Window->Name) + " " + c->Field + " " + c->Typed);
+            SCOPED_TRACE(std::string(c->Window->Name) + " " + c->Field + " " + c->Typed +
+                         (GetParam() ? " docked" : " floating"));
             TForm* window = WindowOf(c->Window);
             TWinControl* field = FieldOf(window, c->Field);
             BringForward(window);
@@ -331,7 +462,7 @@ TEST_F(ChangedEntries, AFieldThatChangesATypedValueShowsItsRangeUntilEnteredAgai
             if (c->Steps) {
                 // What was typed, at the field's decimals, what runs, and why.
                 EXPECT_EQ(mark, Local(FloatToStrF(ValueOf(Local(c->Typed)), ffFixed, 18, DecimalsOfField(field))) +
-                                    " runs as " + shown + ": " + c->Steps);
+                                    " runs as " + Trim(shown) + ": " + c->Steps);
             } else {
                 // The range the field holds, at the decimals it shows, with the value it
                 // now shows within it.
@@ -349,60 +480,116 @@ TEST_F(ChangedEntries, AFieldThatChangesATypedValueShowsItsRangeUntilEnteredAgai
                 EXPECT_GE(value, ValueOf(low) - step / 2) << mark << " beside " << shown;
                 EXPECT_LE(value, ValueOf(high) + step / 2) << mark << " beside " << shown;
             }
-            // By its own field: touching it or inside its group; whole inside its window;
-            // over no control but the field's own containers, and over no other mark.
+            ExpectMarkHidesNothing(window, field, mark);
+            ExpectInWorkArea(window);
+            // In a floating window, inside its group a drawn mark hides no text of the window.
             QWidget* drawn = EntryMarkWidget(field);
-            ASSERT_NE(drawn, nullptr);
-            window->Widget()->grab().save(QString("/tmp/h59b-%1-%2.png").arg(c->Window->Name).arg(c->Field));
-            const QRect at = GlobalRect(drawn);
-            const QRect fieldAt = GlobalRect(field->Widget());
-            QWidget* group = field->Widget()->parentWidget();
-            const bool touches = at.adjusted(-3, -3, 3, 3).intersects(fieldAt);
-            const bool inGroup = group != window->Widget() && GlobalRect(group).contains(at);
-            // A table's cell mark lies in the table, beside its cell.
-            if (!dynamic_cast<KVC::TKvTable*>(field)) {
-                EXPECT_FALSE(at.intersects(fieldAt)) << "the mark hides its field";
-            }
-            EXPECT_TRUE(touches || inGroup)
-                << "mark at " << at.x() << "," << at.y() << " field at " << fieldAt.x() << "," << fieldAt.y();
-            // A docked window's room is its dock page.
-            QWidget* area = window->Floating() ? window->Widget() : window->Widget()->parentWidget();
-            EXPECT_TRUE(GlobalRect(area).contains(at))
-                << "mark " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " area "
-                << GlobalRect(area).x() << "," << GlobalRect(area).y() << " " << GlobalRect(area).width() << "x"
-                << GlobalRect(area).height() << (window->Floating() ? " floating" : " docked");
-            EXPECT_GE(drawn->width(), std::min(drawn->sizeHint().width(), 220));
-            for (QWidget* other : area->findChildren<QWidget*>()) {
-                if (other == drawn || other == field->Widget() || !other->isVisible() ||
-                    other->isAncestorOf(field->Widget()) || field->Widget()->isAncestorOf(other))
-                    continue;
-                const bool control = TControl::FromWidget(other) != nullptr;
-                const bool otherMark = other->objectName() == drawn->objectName();
-                // A docked window keeps the width of its dock page: where it has no free room
-                // by the field, the mark may lie over a neighbour, never over another mark.
-                if ((otherMark || (control && window->Floating())) && GlobalRect(other).intersects(at))
-                    ADD_FAILURE() << "the mark lies over " << other->metaObject()->className() << " "
-                                  << (control ? TControl::FromWidget(other)->Name : std::string("a mark"));
-            }
-            // In a floating window, inside its group it hides no text of the window (beside
-            // its field it may cross the frame of the field's own group, as checked above).
+            const bool inGroup = drawn && Field_InGroup(field, drawn);
             if (inGroup && window->Floating()) {
                 const std::vector<std::string> clipped = ClippedTexts(window);
                 drawn->hide();
                 EXPECT_EQ(clipped, ClippedTexts(window));
                 drawn->show();
             }
-
-            // Entered again, the mark is gone; the value it shows, typed again, is kept
-            // and leaves no mark.
+            window->Widget()->grab().save(QString("/tmp/marks-%1-%2-%3.png")
+                                              .arg(c->Window->Name)
+                                              .arg(c->Field)
+                                              .arg(GetParam() ? "docked" : "floating"));
+        }
+        for (size_t i = 0; i < round.size(); ++i) {
+            const TMarkCase* c = round[i];
+            SCOPED_TRACE(std::string(c->Window->Name) + " " + c->Field + " " + c->Typed);
+            TForm* window = WindowOf(c->Window);
+            TWinControl* field = FieldOf(window, c->Field);
+            const std::string shown = Shown(field);
+            // Entered again, the mark is gone, from the tool tip too; the value it shows,
+            // typed again, is kept and leaves no mark.
             Enter(window, field);
             EXPECT_EQ(ShownEntryMark(field), "");
+            EXPECT_EQ(EntryMarkWidget(field), nullptr);
             TypeOver(field, shown);
             Leave(window, field);
             EXPECT_EQ(Shown(field), shown);
             EXPECT_EQ(ShownEntryMark(field), "");
         }
+        // Every window of the round is no wider than before its marks (bringing a window
+        // forward may fit it narrower to its texts).
+        for (const auto& [seen, width] : widths) {
+            BringForward(WindowOf(seen));
+            EXPECT_LE(WindowOf(seen)->Widget()->width(), width) << seen->Name;
+        }
     }
+}
+
+// A floating window at the work area's right edge widens for a mark into the work area,
+// not past it, and goes back to its width when the mark goes.
+TEST_P(ChangedEntries, AWindowWidenedForAMarkStaysInTheWorkAreaAndGoesBack)
+{
+    if (GetParam()) GTEST_SKIP() << "a docked window keeps its dock page's width";
+    TForm* window = WindowOf(&Tape);
+    if (!window->Floating()) window->DragUndock(100, 100);
+    Application->ProcessMessages();
+    ASSERT_TRUE(window->Floating());
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const int width = window->GetWidth();
+    window->SetBounds(work.right() + 1 - width, window->GetTop(), width, window->GetHeight());
+    Application->ProcessMessages();
+    const int before = window->Widget()->width();
+    TWinControl* field = FieldOf(window, "edTapeSpeed");
+    ASSERT_NE(field, nullptr);
+    // Sound: a speed the tape runs needs no mark, and the window keeps its width.
+    TypeAndLeave(window, field, Shown(field));
+    EXPECT_EQ(ShownEntryMark(field), "");
+    EXPECT_EQ(window->Widget()->width(), before);
+
+    TypeAndLeave(window, field, Local("55"));
+    LetTimersRun(500);
+    const std::string mark = ShownEntryMark(field);
+    EXPECT_NE(mark, "");
+    ExpectMarkHidesNothing(window, field, mark);
+    ExpectInWorkArea(window);
+
+    Enter(window, field);
+    EXPECT_EQ(ShownEntryMark(field), "");
+    EXPECT_EQ(window->Widget()->width(), before);
+    ExpectInWorkArea(window);
+}
+
+// A mark explains the value a run will take: the run's start takes it away, in the process
+// windows (their shared start) and in film preparation (its own); a start refused before
+// anything went out leaves it.
+TEST_P(ChangedEntries, AMarkGoesWhenARunStartsWithItsValue)
+{
+    auto* isotherm = dynamic_cast<TFIsothermCtrl*>(WindowOf(&Isotherm));
+    ASSERT_NE(isotherm, nullptr);
+    // Stepwise compression with a step below the barrier's: the start is refused.
+    isotherm->CBCompressionMethod->SetItemIndex(1);
+    isotherm->IsothermParamChanged(nullptr);
+    isotherm->SEProcBarrierStep->SetValue(0.4);
+    isotherm->SEStep->SetValue(0.2);
+    TypeAndLeave(isotherm, isotherm->SERate, Local("10"));
+    ASSERT_NE(ShownEntryMark(isotherm->SERate), "");
+    isotherm->BBGo->Click();
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_EQ(Dialogs.Requests[0].Text, "Compression step should be bigger than barrier step");
+    EXPECT_NE(ShownEntryMark(isotherm->SERate), "");
+
+    isotherm->SEStep->SetValue(1.0);
+    isotherm->BBGo->Click();
+    ASSERT_NE(isotherm->DataSet, nullptr) << "the run did not start";
+    EXPECT_EQ(ShownEntryMark(isotherm->SERate), "");
+    EXPECT_EQ(EntryMarkWidget(isotherm->SERate), nullptr);
+    isotherm->BBStop->Click();
+    Application->ProcessMessages();
+
+    auto* film = dynamic_cast<TFFilmPreparation*>(WindowOf(&Film));
+    ASSERT_NE(film, nullptr);
+    TypeAndLeave(film, film->edOpenningBarrierSpeed, Local("10"));
+    ASSERT_NE(ShownEntryMark(film->edOpenningBarrierSpeed), "");
+    const size_t sent = Link()->Lines().size();
+    film->btnGo->Click();
+    ASSERT_GT(Link()->Lines().size(), sent) << "the run did not start";
+    EXPECT_EQ(ShownEntryMark(film->edOpenningBarrierSpeed), "");
 }
 
 }  // namespace
