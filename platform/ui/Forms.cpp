@@ -575,6 +575,14 @@ void TForm::KeepInSight(const std::vector<TControl*>& Row)
 
 bool TForm::KeptRowInStrip() const { return FImpl->KeptInStrip; }
 
+TSize TForm::RoomSize() const
+{
+    QWidget* w = Widget();
+    if (!w) return TSize{};
+    const int menu = FImpl->MenuBar ? FImpl->MenuBar->sizeHint().height() : 0;
+    return TSize{w->width(), std::max(0, w->height() - menu)};
+}
+
 int TForm::KeptRowHeight() const
 {
     const int base = FImpl->KeptInStrip ? KeptRowMargin : FImpl->KeptTop;
@@ -1397,7 +1405,8 @@ TForm* TScreen::ActiveForm() const
 }
 
 // ---------------------------------------------------------------------------------------
-// The window list: the child windows follow the menu's own items, the active one checked.
+// The window list: the child windows follow the menu's own items, the active one checked,
+// then the windows of their own.
 
 void TForm::SetWindowMenu(TMenuItem* Item)
 {
@@ -1411,10 +1420,11 @@ void TForm::SetWindowMenu(TMenuItem* Item)
                 menu->removeAction(action);
                 action->deleteLater();
             }
-        if (!form->FImpl->MdiArea) return;
         int number = 1;
         TForm* active = form->ActiveMDIChild();
-        for (QMdiSubWindow* sub : form->FImpl->MdiArea->subWindowList()) {
+        const QList<QMdiSubWindow*> children =
+            form->FImpl->MdiArea ? form->FImpl->MdiArea->subWindowList() : QList<QMdiSubWindow*>();
+        for (QMdiSubWindow* sub : children) {
             auto* child = dynamic_cast<TForm*>(TControl::FromWidget(sub->widget()));
             if (!child || !child->GetVisible()) continue;
             auto* action = new QAction(QString("&%1 %2").arg(number++).arg(ToQ(child->GetCaption())), menu);
@@ -1427,6 +1437,23 @@ void TForm::SetWindowMenu(TMenuItem* Item)
                 form->FImpl->MdiArea->setActiveSubWindow(target);
                 // A minimised window picked from the list comes back, not only its title.
                 if (auto* picked = dynamic_cast<TForm*>(TControl::FromWidget(target->widget()))) picked->BringBack();
+            });
+            menu->addAction(action);
+        }
+        // Then the windows of their own, so that every window that floats, minimised or
+        // covered, is one pick away.
+        for (TForm* other : AllForms()) {
+            QWidget* frame = other->FrameWidget();
+            if (other == form || !other->GetVisible() || other->Modal() || !other->Floating() || !frame ||
+                !frame->isWindow())
+                continue;
+            auto* action = new QAction(QString("&%1 %2").arg(number++).arg(ToQ(other->GetCaption())), menu);
+            action->setProperty("zelWindowList", true);
+            action->setCheckable(true);
+            action->setChecked(frame->isActiveWindow());
+            QPointer<QWidget> target(other->Widget());
+            QObject::connect(action, &QAction::triggered, [target, other] {
+                if (target) other->BringBack();
             });
             menu->addAction(action);
         }

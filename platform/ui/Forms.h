@@ -125,6 +125,9 @@ public:
     // Done before each show: the controls make room for their texts and values, the
     // window with them.
     void FitToTexts();
+    // The room the window shows its controls in: its inside less its menu bar, whatever
+    // its controls need (they scroll in a smaller room).
+    TSize RoomSize() const;
     // A row of the window's own controls that stays in sight however short the window
     // is: while the room the window has is shorter than its controls need, the row leaves
     // the scrolled view for a strip along the window's bottom (at the same left and

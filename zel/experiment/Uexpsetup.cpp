@@ -253,20 +253,46 @@ TFExpSetup::TFExpSetup(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::
     // A child of the main window's area, except for the layer-by-layer device, where it
     // is a window of its own.
     if (DeviceType != dtLbl) SetFormStyle(fsMDIChild);
+    // The pages follow the window's size a moment after it changes: the window's size
+    // tells the room, the pages what of it their frame takes.
     OnResize = [this](TObject*) { FitPagesToRoom(); };
+    for (TTabSheet* Page : {tsDataSheets, tsDescription})
+        Page->OnResize = [this, Page](TObject*) {
+            // A page that has just taken its size tells what the page control's tabs and
+            // frame take of it.
+            FPageFrame =
+                TSize{PageControl->GetWidth() - Page->ClientWidth(), PageControl->GetHeight() - Page->ClientHeight()};
+            FitPagesToRoom();
+        };
 }
 
 void TFExpSetup::FitPagesToRoom()
 {
-    if (Loading() || !tsDataSheets->Widget()) return;
+    if (Loading() || FPageFrame.cx <= 0 || FPageFrame.cy <= 0) return;
+    // A size the window takes while the pages are being fitted is fitted right after.
+    if (FFittingPages) {
+        FFitAgain = true;
+        return;
+    }
+    FFittingPages = true;
+    for (int Round = 0; Round < 4; ++Round) {
+        FFitAgain = false;
+        FitPagesOnce();
+        if (!FFitAgain) break;
+    }
+    FFittingPages = false;
+}
+
+void TFExpSetup::FitPagesOnce()
+{
     // What each page gets beyond the room its controls were laid out for: the grids take
     // it, and what stands right of or below them moves with their edges. The room is the
     // window's inside less the page control's tabs and frame; what the controls need is
     // their far edges less what they were given before, so a smaller window takes the
     // room back, down to the laid-out size, below which the window scrolls.
     constexpr int Margin = 4;
-    const int frameW = PageControl->GetWidth() - tsDataSheets->ClientWidth();
-    const int frameH = PageControl->GetHeight() - tsDataSheets->ClientHeight();
+    const int frameW = FPageFrame.cx, frameH = FPageFrame.cy;
+    const TSize Room = RoomSize();
     // Which part of the extra height a control moves or grows by: none, the upper half, the
     // lower half or all of it; of the extra width, none or all.
     enum { None = 0, Upper = 1, Lower = 2, All = 3 };
@@ -286,8 +312,8 @@ void TFExpSetup::FitPagesToRoom()
             right = std::max(right, c->GetLeft() + c->GetWidth());
             bottom = std::max(bottom, c->GetTop() + c->GetHeight());
         }
-        const TSize extra{std::max(0, ClientWidth() - frameW - Margin - (right - Given.cx)),
-                          std::max(0, ClientHeight() - frameH - Margin - (bottom - Given.cy))};
+        const TSize extra{std::max(0, Room.cx - frameW - Margin - (right - Given.cx)),
+                          std::max(0, Room.cy - frameH - Margin - (bottom - Given.cy))};
         if (extra.cx == Given.cx && extra.cy == Given.cy) return;
         for (const TGrowth& g : Growths) {
             const int dx = g.MoveX * (extra.cx - Given.cx), dw = g.GrowW * (extra.cx - Given.cx);

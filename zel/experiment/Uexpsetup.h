@@ -181,6 +181,9 @@ private:
     // operator enlarged or maximised it); the extra room each page has been given.
     void FitPagesToRoom();
     TSize FDataSheetsGiven{0, 0}, FDescriptionGiven{0, 0};
+    void FitPagesOnce();
+    bool FFittingPages = false, FFitAgain = false;
+    TSize FPageFrame{0, 0};  // what the page control's tabs and frame take of its size
     void BuildRegisterControls();
     void BuildCreateGraphControls();
     void EnableCreateGraph(bool Enabled);

@@ -57,7 +57,7 @@ std::string KindName(const TWindowPattern& Pattern)
 }
 
 // The ways back to a window: the visible View entry and tool button of its view action,
-// and its entry in the list of child windows.
+// and its entry in the Window menu's list of windows.
 TMenuItem* ViewEntry(TToolWindowKind Kind)
 {
     TAction* action = FMain->ViewAction(Kind);
@@ -81,7 +81,7 @@ TToolButton* ToolButton(TToolWindowKind Kind)
     return nullptr;
 }
 
-// The list entry of the child window, as the Window menu offers it when it opens.
+// The window's entry in the list of windows, as the Window menu offers it when it opens.
 QAction* WindowListEntry(TForm* Form)
 {
     TMenuItem* menu = FMain->miWindow;
@@ -146,7 +146,7 @@ TEST_P(TEveryWayBack, AMinimisedWindowComesBackNormalByEachWayAndLiesUncovered)
              }},
             {"the Window menu",
              [&] {
-                 QAction* entry = child ? WindowListEntry(window) : nullptr;
+                 QAction* entry = WindowListEntry(window);
                  if (entry) entry->trigger();
                  return entry != nullptr;
              }},
@@ -166,7 +166,9 @@ TEST_P(TEveryWayBack, AMinimisedWindowComesBackNormalByEachWayAndLiesUncovered)
                 for (int i = 0; i < Screen->FormCount(); ++i) {
                     TForm* other = Screen->Forms(i);
                     QWidget* otherFrame = OuterFrame(other);
-                    if (other == FMain || other == window || !other->GetVisible() || !otherFrame->isWindow()) continue;
+                    if (other == FMain || other == window || !other->GetVisible() || !other->Floating() ||
+                        !otherFrame->isWindow())
+                        continue;
                     if (otherFrame->frameGeometry().intersects(at))
                         faults.push_back("minimised at " + RectText(at) + " lies under " + other->GetCaption() +
                                          " at " + RectText(otherFrame->frameGeometry()));
@@ -181,11 +183,8 @@ TEST_P(TEveryWayBack, AMinimisedWindowComesBackNormalByEachWayAndLiesUncovered)
     });
     RunProgram();
     Application->CancelShutdown();
-    // Every window the operator can open has at least one way back; the status window and
-    // the dipper position window come back by themselves.
-    if (*pattern.ViewAction) {
-        EXPECT_GT(ways, 0) << KindName(pattern);
-    }
+    // Every window has a way back: at least its entry in the Window menu's list.
+    EXPECT_GT(ways, 0) << KindName(pattern);
     for (const std::string& fault : faults) ADD_FAILURE() << KindName(pattern) << ": " << fault;
 }
 
@@ -346,7 +345,7 @@ TEST_F(TSmallScreen, StatusBarShowsEveryReadingWholeDuringARun)
         lines.Add("Cycle: 12");
         lines.Add("Time: 01:23:45");
         FMain->SetProcessList(&lines);
-        FMain->UpdateStatus();
+        FMain->UpdateProcessTimerTimer(nullptr);
         for (int i = 0; i < 7; ++i) bar->Panels(panels[i])->SetText(readings[i]);
         bar->Panels(0)->SetText("Connected");
         Application->ProcessMessages();
