@@ -319,17 +319,44 @@ void TStatusBar::Resize()
 
 void TStatusBar::LayoutPanels()
 {
-    int x = 0;
-    const int h = GetHeight();
+    if (FLaying) return;
+    FLaying = true;
+    if (FRowHeight <= 0 || FRows == 1) FRowHeight = std::max(1, GetHeight());
+    const int barWidth = GetWidth();
+    // What each panel asks for, and the least it can show its text in.
+    std::vector<int> wanted, least;
+    int total = 0;
+    for (const auto& panel : FPanels) {
+        const int text = LabelTextSize(static_cast<QLabel*>(panel->FLabel)).width() + 4;
+        least.push_back(text);
+        wanted.push_back(std::max(panel->FWidth, text));
+        total += wanted.back();
+    }
+    // Short of room, every panel narrows to its text before any of them moves down.
+    const std::vector<int>& widths = total > barWidth ? least : wanted;
+    int x = 0, row = 0;
+    std::vector<int> rowOf(FPanels.size());
+    for (size_t i = 0; i < FPanels.size(); ++i) {
+        if (x > 0 && x + widths[i] > barWidth) {
+            ++row;
+            x = 0;
+        }
+        rowOf[i] = row;
+        x += widths[i];
+    }
+    x = 0;
     for (size_t i = 0; i < FPanels.size(); ++i) {
         auto* label = static_cast<QLabel*>(FPanels[i]->FLabel);
-        // The last panel takes what is left of the bar.
-        // A panel is never narrower than its reading.
-        const int shown = std::max(FPanels[i]->FWidth, LabelTextSize(label).width() + 4);
-        const int w = i + 1 == FPanels.size() ? std::max(shown, GetWidth() - x) : shown;
-        label->setGeometry(x, 0, w, h);
-        x += shown;
+        if (i > 0 && rowOf[i] != rowOf[i - 1]) x = 0;
+        // The last panel of a row takes what is left of it.
+        const bool lastOfRow = i + 1 == FPanels.size() || rowOf[i + 1] != rowOf[i];
+        const int w = lastOfRow ? std::max(widths[i], barWidth - x) : widths[i];
+        label->setGeometry(x, rowOf[i] * FRowHeight, w, FRowHeight);
+        x += widths[i];
     }
+    FRows = FPanels.empty() ? 1 : rowOf.back() + 1;
+    FLaying = false;
+    if (GetHeight() != FRows * FRowHeight) SetHeight(FRows * FRowHeight);
 }
 
 void TStatusPanel::SetText(const std::string& Value)
@@ -372,7 +399,10 @@ void TTabSheet::ApplyCaption()
 {
     auto* tabs = static_cast<QTabWidget*>(FPageControl->Widget());
     const int index = tabs->indexOf(Widget());
-    if (index >= 0) tabs->setTabText(index, ToQ(GetCaption()));
+    if (index >= 0) {
+        tabs->setTabText(index, ToQ(GetCaption()));
+        tabs->setTabToolTip(index, ToQ(GetCaption()));
+    }
 }
 
 void TTabSheet::Resize()
@@ -443,6 +473,10 @@ TPageControl::TPageControl(TComponent* Owner) : TWinControl(Owner), FImpl(std::m
 {
     auto* tabs = new QTabWidget();
     tabs->resize(200, 200);
+    // Every tab stays on its bar: tabs longer together than the bar give up the ends of
+    // their captions (each whole in its tip) before the bar scrolls.
+    tabs->setElideMode(Qt::ElideRight);
+    tabs->setUsesScrollButtons(true);
     QObject::connect(tabs, &QTabWidget::currentChanged, [this](int) {
         if (OnChange) OnChange(this);
     });
@@ -467,7 +501,9 @@ QWidget* TPageControl::ClientWidget() const { return Widget(); }
 void TPageControl::AddSheet(TTabSheet* Sheet)
 {
     FPages.push_back(Sheet);
-    static_cast<QTabWidget*>(Widget())->addTab(Sheet->Widget(), ToQ(Sheet->GetCaption()));
+    auto* tabs = static_cast<QTabWidget*>(Widget());
+    const int index = tabs->addTab(Sheet->Widget(), ToQ(Sheet->GetCaption()));
+    tabs->setTabToolTip(index, ToQ(Sheet->GetCaption()));
 }
 
 void TPageControl::RemoveSheet(TTabSheet* Sheet)

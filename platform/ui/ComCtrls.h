@@ -117,14 +117,23 @@ public:
     int PanelCount() const { return static_cast<int>(FPanels.size()); }
     TStatusPanel* Panels(int Index) const { return FPanels.at(static_cast<size_t>(Index)).get(); }
     TStatusPanel* AddPanel(const std::string& Text, int Width);
+    // The rows the panels take: one while they fit the bar's width, more when the texts
+    // they show are together wider than the bar.
+    int RowCount() const { return FRows; }
 
 protected:
     void Resize() override;
 
 private:
     friend class TStatusPanel;
+    // Every panel shows its whole text: a panel keeps its width while the row has room,
+    // narrows to its text when the panels are together wider than the bar, and a panel
+    // that still finds no room starts a further row (the bar grows by a row).
     void LayoutPanels();
     std::vector<std::unique_ptr<TStatusPanel>> FPanels;
+    int FRows = 1;
+    int FRowHeight = 0;  // the bar's height while it has one row
+    bool FLaying = false;
 };
 
 class TPageControl;

@@ -171,13 +171,7 @@ protected:
         Event->ignore();  // the form decides: hide, minimise or free
         (void)accept;
     }
-    void changeEvent(QEvent* Event) override
-    {
-        QMdiSubWindow::changeEvent(Event);
-        if (Event->type() == QEvent::WindowStateChange)
-            FForm->WindowStateChanged(static_cast<QWindowStateChangeEvent*>(Event)->oldState() &
-                                      (Qt::WindowMinimized | Qt::WindowMaximized));
-    }
+    void changeEvent(QEvent* Event) override;
     void moveEvent(QMoveEvent* Event) override
     {
         QMdiSubWindow::moveEvent(Event);
@@ -210,13 +204,23 @@ struct TForm::TImpl {
     bool Restoring = false;  // going back to the normal state
     QSize FloatingSize;      // the size before the form was last docked
     QSize HeldSize;          // the frame's size code gave a window the operator cannot resize
+    // The row kept in sight, the top it has in the controls' container, and the strip
+    // that holds it while the window is too short for it.
+    std::vector<TControl*> Kept;
+    int KeptTop = 0;
+    QWidget* KeptStrip = nullptr;
+    bool KeptInStrip = false;
 };
+
+// The margin above and below the kept row in its strip.
+constexpr int KeptRowMargin = 4;
 
 // How long a dragged window must rest before it counts as dropped.
 constexpr int DockDropDelayMs = 300;
 
 // The main window's child area as the other windows' placement reads it.
 struct TFormAccess {
+    static QWidget* Frame(const TForm* Form) { return Form->FrameWidget(); }
     // Where the main window's child area lies on the screen (between its menu and tool
     // bars, its status bar and its dock area); before the main window shows, where it will
     // lie once the main window opens over the work area under its title bar. None without
@@ -255,7 +259,8 @@ class TChildArea : public QMdiArea {
 public:
     using QMdiArea::QMdiArea;
 
-    // Fits every child window once the events of the moment are handled.
+    // Fits every child window once the events of the moment are handled (the area's own
+    // arrangement of the minimised ones among them).
     void QueueFit()
     {
         if (FFitQueued) return;
@@ -263,7 +268,46 @@ public:
         QTimer::singleShot(0, this, [this] {
             FFitQueued = false;
             for (QMdiSubWindow* frame : subWindowList()) TFormAccess::KeepChildInArea(frame);
+            PlaceMinimised();
         });
+    }
+
+    // The minimised child windows lie along the area's bottom, row above row, each where
+    // no window of its own covers it: the windows of their own (the status window kept in
+    // the corner, which stays on top, for one) lie above the child area, and a title under
+    // them could never be clicked.
+    void PlaceMinimised()
+    {
+        QWidget* view = viewport();
+        const QRect area = view->rect();
+        std::vector<QRect> taken;
+        for (TForm* other : AllForms()) {
+            QWidget* frame = TFormAccess::Frame(other);
+            if (other == MainForm() || !frame || !frame->isWindow() || !frame->isVisible() || frame->isMinimized())
+                continue;
+            const QRect outer = frame->frameGeometry();
+            taken.emplace_back(view->mapFromGlobal(outer.topLeft()), outer.size());
+        }
+        for (QMdiSubWindow* frame : subWindowList()) {
+            if (!frame->isVisible() || !frame->isMinimized()) continue;
+            const QSize size = frame->size();
+            std::optional<QPoint> free;
+            for (int y = area.bottom() + 1 - size.height(); y >= area.top() && !free; y -= size.height()) {
+                std::vector<int> lefts{area.left()};
+                for (const QRect& r : taken) lefts.push_back(r.right() + 1);
+                std::sort(lefts.begin(), lefts.end());
+                for (int x : lefts) {
+                    const QRect place(QPoint(x, y), size);
+                    if (x < area.left() || place.right() > area.right()) continue;
+                    if (std::none_of(taken.begin(), taken.end(), [&](const QRect& r) { return r.intersects(place); })) {
+                        free = place.topLeft();
+                        break;
+                    }
+                }
+            }
+            if (free && frame->pos() != *free) frame->move(*free);
+            taken.push_back(frame->geometry());
+        }
     }
 
 protected:
@@ -276,6 +320,17 @@ protected:
 private:
     bool FFitQueued = false;
 };
+
+void TChildFrame::changeEvent(QEvent* Event)
+{
+    QMdiSubWindow::changeEvent(Event);
+    if (Event->type() != QEvent::WindowStateChange) return;
+    FForm->WindowStateChanged(static_cast<QWindowStateChangeEvent*>(Event)->oldState() &
+                              (Qt::WindowMinimized | Qt::WindowMaximized));
+    // The area lays its minimised windows out its own way: they are placed clear of the
+    // windows above it once it has.
+    if (auto* area = dynamic_cast<TChildArea*>(mdiArea())) area->QueueFit();
+}
 
 void TChildFrame::resizeEvent(QResizeEvent* Event)
 {
@@ -431,6 +486,8 @@ QSize ContentNeed(TWinControl* Parent)
     for (int i = 0; i < Parent->ControlCount(); ++i) {
         TControl* control = Parent->Controls(i);
         if (!control->GetVisible() || dynamic_cast<TForm*>(control)) continue;
+        // A row kept in sight in its strip lies outside the scrolled container.
+        if (control->Widget() && control->Widget()->parentWidget() != Parent->ClientWidget()) continue;
         switch (control->GetAlign()) {
         case alNone:
             width = std::max(width, control->GetLeft() + control->GetWidth());
@@ -482,11 +539,92 @@ TRect TForm::AlignArea() const
         FImpl->MenuBar->setGeometry(0, 0, w->width(), h);
         top = h;
     }
-    const QSize room(w->width(), std::max(0, w->height() - top));
+    QSize room(w->width(), std::max(0, w->height() - top));
+    // The kept row goes to its strip when the controls with the row at its place need more
+    // height than the window has.
+    const bool strip = !FImpl->Kept.empty() && !Loading() && KeptRowNeed().height() > room.height();
+    const_cast<TForm*>(this)->PlaceKeptRow(strip);
+    if (strip) {
+        const int stripHeight = KeptRowHeight() + 2 * KeptRowMargin;
+        room.setHeight(std::max(0, room.height() - stripHeight));
+        FImpl->KeptStrip->setGeometry(0, top + room.height(), w->width(), stripHeight);
+    }
     FImpl->Scroller->setGeometry(0, top, room.width(), room.height());
     const QSize client = ClientSizeFor(const_cast<TForm*>(this), FImpl->Scroller, room);
     FImpl->Client->resize(client);
     return TRect{0, 0, client.width(), client.height()};
+}
+
+void TForm::KeepInSight(const std::vector<TControl*>& Row)
+{
+    PlaceKeptRow(false);
+    FImpl->Kept.clear();
+    int top = -1;
+    for (TControl* control : Row) {
+        if (!control || control->GetParent() != this) continue;
+        FImpl->Kept.push_back(control);
+        top = top < 0 ? control->GetTop() : std::min(top, control->GetTop());
+    }
+    FImpl->KeptTop = std::max(0, top);
+    if (!FImpl->KeptStrip && !FImpl->Kept.empty()) {
+        FImpl->KeptStrip = new QWidget(Widget());
+        FImpl->KeptStrip->hide();
+    }
+    AlignControls();
+}
+
+bool TForm::KeptRowInStrip() const { return FImpl->KeptInStrip; }
+
+TSize TForm::RoomSize() const
+{
+    QWidget* w = Widget();
+    if (!w) return TSize{};
+    const int menu = FImpl->MenuBar ? FImpl->MenuBar->sizeHint().height() : 0;
+    return TSize{w->width(), std::max(0, w->height() - menu)};
+}
+
+int TForm::KeptRowHeight() const
+{
+    const int base = FImpl->KeptInStrip ? KeptRowMargin : FImpl->KeptTop;
+    int bottom = 0;
+    for (TControl* control : FImpl->Kept) bottom = std::max(bottom, control->GetTop() - base + control->GetHeight());
+    return bottom;
+}
+
+QSize TForm::KeptRowNeed() const
+{
+    QSize need = ContentNeed(const_cast<TForm*>(this));
+    int right = 0;
+    for (TControl* control : FImpl->Kept) right = std::max(right, control->GetLeft() + control->GetWidth());
+    return need.expandedTo(QSize(right, FImpl->KeptTop + KeptRowHeight() + KeptRowMargin));
+}
+
+void TForm::PlaceKeptRow(bool InStrip)
+{
+    if (FImpl->Kept.empty() || InStrip == FImpl->KeptInStrip) {
+        if (FImpl->KeptStrip) FImpl->KeptStrip->setVisible(InStrip && !FImpl->Kept.empty());
+        return;
+    }
+    FImpl->KeptInStrip = InStrip;
+    QWidget* to = InStrip ? FImpl->KeptStrip : FImpl->Client;
+    // Moved in their stacking order, back to front, so the button in front stays in front.
+    std::vector<TControl*> row = FImpl->Kept;
+    QWidget* from = row.front()->Widget()->parentWidget();
+    const QObjectList order = from ? from->children() : QObjectList();
+    std::stable_sort(row.begin(), row.end(), [&order](TControl* A, TControl* B) {
+        return order.indexOf(A->Widget()) < order.indexOf(B->Widget());
+    });
+    for (TControl* control : row) {
+        QWidget* widget = control->Widget();
+        // The row keeps its lefts and sizes; only its height on the window changes.
+        const int offset = widget->y() - (InStrip ? FImpl->KeptTop : KeptRowMargin);
+        const QRect at(widget->x(), InStrip ? KeptRowMargin + offset : FImpl->KeptTop + offset, widget->width(),
+                       widget->height());
+        widget->setParent(to);
+        widget->setGeometry(at);
+        widget->setVisible(control->GetVisible());
+    }
+    FImpl->KeptStrip->setVisible(InStrip);
 }
 
 void TForm::AlignRemainder(const TRect& Area)
@@ -745,6 +883,12 @@ void TForm::Show()
     BringToFront();
 }
 
+void TForm::BringBack()
+{
+    if (GetWindowState() == wsMinimized) SetWindowState(wsNormal);
+    Show();
+}
+
 void TForm::DoShow()
 {
     if (OnShow) OnShow(this);
@@ -909,6 +1053,9 @@ void GrowContainers(TWinControl* Parent, int& Right, int& Bottom)
 void TForm::FitToTexts()
 {
     if (this == MainForm()) return;
+    // The texts are fitted with the kept row at its place among the others; the row goes
+    // back to its strip as the controls are aligned below when the window is too short.
+    PlaceKeptRow(false);
     const int wider = FitToText(this);
     if (wider > 0) SetBounds(GetLeft(), GetTop(), GetWidth() + wider, GetHeight());
     // Controls moved and grown inside: the scroller follows what they need now.
@@ -925,6 +1072,8 @@ void TForm::FitToControls()
     if (this == MainForm()) return;
     int right = 0, bottom = 0;
     GrowContainers(this, right, bottom);
+    // The kept row counts at its place in the window, also while it lies in its strip.
+    if (FImpl->KeptInStrip) bottom = std::max(bottom, FImpl->KeptTop + KeptRowHeight() + KeptRowMargin);
     // Against the room the window shows, not the container the scroller may have widened.
     const int menu = FImpl->MenuBar ? FImpl->MenuBar->sizeHint().height() : 0;
     const int wider = std::max(0, right - Widget()->width()),
@@ -1083,15 +1232,8 @@ void TForm::Tile()
 
 void TForm::ArrangeIcons()
 {
-    if (!FImpl->MdiArea) return;
-    const QRect area = FImpl->MdiArea->viewport()->rect();
-    int x = 0;
-    for (QMdiSubWindow* w : FImpl->MdiArea->subWindowList()) {
-        if (!w->isVisible() || !w->isMinimized()) continue;
-        const QSize size = w->size();
-        w->move(x, area.height() - size.height());
-        x += size.width();
-    }
+    // Along the bottom, clear of the windows above the area.
+    if (auto* area = dynamic_cast<TChildArea*>(FImpl->MdiArea.data())) area->PlaceMinimised();
 }
 
 TControl* TForm::ActiveControl() const
@@ -1263,7 +1405,8 @@ TForm* TScreen::ActiveForm() const
 }
 
 // ---------------------------------------------------------------------------------------
-// The window list: the child windows follow the menu's own items, the active one checked.
+// The window list: the child windows follow the menu's own items, the active one checked,
+// then the windows of their own.
 
 void TForm::SetWindowMenu(TMenuItem* Item)
 {
@@ -1277,10 +1420,11 @@ void TForm::SetWindowMenu(TMenuItem* Item)
                 menu->removeAction(action);
                 action->deleteLater();
             }
-        if (!form->FImpl->MdiArea) return;
         int number = 1;
         TForm* active = form->ActiveMDIChild();
-        for (QMdiSubWindow* sub : form->FImpl->MdiArea->subWindowList()) {
+        const QList<QMdiSubWindow*> children =
+            form->FImpl->MdiArea ? form->FImpl->MdiArea->subWindowList() : QList<QMdiSubWindow*>();
+        for (QMdiSubWindow* sub : children) {
             auto* child = dynamic_cast<TForm*>(TControl::FromWidget(sub->widget()));
             if (!child || !child->GetVisible()) continue;
             auto* action = new QAction(QString("&%1 %2").arg(number++).arg(ToQ(child->GetCaption())), menu);
@@ -1289,7 +1433,27 @@ void TForm::SetWindowMenu(TMenuItem* Item)
             action->setChecked(child == active);
             QPointer<QMdiSubWindow> target(sub);
             QObject::connect(action, &QAction::triggered, [target, form] {
-                if (target && form->FImpl->MdiArea) form->FImpl->MdiArea->setActiveSubWindow(target);
+                if (!target || !form->FImpl->MdiArea) return;
+                form->FImpl->MdiArea->setActiveSubWindow(target);
+                // A minimised window picked from the list comes back, not only its title.
+                if (auto* picked = dynamic_cast<TForm*>(TControl::FromWidget(target->widget()))) picked->BringBack();
+            });
+            menu->addAction(action);
+        }
+        // Then the windows of their own, so that every window that floats, minimised or
+        // covered, is one pick away.
+        for (TForm* other : AllForms()) {
+            QWidget* frame = other->FrameWidget();
+            if (other == form || !other->GetVisible() || other->Modal() || !other->Floating() || !frame ||
+                !frame->isWindow())
+                continue;
+            auto* action = new QAction(QString("&%1 %2").arg(number++).arg(ToQ(other->GetCaption())), menu);
+            action->setProperty("zelWindowList", true);
+            action->setCheckable(true);
+            action->setChecked(frame->isActiveWindow());
+            QPointer<QWidget> target(other->Widget());
+            QObject::connect(action, &QAction::triggered, [target, other] {
+                if (target) other->BringBack();
             });
             menu->addAction(action);
         }

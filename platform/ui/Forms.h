@@ -7,6 +7,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 
+class QSize;
 class TMainMenu;
 class TMenuItem;
 class TForm;
@@ -80,6 +81,10 @@ public:
     bool GetVisible() const override;
     void Show();
     void Hide() { SetVisible(false); }
+    // Brings the window back to the operator: shown, in its normal state when it was
+    // minimised (a maximised one stays maximised), and in front. Every view of a window
+    // (its menu entries, its tool button, the list of child windows) does this.
+    void BringBack();
     // Asks OnCloseQuery and OnClose and acts on the close action; the main form's close
     // ends the program.
     void Close();
@@ -120,6 +125,16 @@ public:
     // Done before each show: the controls make room for their texts and values, the
     // window with them.
     void FitToTexts();
+    // The room the window shows its controls in: its inside less its menu bar, whatever
+    // its controls need (they scroll in a smaller room).
+    TSize RoomSize() const;
+    // A row of the window's own controls that stays in sight however short the window
+    // is: while the room the window has is shorter than its controls need, the row leaves
+    // the scrolled view for a strip along the window's bottom (at the same left and
+    // size) and comes back to its place when the room is enough again.
+    void KeepInSight(const std::vector<TControl*>& Row);
+    // Whether the kept row lies in its strip now.
+    bool KeptRowInStrip() const;
     // Floats the form at the given screen position.
     void ManualFloat(int Left, int Top);
     // Operator docking, as the drag ends: runs the handlers and the site check.
@@ -200,6 +215,11 @@ private:
     // At a window's first show: widened and lengthened until the controls placed in it
     // (grown to their texts) fit inside.
     void FitToControls();
+    // The kept row: its height, what the controls need with the row at its place, and the
+    // row moved into its strip or back to its place.
+    int KeptRowHeight() const;
+    QSize KeptRowNeed() const;
+    void PlaceKeptRow(bool InStrip);
     // Enter (Cancel false) or Escape (Cancel true) that no control of the form took.
     bool DialogKey(bool Cancel);
     struct TImpl;

@@ -6,6 +6,7 @@
 #include "platform/ui/Menus.h"
 #include "zel/core/Notices.h"
 #include "zel/core/Mainservices.h"
+#include "zel/core/Windowroles.h"
 
 namespace {
 
@@ -436,6 +437,7 @@ void TToolWindow::FormCreate(TObject*)
     }
     PrepareWindow();
     ApplyLanguage();
+    KeepStartRowInSight();
     LoadSettings();
     // What the window holds once its settings are read is what the file holds from this
     // program; a window's own steps after its load count as read too.
@@ -444,6 +446,24 @@ void TToolWindow::FormCreate(TObject*)
 }
 
 void TToolWindow::FormDestroy(TObject*) { SaveSettings(); }
+
+void TToolWindow::KeepStartRowInSight()
+{
+    auto* process = dynamic_cast<IProcessWindow*>(this);
+    TControl* start = process ? process->StartButton() : nullptr;
+    if (!start || start->GetParent() != this) return;
+    // The row of START: Stop at its place and whatever else lies within its height.
+    constexpr int Slack = 4;
+    const int top = start->GetTop() - Slack, bottom = start->GetTop() + start->GetHeight() + Slack;
+    std::vector<TControl*> row;
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* control = Controls(i);
+        if (control->GetAlign() == alNone && control->GetTop() >= top &&
+            control->GetTop() + control->GetHeight() <= bottom)
+            row.push_back(control);
+    }
+    KeepInSight(row);
+}
 
 void TToolWindow::HandleNotice(THlNotifyCode Code, TNoticeHandler Handler)
 {

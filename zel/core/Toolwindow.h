@@ -171,6 +171,9 @@ private:
     void WriteValues(TIniFile& Ini);
     // The window docked: its placement keeps the normal place it had, then stops.
     void StopPlacement();
+    // A process window's START, with Stop at its place and the rest of its row, stays in
+    // sight however short the window or its dock page is.
+    void KeepStartRowInSight();
     TToolWindowKind FKind;
     TStoredKeys FStoredKeys;
 };

@@ -216,13 +216,8 @@ int ContentWidth(const TWinControl* Parent)
     return right + 8;
 }
 
-void BringForwardOrShow(TForm* Window)
-{
-    if (Window->GetVisible())
-        Window->BringToFront();
-    else
-        Window->Show();
-}
+// A view of a window: shown and in front, in its normal state when it was minimised.
+void BringForwardOrShow(TForm* Window) { Window->BringBack(); }
 
 }  // namespace
 
@@ -693,10 +688,7 @@ void TFMain::AViewExperimentalSetupExecute(TObject*)
 {
     TToolWindow* setup = TToolWindow::Find(TToolWindowKind::ExpSetup);
     if (!setup) return;
-    if (setup->GetVisible())
-        setup->BringToFront();
-    else
-        setup->Show();
+    BringForwardOrShow(setup);
     setup->SetWindowState(wsNormal);
 }
 
@@ -723,8 +715,7 @@ void TFMain::actViewLBLExecute(TObject*)
     TToolWindow* window = TToolWindow::Find(TToolWindowKind::Lbl);
     if (!window) return;
     window->SetWindowState(wsNormal);
-    window->Show();
-    window->BringToFront();
+    BringForwardOrShow(window);
 }
 
 void TFMain::AHrdwSetupExecute(TObject*)

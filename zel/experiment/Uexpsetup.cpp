@@ -180,8 +180,8 @@ TFExpSetup::TFExpSetup(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::
 {
     Name = "FExpSetup";
     SetCaption("Experimental Setup");
-    SetBounds(0, 0, 720, 520);
-    PageControl = MakeControl<TPageControl>(this, this, "", "", 0, 0, 720, 520);
+    SetBounds(0, 0, 650, 520);
+    PageControl = MakeControl<TPageControl>(this, this, "", "", 0, 0, 650, 520);
     PageControl->DockSite = false;
     PageControl->SetAlign(alClient);
     tsDescription = new TTabSheet(this, PageControl);
@@ -202,7 +202,7 @@ TFExpSetup::TFExpSetup(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::
     gbWorkingDir = MakeControl<TGroupBox>(this, tsDescription, "", "Working Directory", 4, 190, 330, 56);
     DEWorkingDir = MakeControl<TDirectoryEdit>(this, gbWorkingDir, "", "", 8, 22, 312, 24);
 
-    gbSolution = MakeControl<TGroupBox>(this, tsDescription, "", "Solution Composition", 340, 4, 370, 420);
+    gbSolution = MakeControl<TGroupBox>(this, tsDescription, "", "Solution Composition", 340, 4, 300, 420);
     LCompositionCount = MakeControl<TLabel>(this, gbSolution, "", "Composition count", 8, 22, 120, 20);
     EDCompositionCount = MakeControl<KVC::TKvEdit>(this, gbSolution, "", "", 130, 20, 50, 24);
     EDCompositionCount->SetTypeValue(KVC::tvDecimal);
@@ -236,7 +236,7 @@ TFExpSetup::TFExpSetup(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::
     LSurfaceArea = MakeControl<TLabel>(this, gbSolution, "", "Surface Area, nm^2", 8, 112, 150, 20);
     STSurfaceArea = MakeControl<TLabel>(this, gbSolution, "", "", 160, 112, 150, 20);
     STSurfaceArea->Font()->SetStyle(TFontStyles() << fsBold);
-    SGNodes = MakeControl<TNodesGrid>(this, gbSolution, "", "", 8, 140, 354, 270);
+    SGNodes = MakeControl<TNodesGrid>(this, gbSolution, "", "", 8, 140, 284, 270);
     SGNodes->SetOptions(goEditing | goTabs);
     SGNodes->SetColCount(4);
     SGNodes->SetRowCount(2);
@@ -253,8 +253,8 @@ TFExpSetup::TFExpSetup(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::
     SGNodes->OnKeyPress = [this](TObject*, char& Key) { SGNodesKeyPress(Key); };
     SGNodes->OnExit = [this](TObject*) { ValidateNodeCell(FNodeCol, FNodeRow); };
 
-    gbExperiments = MakeControl<TGroupBox>(this, tsDataSheets, "", "Experiments", 4, 4, 600, 200);
-    auto* Register = MakeControl<TNodesGrid>(this, gbExperiments, "", "", 8, 20, 584, 172);
+    gbExperiments = MakeControl<TGroupBox>(this, tsDataSheets, "", "Experiments", 4, 4, 520, 200);
+    auto* Register = MakeControl<TNodesGrid>(this, gbExperiments, "", "", 8, 20, 504, 172);
     // The operator's choice of a row makes its record the current one (Load and Unload act on it).
     Register->OnSelectCellQuery = [this](int, int Row) {
         if (Row - 1 != FRecNo && Row - 1 < ExpTable.Count()) Scroll(Row - 1);
@@ -264,16 +264,16 @@ TFExpSetup::TFExpSetup(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::
     DBGrid->SetColCount(RegColumnCount + 1);
     DBGrid->SetRowCount(2);
     for (int c = 0; c < RegColumnCount; ++c) DBGrid->SetCells(c + 1, 0, RegColumns[c].Title);
-    gbOperations = MakeControl<TGroupBox>(this, tsDataSheets, "", "Operations", 610, 4, 100, 200);
+    gbOperations = MakeControl<TGroupBox>(this, tsDataSheets, "", "Operations", 530, 4, 100, 200);
     SBLoadUnload = MakeControl<TButton>(this, gbOperations, "", "Load", 8, 20, 84, 25);
     SBLoadUnload->OnClick = [this](TObject* Sender) { SBLoadUnloadClick(Sender); };
     BuildRegisterControls();
-    gbExperimentTables = MakeControl<TGroupBox>(this, tsDataSheets, "", "Experiment Tables", 4, 210, 300, 56);
-    CBExperimentTables = MakeControl<TComboBox>(this, gbExperimentTables, "", "", 8, 22, 284, 24);
+    gbExperimentTables = MakeControl<TGroupBox>(this, tsDataSheets, "", "Experiment Tables", 4, 210, 220, 56);
+    CBExperimentTables = MakeControl<TComboBox>(this, gbExperimentTables, "", "", 8, 22, 204, 24);
     CBExperimentTables->SetStyle(csDropDownList);
     CBExperimentTables->OnChange = [this](TObject* Sender) { CBExperimentTablesClick(Sender); };
-    gbExperimentData = MakeControl<TGroupBox>(this, tsDataSheets, "", "Experiment Data", 4, 270, 706, 220);
-    SGExperimentData = MakeControl<TStringGrid>(this, gbExperimentData, "", "", 8, 20, 690, 190);
+    gbExperimentData = MakeControl<TGroupBox>(this, tsDataSheets, "", "Experiment Data", 4, 270, 626, 220);
+    SGExperimentData = MakeControl<TStringGrid>(this, gbExperimentData, "", "", 8, 20, 610, 190);
     SGExperimentData->SetOptions(goEditing);
     BuildCreateGraphControls();
     SGExperimentData->OnKeyPress = [this](TObject*, char& Key) { SGExperimentDataKeyPress(Key); };
@@ -281,6 +281,90 @@ TFExpSetup::TFExpSetup(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::
     // A child of the main window's area, except for the layer-by-layer device, where it
     // is a window of its own.
     if (DeviceType != dtLbl) SetFormStyle(fsMDIChild);
+    // The pages follow the window's size a moment after it changes: the window's size
+    // tells the room, the pages what of it their frame takes.
+    OnResize = [this](TObject*) { FitPagesToRoom(); };
+    for (TTabSheet* Page : {tsDataSheets, tsDescription})
+        Page->OnResize = [this, Page](TObject*) {
+            // A page that has just taken its size tells what the page control's tabs and
+            // frame take of it.
+            FPageFrame =
+                TSize{PageControl->GetWidth() - Page->ClientWidth(), PageControl->GetHeight() - Page->ClientHeight()};
+            FitPagesToRoom();
+        };
+}
+
+void TFExpSetup::FitPagesToRoom()
+{
+    if (Loading() || FPageFrame.cx <= 0 || FPageFrame.cy <= 0) return;
+    // A size the window takes while the pages are being fitted is fitted right after.
+    if (FFittingPages) {
+        FFitAgain = true;
+        return;
+    }
+    FFittingPages = true;
+    for (int Round = 0; Round < 4; ++Round) {
+        FFitAgain = false;
+        FitPagesOnce();
+        if (!FFitAgain) break;
+    }
+    FFittingPages = false;
+}
+
+void TFExpSetup::FitPagesOnce()
+{
+    // What each page gets beyond the room its controls were laid out for: the grids take
+    // it, and what stands right of or below them moves with their edges. The room is the
+    // window's inside less the page control's tabs and frame; what the controls need is
+    // their far edges less what they were given before, so a smaller window takes the
+    // room back, down to the laid-out size, below which the window scrolls.
+    constexpr int Margin = 4;
+    const int frameW = FPageFrame.cx, frameH = FPageFrame.cy;
+    const TSize Room = RoomSize();
+    // Which part of the extra height a control moves or grows by: none, the upper half, the
+    // lower half or all of it; of the extra width, none or all.
+    enum { None = 0, Upper = 1, Lower = 2, All = 3 };
+    const auto PartOf = [](int Extra, int Part) {
+        return Part == Upper ? Extra / 2 : Part == Lower ? Extra - Extra / 2 : Part == All ? Extra : 0;
+    };
+    struct TGrowth {
+        TControl* Control;
+        int MoveX, GrowW;  // 0 or 1
+        int MoveY, GrowH;
+    };
+    auto Fit = [&](TTabSheet* Page, TSize& Given, const std::vector<TGrowth>& Growths) {
+        int right = 0, bottom = 0;
+        for (int i = 0; i < Page->ControlCount(); ++i) {
+            const TControl* c = Page->Controls(i);
+            if (!c->GetVisible() || c->GetAlign() != alNone) continue;
+            right = std::max(right, c->GetLeft() + c->GetWidth());
+            bottom = std::max(bottom, c->GetTop() + c->GetHeight());
+        }
+        const TSize extra{std::max(0, Room.cx - frameW - Margin - (right - Given.cx)),
+                          std::max(0, Room.cy - frameH - Margin - (bottom - Given.cy))};
+        if (extra.cx == Given.cx && extra.cy == Given.cy) return;
+        for (const TGrowth& g : Growths) {
+            const int dx = g.MoveX * (extra.cx - Given.cx), dw = g.GrowW * (extra.cx - Given.cx);
+            const int dy = PartOf(extra.cy, g.MoveY) - PartOf(Given.cy, g.MoveY);
+            const int dh = PartOf(extra.cy, g.GrowH) - PartOf(Given.cy, g.GrowH);
+            g.Control->SetBounds(g.Control->GetLeft() + dx, g.Control->GetTop() + dy, g.Control->GetWidth() + dw,
+                                 g.Control->GetHeight() + dh);
+        }
+        Given = extra;
+    };
+    // The register takes the upper half of the extra height, the table's data the lower.
+    Fit(tsDataSheets, FDataSheetsGiven,
+        {{gbExperiments, 0, 1, None, Upper},
+         {DBGrid, 0, 1, None, Upper},
+         {gbOperations, 1, 0, None, None},
+         {gbExperimentTables, 0, 1, Upper, None},
+         {CBExperimentTables, 0, 1, None, None},
+         {gbCreateGraph, 1, 0, Upper, None},
+         {gbExperimentData, 0, 1, Upper, Lower},
+         {SGExperimentData, 0, 1, None, Lower}});
+    // The composition grid takes the whole of it.
+    Fit(tsDescription, FDescriptionGiven, {{gbSolution, 0, 1, None, All}, {SGNodes, 0, 1, None, All}});
+    AlignControls();
 }
 
 TFExpSetup::~TFExpSetup()
@@ -1193,7 +1277,7 @@ void TFExpSetup::SGExperimentDataKeyPress(char& Key)
 
 void TFExpSetup::BuildCreateGraphControls()
 {
-    gbCreateGraph = MakeControl<TGroupBox>(this, tsDataSheets, "", "Create graph", 310, 210, 400, 56);
+    gbCreateGraph = MakeControl<TGroupBox>(this, tsDataSheets, "", "Create graph", 230, 210, 400, 56);
     const char* Titles[] = {"Bottom Axis", "Left Axis", "Right Axis"};
     TLabel** Labels[] = {&LGraphBottomAxis, &LGraphLeftAxis, &LGraphRightAxis};
     TComboBox** Lists[] = {&CBGraphBottomAxis, &CBGraphLeftAxis, &CBGraphRightAxis};

@@ -177,6 +177,13 @@ private:
     // The description lists kept in the settings, each with its key.
     std::vector<std::pair<TComboBox*, const char*>> StoredLists() const;
     void CompositionCountChanged();
+    // The grids grow with the window beyond the room the pages were laid out for (the
+    // operator enlarged or maximised it); the extra room each page has been given.
+    void FitPagesToRoom();
+    TSize FDataSheetsGiven{0, 0}, FDescriptionGiven{0, 0};
+    void FitPagesOnce();
+    bool FFittingPages = false, FFitAgain = false;
+    TSize FPageFrame{0, 0};  // what the page control's tabs and frame take of its size
     void BuildRegisterControls();
     void BuildCreateGraphControls();
     void EnableCreateGraph(bool Enabled);
