@@ -1,6 +1,8 @@
 #include "hwzel/CommandEncoding.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include "hwzel/Values.h"
 #include "hwzel/hwzel.h"
 #include "platform/kvcls/kvcls.h"
@@ -16,6 +18,14 @@ std::string GetValueText(const std::string& Line, int Position, const std::strin
     return Text;
 }
 
+std::string TrimmedValueText(const std::string& Text)
+{
+    static constexpr const char* Blanks = " \t\r\n";
+    const std::size_t Begin = Text.find_first_not_of(Blanks);
+    if (Begin == std::string::npos) return {};
+    return Text.substr(Begin, Text.find_last_not_of(Blanks) + 1 - Begin);
+}
+
 bool ReadHexValue(const std::string& Text, std::uint32_t& Value)
 {
     if (Text.empty()) return false;
@@ -26,7 +36,7 @@ bool ReadHexValue(const std::string& Text, std::uint32_t& Value)
 bool ReadIntegerValue(const std::string& Text, std::int32_t& Value)
 {
     try {
-        Value = StrToInt(Text);
+        Value = StrToInt(TrimmedValueText(Text));
         return true;
     } catch (const EIntegerError&) {
         return false;
@@ -35,9 +45,10 @@ bool ReadIntegerValue(const std::string& Text, std::int32_t& Value)
 
 bool ReadNumberValue(const std::string& Text, double& Value)
 {
-    if (Text.empty()) return false;
+    const std::string Number = TrimmedValueText(Text);
+    if (Number.empty()) return false;
     try {
-        Value = ConvertString2Float(Text);
+        Value = ConvertString2Float(Number);
         return true;
     } catch (const EConvertError&) {
         return false;
@@ -71,14 +82,6 @@ bool ConvertValue(const std::string& Text, std::uint32_t Code, double& Value, st
 
 namespace {
 
-std::string Trimmed(const std::string& Text)
-{
-    static constexpr const char* Blanks = " \t\r\n";
-    const std::size_t Begin = Text.find_first_not_of(Blanks);
-    if (Begin == std::string::npos) return {};
-    return Text.substr(Begin, Text.find_last_not_of(Blanks) + 1 - Begin);
-}
-
 bool IsHexText(const std::string& Text)
 {
     std::size_t i = !Text.empty() && Text[0] == '-' ? 1 : 0;
@@ -92,7 +95,7 @@ bool IsHexText(const std::string& Text)
 
 bool IsWholeValue(const std::string& Text, TValueForm Form)
 {
-    const std::string Value = Trimmed(Text);
+    const std::string Value = TrimmedValueText(Text);
     if (Value.empty()) return Form == TValueForm::None || Form == TValueForm::Text;
     switch (Form) {
     case TValueForm::None:
@@ -114,9 +117,45 @@ bool IsWholeValue(const std::string& Text, TValueForm Form)
     return false;
 }
 
+bool IsWholeWordAt(const std::string& Upper, std::size_t At, const std::string& Word)
+{
+    const auto Graphic = [](char C) {
+        const unsigned char U = static_cast<unsigned char>(C);
+        return U >= 33 && U <= 126;
+    };
+    if (Word.empty() || Upper.compare(At, Word.size(), Word) != 0) return false;
+    const std::size_t End = At + Word.size();
+    const bool StartsWord = At == 0 || !Graphic(Upper[At - 1]);
+    const bool EndsWord = End == Upper.size() || Word.back() == '=' || !Graphic(Upper[End]);
+    return StartsWord && EndsWord;
+}
+
+bool ReadRepeatCount(const std::string& Line, int Position, std::int32_t& Count)
+{
+    const std::size_t CountAt = static_cast<std::size_t>(Position > 0 ? Position - 1 : 0) + 7;
+    const std::string CountText = CountAt < Line.size() ? Line.substr(CountAt) : std::string();
+    if (TrimmedValueText(CountText).empty()) {
+        Count = EndlessRepeatCount;
+        return true;
+    }
+    return ReadIntegerValue(CountText, Count);
+}
+
+TScriptFault ScriptLineShapeFault(const TZelWord& Word, const std::string& Value)
+{
+    if (!ScriptTakesWord(Word)) return TScriptFault::NotForScripts;
+    // A word without a value takes nothing after it; a hexadecimal value is its digits
+    // alone (a direct line reads what it can, a script line is read whole).
+    if (Word.Form == TValueForm::None || (Word.Form == TValueForm::Hex && Word.Action != TWordAction::ClbCoeff)) {
+        if (IsWholeValue(Value, Word.Form)) return TScriptFault::None;
+        return Word.Form == TValueForm::None ? TScriptFault::ValueExtra : ValueTextFault(Value, Word.Form);
+    }
+    return TScriptFault::None;
+}
+
 TScriptFault ValueTextFault(const std::string& Text, TValueForm Form)
 {
-    const std::string Value = Trimmed(Text);
+    const std::string Value = TrimmedValueText(Text);
     if (Value.empty()) return TScriptFault::ValueMissing;
     const std::size_t Gap = Value.find_first_of(" \t");
     if (Gap != std::string::npos && IsWholeValue(Value.substr(0, Gap), Form)) return TScriptFault::ValueExtra;
@@ -160,8 +199,10 @@ std::string ScriptFaultText(TScriptFault Fault, int LineIndex, const std::string
 bool ReadClbCoeffValues(const std::string& Line, int Position, const std::string& Word, std::uint32_t Values[4])
 {
     constexpr std::size_t PieceLength = 8;
-    // The first value starts after the word and one separator.
-    std::size_t At = static_cast<std::size_t>(Position > 0 ? Position : 1) + Word.size();
+    // The first value starts after the word and its separator; blanks before it do not
+    // shift the places of the four.
+    std::size_t At = static_cast<std::size_t>(Position > 0 ? Position - 1 : 0) + Word.size();
+    At = std::min(Line.find_first_not_of(" \t", At), Line.size());
     for (int i = 0; i < 4; ++i, At += PieceLength + 1) {
         std::string Piece = At < Line.size() ? Line.substr(At, PieceLength) : std::string();
         if (!Piece.empty() && Piece.back() == '\r') Piece.pop_back();
@@ -232,6 +273,12 @@ TValueRead ReadWordValue(const TZelWord& Word, const std::string& Line, int Posi
 }
 
 }  // namespace
+
+void FollowDispenser(const TZelWord& Word, const TWordEncoding& Encoded, bool& Doser)
+{
+    if (Encoded.Read && NamesDispenser(Word) && Encoded.Count > 0 && Encoded.Lengths[0] >= 8)
+        Doser = std::strtoul(Encoded.Payloads[0] + Encoded.Lengths[0] - 8, nullptr, 16) == 0;
+}
 
 TWordEncoding EncodeWordLine(const TZelWord& Word, const std::string& Line, int Position, bool Script,
                              const TConversionRequest& Request)

@@ -17,12 +17,18 @@ using TConversionRequest = std::function<std::int64_t(std::uint32_t Code, double
 // the word and one separator. Case is kept; a trailing "\r" of a script file is dropped.
 std::string GetValueText(const std::string& Line, int Position, const std::string& Word);
 
+// The value text without the blanks (blank, tab, line end) around it: blanks around a
+// value never change what it reads as.
+std::string TrimmedValueText(const std::string& Text);
+
 // Hexadecimal device value (capped at FFFFFFFF, "-" negates modulo 2^32, reading stops at
 // the first non-hex character). Only an empty text fails.
 bool ReadHexValue(const std::string& Text, std::uint32_t& Value);
-// Decimal 32-bit integer; fails on anything else.
+// The one reader of whole numbers every word uses: a decimal 32-bit integer, blanks
+// around it aside; fails on anything else.
 bool ReadIntegerValue(const std::string& Text, std::int32_t& Value);
-// Decimal number ("." or ","); fails on empty text and on anything that is not a number.
+// The one reader of real numbers every word uses: a decimal number ("." or ","), blanks
+// around it aside; fails on empty text and on anything that is not a number.
 bool ReadNumberValue(const std::string& Text, double& Value);
 
 // How a value text fared.
@@ -67,12 +73,39 @@ enum class TScriptFault : std::uint8_t {
     NotCarriedOut,    // the instrument did not take the line (a run only)
 };
 
+// The whole-word rule of the command table: the word (upper-cased, as is Upper) stands at
+// the 0-based index At of the upper-cased line, with no graphic character right before it
+// and, unless it ends in "=", none right after it.
+bool IsWholeWordAt(const std::string& Upper, std::size_t At, const std::string& Word);
+
+// Cycles nest eight deep: the open one and seven saved ones.
+constexpr std::size_t MaxSavedCycles = 7;
+// REPEAT without a count runs for as long as anyone will care.
+constexpr std::int32_t EndlessRepeatCount = 0x1FFFFFFF;
+// REPEAT's count: the text from seven characters after the word's 1-based position (one
+// separator after "REPEAT"); no count (blanks only) is EndlessRepeatCount. False when the
+// count is there and is no whole number.
+bool ReadRepeatCount(const std::string& Line, int Position, std::int32_t& Count);
+
 // How a value text that did not read fails: missing (blank), extra (a value of the form
 // followed by more) or unreadable.
 TScriptFault ValueTextFault(const std::string& Text, TValueForm Form);
 // Whether Text, blanks aside, is one value of the form; hexadecimal in script text is
 // digits only, so "5 6" or "zz" is no value.
 bool IsWholeValue(const std::string& Text, TValueForm Form);
+// What a script line of the word holds beyond its value's own reading: a word the script
+// may use at all (NotForScripts), nothing after a word without a value (ValueExtra), and a
+// hexadecimal value as digits alone. Value is the line's value text.
+TScriptFault ScriptLineShapeFault(const TZelWord& Word, const std::string& Value);
+
+// A script judged before its first line: the first line with a fault of the script's own
+// and what it is; Whole is false when the judging was cut short (the script was aborted).
+struct TScriptVerdict {
+    TScriptFault Fault = TScriptFault::None;
+    std::size_t Line = 0;
+    bool Whole = true;
+};
+
 // The text that tells a script's failed line: what is wrong, that the script stops, the
 // line as written and its number (1-based), and for some faults a second line that says
 // more.
@@ -91,6 +124,10 @@ struct TWordEncoding {
     char Payloads[2][48] = {};
     int Lengths[2] = {};
 };
+
+// Film preparation's dispenser after a line of the word that read as Encoded: Doser is
+// set when the line named the dispenser (FpPumpType=), else left as it was.
+void FollowDispenser(const TZelWord& Word, const TWordEncoding& Encoded, bool& Doser);
 
 // Reads the line's value in the word's form (script values through Request) and builds
 // its payloads. Words whose packets depend on more than the line (MoveDipperToCell) and

@@ -20,12 +20,6 @@ std::uint64_t MicrosecondsNow()
             .count());
 }
 
-bool IsGraphic(char C)
-{
-    const unsigned char U = static_cast<unsigned char>(C);
-    return U >= 33 && U <= 126;
-}
-
 std::string AnsiUpper(const std::string& Text)
 {
     std::string Result = Text;
@@ -33,11 +27,6 @@ std::string AnsiUpper(const std::string& Text)
         if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
     return Result;
 }
-
-// Cycles nest eight deep: the open one and seven saved ones.
-constexpr std::size_t MaxSavedCycles = 7;
-// REPEAT without a count runs for as long as anyone will care.
-constexpr std::int32_t EndlessCount = 0x1FFFFFFF;
 
 LPARAM CycleWord(std::size_t Saved, std::int32_t Count)
 {
@@ -203,14 +192,8 @@ bool TCustomComPacketSenderThread::ExecuteLine(const std::string& Line)
     if (Script && Begin == std::string::npos) return true;
     for (const TScriptCmdData& Entry : FCommands) {
         if (Entry.Word.empty()) continue;
-        const std::size_t At =
-            Script ? (Upper.compare(Begin, Entry.Word.size(), Entry.Word) == 0 ? Begin : std::string::npos)
-                   : Upper.find(Entry.Word);
-        if (At == std::string::npos) continue;
-        const std::size_t End = At + Entry.Word.size();
-        const bool StartsWord = At == 0 || !IsGraphic(Upper[At - 1]);
-        const bool EndsWord = End == Upper.size() || Entry.Word.back() == '=' || !IsGraphic(Upper[End]);
-        if (!StartsWord || !EndsWord) continue;
+        const std::size_t At = Script ? Begin : Upper.find(Entry.Word);
+        if (At == std::string::npos || !IsWholeWordAt(Upper, At, Entry.Word)) continue;
         try {
             return Entry.Handler(Line, static_cast<int>(At) + 1);
         } catch (const std::exception&) {
@@ -254,6 +237,21 @@ void TCustomComPacketSenderThread::RunScriptLines(const TScriptStrings& Script)
     FCycleOpened = false;
     PostNotify(hlnScriptStarted, 0);
     PostNotify(hlnScriptStatus, reinterpret_cast<LPARAM>(LinkTexts::ScriptRunning));
+    // The script is judged whole before its first line: a fault of its own on any line,
+    // however far on or however often its cycles would run first, stops it before
+    // anything moves. An abort while it is judged leaves it unjudged and unrun.
+    const TScriptVerdict Verdict = JudgeScript(Script);
+    if (Verdict.Fault != TScriptFault::None) {
+        const auto Index = static_cast<std::int32_t>(Verdict.Line);
+        PostNotify(hlnScriptLine, Index);
+        PostNotify(hlnScriptLineFailed, Index);
+        PostLineFault(Verdict.Fault, Index, Script[Verdict.Line]);
+        FLineIndex = static_cast<std::int32_t>(Script.size());
+    } else if (!Verdict.Whole) {
+        FLineIndex = static_cast<std::int32_t>(Script.size());
+    } else {
+        PostNotify(hlnScriptJudged, static_cast<LPARAM>(Script.size()));
+    }
     while (FLineIndex >= 0 && static_cast<std::size_t>(FLineIndex) < Script.size() && MayContinue()) {
         if (!FCmdQueue.Event.IsSet()) {
             const std::int32_t Index = FLineIndex;
@@ -306,14 +304,11 @@ bool TCustomComPacketSenderThread::Title(const std::string&, int) { return true;
 
 bool TCustomComPacketSenderThread::Repeat(const std::string& Line, int Position)
 {
-    // The count follows "REPEAT" and one separator.
-    const std::size_t CountAt = static_cast<std::size_t>(Position - 1) + 7;
-    const std::string CountText = CountAt < Line.size() ? Line.substr(CountAt) : std::string();
     // Read before anything changes, so a bad count leaves the cycles as they were.
-    std::int32_t Count = EndlessCount;
-    if (!FScriptMode) {
-        if (!CountText.empty()) Count = StrToInt(CountText);
-    } else if (CountText.find_first_not_of(" \t\r\n") != std::string::npos && !ReadIntegerValue(CountText, Count)) {
+    std::int32_t Count = EndlessRepeatCount;
+    if (!ReadRepeatCount(Line, Position, Count)) {
+        // A direct line's fault is the link's "Command error!".
+        if (!FScriptMode) throw EIntegerError("REPEAT count is no whole number");
         SetLineFault(TScriptFault::CountNotNumber);
         return false;
     }
@@ -354,6 +349,9 @@ bool TCustomComPacketSenderThread::EndRepeat(const std::string& Line, int Positi
         }
     }
     if (FCycles.empty()) {
+        // No cycle is open any more, also after one the window ended early: the next
+        // REPEAT saves nothing.
+        FCycle = TScriptCycleData{};
         FCycleOpened = false;
         return true;
     }

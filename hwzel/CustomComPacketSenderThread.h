@@ -125,6 +125,9 @@ protected:
     }
     // Whether the lines run now are a dry run: only the script's own faults stop it.
     virtual bool DryRunning() const { return false; }
+    // The script's own faults, every line judged once before the first runs; a thread
+    // without words of its own finds none.
+    virtual TScriptVerdict JudgeScript(const TScriptStrings&) { return {}; }
     void PostNotify(std::uint32_t Code, LPARAM Payload);
     LRESULT SendNotify(std::uint32_t Code, LPARAM Payload);
 

@@ -1,5 +1,6 @@
 #include "hwzel/ZelComPacketSenderThread.h"
 
+#include "hwzel/ScriptCheck.h"
 #include "hwzel/ScriptStatements.h"
 #include "hwzel/ZelCommandSet.h"
 
@@ -21,3 +22,12 @@ void TZelComPacketSenderThread::Abort()
 }
 
 bool TZelComPacketSenderThread::DryRunning() const { return CommandSet && !CommandSet->ExecuteCommands; }
+
+TScriptVerdict TZelComPacketSenderThread::JudgeScript(const TScriptStrings& Script)
+{
+    const TConversionRequest Ask = [this](std::uint32_t Code, double* Value) {
+        return static_cast<std::int64_t>(SendNotify(Code, reinterpret_cast<LPARAM>(Value)));
+    };
+    TScriptCheck Check(Ask, CommandSet && CommandSet->DoserDispenses());
+    return Check.Judge(Script, [this] { return MayContinue(); });
+}

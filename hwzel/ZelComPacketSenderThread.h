@@ -17,6 +17,9 @@ public:
 
 protected:
     bool DryRunning() const override;
+    // Every line judged by the instrument's words before the first runs; converted values
+    // are put to the program as the lines put them when they run.
+    TScriptVerdict JudgeScript(const TScriptStrings& Script) override;
 
 public:
     // Set by the receive side when the drives, the dipper rotator or the revolver stop.

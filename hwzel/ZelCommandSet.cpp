@@ -112,20 +112,10 @@ bool TZelCommandSet::Run(const TZelWord& Word, const std::string& Line, int Posi
 
 bool TZelCommandSet::ScriptLineFits(const TZelWord& Word, const std::string& Line, int Position)
 {
-    if (!ScriptTakesWord(Word)) {
-        View::Fault(FThread, TScriptFault::NotForScripts);
-        return false;
-    }
-    const std::string Text = GetValueText(Line, Position, Word.Word);
-    // A word without a value takes nothing after it; a hexadecimal value is its digits
-    // alone (a direct line reads what it can, a script line is read whole).
-    if (Word.Form == TValueForm::None || (Word.Form == TValueForm::Hex && Word.Action != TWordAction::ClbCoeff)) {
-        if (IsWholeValue(Text, Word.Form)) return true;
-        View::Fault(FThread,
-                    Word.Form == TValueForm::None ? TScriptFault::ValueExtra : ValueTextFault(Text, Word.Form));
-        return false;
-    }
-    return true;
+    const TScriptFault Fault = ScriptLineShapeFault(Word, GetValueText(Line, Position, Word.Word));
+    if (Fault == TScriptFault::None) return true;
+    View::Fault(FThread, Fault);
+    return false;
 }
 
 TWordEncoding TZelCommandSet::Encode(const TZelWord& Word, const std::string& Line, int Position)
@@ -138,8 +128,7 @@ TWordEncoding TZelCommandSet::Encode(const TZelWord& Word, const std::string& Li
     TZelWord Dispensed = Word;
     Dispensed.Code = DispenserCode(Word, FDoserDispenses);
     TWordEncoding Result = EncodeWordLine(Dispensed, Line, Position, View::IsScriptLine(FThread), Request);
-    if (Result.Read && NamesDispenser(Word) && Result.Count > 0 && Result.Lengths[0] >= 8)
-        FDoserDispenses = std::strtoul(Result.Payloads[0] + Result.Lengths[0] - 8, nullptr, 16) == 0;
+    FollowDispenser(Word, Result, FDoserDispenses);
     if (Result.DecodeError) {
         PostDecodeError();
         View::Fault(FThread, ValueTextFault(GetValueText(Line, Position, Word.Word), Word.Form));

@@ -51,6 +51,10 @@ public:
     using TPrognosisStep = std::function<void(TPrognosisEffect Effect, double First, double Second)>;
     TPrognosisStep OnPrognosisStep;
 
+    // Whether film preparation's rate and volumes are the syringe doser's (the last
+    // FpPumpType= named it), as the next line converts them.
+    bool DoserDispenses() const { return FDoserDispenses; }
+
     // Text of the type-mismatch notice for an item. Each item's text lives for the whole
     // run, so a posted notice stays readable however many follow it.
     static const char* TypeMismatchText(std::uint8_t Item);

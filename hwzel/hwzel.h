@@ -61,6 +61,10 @@ enum THlNotifyCode : std::uint32_t {
     // could not carry out. The second parameter is the link's text, which names the
     // line, its number and what is wrong with it.
     hlnScriptLineFault = 109,
+    // Every line of the script was judged before its first ran and none has a fault of
+    // the script's own; the second parameter is the number of lines judged. A dry run
+    // passes its lines only with this notice, also one whose prediction is cut short.
+    hlnScriptJudged = 110,
     hlnScriptLabel = 191,
     hlnScriptInfo = 192,
     hlnScriptRecord = 193,

@@ -76,11 +76,19 @@ const TFScriptCtrl::TNoticeHandling TFScriptCtrl::NoticeHandlings[] = {
          w.FScriptStarted = true;
          return 0;
      }},
+    {hlnScriptJudged, true,
+     [](TFScriptCtrl& w, LPARAM Payload) -> LRESULT {
+         // The link judged every line of the dry run's script before its first ran.
+         if (w.PrognosisRunning && w.FScriptStarted && static_cast<std::size_t>(Payload) == w.FVerdict.Lines.size())
+             w.FLinesJudged = true;
+         return 0;
+     }},
     {hlnScriptFinished, true,
      [](TFScriptCtrl& w, LPARAM) -> LRESULT {
          if (!w.FScriptStarted) return 0;
-         // A dry run that went through its lines (or as far as its bound) passed them.
-         if (w.PrognosisRunning) w.FVerdict.Passed = true;
+         // A dry run passes its lines only when the link judged every one of them: the
+         // prediction may have been cut at its bound, the judgement never is.
+         if (w.PrognosisRunning) w.FVerdict.Passed = w.FLinesJudged;
          w.StopScript(false, TRunEnd::Completed);
          return 0;
      }},
@@ -98,9 +106,15 @@ const TFScriptCtrl::TNoticeHandling TFScriptCtrl::NoticeHandlings[] = {
              w.FRefusedAtStart = true;
          }
          w.FScriptStarted = false;
-         w.StopScript(false, TRunEnd::LineRefused);
+         // A run that earlier lines set going is stopped as Stop stops it: a process or a
+         // drive started without a wait does not go on after the script has ended. A dry
+         // run moved nothing.
+         const bool stopsInstrument = w.FRunning && !w.PrognosisRunning;
+         const bool stopSent = stopsInstrument && HlProvider.Link && HlProvider.Link->IsConnected();
+         w.StopScript(stopsInstrument, TRunEnd::LineRefused);
          w.FRefusalText = Payload ? reinterpret_cast<const char*>(Payload) : "";
          if (!why.empty()) w.FRefusalText += "\n" + why;
+         if (stopSent) w.FRefusalText += "\n" + Res("The instrument was stopped.");
          if (!w.FRefusalText.empty()) PostShowMessage(w.FRefusalText.c_str(), mtError);
          return 0;
      }},
@@ -450,6 +464,7 @@ bool TFScriptCtrl::CalcPrognosis(const TScriptStrings& Script)
     FTextChanged = false;
     SetScriptNoticeWindow(this);
     FScriptStarted = false;
+    FLinesJudged = false;
     THlProvider::TakeRefusalReason();
     if (!HlProvider.Link->RunScript(&Script)) {
         StopScript(false, TRunEnd::Stopped);

@@ -2,8 +2,11 @@
 // operator types, loads or saves script text; the dipping and layer-by-layer windows put
 // their generated scripts in and press START. START first judges and predicts the lines
 // by a dry run of the link's script engine (the time graph of the dipper and the predicted
-// total time); a script the dry run refuses never runs. Then it hands the lines to the link, shows the running line, labels, pauses
-// and layers, and (except on the layer-by-layer instrument) records a "Dipping" table.
+// total time): the link judges every line before the first, and the prediction may stop at
+// its bound; a script the dry run refuses never runs. Then it hands the lines to the link,
+// shows the running line, labels, pauses and layers, and (except on the layer-by-layer
+// instrument) records a "Dipping" table. A run that a failed line ends is stopped as Stop
+// stops it.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -129,6 +132,8 @@ private:
 
     bool FTextChanged = false;
     TDryRunVerdict FVerdict;
+    // The link judged every line of the dry run's script (its notice came).
+    bool FLinesJudged = false;
     int FPrognosisSteps = 0;
     std::uint32_t FBarDrawnTick = 0;
     bool FWaiting = false;

@@ -125,8 +125,11 @@ TEST_F(CommandSetLink, EveryWordInAScriptLineSendsTheProgramsConvertedValue)
     Settle(200);
     EXPECT_EQ(FrameTexts(), Expected);
     EXPECT_TRUE(FailedLines().empty());
-    // Each converted word asked once, for the number as written.
-    ASSERT_EQ(Requests.size(), Converted);
+    // Each converted word asked once as its line ran, for the number as written, after
+    // the script was judged whole: then each code was asked once for that number.
+    std::set<std::uint32_t> Codes;
+    for (const TRequest& R : Requests) Codes.insert(R.Code);
+    ASSERT_EQ(Requests.size(), Converted + Codes.size());
     for (const TRequest& R : Requests) EXPECT_DOUBLE_EQ(R.Value, 12.0);
 }
 

@@ -101,8 +101,8 @@ TEST_F(CommandSetState, SpeedSettersStoreThePrognosisSpeeds)
     EXPECT_DOUBLE_EQ(Set().PrognosisDoserSpeed, 5);
     EXPECT_DOUBLE_EQ(Set().PrognosisRotationSpeed, 6);
 
-    // A failed reading stores 0, except for the rotation speed, which keeps its value;
-    // each ends its script.
+    // A script whose speed does not read is refused whole before its first line: the
+    // speeds stay as they were.
     for (const char* Line : {"BarrierSpeed= 7", "DipperSpeed= fast", "RotationSpeed= fast"}) Run({Line});
     // The first dry run could not send its rotation speed (line 4) and went on; the two
     // readings that failed ended their scripts as the script's faults.
@@ -110,6 +110,11 @@ TEST_F(CommandSetState, SpeedSettersStoreThePrognosisSpeeds)
     EXPECT_EQ(Notes.WithCode(hlnScriptLineFault).size(), 2u);
     ASSERT_TRUE(Direct("ExecuteCommand= 1"));
     EXPECT_DOUBLE_EQ(Set().PrognosisBarrier1Speed, 7);
+    EXPECT_DOUBLE_EQ(Set().PrognosisDipperSpeed, 2);
+    EXPECT_DOUBLE_EQ(Set().PrognosisRotationSpeed, 6);
+    // A direct line whose value does not read stores 0, the rotation speed excepted.
+    EXPECT_FALSE(Direct("DipperSpeed="));
+    EXPECT_FALSE(Direct("RotationSpeed="));
     EXPECT_DOUBLE_EQ(Set().PrognosisDipperSpeed, 0);
     EXPECT_DOUBLE_EQ(Set().PrognosisRotationSpeed, 6);
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include "ScriptFixture.h"
+#include "hwzel/ScriptCheck.h"
 
 using PrognosisBenchmark = ScriptFixture;
 
@@ -31,4 +32,35 @@ TEST_F(PrognosisBenchmark, DryRunOfTenThousandLines)
     EXPECT_DOUBLE_EQ(Status.dipperPos, 0);
     EXPECT_DOUBLE_EQ(Status.barrier1Pos, 2499 * 0.5);
     EXPECT_TRUE(Payloads().empty());
+}
+
+// How long a script of 10,000 lines takes to be judged before its first line: on the link
+// with the window answering a question for every line (each value a different number, so
+// none is answered from what was asked before), and the judging alone with the answers
+// at hand. Printed, not bounded.
+TEST_F(PrognosisBenchmark, JudgingTenThousandLines)
+{
+    Start();
+    Link->SendCommand("ExecuteCommand= 0", nullptr, 0);
+    TScriptStrings Lines = {"REPEAT 3"};
+    for (int i = 1; Lines.size() < 9999; ++i) Lines.push_back("DipperMoveUp " + Number(0.001 * i));
+    Lines.push_back("ENDREPEAT");
+    const auto Begin = std::chrono::steady_clock::now();
+    RunScript(Lines);
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Judged.empty(); }, 120000));
+    const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Begin).count();
+    Link->AbortScript();
+    ASSERT_TRUE(WaitFinished(120000));
+    Link->SendCommand("ExecuteCommand= 1", nullptr, 0);
+    EXPECT_EQ(Judged, std::vector<std::size_t>{Lines.size()});
+    std::printf("judging %zu lines on the link, a question each: %.3f s\n", Lines.size(), Seconds);
+
+    const TConversionRequest Request = [](std::uint32_t, double* Value) {
+        return static_cast<std::int64_t>(*Value * 10);
+    };
+    const auto Alone = std::chrono::steady_clock::now();
+    TScriptCheck Check(Request, false);
+    EXPECT_EQ(Check.Judge(Lines).Fault, TScriptFault::None);
+    std::printf("judging %zu lines alone: %.3f s\n", Lines.size(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - Alone).count());
 }

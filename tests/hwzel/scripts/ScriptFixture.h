@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 #include "../LinkFixture.h"
@@ -23,9 +24,13 @@ protected:
     // The questions the link sent and waited for ("104 2", "1005 1.5"), in their own
     // order: a sent question may overtake notices posted before it.
     std::vector<std::string> Questions;
+    // The line counts of the scripts the link judged whole (notice 110).
+    std::vector<std::size_t> Judged;
     // Copies of the prognosis record, one per notice 199.
     std::vector<TScriptPrognosisStatus> Steps;
     TScriptPrognosisStatus* Record = nullptr;
+    // Values the window refuses, as the program refuses one outside its range.
+    std::function<bool(std::uint32_t Code, double Value)> Refuses;
     // Answers to the cycle question, in order; 0 once they run out.
     std::deque<LRESULT> RepeatAnswers;
     std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
@@ -98,6 +103,7 @@ private:
         if (Code >= 1000) {
             auto* Value = static_cast<double*>(const_cast<void*>(P));
             Questions.push_back(C + " " + Number(*Value));
+            if (Refuses && Refuses(Code, *Value)) return HlConversionRefused;
             const auto Answer = static_cast<LRESULT>(*Value * 10);
             // As the program does, a cell's target leaves its angle in the value: here
             // 400 steps a turn, 0.9 degrees a step.
@@ -120,6 +126,11 @@ private:
         case hlnScriptDipperHeight:
         case hlnScriptPlateArea:
             Trace.push_back(C + " " + Number(*static_cast<const double*>(P)));
+            return 0;
+        case hlnScriptJudged:
+            // Every script is judged whole before its first line: kept apart from the
+            // trace of its lines.
+            Judged.push_back(static_cast<std::size_t>(Payload));
             return 0;
         case hlnScriptPrognosis:
             // Sent in a dry run, posted in a real one: counted apart from both.

@@ -40,14 +40,17 @@ TEST_F(ScriptRun, NestedCyclesRunTheirBodiesAndReportEachPass)
     Body.push_back("102 5");
     EXPECT_EQ(Trace, ScriptTrace(Body));
     const std::vector<std::string> InnerQuestions = {"1005 1.5", "104 2", "1005 1.5", "104 1", "1005 1.5"};
-    std::vector<std::string> Asked = InnerQuestions;
+    // Judged first: the one value asked once; then each pass asks it again.
+    std::vector<std::string> Asked = {"1005 1.5"};
+    Asked.insert(Asked.end(), InnerQuestions.begin(), InnerQuestions.end());
     Asked.push_back("104 1");
     Asked.insert(Asked.end(), InnerQuestions.begin(), InnerQuestions.end());
     EXPECT_EQ(Questions, Asked);
     EXPECT_EQ(Payloads(6), std::vector<std::string>(6, "03 07 0000000F"));
 }
 
-TEST_F(ScriptRun, NinthNestedCycleEndsTheScriptAtItsLine)
+// The script is judged whole first: the ninth cycle is found before any line runs.
+TEST_F(ScriptRun, NinthNestedCycleStopsTheScriptBeforeItsFirstLine)
 {
     Start();
     TScriptStrings Lines(9, "REPEAT 2");
@@ -55,16 +58,10 @@ TEST_F(ScriptRun, NinthNestedCycleEndsTheScriptAtItsLine)
     Lines.insert(Lines.end(), 9, "ENDREPEAT");
     RunScript(Lines);
     ASSERT_TRUE(WaitFinished());
-    std::vector<std::string> Body;
-    for (unsigned i = 0; i < 8; ++i) {
-        Body.push_back("102 " + std::to_string(i));
-        Body.push_back("105 " + CycleWord(i, 2));
-    }
-    for (const std::string E : {"102 8", "108 8",
-                                "109 Cycles nested too deep, the script stops: REPEAT 2 (line 9)\n"
-                                "Cycles nest at most 8 deep."})
-        Body.push_back(E);
-    EXPECT_EQ(Trace, ScriptTrace(Body));
+    EXPECT_EQ(Trace, ScriptTrace({"102 8", "108 8",
+                                  "109 Cycles nested too deep, the script stops: REPEAT 2 (line 9)\n"
+                                  "Cycles nest at most 8 deep."}));
+    EXPECT_TRUE(Judged.empty());
     // The script's own fault moved nothing and asks nothing of the instrument.
     EXPECT_TRUE(Payloads().empty());
 }
@@ -222,7 +219,8 @@ TEST_F(ScriptRun, DirectLineRunsBeforeTheNextScriptLine)
     Link->SendCommand("DipperSpeed= 00000010", nullptr, 0);
     ASSERT_TRUE(WaitFinished());
     EXPECT_EQ(Trace, ScriptTrace({"102 0", "192 start", "102 1", "198 1", "198 0", "102 2"}));
-    EXPECT_EQ(Questions, std::vector<std::string>{"1005 2"});
+    // Asked when the script is judged, then as its line runs.
+    EXPECT_EQ(Questions, (std::vector<std::string>{"1005 2", "1005 2"}));
     EXPECT_EQ(Payloads(2), (std::vector<std::string>{"01 02 00000010", "03 07 00000014"}));
 }
 
@@ -274,7 +272,7 @@ TEST_F(ScriptRun, AbortEndsADriveWaitAndTheNextScriptRuns)
     Link->AbortScript();
     ASSERT_TRUE(WaitFinished(ConditionWaitMs));
     EXPECT_EQ(Trace, ScriptTrace({"102 0", "103 Process aborted"}));
-    EXPECT_EQ(Questions, std::vector<std::string>{"1006 5000"});
+    EXPECT_EQ(Questions, (std::vector<std::string>{"1006 5000", "1006 5000"}));
     ASSERT_TRUE(WaitFrames(3));
     EXPECT_EQ(Payloads(), (std::vector<std::string>{"01 01 00000001", "03 01 0000C350", "06 00"}));
 
@@ -294,7 +292,8 @@ TEST_F(ScriptRun, ALineTheInstrumentDidNotTakeEndsTheRunThere)
     EXPECT_EQ(Trace, ScriptTrace({"102 0", "192 a", "102 1", "0 Device not responding", "108 1",
                                   "109 Line not carried out, the script stops: DipperMoveUp 1 (line 2)\n"
                                   "The device is not connected."}));
-    EXPECT_EQ(Questions, (std::vector<std::string>{"1005 1"}));
+    // The script was judged whole (both moves ask the same), then the first move ran.
+    EXPECT_EQ(Questions, (std::vector<std::string>{"1005 1", "1005 1"}));
     ASSERT_TRUE(WaitFrames(4));
     EXPECT_EQ(Payloads(), std::vector<std::string>(4, "03 07 0000000A"));
     EXPECT_FALSE(Link->IsConnected());
@@ -330,7 +329,9 @@ TEST_F(ScriptRun, MoveDipperToCellTurnsFromWhereTheDrivesStand)
     RunScript({"MoveDipperToCell 3", "MoveDipperToCell 1", "MoveDipperToCell 1"});
     ASSERT_TRUE(WaitFinished());
     EXPECT_EQ(Trace, ScriptTrace({"102 0", "102 1", "102 2"}));
-    EXPECT_EQ(Questions, (std::vector<std::string>{"1011 3", "1012 3", "1011 1", "1012 1", "1011 1", "1012 1"}));
+    // Judged first, each cell once; then each line asks for its own.
+    EXPECT_EQ(Questions, (std::vector<std::string>{"1011 3", "1012 3", "1011 1", "1012 1", "1011 3", "1012 3", "1011 1",
+                                                   "1012 1", "1011 1", "1012 1"}));
     // The window puts cell 3 at 30 steps of each drive, cell 1 at 10; the last line
     // finds both drives in place and turns nothing.
     EXPECT_EQ(Payloads(4),

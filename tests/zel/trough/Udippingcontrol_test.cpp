@@ -129,8 +129,10 @@ TEST_F(DippingWindow, EqualLimitsAreRefusedAndAStartHandsTheScriptOver)
 
     window->SELowerLimit->SetValue(30);
     // The script engine starts and ends every script at once.
-    Link()->OnRunScript = [this](const TScriptStrings&) {
+    Link()->OnRunScript = [this](const TScriptStrings& Script) {
         Link()->PostNotify(hlnScriptStarted, 0);
+        // As the link does, every line is judged before the first runs.
+        Link()->PostNotify(hlnScriptJudged, static_cast<LPARAM>(Script.size()));
         Link()->PostNotify(hlnScriptFinished, 0);
     };
     Link()->ClearCalls();
@@ -188,8 +190,10 @@ TEST_F(DippingWindow, MethodRuleAndSettingsRoundTrip)
 TEST_F(DippingWindow, StoredValuesOutsideTheirFieldsNeverReachTheScript)
 {
     auto* script = CreateForm<TFScriptCtrl>(nullptr);
-    Link()->OnRunScript = [this](const TScriptStrings&) {
+    Link()->OnRunScript = [this](const TScriptStrings& Script) {
         Link()->PostNotify(hlnScriptStarted, 0);
+        // As the link does, every line is judged before the first runs.
+        Link()->PostNotify(hlnScriptJudged, static_cast<LPARAM>(Script.size()));
         Link()->PostNotify(hlnScriptFinished, 0);
     };
     TLinearMotion& dipper = CalibrateParam.dipper;

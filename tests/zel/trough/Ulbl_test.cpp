@@ -310,8 +310,10 @@ TEST_F(LblWindow, CellsOutsideTheDippersReachAreRefusedTypedOrStored)
         Window->Show();
         script->Memo->Clear();
         Dialogs.Requests.clear();
-        Link()->OnRunScript = [this](const TScriptStrings&) {
+        Link()->OnRunScript = [this](const TScriptStrings& Script) {
             Link()->PostNotify(hlnScriptStarted, 0);
+            // As the link does, every line is judged before the first runs.
+            Link()->PostNotify(hlnScriptJudged, static_cast<LPARAM>(Script.size()));
             Link()->PostNotify(hlnScriptFinished, 0);
         };
         Window->btnRun->Click();
@@ -520,8 +522,10 @@ TEST_F(LblWindow, StartHandsTheScriptToTheScriptWindowAndStopStopsIt)
 {
     auto* script = CreateForm<TFScriptCtrl>(nullptr);
     // The engine ends a dry run at once; a real run goes on until it is stopped.
-    Link()->OnRunScript = [this](const TScriptStrings&) {
+    Link()->OnRunScript = [this](const TScriptStrings& Script) {
         Link()->PostNotify(hlnScriptStarted, 0);
+        // As the link does, every line is judged before the first runs.
+        Link()->PostNotify(hlnScriptJudged, static_cast<LPARAM>(Script.size()));
         if (Link()->Lines().back() == "ExecuteCommand= 0") Link()->PostNotify(hlnScriptFinished, 0);
     };
     TwoActions();

@@ -53,14 +53,17 @@ protected:
             }
         });
     }
-    // An engine whose dry run does DryRun on its own thread and then ends.
-    void UseEngine(std::function<void()> DryRun)
+    // An engine whose dry run does DryRun on its own thread and then ends. As the link
+    // does, it first says that it judged every line (unless Judges is false).
+    void UseEngine(std::function<void()> DryRun, bool Judges = true)
     {
-        Link()->OnRunScript = [this, DryRun](const TScriptStrings&) {
+        Link()->OnRunScript = [this, DryRun, Judges](const TScriptStrings& Script) {
             ++Runs;
             const bool dryRun = LastExecuteLine() == "ExecuteCommand= 0";
-            Engine = std::async(std::launch::async, [this, dryRun, DryRun] {
+            const auto lines = static_cast<LPARAM>(Script.size());
+            Engine = std::async(std::launch::async, [this, dryRun, DryRun, Judges, lines] {
                 Link()->PostNotify(hlnScriptStarted, 0);
+                if (Judges) Link()->PostNotify(hlnScriptJudged, lines);
                 if (!dryRun) return;
                 DryRun();
                 Link()->PostNotify(hlnScriptFinished, 0);
@@ -188,6 +191,43 @@ TEST_F(ScriptWindow, ALineFaultOfTheDryRunRefusesTheStartEveryTime)
         Application->ProcessMessages();
         EXPECT_EQ(Shown().back(), "No script word, the script stops: MoveDiperToCell 3 (line 2)");
         EXPECT_TRUE(Window->BBGo->GetVisible());
+    }
+}
+
+// A dry run passes its lines only on the link's word that it judged every one of them: a
+// dry run that ended without that word (its judging was cut short, or the engine judges
+// nothing) or that judged fewer lines than the window gave it refuses the START.
+TEST_F(ScriptWindow, ADryRunPassesOnlyTheLinesTheLinkSaysItJudged)
+{
+    const struct {
+        const char* Name;
+        bool Judges;
+        LPARAM Lines;  // what a judging engine says it judged; 0: the script's own count
+    } cases[] = {{"not judged", false, 0}, {"judged fewer lines", true, 2}, {"judged whole", true, 0}};
+    SetText({"DipperMoveDown 20", "Pause 2", "DipperMoveUp 20"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Lines == 0) {
+            UseEngine([] {}, c.Judges);
+        } else {
+            Link()->OnRunScript = [this, c](const TScriptStrings&) {
+                ++Runs;
+                Engine = std::async(std::launch::async, [this, c] {
+                    Link()->PostNotify(hlnScriptStarted, 0);
+                    Link()->PostNotify(hlnScriptJudged, c.Lines);
+                    Link()->PostNotify(hlnScriptFinished, 0);
+                });
+            };
+        }
+        const int runsBefore = Runs;
+        Window->BBGo->Click();
+        const bool passes = c.Judges && c.Lines == 0;
+        EXPECT_EQ(Window->DryRunVerdict().Passed, passes);
+        EXPECT_EQ(Main->ProcessKind, passes ? pkScript : pkNone);
+        EXPECT_EQ(Runs - runsBefore, passes ? 2 : 1) << "a refused dry run is followed by no run";
+        if (passes) FinishRun();
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+        if (Engine.valid()) Engine.wait();
     }
 }
 

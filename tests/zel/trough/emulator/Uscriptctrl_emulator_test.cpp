@@ -469,29 +469,138 @@ TEST_F(TLinkedScript, EachFaultOfAScriptIsToldWithItsLineAndNothingMoves)
     EXPECT_TRUE(HlProvider.Link->IsConnected());
 }
 
-// A line the dry run did not reach (it was cut at its bound inside a long cycle) fails
-// during the run: the run ends there, told with the line, saved as stopped, never
-// "Process completed!", and the link stays connected.
-TEST_F(TLinkedScript, ALineThatFailsDuringTheRunEndsItWithTheLineNamed)
+// A fault behind a cycle far longer than the prediction's bound: every line is judged
+// before START sends anything, so the script is refused at START, told with its line, and
+// the dipper stays over the cell it stood over; a sound script of the same length runs
+// with its prediction cut and says so.
+TEST_F(TLinkedScript, AFaultBehindACycleLongerThanThePredictionIsRefusedBeforeAnythingMoves)
 {
     StartLinked();
-    SetText({"REPEAT 20000", "TITLE pass", "ENDREPEAT", "MoveDiperToCell 3"});
+    SetText({"MoveDipperToCell 4"});
+    ASSERT_NO_FATAL_FAILURE(RunToEnd());
+    ASSERT_NO_FATAL_FAILURE(SettleReports());
+    const std::int32_t rotator = static_cast<std::int32_t>(DeviceState.dipperRotatorPos);
+    const std::int32_t revolver = static_cast<std::int32_t>(DeviceState.revolverPos);
+    const struct {
+        const char* Name;
+        std::vector<std::string> Text;
+        std::string Told;
+    } cases[] = {
+        {"a cell that is no cell",
+         {"MoveDipperToCell 3", "REPEAT 12000", "DipperMoveUp 0.1", "DipperMoveDown 0.1", "ENDREPEAT",
+          "MoveDipperToCell 5", "MoveDipperToCell 2.5"},
+         "Value out of range, the script stops: MoveDipperToCell 2.5 (line 7)"},
+        {"no script word",
+         {"MoveDipperToCell 3", "REPEAT 20000", "TITLE pass", "ENDREPEAT", "MoveDiperToCell 3"},
+         "No script word, the script stops: MoveDiperToCell 3 (line 5)"},
+        {"a blank after a sound count, then a fault",
+         {"REPEAT 12000 ", "TITLE pass", "ENDREPEAT", "Pause x"},
+         "Value not readable, the script stops: Pause x (line 4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dialogs.Requests.clear();
+        const std::size_t frames = Emulator->Frames().size();
+        SetText(c.Text);
+        Script->BBGo->Click();
+        ASSERT_NO_FATAL_FAILURE(ExpectRefusedStart(c.Told, frames));
+        EXPECT_FALSE(Script->DryRunVerdict().Passed);
+        EXPECT_FALSE(Script->PrognosisCut) << "judged before any prediction";
+        EXPECT_EQ(static_cast<std::int32_t>(DeviceState.dipperRotatorPos), rotator);
+        EXPECT_EQ(static_cast<std::int32_t>(DeviceState.revolverPos), revolver);
+    }
+    // Without its fault the long script passes: its prediction stops at the bound and
+    // says so, and the run turns the dipper.
+    SetText({"MoveDipperToCell 3", "REPEAT 12000", "DipperMoveUp 0.1", "DipperMoveDown 0.1", "ENDREPEAT"});
     Script->BBGo->Click();
     ASSERT_EQ(Main->ProcessKind, pkScript);
-    ASSERT_TRUE(Script->PrognosisCut);
-    ASSERT_NE(Script->DataSet, nullptr);
+    EXPECT_TRUE(Script->DryRunVerdict().Passed);
+    EXPECT_TRUE(Script->PrognosisCut);
+    EXPECT_NE((*Script->StatusLines)[0].find("Prognosis cut at"), std::string::npos);
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [] { return static_cast<std::int32_t>(DeviceState.dipperRotatorPos) == 100; }, ConditionWaitMs));
+    Script->BBStop->Click();
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+}
+
+// A line refused while the run goes on (here the dipper's calibration was narrowed while
+// the script paused, so its move no longer fits the travel) ends the run as Stop ends it:
+// the isotherm an earlier line started without a wait is stopped, the instrument's state
+// reports show the barriers standing, the box names the line and says the instrument was
+// stopped, and the run is saved as stopped, never as completed.
+TEST_F(TLinkedScript, ALineRefusedDuringTheRunStopsTheInstrumentAsStopDoes)
+{
+    StartLinked();
+    SetText({"IstBarrierSpeed= 10", "StartIsotherm", "Pause 3", "DipperMoveUp 1"});
+    Script->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkScript);
     const std::string fileName = Script->DataSet->GetFileName();
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
-    const std::string told = "No script word, the script stops: MoveDiperToCell 3 (line 4)";
+    // The pause has begun: the isotherm's barriers are closing.
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return (*Script->StatusLines)[3].rfind("Pause", 0) == 0; },
+                                                  ConditionWaitMs));
+    ASSERT_NO_FATAL_FAILURE(SettleReports());
+    const std::uint32_t closing = DeviceState.barrier1Pos;
+    ASSERT_NO_FATAL_FAILURE(SettleReports());
+    ASSERT_NE(DeviceState.barrier1Pos, closing) << "the barriers move while the script pauses";
+    TLinearMotion& dipper = CalibrateParam.dipper;
+    const double hwMax = dipper.GetHwMax();
+    dipper.SetHwMax(dipper.GetHwMin());
+    const std::string told = "Value out of range, the script stops: DipperMoveUp 1 (line 4)";
     ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Box(told).empty(); }, ConditionWaitMs));
+    dipper.SetHwMax(hwMax);
+    EXPECT_NE(Box(told).find("The instrument was stopped."), std::string::npos) << Box(told);
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+    EXPECT_EQ((*Script->StatusLines)[0], "Stopped!");
+    // The barriers stand: two state reports, then two more, give one position.
+    ASSERT_NO_FATAL_FAILURE(SettleReports());
+    const std::uint32_t stood = DeviceState.barrier1Pos;
+    ASSERT_NO_FATAL_FAILURE(SettleReports());
+    ASSERT_NO_FATAL_FAILURE(SettleReports());
+    EXPECT_EQ(DeviceState.barrier1Pos, stood);
     Application->ProcessMessages();
     EXPECT_EQ(Count("Process completed!"), 0);
-    EXPECT_EQ((*Script->StatusLines)[0], "Stopped!");
     EXPECT_TRUE(HlProvider.Link->IsConnected());
     ISXDataSet* saved = LoadDataSet(fileName);
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(TSXPropertyStr(saved, PropRunEnd).AsString(), "Stopped");
     UseDataSetManager.Release(saved);
+}
+
+// Blanks around values change nothing, in the window as on the link: the script with
+// blanks after and around its values completes and sends the very payloads of the same
+// script written without them.
+TEST_F(TLinkedScript, BlanksAroundValuesRunAsTheValuesAlone)
+{
+    StartLinked();
+    const std::vector<std::string> plain = {"REPEAT 2",         "DipperSpeed= 5",  "Pause 0",           "ENDREPEAT",
+                                            "Delay 1",          "PlateArea= 12.5", "MechActivaton 100", "Pause 0",
+                                            "DipperMoveUp 0.2", "NewLayer"};
+    const std::vector<std::string> blanks = {
+        "REPEAT 2 ",          "DipperSpeed= 5 ",    "Pause 0 ",   "ENDREPEAT ",         "Delay 1 ",
+        "PlateArea=\t12.5\t", "MechActivaton 100 ", "Pause  0\t", "DipperMoveUp  0.2 ", "NewLayer "};
+    std::vector<std::vector<std::string>> sent;
+    for (const auto* text : {&plain, &blanks}) {
+        Dialogs.Requests.clear();
+        ASSERT_TRUE(Emulator->Control("sync"));
+        const std::size_t first = Emulator->Frames().size();
+        SetText(*text);
+        ASSERT_NO_FATAL_FAILURE(RunToEnd());
+        EXPECT_EQ((*Script->StatusLines)[0], "Completed!");
+        EXPECT_DOUBLE_EQ(Script->PlateArea, 12.5);
+        ASSERT_TRUE(Emulator->Control("sync"));
+        std::vector<std::string> payloads;
+        const auto frames = Emulator->Frames();
+        for (std::size_t i = first; i < frames.size(); ++i) {
+            const std::string& bytes = frames[i].Bytes;
+            const std::size_t end = bytes.find('$');
+            // The keyboard block and its release frame every run alike.
+            if (bytes.size() > 4 && end != std::string::npos) payloads.push_back(bytes.substr(4, end - 4));
+        }
+        sent.push_back(payloads);
+        for (const TDialogRequest& r : Dialogs.Requests) EXPECT_EQ(r.Text.find("the script stops"), std::string::npos);
+    }
+    EXPECT_EQ(sent[1], sent[0]);
+    EXPECT_FALSE(sent[0].empty());
 }
 
 }  // namespace
