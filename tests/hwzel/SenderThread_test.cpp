@@ -123,10 +123,11 @@ protected:
     TZelComLink Link;
 };
 
+// The script is judged whole first: its faulty line is told before any line runs.
 TEST_F(ScriptFixture, AFailedLineIsToldWithItsLineAndEndsTheScript)
 {
     Run({"TITLE first", "bogus line", "TITLE last"});
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"100", "103 Script running!", "102 0", "102 1", "108 1",
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"100", "103 Script running!", "102 1", "108 1",
                                                  "109 No script word, the script stops: bogus line (line 2)\n"
                                                  "The line must begin with a script word.",
                                                  "103 Script finished!", "101"}));

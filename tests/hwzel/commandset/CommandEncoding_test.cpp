@@ -94,7 +94,12 @@ TEST(ValueReaders, IntegerAcceptsOnlyADecimalInteger)
     EXPECT_EQ(Value, -7);
     EXPECT_TRUE(ReadIntegerValue("2147483647", Value));
     EXPECT_EQ(Value, 2147483647);
-    for (const char* Bad : {"", " ", "0000000A", "12 ", "1.5", "2147483648", "x"})
+    // Blanks around the number change nothing.
+    for (const char* Blanked : {"12 ", " 12\t", "\t12"}) {
+        EXPECT_TRUE(ReadIntegerValue(Blanked, Value)) << '"' << Blanked << '"';
+        EXPECT_EQ(Value, 12);
+    }
+    for (const char* Bad : {"", " ", "0000000A", "1 2", "1.5", "2147483648", "x"})
         EXPECT_FALSE(ReadIntegerValue(Bad, Value)) << '"' << Bad << '"';
 }
 
