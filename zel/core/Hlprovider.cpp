@@ -1,6 +1,5 @@
 #include "zel/core/Hlprovider.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -46,16 +45,6 @@ std::uint32_t JudgingCode(const char* Word, int Dispenser)
     return entry && entry->Form == TValueForm::Converted ? DispenserCode(*entry, Dispenser == THlProvider::fpDoser) : 0;
 }
 
-// The texts of refusals shown by the main window: a posted box needs its text to
-// outlive the call, so each stays until many newer refusals came.
-const char* KeepRefusalText(std::string Text)
-{
-    static std::array<std::string, 16> Texts;
-    static std::size_t Next = 0;
-    std::string& kept = Texts[Next++ % Texts.size()];
-    kept = std::move(Text);
-    return kept.c_str();
-}
 }  // namespace
 
 bool THlProvider::Takes(const char* Word, std::int64_t Value, int Dispenser)
@@ -88,7 +77,7 @@ void THlProvider::Refuse(const std::string& Text)
     if (Starting())
         FRefusals.push_back(Text);
     else
-        PostShowMessage(KeepRefusalText(Text), mtError);
+        PostShowMessage(Text, mtError);
 }
 
 void THlProvider::BeginStart()

@@ -9,18 +9,17 @@
 
 // Sent to the active child window to save its content; both parameters 0.
 constexpr UINT WM_SAVE = 3026;
-// A message box raised by the main window for another window: first parameter the address
-// of a zero-terminated text that stays valid until the message is handled (a posted
-// message needs a text of static storage), second the box type (0 warning, 1 error,
-// 2 information, 3 confirmation).
+// A message box raised by the main window for another window: first parameter the box type
+// (0 warning, 1 error, 2 information, 3 confirmation), second the address of the message's
+// own zero-terminated copy of the text, which goes with the message.
 constexpr UINT WM_SHOWMESSAGE = WM_USER + 2001;  // 3025
 
 // The last device state the instrument reported (zeros until the first report).
 extern TDeviceState DeviceState;
 
-// Posts a text of static storage to the main window, which shows it in a box of the type;
-// false when the main window does not exist.
-bool PostShowMessage(const char* StaticText, TMsgDlgType Type);
+// Posts a copy of the text to the main window, which shows it in a box of the type; the
+// caller may change or drop its text at once. False when the main window does not exist.
+bool PostShowMessage(const std::string& Text, TMsgDlgType Type);
 
 // What the operator is told when a run ends because the line to the device went.
 inline constexpr char LostLineFailureText[] = "Process failed: the connection to the device was lost.";

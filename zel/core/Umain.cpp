@@ -964,11 +964,10 @@ void TFMain::Reconnect()
 
 TDeviceState DeviceState{};
 
-bool PostShowMessage(const char* StaticText, TMsgDlgType Type)
+bool PostShowMessage(const std::string& Text, TMsgDlgType Type)
 {
     if (!FMain) return false;
-    return PostMessage(FMain->Handle(), WM_SHOWMESSAGE, reinterpret_cast<WPARAM>(StaticText),
-                       static_cast<LPARAM>(Type));
+    return PostMessageCopy(FMain->Handle(), WM_SHOWMESSAGE, static_cast<WPARAM>(Type), Text.c_str(), Text.size() + 1);
 }
 
 TProcessKind RunningProcess() { return FMain ? FMain->ProcessKind : pkNone; }
@@ -1137,8 +1136,8 @@ void TFMain::WMLinkNotify(TMessage& Message)
 
 void TFMain::WMShowMessage(TMessage& Message)
 {
-    const char* text = reinterpret_cast<const char*>(Message.WParam);
-    const auto type = static_cast<TMsgDlgType>(Message.LParam);
+    const char* text = reinterpret_cast<const char*>(Message.LParam);
+    const auto type = static_cast<TMsgDlgType>(Message.WParam);
     // The posted text is the language file's key; a text it does not list is shown as it is.
     MessageDlg(text ? GetResString(text, text) : "", type >= mtWarning && type <= mtConfirmation ? type : mtInformation,
                mbOK);

@@ -1,6 +1,5 @@
 #include "zel/trough/Uprocesswindow.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -117,17 +116,6 @@ constexpr const char* SimulatedWord = "Simulated";
 constexpr const char* SimulatedRunText = "Simulated run: no instrument took part, every value of it is invented.";
 
 std::string SimulatedMark() { return " (" + GetResString(SimulatedWord, SimulatedWord) + ")"; }
-
-// A box text made for one end: the box is posted and shown later, so its text outlives
-// the call, each one until many newer ends came.
-const char* KeepBoxText(std::string Text)
-{
-    static std::array<std::string, 16> Texts;
-    static std::size_t Next = 0;
-    std::string& kept = Texts[Next++ % Texts.size()];
-    kept = std::move(Text);
-    return kept.c_str();
-}
 
 }  // namespace
 
@@ -485,11 +473,10 @@ void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
     const std::string detail = shortfall.Detail.empty() ? std::string() : " (" + shortfall.Detail + ")";
     // The end's own words as the main window shows them, unless the run has its own or
     // is simulated.
-    const char* box = words.Box;
-    if (box && (!shortfall.Box.empty() || FSimulatedRun)) {
-        std::string text = shortfall.Box.empty() ? GetResString(words.Box, words.Box) : shortfall.Box;
-        if (FSimulatedRun) text += "\n" + GetResString(SimulatedRunText, SimulatedRunText);
-        box = KeepBoxText(std::move(text));
+    std::string box = words.Box ? words.Box : "";
+    if (words.Box && (!shortfall.Box.empty() || FSimulatedRun)) {
+        box = shortfall.Box.empty() ? GetResString(words.Box, words.Box) : shortfall.Box;
+        if (FSimulatedRun) box += "\n" + GetResString(SimulatedRunText, SimulatedRunText);
     }
     if (DataSet) {
         const std::string simulated = FSimulatedRun ? SimulatedMark() : std::string();
@@ -518,7 +505,7 @@ void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
     // name a running run: once it is over they say nothing.
     for (int line = StatusLine + 1; line < StatusLines->Count(); ++line) (*StatusLines)[line].clear();
     StatusText.clear();
-    if (!OwnsProcess || !box) return;
+    if (!OwnsProcess || box.empty()) return;
     // A set that could not be saved has had its box; a lost line is told all the same.
     if (saved || End == TRunEnd::LinkLost) PostShowMessage(box, words.BoxType);
 }

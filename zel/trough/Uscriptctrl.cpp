@@ -115,7 +115,7 @@ const TFScriptCtrl::TNoticeHandling TFScriptCtrl::NoticeHandlings[] = {
          w.FRefusalText = Payload ? reinterpret_cast<const char*>(Payload) : "";
          if (!why.empty()) w.FRefusalText += "\n" + why;
          if (stopSent) w.FRefusalText += "\n" + Res("The instrument was stopped.");
-         if (!w.FRefusalText.empty()) PostShowMessage(w.FRefusalText.c_str(), mtError);
+         if (!w.FRefusalText.empty()) PostShowMessage(w.FRefusalText, mtError);
          return 0;
      }},
     {hlnScriptLine, false,

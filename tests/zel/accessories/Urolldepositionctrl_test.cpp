@@ -261,9 +261,13 @@ TEST_F(Roll, SensorZeroButtonsZeroTheBalancesThroughTheHiddenCalibrationWindow)
     Open();
     auto* calibration = CreateForm<TFCalibrateDevice>(nullptr);
     calibration->Hide();
-    Link()->ClearCalls();
     DeviceState.balance = 1234;
     DeviceState.doserBalance = 2345;
+    // A connected instrument reports these readings: they are live.
+    const TDeviceState state = DeviceState;
+    Link()->SetConnected(true);
+    Link()->SendNotify(hlnDeviceState, reinterpret_cast<LPARAM>(&state));
+    Link()->ClearCalls();
     Window->btnDipperSensorZero->Click();
     EXPECT_DOUBLE_EQ(CalibrateParam.ballance.GetHwMax(), 1234);
     EXPECT_NEAR(CalibrateParam.ballance.HwToSP(1234, true), 0, 1e-9);

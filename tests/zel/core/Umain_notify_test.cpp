@@ -790,6 +790,27 @@ TEST_F(TNotifyRouting, ProcessCompletedPostedToTheMainWindowIsShown)
     EXPECT_EQ(Dialogs.Requests[0].Buttons, static_cast<TMsgDlgButtons>(mbOK));
 }
 
+// A window posts a box text it builds for one end and may reuse its string at once: every
+// box shows the text as it was posted, however many come before the loop gets to them.
+TEST_F(TNotifyRouting, EveryPostedBoxShowsItsTextAsPostedWhateverTheSenderDoesAfter)
+{
+    StartWith("");
+    constexpr int Boxes = 40;
+    std::string text;
+    for (int box = 0; box < Boxes; ++box) {
+        text = "Process ended: stroke " + std::to_string(box);
+        ASSERT_TRUE(PostShowMessage(text, mtError));
+        text.assign(text.size(), '#');
+    }
+    text.clear();
+    Application->ProcessMessages();
+    ASSERT_EQ(Dialogs.Requests.size(), static_cast<std::size_t>(Boxes));
+    for (int box = 0; box < Boxes; ++box) {
+        EXPECT_EQ(Dialogs.Requests[box].Text, "Process ended: stroke " + std::to_string(box));
+        EXPECT_EQ(Dialogs.Requests[box].Type, mtError);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // The watchdog
 
