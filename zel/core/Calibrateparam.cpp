@@ -144,9 +144,9 @@ void TCalibrateParam::WriteChangedKeys(TIniFile& ini, const std::vector<std::pai
         // another program's calibration and stays; a key the file lacks or cannot read, or
         // the same value written otherwise, is written as this program has it. Decided
         // under the file's lock, against the file as it then stands.
-        ini.WriteStringUnless(section, key, text, [text](const std::optional<std::string>& stored) {
+        ini.WriteStringUnless(section, key, text, [ours = text](const std::optional<std::string>& stored) {
             const std::optional<double> theirs = stored ? StoredNumber(*stored) : std::nullopt;
-            return theirs && theirs != StoredNumber(text);
+            return theirs && theirs != StoredNumber(ours);
         });
     }
 }
