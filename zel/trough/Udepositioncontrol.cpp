@@ -27,6 +27,9 @@
 TFDepositionCtrl* FDepositionCtrl = nullptr;
 
 namespace {
+// The code of the pressure the deposition sends: the run holds the pressure this code
+// gives, so what is sent and what the run is judged against come from one place.
+std::int32_t PressureCode(double Pressure) { return DoubleToInt32(CalibrateParam.ballance.SPToHw(Pressure)); }
 
 constexpr const char* Section = "DepositionControl";
 // The longest pause of a step, as long as the longest wait.
@@ -471,7 +474,7 @@ void TFDepositionCtrl::SendParameters()
     HlProvider.SetDepSpeedUp(FieldSpeedCode(SESpeedUp, c.dipper));
     HlProvider.SetDepStpCompPause(stepwise ? SEDelay->AsInteger() : 0);
     HlProvider.SetDepStpCompStep(stepwise ? DoubleToInt32(c.dipper.ShToHwDelta(SEStep->GetValue())) : 0);
-    HlProvider.SetDepPressure(DoubleToInt32(c.ballance.SPToHw(SEPressure->GetValue())));
+    HlProvider.SetDepPressure(PressureCode(SEPressure->GetValue()));
     // The instrument's flag means "keep the set pressure": it is the opposite of "Adjust SP".
     HlProvider.SetDepKeepPressureBetweenDeposition(CBKeepPressureBetweenDeposition->GetChecked() ? 0 : 1);
     HlProvider.SetDepOpenPressure(DoubleToUInt16(c.ballance.SPToHw(SEOpenPressure->GetValue())));
@@ -495,7 +498,7 @@ void TFDepositionCtrl::BeginHeldPressure()
         FHeld.Clear();
         return;
     }
-    const double asked = balance.HwToSP(DoubleToInt32(balance.SPToHw(SEPressure->GetValue())), false);
+    const double asked = balance.HwToSP(PressureCode(SEPressure->GetValue()), false);
     FHeld.Begin(asked, FDepFB ? FDepFB->SensitivityPressure() : 0, THeldPressure::TFrom::Start);
     const int type = DepositionType();
     FBetweenLayersAdjusted = CBKeepPressureBetweenDeposition->GetChecked() && (type == dtpX || type == dtpZ);
