@@ -102,12 +102,26 @@ void TCustomComLink::LoadSettings()
         FLog.open(LogFileName, std::ios::out | std::ios::trunc);
         FLogOpen = FLog.is_open();
     }
+    FStoredKeys.Take(Ini, [&] { WritePortKeys(Ini); });
 }
 
 void TCustomComLink::SaveSettings()
 {
+    // A link that never read the file holds the port library's defaults, which nobody
+    // chose: they never replace what the file holds.
+    if (!FStoredKeys.Taken()) return;
+    WritePortSettings();
+}
+
+void TCustomComLink::WritePortSettings()
+{
     if (FSettingsFile.empty()) return;
     TIniFile Ini(FSettingsFile);
+    FStoredKeys.WriteChanged(Ini, [&] { WritePortKeys(Ini); });
+}
+
+void TCustomComLink::WritePortKeys(TIniFile& Ini)
+{
     Ini.WriteString(PortSection, "Port", FPort->GetPort());
     Ini.WriteInteger(PortSection, "BaudRate", FPort->BaudRate);
     Ini.WriteInteger(PortSection, "DataBits", FPort->DataBits);
@@ -118,7 +132,7 @@ void TCustomComLink::ShowPortSetup()
 {
     const bool WasOpen = FPort->Connected();
     if (!FPort->ShowSetupDialog()) return;
-    SaveSettings();
+    WritePortSettings();
     // A closed port takes the settings at the next Connect.
     if (!WasOpen) return;
     FPort->Close();

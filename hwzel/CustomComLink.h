@@ -13,6 +13,7 @@
 #include "hwzel/LinkNotifier.h"
 #include "hwzel/WireProtocol.h"
 #include "hwzel/hwzel.h"
+#include "platform/base/IniFiles.h"
 #include "platform/kvcls/kvcls.h"
 
 class TComPort;
@@ -34,6 +35,9 @@ public:
     void SetNotifyTarget(HWND Wnd, UINT Msg) override;
     void SetSettingsFile(int Reserved, const char* FileName) override;
     void LoadSettings() override;
+    // Writes the port keys this program changed since it loaded or last wrote them (and
+    // those the file lacks): a port another program on the folder chose meanwhile stays
+    // unless this one chose another. A link that never loaded its settings writes none.
     void SaveSettings() override;
     int SendCommand(std::string Line, void* Result, int ResultSize) override;
     bool RunScript(const TScriptStrings* Script) override;
@@ -74,7 +78,11 @@ protected:
     const std::string& SettingsFile() const { return FSettingsFile; }
 
 private:
+    // The port keys as they reach the settings file, and their write by the one rule.
+    void WritePortKeys(TIniFile& Ini);
+    void WritePortSettings();
     std::string FSettingsFile;
+    TStoredKeys FStoredKeys;
     std::unique_ptr<TComPort> FPort;
     std::unique_ptr<TComDataPacket> FPacket;
     std::unique_ptr<TCustomComPacketSenderThread> FSenderThread;

@@ -36,11 +36,12 @@ bool ParseFour(const std::string& Text, int (&Out)[4])
 TFormPlacement::TFormPlacement(TForm* Owner) : TComponent(Owner), FForm(Owner)
 {
     // Heard through the form's window procedure: the first show restores, the destroy stores.
+    // A form never shown has no place of its own to store: the stored one stays.
     FHook = FForm->AttachHook(TMessageHook{[this](TMessage& m) {
                                                if (m.Msg == WM_SHOWWINDOW && m.WParam == 1 && !FRestored) {
                                                    FRestored = true;
                                                    if (FActive) RestoreFormPlacement();
-                                               } else if (m.Msg == WM_DESTROY && FActive) {
+                                               } else if (m.Msg == WM_DESTROY && FActive && FRestored) {
                                                    SaveFormPlacement();
                                                }
                                                return false;

@@ -1,12 +1,10 @@
 #include "Calibrateparam.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
+#include <map>
 #include <optional>
 
+#include "platform/base/Strings.h"
 #include "platform/ui/ShutdownRoutines.h"
 
 TCalibrateParam CalibrateParam;
@@ -16,19 +14,6 @@ namespace {
 // The global calibration is destroyed with the program's other statics, after the
 // platform is gone; it saves itself while the application object goes instead.
 void SaveGlobalCalibrationAtShutdown() { CalibrateParam.SaveAtExit(); }
-
-// A settings file of this process that holds nothing but what the units write into it,
-// so that their texts can be read back exactly as they would stand in the settings file.
-// Memory-backed where the system has such a folder: it is written key by key.
-std::string ScratchFileName()
-{
-    struct stat info {};
-    const std::string folder =
-        ::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && ::access("/dev/shm", W_OK) == 0
-            ? std::string("/dev/shm")
-            : std::filesystem::temp_directory_path().string();
-    return folder + "/zel-calibration-" + std::to_string(::getpid()) + ".ini";
-}
 
 std::optional<double> StoredNumber(const std::string& Text)
 {
@@ -104,29 +89,30 @@ void TCalibrateParam::SaveAtExit()
 
 std::vector<std::pair<std::string, std::string>> TCalibrateParam::KeyTexts()
 {
-    const std::string scratch = ScratchFileName();
-    std::remove(scratch.c_str());
-    TIniFile(scratch).WriteInOneGo([&] { TClbModule::Save(scratch); });
+    // The units' writes collected, not made: each key's text exactly as it would stand in
+    // the file, the last write of a key counting, in the order the keys were first written.
+    TIniFile ini(fileName);
+    const std::vector<TIniWrite> writes = ini.CollectWrites([&] {
+        for (ICalibrateUnit* unit : Units()) unit->Save(&ini, section);
+    });
     std::vector<std::pair<std::string, std::string>> texts;
-    for (const std::string& line : TIniFile(scratch).ReadSectionValues(section)) {
-        const std::size_t equals = line.find('=');
-        if (equals != std::string::npos) texts.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    std::map<std::string, std::size_t> at;
+    for (const TIniWrite& write : writes) {
+        if (!SameText(write.Section, section)) continue;
+        const auto [known, added] = at.emplace(UpperCase(write.Ident), texts.size());
+        if (added)
+            texts.emplace_back(write.Ident, write.Value);
+        else
+            texts[known->second].second = write.Value;
     }
-    std::remove(scratch.c_str());
-    std::remove((scratch + ".lock").c_str());
     return texts;
 }
 
 void TCalibrateParam::SaveChanges()
 {
     const std::vector<std::pair<std::string, std::string>> texts = KeyTexts();
-    // Nothing could be rendered (no scratch folder): every unit is written as it is.
-    TIniFile ini(fileName);
-    if (texts.empty()) {
-        ini.WriteInOneGo([&] { TClbModule::Save(fileName); });
-        return;
-    }
     // Every key in one go: another program's write of the file comes before or after it.
+    TIniFile ini(fileName);
     ini.WriteInOneGo([&] { WriteChangedKeys(ini, texts); });
     savedTexts.clear();
     for (const auto& [key, text] : texts) savedTexts[key] = text;

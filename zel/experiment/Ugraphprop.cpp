@@ -120,6 +120,59 @@ TZelGraphProp& TZelGraphProp::operator=(const TZelGraphProp& Other)
 
 TZelGraphProp::~TZelGraphProp() = default;
 
+namespace {
+
+// The keys of each group of defaults as this program last read or wrote them: a default
+// another program on the folder set meanwhile stays unless this one set another.
+TStoredKeys& GraphDefaultKeys()
+{
+    static TStoredKeys keys;
+    return keys;
+}
+
+TStoredKeys& LineDefaultKeys()
+{
+    static TStoredKeys keys;
+    return keys;
+}
+
+void WriteGraphDefaults()
+{
+    const TZelGraphProp& p = DefaultGraphProp;
+    IniFile->WriteString(GraphPropSection, "TitleText", p.TitleText);
+    WriteFont(*p.TitleFont, TitleFontKeys);
+    IniFile->WriteInteger(GraphPropSection, "ColorBackground", p.ColorBackground);
+    IniFile->WriteInteger(GraphPropSection, "ColorAxis", p.ColorAxis);
+    IniFile->WriteBool(GraphPropSection, "GridVisible", p.GridVisible);
+    IniFile->WriteInteger(GraphPropSection, "GridColor", p.GridColor);
+    IniFile->WriteBool(GraphPropSection, "LegendVisible", p.LegendVisible);
+    WriteFont(*p.LegendFont, LegendFontKeys);
+    IniFile->WriteBool(GraphPropSection, "HighlightAxisByLineColor", p.HighlightAxisByLineColor);
+}
+
+void WriteLineDefaults()
+{
+    const TZelGraphAxisProp& a = DefaultAxisProp;
+    IniFile->WriteBool(GraphPropSection, "AxisAutoScale", a.AutoScale);
+    IniFile->WriteFloat(GraphPropSection, "AxisMin", a.Min);
+    IniFile->WriteFloat(GraphPropSection, "AxisMax", a.Max);
+    const TZelGraphLineProp& l = DefaultLineProp;
+    IniFile->WriteInteger(GraphPropSection, "LineColor", l.LineColor);
+    IniFile->WriteInteger(GraphPropSection, "MarkerBorderColor", l.MarkerBorderColor);
+    IniFile->WriteInteger(GraphPropSection, "MarkerSize", l.MarkerSize);
+    IniFile->WriteInteger(GraphPropSection, "LineSplineOrder", l.LineSplineOrder);
+    IniFile->WriteInteger(GraphPropSection, "LineTypePoints", l.LineTypePoints);
+    IniFile->WriteInteger(GraphPropSection, "LineThikness", l.LineThikness);
+    IniFile->WriteInteger(GraphPropSection, "LineFilter", l.LineFilter);
+    IniFile->WriteBool(GraphPropSection, "LineJoinPoints", l.LineJoinPoints);
+    IniFile->WriteBool(GraphPropSection, "LineDeriv1stOrder", l.LineDeriv1stOrder);
+    IniFile->WriteBool(GraphPropSection, "LineNumPointsLimitation", l.LineNumPointsLimitation);
+    IniFile->WriteInteger(GraphPropSection, "LineNumPointsLimitationType", l.LineNumPointsLimitationType);
+    IniFile->WriteInteger(GraphPropSection, "LineNumPointsMax", l.LineNumPointsMax);
+}
+
+}  // namespace
+
 void ReadDefaultGraphProp()
 {
     TZelGraphProp& p = DefaultGraphProp;
@@ -133,6 +186,7 @@ void ReadDefaultGraphProp()
     ReadFont(*p.LegendFont, LegendFontKeys);
     p.HighlightAxisByLineColor =
         IniFile->ReadBool(GraphPropSection, "HighlightAxisByLineColor", p.HighlightAxisByLineColor);
+    GraphDefaultKeys().Take(*IniFile, WriteGraphDefaults);
 }
 
 void ReadDefaultLineProp()
@@ -160,41 +214,17 @@ void ReadDefaultLineProp()
         IniFile->ReadBool(GraphPropSection, "LineNumPointsLimitation", l.LineNumPointsLimitation);
     l.LineNumPointsLimitationType = ReadByte("LineNumPointsLimitationType", l.LineNumPointsLimitationType);
     l.LineNumPointsMax = IniFile->ReadInteger(GraphPropSection, "LineNumPointsMax", l.LineNumPointsMax);
+    LineDefaultKeys().Take(*IniFile, WriteLineDefaults);
 }
 
 void SaveDefaultGraphProp()
 {
-    const TZelGraphProp& p = DefaultGraphProp;
-    IniFile->WriteString(GraphPropSection, "TitleText", p.TitleText);
-    WriteFont(*p.TitleFont, TitleFontKeys);
-    IniFile->WriteInteger(GraphPropSection, "ColorBackground", p.ColorBackground);
-    IniFile->WriteInteger(GraphPropSection, "ColorAxis", p.ColorAxis);
-    IniFile->WriteBool(GraphPropSection, "GridVisible", p.GridVisible);
-    IniFile->WriteInteger(GraphPropSection, "GridColor", p.GridColor);
-    IniFile->WriteBool(GraphPropSection, "LegendVisible", p.LegendVisible);
-    WriteFont(*p.LegendFont, LegendFontKeys);
-    IniFile->WriteBool(GraphPropSection, "HighlightAxisByLineColor", p.HighlightAxisByLineColor);
+    if (IniFile) GraphDefaultKeys().WriteChanged(*IniFile, WriteGraphDefaults);
 }
 
 void SaveDefaultLineProp()
 {
-    const TZelGraphAxisProp& a = DefaultAxisProp;
-    IniFile->WriteBool(GraphPropSection, "AxisAutoScale", a.AutoScale);
-    IniFile->WriteFloat(GraphPropSection, "AxisMin", a.Min);
-    IniFile->WriteFloat(GraphPropSection, "AxisMax", a.Max);
-    const TZelGraphLineProp& l = DefaultLineProp;
-    IniFile->WriteInteger(GraphPropSection, "LineColor", l.LineColor);
-    IniFile->WriteInteger(GraphPropSection, "MarkerBorderColor", l.MarkerBorderColor);
-    IniFile->WriteInteger(GraphPropSection, "MarkerSize", l.MarkerSize);
-    IniFile->WriteInteger(GraphPropSection, "LineSplineOrder", l.LineSplineOrder);
-    IniFile->WriteInteger(GraphPropSection, "LineTypePoints", l.LineTypePoints);
-    IniFile->WriteInteger(GraphPropSection, "LineThikness", l.LineThikness);
-    IniFile->WriteInteger(GraphPropSection, "LineFilter", l.LineFilter);
-    IniFile->WriteBool(GraphPropSection, "LineJoinPoints", l.LineJoinPoints);
-    IniFile->WriteBool(GraphPropSection, "LineDeriv1stOrder", l.LineDeriv1stOrder);
-    IniFile->WriteBool(GraphPropSection, "LineNumPointsLimitation", l.LineNumPointsLimitation);
-    IniFile->WriteInteger(GraphPropSection, "LineNumPointsLimitationType", l.LineNumPointsLimitationType);
-    IniFile->WriteInteger(GraphPropSection, "LineNumPointsMax", l.LineNumPointsMax);
+    if (IniFile) LineDefaultKeys().WriteChanged(*IniFile, WriteLineDefaults);
 }
 
 // ---------------------------------------------------------------------------------------

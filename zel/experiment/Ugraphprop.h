@@ -90,7 +90,8 @@ extern const std::array<TColor, 10> SeriesPalette;
 // The settings section of the graph defaults.
 inline constexpr const char* GraphPropSection = "GraphProp";
 
-// Write the defaults to the settings file at once.
+// Write the defaults to the settings file at once: the keys this program changed since it
+// read or last wrote them, and those the file lacks.
 void SaveDefaultGraphProp();
 void SaveDefaultLineProp();
 // Read the defaults from the settings file; a missing or unreadable key keeps the value
