@@ -36,11 +36,13 @@ bool ParseFour(const std::string& Text, int (&Out)[4])
 TFormPlacement::TFormPlacement(TForm* Owner) : TComponent(Owner), FForm(Owner)
 {
     // Heard through the form's window procedure: the first show restores, the destroy stores.
+    // A form that never showed in this run stores nothing: its place is the one stored
+    // before, not the place it was made at.
     FHook = FForm->AttachHook(TMessageHook{[this](TMessage& m) {
                                                if (m.Msg == WM_SHOWWINDOW && m.WParam == 1 && !FRestored) {
                                                    FRestored = true;
                                                    if (FActive) RestoreFormPlacement();
-                                               } else if (m.Msg == WM_DESTROY && FActive) {
+                                               } else if (m.Msg == WM_DESTROY && FActive && FRestored) {
                                                    SaveFormPlacement();
                                                }
                                                return false;
