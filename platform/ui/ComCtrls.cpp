@@ -473,9 +473,9 @@ TPageControl::TPageControl(TComponent* Owner) : TWinControl(Owner), FImpl(std::m
 {
     auto* tabs = new QTabWidget();
     tabs->resize(200, 200);
-    // Every tab stays on its bar: tabs longer together than the bar give up the ends of
-    // their captions (each whole in its tip) before the bar scrolls.
-    tabs->setElideMode(Qt::ElideRight);
+    // Every tab shows its whole caption, so that no two tabs read alike: tabs longer
+    // together than the bar scroll with the bar's buttons, the tab in front always in view.
+    tabs->setElideMode(Qt::ElideNone);
     tabs->setUsesScrollButtons(true);
     QObject::connect(tabs, &QTabWidget::currentChanged, [this](int) {
         if (OnChange) OnChange(this);

@@ -273,9 +273,9 @@ public:
     }
 
     // The minimised child windows lie along the area's bottom, row above row, each where
-    // no window of its own covers it: the windows of their own (the status window kept in
-    // the corner, which stays on top, for one) lie above the child area, and a title under
-    // them could never be clicked.
+    // no window of its own covers it: the windows of their own lie above the child area,
+    // and a title under them could never be clicked. Nor does a title lie under the child
+    // window kept in the corner (the status window), which the operator may have in front.
     void PlaceMinimised()
     {
         QWidget* view = viewport();
@@ -283,10 +283,13 @@ public:
         std::vector<QRect> taken;
         for (TForm* other : AllForms()) {
             QWidget* frame = TFormAccess::Frame(other);
-            if (other == MainForm() || !frame || !frame->isWindow() || !frame->isVisible() || frame->isMinimized())
-                continue;
-            const QRect outer = frame->frameGeometry();
-            taken.emplace_back(view->mapFromGlobal(outer.topLeft()), outer.size());
+            if (other == MainForm() || !frame || !frame->isVisible() || frame->isMinimized()) continue;
+            if (frame->isWindow()) {
+                const QRect outer = frame->frameGeometry();
+                taken.emplace_back(view->mapFromGlobal(outer.topLeft()), outer.size());
+            } else if (other->Position == poCorner && frame->parentWidget() == view) {
+                taken.push_back(frame->geometry());
+            }
         }
         for (QMdiSubWindow* frame : subWindowList()) {
             if (!frame->isVisible() || !frame->isMinimized()) continue;
@@ -1164,12 +1167,16 @@ void TForm::PlaceAtFirstShow()
         at = QPoint(area.left(), area.top() + std::max(0, area.height() - size.height()));
     } else if (parent) {
         // The windows of their own stay above the main window's child windows: a child
-        // window opens clear of them where it can.
+        // window opens clear of them where it can, and clear of a child window kept in the
+        // corner, which it would hide.
         std::vector<QRect> above;
         for (TForm* other : AllForms()) {
             QWidget* otherFrame = other->FrameWidget();
-            if (other != this && other != MainForm() && other->GetVisible() && otherFrame && otherFrame->isWindow())
+            if (other == this || other == MainForm() || !other->GetVisible() || !otherFrame) continue;
+            if (otherFrame->isWindow())
                 above.push_back(otherFrame->frameGeometry());
+            else if (other->Position == poCorner && otherFrame->isVisible() && !otherFrame->isMinimized())
+                above.emplace_back(otherFrame->mapToGlobal(QPoint(0, 0)), otherFrame->size());
         }
         at = FreePlace(area, size, step, above);
     } else {

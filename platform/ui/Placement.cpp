@@ -36,7 +36,8 @@ bool ParseFour(const std::string& Text, int (&Out)[4])
 TFormPlacement::TFormPlacement(TForm* Owner) : TComponent(Owner), FForm(Owner)
 {
     // Heard through the form's window procedure: the first show restores, the destroy stores.
-    // A form never shown has no place of its own to store: the stored one stays.
+    // A form that never showed in this run stores nothing: its place is the one stored
+    // before, not the place it was made at.
     FHook = FForm->AttachHook(TMessageHook{[this](TMessage& m) {
                                                if (m.Msg == WM_SHOWWINDOW && m.WParam == 1 && !FRestored) {
                                                    FRestored = true;

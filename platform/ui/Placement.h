@@ -1,6 +1,6 @@
 // TFormPlacement: keeps a form's position, state and focused control in a section of a
 // settings file. It restores them when the form is first shown and stores them when the
-// form is destroyed, while it is active and once the form was shown.
+// form is destroyed, while it is active and once the form has shown.
 #pragma once
 #include <string>
 #include "platform/base/IniFiles.h"

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
 
 #include "platform/ui/ControlsInternal.h"
@@ -279,9 +280,34 @@ void TRadioButton::SetChecked(bool Value) { As<QRadioButton>(this)->setChecked(V
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// A pick list narrower than its choice shows the choice's beginning and "...", never a
+// text cut off at the edge as though it were whole.
+class TComboWidget : public TShowNotice<QComboBox> {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        if (!isEditable()) {
+            const QRect field =
+                style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+            int room = field.width() - 2;
+            if (!option.currentIcon.isNull()) room -= option.iconSize.width() + 4;
+            option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, std::max(0, room));
+        }
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
+}  // namespace
+
 TComboBox::TComboBox(TComponent* Owner) : TWinControl(Owner)
 {
-    auto* box = new TShowNotice<QComboBox>();
+    auto* box = new TComboWidget();
     box->BeforeFirstShow = [this] { MakeEditField(); };
     box->resize(145, 21);
     QObject::connect(box, &QComboBox::activated, [this](int) {
@@ -293,7 +319,24 @@ TComboBox::TComboBox(TComponent* Owner) : TWinControl(Owner)
         StoreCaption(FromQ(text));
         if (OnChange) OnChange(this);
     });
+    QObject::connect(box, &QComboBox::currentIndexChanged, [this](int) { ShowChoiceInTip(); });
     SetWidget(box);
+}
+
+void TComboBox::SetKeepsWidth(bool Value)
+{
+    FKeepsWidth = Value;
+    ShowChoiceInTip();
+}
+
+void TComboBox::ShowChoiceInTip()
+{
+    if (!FKeepsWidth) return;
+    // The box shows the beginning of a long choice; its tip, and each item's in the open
+    // list, the whole text.
+    auto* box = As<QComboBox>(this);
+    for (int i = 0; i < box->count(); ++i) box->setItemData(i, box->itemText(i), Qt::ToolTipRole);
+    box->setToolTip(box->currentText());
 }
 
 void TComboBox::MakeEditField()
@@ -367,8 +410,9 @@ void TComboBox::ApplyCaption()
 TControl::TTextNeed TComboBox::TextNeed() const
 {
     const auto* box = As<QComboBox>(this);
-    // A box with an edit field (made or still to be made) takes the width it was given.
-    if (FStyle == csDropDown || box->count() == 0) return {};
+    // A box with an edit field (made or still to be made) takes the width it was given, as
+    // does a list that keeps its width.
+    if (FStyle == csDropDown || FKeepsWidth || box->count() == 0) return {};
     int text = 0;
     bool pictures = false;
     for (int i = 0; i < box->count(); ++i) {
@@ -392,6 +436,7 @@ void TComboBox::SetItems(const TStringList& Items)
     box->clear();
     for (const std::string& line : FItems.Lines()) box->addItem(ToQ(line));
     box->setCurrentIndex(-1);
+    ShowChoiceInTip();
     KeepTextAfterItems();
     FUpdating = false;
     MakeRoomForText(this);
@@ -403,6 +448,7 @@ void TComboBox::AddItem(const std::string& Item)
     FUpdating = true;
     As<QComboBox>(this)->addItem(ToQ(Item));
     if (FItems.Count() == 1) As<QComboBox>(this)->setCurrentIndex(-1);
+    ShowChoiceInTip();
     KeepTextAfterItems();
     FUpdating = false;
     MakeRoomForText(this);

@@ -133,6 +133,9 @@ public:
     TNotifyEvent OnChange;
     // A pick-only list needs room for its longest choice; typed text scrolls.
     TTextNeed TextNeed() const override;
+    // A list that keeps the width it was given, whatever its choices: a long choice shows
+    // its beginning in the box and whole in the box's tip.
+    void SetKeepsWidth(bool Value);
 
 protected:
     void ApplyCaption() override;
@@ -144,7 +147,9 @@ private:
     void MakeEditField();
     void KeepPendingText(const std::string& Text);
     void KeepTextAfterItems();
+    void ShowChoiceInTip();
     TComboBoxStyle FStyle = csDropDown;
+    bool FKeepsWidth = false;
     TStringList FItems;
     bool FUpdating = false;
     bool FEditPending = true;

@@ -33,7 +33,7 @@ constexpr int Margin = 8, GroupWidth = 160;
 
 TFStatus::TFStatus(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::Status)
 {
-    SetUpForm(this, "FStatus", "Status", fsStayOnTop, bsToolWindow);
+    SetUpForm(this, "FStatus", "Status", fsNormal, bsToolWindow);
     grpStatus = new TGroupBox(this);
     grpStatus->Name = "grpStatus";
     grpStatus->SetCaption(" Status ");
@@ -55,11 +55,15 @@ TFStatus::TFStatus(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::Stat
     Memo->SetAlign(alClient);
     Memo->SetParent(GBProcess);
     SetBounds(0, 0, 2 * grpStatus->GetLeft() + grpStatus->GetWidth(), 3 * Margin + 240);
-    // It stays on top for the whole run: without a stored place it keeps to the corner,
-    // away from where the other windows open.
+    // Without a stored place it keeps to the corner of the area, away from where the other
+    // windows open.
     Position = poCorner;
     // The window lives for the whole run: the operator cannot close it.
     OnClose = [](TObject*, TCloseAction& Action) { Action = caNone; };
+    // A child of the main window's area, beneath the windows the operator works in: kept on
+    // top of them it would hide their controls wherever it stood on a small screen. What it
+    // reads, the status bar reads too, and nothing covers the status bar.
+    SetFormStyle(fsMDIChild);
     FStatus = this;
 }
 
@@ -75,6 +79,7 @@ void TFStatus::PrepareWindow()
     IHardwareLink* link = HlProvider.Link;
     ShowConnected(link && link->IsConnected());
     SetVisible(true);
+    SendToBack();
 }
 
 void TFStatus::ShowConnected(bool Connected)

@@ -271,6 +271,8 @@ TFExpSetup::TFExpSetup(TComponent* Owner) : TToolWindow(Owner, TToolWindowKind::
     gbExperimentTables = MakeControl<TGroupBox>(this, tsDataSheets, "", "Experiment Tables", 4, 210, 220, 56);
     CBExperimentTables = MakeControl<TComboBox>(this, gbExperimentTables, "", "", 8, 22, 204, 24);
     CBExperimentTables->SetStyle(csDropDownList);
+    // A long table name shows its beginning: the list keeps Create graph beside it.
+    CBExperimentTables->SetKeepsWidth(true);
     CBExperimentTables->OnChange = [this](TObject* Sender) { CBExperimentTablesClick(Sender); };
     gbExperimentData = MakeControl<TGroupBox>(this, tsDataSheets, "", "Experiment Data", 4, 270, 626, 220);
     SGExperimentData = MakeControl<TStringGrid>(this, gbExperimentData, "", "", 8, 20, 610, 190);
@@ -1285,6 +1287,9 @@ void TFExpSetup::BuildCreateGraphControls()
         *Labels[i] = MakeControl<TLabel>(this, gbCreateGraph, "", Titles[i], 8 + 98 * i, 14, 94, 14);
         *Lists[i] = MakeControl<TComboBox>(this, gbCreateGraph, "", "", 8 + 98 * i, 28, 94, 22);
         (*Lists[i])->SetStyle(csDropDownList);
+        // Column names run long (the isotherm's area per molecule): the lists keep their
+        // width, so that Create Graph stays in the window beside them.
+        (*Lists[i])->SetKeepsWidth(true);
     }
     SBCreateGraph = MakeControl<TButton>(this, gbCreateGraph, "", "Create Graph", 302, 26, 92, 24);
     SBCreateGraph->OnClick = [this](TObject* Sender) { SBCreateGraphClick(Sender); };

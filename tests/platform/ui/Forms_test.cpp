@@ -789,6 +789,11 @@ TEST(FormPlacement, RoundTripsThroughTheSettingsFileOnDisk)
     EXPECT_EQ(third->BoundsRect(), Rect(10, 10, 210, 160));
     FreeForm(third);
     EXPECT_EQ(file.ReadString("ProbeWindow", "NormPos", ""), "1,2,101,102");
+
+    // Nor does an active one of a form that never showed: the place stored stays.
+    TForm* unseen = make();
+    FreeForm(unseen);
+    EXPECT_EQ(file.ReadString("ProbeWindow", "NormPos", ""), "1,2,101,102");
 }
 
 // ---------------------------------------------------------------------------------------

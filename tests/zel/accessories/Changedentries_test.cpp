@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "AccessoryTestSupport.h"
+#include "Screen1024x768.h"
 #include "kvc/KvEdit.h"
 #include "kvc/KvTable.h"
 #include "kvc/WidgetInput.h"
@@ -47,23 +48,6 @@
 #include "zel/manual/Upumpcontrol.h"
 
 namespace {
-
-// The screen of these tests is 1024 x 768, as the smallest the program is used on: set up
-// before the application object is made.
-const bool Screen1024x768 = [] {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("zel-screen-1024x768-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(file) << R"({ "screens": [ { "name": "main", "x": 0, "y": 0, "width": 1024, "height": 768,)"
-                           R"( "logicalDpi": 96, "logicalWidth": 1024, "logicalHeight": 768 } ] })";
-    static const std::string platform = "offscreen:configfile=" + file.string();
-    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-    static const std::filesystem::path remove = file;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove(remove, ignored);
-    });
-    return true;
-}();
 
 // A window with a typed table of one column of numbers from 0 to 10 (one decimal): no
 // window of the program binds a clamped table column, but every table of the component

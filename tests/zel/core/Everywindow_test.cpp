@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
+#include "SetFiles.h"
 #include "platform/base/IniFiles.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -731,49 +732,6 @@ TEST_F(TEveryWindow, EveryDockPageFollowsALanguageSwitchBothWays)
 
 // ---------------------------------------------------------------------------------------
 // At 1024 x 768, with a set of each kind opened through File > Open.
-
-// A kind of set as a run of its window writes it: the window's own table factory.
-struct TSetKind {
-    const char* Name;
-    const char* TableName;
-    std::function<std::unique_ptr<TPTableData>(ISXDataSet*, const std::string&)> MakeTable;
-};
-
-void PrintTo(const TSetKind& Kind, std::ostream* Out) { *Out << Kind.Name; }
-
-const TSetKind SetKinds[] = {
-    {"Isotherm", "Isotherm", CreateIsothermTable},
-    {"Deposition", "Deposition", CreateDepositionTable},
-    {"Roll", "Roll deposition", CreateRollDepositionTable},
-    {"Tape", "Tape deposition", CreateTapeDepositionTable},
-    {"Disk", "Disk deposition", CreateDiskDepositionTable},
-    {"CylinderMembrane", "Cylinder membrane deposition", CreateCylinderMembraneDepositionTable},
-    {"TapeDepositionAndRinse", "Tape deposition and rinse", CreateTDARTable},
-    {"FilmPreparation", "Film preparation",
-     [](ISXDataSet* Set, const std::string& Name) { return CreateAccessoryTable(Set, Name, true, true); }},
-};
-
-// A set of the kind with a few rows in every column, written to File.
-bool WriteSetFile(const TSetKind& Kind, const std::string& File)
-{
-    ISXDataSet* set = UseDataSetManager.Create();
-    if (!set) return false;
-    bool written = false;
-    if (std::unique_ptr<TPTableData> table = Kind.MakeTable(set, Kind.TableName)) {
-        for (int row = 0; row < 5; ++row) {
-            table->AddRows(1);
-            for (int column = 0; column < table->GetNumColumns(); ++column)
-                table->SetData(column, row, static_cast<float>(10 * row + column) + 0.25f);
-        }
-        TSXPropertyRef<TZelExperimentInfo> info(set, PropExperimentInfo, true);
-        WriteFixedText(info.Get()->UserName, "Operator");
-        WriteFixedText(info.Get()->CompoundName, "Stearic acid");
-        table.reset();
-        written = SaveDataSet(File, set);
-    }
-    UseDataSetManager.Release(set);
-    return written;
-}
 
 // Every page of every page control in the window brought to the front in turn, the faults
 // of each added.

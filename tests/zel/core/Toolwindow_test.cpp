@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QPixmap>
 #include <QWidget>
@@ -456,7 +457,7 @@ TEST_F(TWindowPatternTest, DockAreaFitsTheWindowOnItsActivePage)
     EXPECT_LT(dockWidths[filmPreparation], dockWidths[tapeAndRinse]);
 }
 
-TEST_F(TWindowPatternTest, WindowsOpenBesideEachOtherAndNeverUnderTheStatusWindow)
+TEST_F(TWindowPatternTest, WindowsOpenBesideEachOtherAndBesideTheStatusWindow)
 {
     Start("[Common]\n" + Libraries());
     Main->Show();
@@ -466,8 +467,10 @@ TEST_F(TWindowPatternTest, WindowsOpenBesideEachOtherAndNeverUnderTheStatusWindo
     const QMdiArea* childArea = Main->Widget()->findChild<QMdiArea*>();
     ASSERT_NE(childArea, nullptr);
     const QRect area(childArea->mapToGlobal(QPoint(0, 0)), childArea->size());
-    const QRect kept = status->Widget()->frameGeometry();
-    // In the child area's bottom left corner, its frame's title bar aside.
+    // A child window of the area, in its bottom left corner.
+    QWidget* statusFrame = status->Widget()->parentWidget();
+    ASSERT_NE(qobject_cast<QMdiSubWindow*>(statusFrame), nullptr);
+    const QRect kept(statusFrame->mapToGlobal(QPoint(0, 0)), statusFrame->size());
     EXPECT_EQ(kept.left(), area.left());
     EXPECT_LE(kept.bottom(), area.bottom());
     EXPECT_LT(area.bottom() - kept.bottom(), 40);

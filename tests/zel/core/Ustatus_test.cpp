@@ -12,6 +12,9 @@ protected:
     void StartStatus(const std::string& Common, const std::string& Extra = "")
     {
         Start("[Common]\n" + Common + Libraries() + Extra);
+        // The status window lies in the main window's area, which has its size once shown.
+        Main->Show();
+        Application->ProcessMessages();
         Status = CreateForm<TFStatus>(nullptr);
     }
     void TearDown() override
@@ -34,8 +37,9 @@ TEST_F(TStatusWindow, StartsVisibleAndFollowsTheConnectionInNavyOrGrey)
     StartStatus("");
     EXPECT_EQ(FStatus, Status);
     EXPECT_TRUE(Status->GetVisible());
-    EXPECT_EQ(Status->GetFormStyle(), fsStayOnTop);
-    EXPECT_EQ(Status->GetWidth(), 2 * Status->grpStatus->GetLeft() + Status->grpStatus->GetWidth());
+    // A child window of the main window's area, never kept on top of the windows there.
+    EXPECT_EQ(Status->GetFormStyle(), fsMDIChild);
+    EXPECT_EQ(Status->ClientWidth(), 2 * Status->grpStatus->GetLeft() + Status->grpStatus->GetWidth());
     EXPECT_EQ(Status->GBProcess->GetCaption(), " Process ");
     EXPECT_TRUE(Status->mmoStatus->GetReadOnly());
     EXPECT_TRUE(Status->Memo->GetReadOnly());

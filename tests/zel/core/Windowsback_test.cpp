@@ -159,19 +159,22 @@ TEST_P(TEveryWayBack, AMinimisedWindowComesBackNormalByEachWayAndLiesUncovered)
                 continue;
             }
             if (child) {
-                // Its minimised title lies clear of every window of its own: the status
-                // window, which stays on top in the corner, above all.
+                // Its minimised title lies clear of every window of its own and of the
+                // status window kept in the area's corner, which the operator may have in
+                // front.
                 QWidget* frame = OuterFrame(window);
                 const QRect at(frame->mapToGlobal(QPoint(0, 0)), frame->size());
                 for (int i = 0; i < Screen->FormCount(); ++i) {
                     TForm* other = Screen->Forms(i);
                     QWidget* otherFrame = OuterFrame(other);
                     if (other == FMain || other == window || !other->GetVisible() || !other->Floating() ||
-                        !otherFrame->isWindow())
+                        (!otherFrame->isWindow() && other->Position != poCorner))
                         continue;
-                    if (otherFrame->frameGeometry().intersects(at))
+                    const QRect otherAt(otherFrame->mapToGlobal(QPoint(0, 0)), otherFrame->size());
+                    const QRect covering = otherFrame->isWindow() ? otherFrame->frameGeometry() : otherAt;
+                    if (covering.intersects(at))
                         faults.push_back("minimised at " + RectText(at) + " lies under " + other->GetCaption() +
-                                         " at " + RectText(otherFrame->frameGeometry()));
+                                         " at " + RectText(covering));
                 }
             }
             if (!way.Take()) continue;

@@ -1274,7 +1274,7 @@ TEST_F(ExpSetup, CreateGraphFromTheRegister)
 // The axis lists are filled while the window shows, from the columns of the table the
 // operator picks: each list becomes as wide as its longest column name, and everything
 // beside and around it (the lists after it, the Create Graph button, the group) makes room.
-TEST_F(ExpSetup, AxisListsFilledWhileTheWindowShowsHoldTheirLongestColumnName)
+TEST_F(ExpSetup, AxisListsFilledWhileTheWindowShowsKeepTheirWidthAndTellLongNamesInTheirTips)
 {
     MainArea();
     OpenWindow();
@@ -1297,10 +1297,20 @@ TEST_F(ExpSetup, AxisListsFilledWhileTheWindowShowsHoldTheirLongestColumnName)
     Window->Scroll(0);
     Application->ProcessMessages();
     ASSERT_EQ(Window->CBGraphLeftAxis->Items().Count(), 3);
+    // The lists keep their width, narrower than the longest name; each name is whole in
+    // its item's tip, and the name chosen in the list's.
     for (TComboBox* List : {Window->CBGraphBottomAxis, Window->CBGraphLeftAxis, Window->CBGraphRightAxis}) {
         SCOPED_TRACE(List->Name);
-        EXPECT_GE(List->Widget()->width(), List->TextNeed().Width);
-        EXPECT_GT(List->TextNeed().Width, 94) << "the longest name must not fit the list's first width";
+        auto* Box = static_cast<QComboBox*>(List->Widget());
+        EXPECT_EQ(Box->width(), 94);
+        int Longest = 0;
+        for (int i = 0; i < Box->count(); ++i) {
+            Longest = std::max(Longest, Box->fontMetrics().horizontalAdvance(Box->itemText(i)));
+            EXPECT_EQ(Box->itemData(i, Qt::ToolTipRole).toString(), Box->itemText(i));
+        }
+        EXPECT_GT(Longest, 94) << "the longest name must not fit the list's width";
+        List->SetItemIndex(Box->count() - 1);
+        EXPECT_EQ(Box->toolTip().toStdString(), List->GetText());
     }
     const std::vector<std::string> Clipped = ClippedTexts(Window);
     EXPECT_TRUE(Clipped.empty()) << Clipped.front();
