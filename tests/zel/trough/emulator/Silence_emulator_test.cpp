@@ -47,6 +47,12 @@ protected:
         CreateTroughWindows();
         // The watchdog runs only when the test calls it, with a short bound.
         Main->ResponseTimeout = 500;
+        FPoints = std::make_unique<TNoticeCount>(Main, Run == TRun::Isotherm ? hlnIsothermPoint : hlnDepositionPoint);
+    }
+    void TearDown() override
+    {
+        FPoints.reset();
+        TTroughWindowsFixture::TearDown();
     }
     TProcessWindow* Window() const
     {
@@ -86,8 +92,8 @@ protected:
         ASSERT_NE(Window()->DataSet, nullptr);
         FileName = Window()->DataSet->GetFileName();
     }
-    // Waits until the emulator has frozen (its Count-th hold) and the program has found it
-    // silent; the run goes on meanwhile.
+    // Waits until the emulator has frozen (its Count-th hold), the program has handled every
+    // point it sent before, and has found it silent; the run goes on meanwhile.
     void WaitFrozen(std::size_t Count)
     {
         ASSERT_TRUE(Emulator->WaitFor(
@@ -96,6 +102,11 @@ protected:
             },
             ConditionWaitMs));
         FrozenAt = std::chrono::steady_clock::now();
+        // A point still on its way would end the silence the question is asked about.
+        const std::size_t sent = SentTimes(FRun == TRun::Isotherm ? "IIZT" : "IDEP", "").size();
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [&] { return static_cast<std::size_t>(FPoints->Count) >= sent; }, ConditionWaitMs))
+            << FPoints->Count << " of " << sent;
         ASSERT_TRUE(WaitUntilSilent());
         ASSERT_EQ(Main->ProcessKind, Kind());
     }
@@ -242,6 +253,8 @@ protected:
     }
 
     TRun FRun = TRun::Isotherm;
+    // The run's points that reached the main window.
+    std::unique_ptr<TNoticeCount> FPoints;
     std::string FileName;
     std::chrono::steady_clock::time_point FrozenAt;
 };
