@@ -104,8 +104,8 @@ protected:
         FrozenAt = std::chrono::steady_clock::now();
         // A point still on its way would end the silence the question is asked about.
         const std::size_t sent = SentTimes(FRun == TRun::Isotherm ? "IIZT" : "IDEP", "").size();
-        ASSERT_TRUE(Application->ProcessMessagesUntil(
-            [&] { return static_cast<std::size_t>(FPoints->Count) >= sent; }, ConditionWaitMs))
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return static_cast<std::size_t>(FPoints->Count) >= sent; },
+                                                      ConditionWaitMs))
             << FPoints->Count << " of " << sent;
         ASSERT_TRUE(WaitUntilSilent());
         ASSERT_EQ(Main->ProcessKind, Kind());
