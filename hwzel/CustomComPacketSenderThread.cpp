@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include "hwzel/CustomComLink.h"
 #include "hwzel/LinkTexts.h"
 #include "hwzel/Values.h"
@@ -130,6 +131,18 @@ void TCustomComPacketSenderThread::Execute()
 }
 
 void TCustomComPacketSenderThread::RunQueuedLine(TQueuedLine& Item)
+{
+    if (Item.Line == HlAwaitAnswerLine) {
+        FAwaitNextLine = true;
+        FinishReply(Item.Reply, TReplySlot::Answered);
+        return;
+    }
+    FAwaitAnswer = std::exchange(FAwaitNextLine, false);
+    RunDirectLine(Item);
+    FAwaitAnswer = false;
+}
+
+void TCustomComPacketSenderThread::RunDirectLine(TQueuedLine& Item)
 {
     FCurrentReply = Item.Reply;
     FExpectReplyData = Item.Reply && Item.Reply->FBuffer;
@@ -459,6 +472,9 @@ bool TCustomComPacketSenderThread::SendPacketImpl(int Length, const char* Payloa
         }
         FOwner->LogToMonitor(LinkTexts::SentPrefix, Which == 1 ? LinkTexts::WriteFailed : LinkTexts::WriteTimeout);
     }
+    bool PortClosed = false;
+    if (!Confirmed && !AbortPacket && FAwaitAnswer && AttemptsWritten > 0)
+        Confirmed = AwaitAnswer(Timeout, Answered, AnswerTime, PortClosed);
     FExchangeWantsData = false;
     {
         // Every attempt written and not yet answered will be answered late, if at all.
@@ -479,12 +495,42 @@ bool TCustomComPacketSenderThread::SendPacketImpl(int Length, const char* Payloa
         if (!AbortPacket) FConfirmed = true;
         return true;
     }
+    // A port closed while the line waited for its answer was closed by the operator, or
+    // its loss was told by the port itself.
+    if (PortClosed) {
+        FinishReply(FCurrentReply, TReplySlot::Dropped);
+        return false;
+    }
     FOwner->Disconnect();
     if (FCurrentReply)
         FinishReply(FCurrentReply, TReplySlot::Failed);  // the waiting caller reports it
     else if (!FPort->LineLost())                         // else the port has told of it
         PostNotice(LinkTexts::DeviceNotResponding);
     return false;
+}
+
+bool TCustomComPacketSenderThread::AwaitAnswer(int Timeout, bool& Answered,
+                                               std::chrono::steady_clock::time_point& AnswerTime, bool& PortClosed)
+{
+    // The attempts are written; the first answer to any of them confirms the line, the
+    // others are counted off as late answers. Each slice looks at the port again.
+    const unsigned Slice = static_cast<unsigned>(std::max(Timeout, 50));
+    for (;;) {
+        if (!FOwner->IsConnected() || FPort->LineLost()) {
+            PortClosed = true;
+            return false;
+        }
+        const int Which = WaitForAny({&FAckOk, &FAckFailed, &FStopEvent, &FAbortEvent}, Slice);
+        if (Which == 0 || Which == 2) {
+            if (Which == 0 && !Answered) {
+                Answered = true;
+                AnswerTime = std::chrono::steady_clock::now();
+            }
+            return true;
+        }
+        // Refused, or a script's abort, whose stop packet must not wait behind this line.
+        if (Which == 1 || Which == 3) return false;
+    }
 }
 
 void TCustomComPacketSenderThread::AwaitLateAcknowledgements()

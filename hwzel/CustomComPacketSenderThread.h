@@ -159,6 +159,11 @@ protected:
 private:
     bool SendPacketImpl(int Length, const char* Payload, bool AbortPacket);
     void RunQueuedLine(TQueuedLine& Item);
+    void RunDirectLine(TQueuedLine& Item);
+    // After its attempts, a line sent after HlAwaitAnswerLine waits for its answer while
+    // the port stays open: true when it came (or the thread stops); PortClosed when the
+    // port closed meanwhile.
+    bool AwaitAnswer(int Timeout, bool& Answered, std::chrono::steady_clock::time_point& AnswerTime, bool& PortClosed);
     void FinishReply(const std::shared_ptr<TReplySlot>& Slot, TReplySlot::TState State);
     void DropQueuedLines();
     void WaitForSendInterval();
@@ -216,6 +221,10 @@ private:
     std::atomic<int> FNumRepeatCommand{4};
     std::atomic<int> FComfirmationCmdTimeout{1000};
     std::atomic<bool> FConfirmed{true};
+    // HlAwaitAnswerLine came: the next direct line waits for its answer while the port is
+    // open (FAwaitAnswer while it runs).
+    bool FAwaitNextLine = false;
+    std::atomic<bool> FAwaitAnswer{false};
     std::atomic<DWORD> FMinSendInterval{0};
     DWORD FLastSendTick = 0;
     std::uint64_t FLastSendMicros = 0;

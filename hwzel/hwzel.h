@@ -186,6 +186,13 @@ inline bool IsLostLineText(const char* Text)
     return Text && (std::strcmp(Text, HlDeviceNotResponding) == 0 || std::strcmp(Text, HlComPortError) == 0);
 }
 
+// A direct line the program sends before the set-up lines of a reconnect into a silence:
+// the next line's exchange waits for the instrument's answer as long as the port stays
+// open, rather than give it up after its attempts. An instrument frozen with its port
+// open answers it when it comes back, one that waits to be spoken to at once, and
+// neither silence is taken for a lost line. A refusal still is one.
+inline constexpr char HlAwaitAnswerLine[] = "AwaitAnswer";
+
 // The program's answer to a conversion request whose value lies outside the unit's range
 // or the drive's travel: any answer outside the 32-bit range refuses the value, and the
 // line that asked sends nothing.

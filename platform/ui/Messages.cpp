@@ -173,17 +173,38 @@ bool PostMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
     return true;
 }
 
-bool PostMessageCopy(HWND Wnd, UINT Msg, WPARAM WParam, const void* Data, std::size_t Size,
-                     const std::shared_ptr<TPostedBacklog>& Backlog)
+namespace {
+
+// Posts the message with its copy, whose address it carries in its first parameter when
+// CopyFirst, else in its second.
+bool PostWithCopy(HWND Wnd, TMessage Message, bool CopyFirst, const void* Data, std::size_t Size,
+                  const std::shared_ptr<TPostedBacklog>& Backlog)
 {
     TMessageDispatcher* dispatcher = TMessageDispatcher::Instance;
     if (!dispatcher || !IsWindow(Wnd) || (Application && Application->ShuttingDown())) return false;
     auto copy = std::make_unique<TPostedCopy>(Data, Size, Backlog);
-    auto* event = new TPostedMessageEvent(Wnd, TMessage{Msg, WParam, copy->Address(), 0}, PostedMessageType);
+    if (CopyFirst)
+        Message.WParam = static_cast<WPARAM>(copy->Address());
+    else
+        Message.LParam = copy->Address();
+    auto* event = new TPostedMessageEvent(Wnd, Message, PostedMessageType);
     event->Copy = std::move(copy);
     HAND_OVER(event);
     QCoreApplication::postEvent(dispatcher, event);
     return true;
+}
+
+}  // namespace
+
+bool PostMessageCopy(HWND Wnd, UINT Msg, WPARAM WParam, const void* Data, std::size_t Size,
+                     const std::shared_ptr<TPostedBacklog>& Backlog)
+{
+    return PostWithCopy(Wnd, TMessage{Msg, WParam, 0, 0}, false, Data, Size, Backlog);
+}
+
+bool PostMessageCopyFirst(HWND Wnd, UINT Msg, const void* Data, std::size_t Size, LPARAM LParam)
+{
+    return PostWithCopy(Wnd, TMessage{Msg, 0, LParam, 0}, true, Data, Size, nullptr);
 }
 
 LRESULT SendMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)

@@ -59,6 +59,9 @@ std::shared_ptr<TPostedBacklog> NewPostedBacklog();
 // given) until then. False as PostMessage.
 bool PostMessageCopy(HWND Wnd, UINT Msg, WPARAM WParam, const void* Data, std::size_t Size,
                      const std::shared_ptr<TPostedBacklog>& Backlog = nullptr);
+// The same with the copy's address as the first parameter and LParam as the second, for a
+// message whose first parameter is the record it carries.
+bool PostMessageCopyFirst(HWND Wnd, UINT Msg, const void* Data, std::size_t Size, LPARAM LParam);
 
 // Runs the message on the GUI thread and returns its result. From another thread it
 // blocks until the GUI thread has handled it (the GUI thread serves it inside nested

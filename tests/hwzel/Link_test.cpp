@@ -68,6 +68,39 @@ TEST_F(LinkFixture, SilentInstrumentCostsEveryAttemptThenClosesPortAndReportsOnc
     EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"Device not responding"});
 }
 
+// After AwaitAnswer, a line to an instrument frozen with its port open waits past its
+// attempts for as long as the port stays open: let go, the instrument answers it and the
+// next line goes out, and nothing is told. A port closed meanwhile ends the wait without a
+// word, and the lines queued behind it are dropped.
+TEST_F(LinkFixture, ALineAfterAwaitAnswerWaitsForAFrozenInstrumentWhileThePortIsOpen)
+{
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "the port closed while it waits" : "the instrument comes back");
+        Start({}, TSettings{2, 150, false});
+        ASSERT_TRUE(Emulator->Control("hold"));
+        Link->SendCommand(HlAwaitAnswerLine, nullptr, 0);
+        Link->SendCommand("FBSensetivity= 00000001", nullptr, 0);
+        Link->SendCommand("FBSensetivity= 00000002", nullptr, 0);
+        // Far beyond the two attempts' 300 ms, after which a line is otherwise given up.
+        Settle(1500);
+        EXPECT_TRUE(ErrorTexts().empty());
+        EXPECT_TRUE(Link->IsConnected());
+        if (closed) {
+            Link->Disconnect();
+            Settle(500);
+        }
+        ASSERT_TRUE(Emulator->Control("go"));
+        // Both attempts of the first line, then the second line unless the port closed.
+        ASSERT_TRUE(Emulator->WaitForFrames(closed ? 2u : 3u, ConditionWaitMs));
+        Settle(300);
+        EXPECT_EQ(Emulator->Frames().size(), closed ? 2u : 3u);
+        EXPECT_TRUE(ErrorTexts().empty());
+        EXPECT_EQ(Link->IsConnected(), !closed);
+        TearDown();
+        Notes.Notes.clear();
+    }
+}
+
 TEST_F(LinkFixture, QueryQueuedBehindFailedPacketGivesNoSecondNotice)
 {
     Start({"--silent", "-1"}, TSettings{2, 150, false});

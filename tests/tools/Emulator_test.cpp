@@ -495,6 +495,51 @@ TEST(TroughEmulator, AHoldFreezesTheInstrumentWhereItStandsUntilItGoesOn)
     EXPECT_EQ(std::count(heldLog.begin(), heldLog.end(), "going"), 1);
 }
 
+// An instrument that stays silent until it is written to: from its start, or frozen in the
+// middle of a run, it sends nothing however long nobody writes; the first frame it gets is
+// answered, and it reports and runs on from where it stood.
+TEST(TroughEmulator, SilentUntilWrittenSpeaksAgainAtTheFirstFrame)
+{
+    struct TCase {
+        const char* Name;
+        bool FromStart;
+    };
+    for (const TCase& c : {TCase{"from the start", true}, TCase{"mid-run", false}}) {
+        SCOPED_TRACE(c.Name);
+        TEmulatorOptions options = Fast(100);
+        options.SilentUntilWritten = c.FromStart;
+        TRun R(options);
+        if (!c.FromStart) {
+            SetUpDeposition(R, 1, 2, 20, 54000);
+            R.Emulator.HoldAfter({{"IDEP", 3}});
+            R.Emulator.GoWhenWritten();
+            R.Frame("06 02");
+            ASSERT_TRUE(RunUntil(
+                R, [&](const auto&) { return R.Emulator.Held(); }, 60000000));
+        }
+        const std::string said = R.Out;
+        for (int i = 0; i < 100; ++i) R.Advance(300000);
+        EXPECT_EQ(R.Out, said);
+        EXPECT_TRUE(R.Emulator.Held());
+
+        R.Frame("01 03 0000000A");
+        EXPECT_FALSE(R.Emulator.Held());
+        // The frame is answered at once.
+        EXPECT_NE(R.Out.find("KOK!", said.size()), std::string::npos);
+        EXPECT_NE(std::find(R.Log.begin(), R.Log.end(), "written"), R.Log.end());
+        const std::string woken = R.Out;
+        const char* word = c.FromStart ? "IINF " : "IDEP ";
+        EXPECT_TRUE(RunUntil(
+            R,
+            [&](const auto&) {
+                const std::vector<std::string> more = Reports(R.Out.substr(woken.size()));
+                return std::any_of(more.begin(), more.end(),
+                                   [&](const std::string& Body) { return Body.rfind(word, 0) == 0; });
+            },
+            10000000));
+    }
+}
+
 TEST(TroughEmulator, DepositionKeepsTheBarriersWithinTheMaximumStepAndWaitsForCompound)
 {
     // 30 mN/m needs about 20300 steps of each barrier; a maximum of 24000 leaves too little

@@ -17,7 +17,12 @@ constexpr const char* DeviceDate = "2024-03-01";
 constexpr int PumpResetItem = 0x0E;
 }  // namespace
 
-TTroughEmulator::TTroughEmulator(TEmulatorOptions Options) : O(std::move(Options)) {}
+TTroughEmulator::TTroughEmulator(TEmulatorOptions Options) : O(std::move(Options))
+{
+    // Held from the first moment: the model starts when the first frame wakes it.
+    FHeld = O.SilentUntilWritten;
+    FGoWhenWritten = O.SilentUntilWritten;
+}
 
 std::uint8_t TTroughEmulator::Sum(const std::string& Text)
 {
@@ -111,6 +116,7 @@ void TTroughEmulator::Go(std::int64_t NowUs)
 {
     if (!FHeld) return;
     FHeld = false;
+    FGoWhenWritten = false;
     FHeldUs = NowUs - FHeldAt;
     FNow = FHeldAt;
     Log("going");
@@ -149,6 +155,11 @@ void TTroughEmulator::SendBody(const std::string& Body)
 
 void TTroughEmulator::Received(const char* Data, std::size_t Count, std::int64_t NowUs)
 {
+    if (FHeld && FGoWhenWritten && Count > 0) {
+        FGoWhenWritten = false;
+        Log("written");
+        Go(NowUs);
+    }
     NowUs -= FHeldUs;
     for (std::size_t i = 0; i < Count; ++i) {
         // Held, the rest waits unread, as in the port of a frozen instrument.

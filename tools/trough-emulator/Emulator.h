@@ -24,6 +24,9 @@ struct TEmulatorOptions {
     int AckDelayMs = 0;
     int InfoIntervalMs = 0;   // periodic device-state packets, 0 off
     bool LogReports = false;  // a "report <microseconds> <body>" line for every packet sent
+    // Says nothing, its model held, until the first frame reaches it, as an instrument
+    // that waits for its set-up lines before it reports.
+    bool SilentUntilWritten = false;
     std::string DeviceName = "Trough Emulator";
     // Simulated seconds of the trough model per real second.
     double SpeedUp = 1;
@@ -63,6 +66,10 @@ public:
     // then what arrived meanwhile is read.
     void Go(std::int64_t NowUs);
     bool Held() const { return FHeld; }
+    // The hold under way, or the next one, ends when the next byte reaches the instrument
+    // rather than at Go: an instrument that stays silent until it is written to. That
+    // byte and what follows are read as usual.
+    void GoWhenWritten() { FGoWhenWritten = true; }
 
     static std::string Escape(const std::string& Bytes);
     static std::uint8_t Sum(const std::string& Text);
@@ -109,4 +116,5 @@ private:
     std::string FHeldInput;
     std::vector<std::string> FHeldOutput;
     std::vector<THoldStage> FHoldStages;  // still to pass before holding, the next first
+    bool FGoWhenWritten = false;
 };

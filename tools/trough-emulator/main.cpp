@@ -11,6 +11,9 @@
 // what arrives left unread); "hold-after <word> <n> [<word> <n> ...]" does so right after
 // the n-th report from now on that begins with <word> (then the next pair's, and so on);
 // "go" lets it speak and run on from there. A line "held" / "going" tells when it happens.
+// "go-when-written" makes the hold under way, or the next one, end when the next byte
+// reaches the instrument (a line "written" before "going"), as with --silent-until-written
+// from the start: an instrument that stays silent until it is written to.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,12 +43,14 @@ void Usage()
                  "usage: trough-emulator [--nak N] [--silent N] [--bad-checksum N] [--cut-after N]\n"
                  "                       [--garbage] [--split] [--ack-before-reply] [--ack-delay MS]\n"
                  "                       [--info-ms MS] [--name TEXT] [--speed-up F] [--log-reports]\n"
-                 "                       [--substrate-width MM]\n"
+                 "                       [--substrate-width MM] [--silent-until-written]\n"
                  "  --speed-up: the trough's model runs F times faster than real time (default 1)\n"
                  "  --log-reports: a line \"report <microseconds> <body>\" for every packet sent\n"
                  "  --substrate-width: the dipper carries a plate MM wide (default 25), coated on both\n"
                  "    faces over the whole stroke that deposits (X down, Z up, Y both ways), so its\n"
                  "    substrate area is MM times the stroke in mm (750 sq.mm for 25 mm over 30 mm)\n"
+                 "  --silent-until-written: says nothing, its model held, until the first frame\n"
+                 "    reaches it\n"
                  "  N: the first N frames are affected, -1 every frame\n");
 }
 
@@ -111,6 +116,8 @@ int main(int argc, char** argv)
             Options.AckBeforeReply = true;
         else if (A == "--log-reports")
             Options.LogReports = true;
+        else if (A == "--silent-until-written")
+            Options.SilentUntilWritten = true;
         else if (A == "--speed-up" && i + 1 < argc && TryStrToFloat(argv[i + 1], Options.SpeedUp, dsPointOrComma) &&
                  Options.SpeedUp > 0)
             ++i;
@@ -198,6 +205,8 @@ int main(int argc, char** argv)
                     Emulator.HoldAfter(std::move(Stages));
                 } else if (Line == "go")
                     Emulator.Go(NowUs());
+                else if (Line == "go-when-written")
+                    Emulator.GoWhenWritten();
                 else if (Line == "cut")
                     Cut = true;
                 else if (Line == "quit")

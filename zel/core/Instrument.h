@@ -9,9 +9,11 @@
 
 // Sent to the active child window to save its content; both parameters 0.
 constexpr UINT WM_SAVE = 3026;
-// A message box raised by the main window for another window: first parameter the box type
-// (0 warning, 1 error, 2 information, 3 confirmation), second the address of the message's
-// own zero-terminated copy of the text, which goes with the message.
+// A message box raised by the main window for any module: first parameter the address of a
+// zero-terminated text, second the box type (0 warning, 1 error, 2 information, 3
+// confirmation). The text is read while the message is handled: a module that posts its
+// own text keeps it alive until then; PostShowMessage posts a copy that goes with the
+// message.
 constexpr UINT WM_SHOWMESSAGE = WM_USER + 2001;  // 3025
 
 // The last device state the instrument reported (zeros until the first report).

@@ -2,6 +2,7 @@
 #include "zel/core/Mainservices.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <iterator>
 #include <cstdio>
@@ -745,42 +746,62 @@ void TFMain::AConnectExecute(TObject*)
 {
     IHardwareLink* link = HlProvider.Link;
     if (!link) return;
+    // A reconnect under way goes on as it is: its set-up lines go out once.
+    if (FReconnecting && link->IsConnected()) {
+        ShowLinkState(true);
+        return;
+    }
     // A connect on a port already open to a silent instrument.
-    ConnectLink(link->IsConnected() && (FSetUpAwaitsReport || InstrumentSilent()));
+    ConnectLink(link->IsConnected() && InstrumentSilent());
 }
 
 void TFMain::ConnectLink(bool InSilence)
 {
     IHardwareLink* link = HlProvider.Link;
+    FReconnecting = false;
     FSetUpAwaitsReport = false;
     link->Connect();
     const bool connected = link->IsConnected();
-    // A silent instrument leaves its set-up lines unconfirmed, which the link takes for a
-    // lost line: they wait until it speaks.
-    FSetUpAwaitsReport = connected && InSilence;
-    if (!FSetUpAwaitsReport) AInitExecute(this);
+    // Into a silence, the set-up lines wait for the instrument's next report; when it
+    // stays silent for the watchdog's bound from now on (an instrument that waits to be
+    // spoken to, or one still frozen) they go out then, and wait for its answer however
+    // long it stays silent (UpdateProcessTimerTimer).
+    FReconnecting = connected && InSilence;
+    FSetUpAwaitsReport = FReconnecting;
+    if (!FReconnecting) AInitExecute(this);
+    if (connected) UpdateResponseTick();
     ShowLinkState(connected);
-    if (connected) {
-        UpdateResponseTick();
-        if (!FSetUpAwaitsReport) LinkCameUp();
-    }
+    if (connected && !FReconnecting) LinkCameUp();
 }
 
 void TFMain::InstrumentSpoke()
 {
     UpdateResponseTick();
-    if (!FSetUpAwaitsReport) return;
-    FSetUpAwaitsReport = false;
+    if (!FReconnecting) return;
+    FReconnecting = false;
+    const bool setUp = std::exchange(FSetUpAwaitsReport, false);
+    ShowLinkState(HlProvider.Link && HlProvider.Link->IsConnected());
     // Sent after this report's handling, not inside it.
-    PostMessage(Handle(), WM_LINKHEARD, 0, 0);
+    PostMessage(Handle(), WM_LINKHEARD, setUp ? 1 : 0, 0);
 }
 
-void TFMain::WMLinkHeard()
+void TFMain::WMLinkHeard(bool SendSetUp)
 {
     IHardwareLink* link = HlProvider.Link;
     if (FClosing || !link || !link->IsConnected()) return;
-    AInitExecute(this);
+    if (SendSetUp) AInitExecute(this);
     LinkCameUp();
+}
+
+void TFMain::SendSetUpIntoSilence()
+{
+    FSetUpAwaitsReport = false;
+    IHardwareLink* link = HlProvider.Link;
+    if (!link || !link->IsConnected()) return;
+    // Unanswered for the link's attempts, the first line waits on: a frozen instrument
+    // reads it when it comes back, and its silence stays a silence, not a lost line.
+    link->SendCommand(HlAwaitAnswerLine, nullptr, 0);
+    AInitExecute(this);
 }
 
 bool TFMain::InstrumentSilent() const
@@ -790,6 +811,7 @@ bool TFMain::InstrumentSilent() const
 
 void TFMain::ADisconnectExecute(TObject*)
 {
+    FReconnecting = false;
     FSetUpAwaitsReport = false;
     if (IHardwareLink* link = HlProvider.Link) link->Disconnect();
     ShowLinkState(false);
@@ -800,9 +822,10 @@ void TFMain::ShowLinkState(bool Connected)
     if (FStatus) FStatus->ShowConnected(Connected);
     // Under Simulate the reports the program shows are invented, whatever the link does:
     // the panel says so in place of the link's state.
-    StatusBar->Panels(0)->SetText(Simulate    ? GetResString("Simulated", "Simulated")
-                                  : Connected ? GetResString("Connected", "Connected")
-                                              : GetResString("Disconnected", "Disconnected"));
+    StatusBar->Panels(0)->SetText(Simulate                     ? GetResString("Simulated", "Simulated")
+                                  : Connected && FReconnecting ? GetResString("Reconnecting", "Reconnecting")
+                                  : Connected                  ? GetResString("Connected", "Connected")
+                                                               : GetResString("Disconnected", "Disconnected"));
     // Simulated reports stand for the instrument whatever the link does.
     if (!Connected && !Simulate) SetReadingsLive(false);
 }
@@ -883,9 +906,12 @@ void TFMain::UpdateProcessTimerTimer(TObject*)
 {
     IHardwareLink* link = HlProvider.Link;
     FConnected = link && link->IsConnected();
+    if (!FConnected) FReconnecting = FSetUpAwaitsReport = false;
+    // A reconnect's set-up lines that waited the watchdog's bound for a report.
+    if (FConnected && FSetUpAwaitsReport && InstrumentSilent()) SendSetUpIntoSilence();
     // One question per silence: a report clears the mark, and a question still open or
-    // on its way is never doubled.
-    if (FConnected && !FSilenceQuestioned && !FReconnectQuestionOpen && InstrumentSilent()) {
+    // on its way is never doubled, nor asked while a reconnect is under way.
+    if (FConnected && !FReconnecting && !FSilenceQuestioned && !FReconnectQuestionOpen && InstrumentSilent()) {
         // A silence is no lost line: the port is open, and the instrument may well go on
         // with the run it was given while its reports pause. The run and the link stay as
         // they are whatever the answer, and its rows are recorded as soon as reports come
@@ -934,7 +960,12 @@ void TFMain::AskReconnect()
         throw;
     }
     FReconnectQuestionOpen = false;
-    if (answer == IDYES) Reconnect();
+    // The reports may have come back while the box was open: the instrument is talking
+    // on the port, and closing it would lose what is on its way. Only a silence that still
+    // lasts, or a link that went down meanwhile, is reconnected.
+    if (answer != IDYES || FClosing) return;
+    if (link->IsConnected() && !InstrumentSilent()) return;
+    Reconnect();
 }
 
 void TFMain::Reconnect()
@@ -942,8 +973,9 @@ void TFMain::Reconnect()
     IHardwareLink* link = HlProvider.Link;
     if (!link) return;
     // Yes while the instrument is still silent: the port opens again at once, and its
-    // set-up lines wait until the instrument speaks, so they never go unconfirmed and
-    // never count as a lost line. The run goes on when the reports come back.
+    // set-up lines wait for the instrument's next report or the watchdog's bound, then
+    // wait for its answer: its silence never counts as a lost line. The run goes on when
+    // the reports come back.
     const bool silent = InstrumentSilent();
     link->Disconnect();
     SetReadingsLive(false);
@@ -967,7 +999,8 @@ TDeviceState DeviceState{};
 bool PostShowMessage(const std::string& Text, TMsgDlgType Type)
 {
     if (!FMain) return false;
-    return PostMessageCopy(FMain->Handle(), WM_SHOWMESSAGE, static_cast<WPARAM>(Type), Text.c_str(), Text.size() + 1);
+    return PostMessageCopyFirst(FMain->Handle(), WM_SHOWMESSAGE, Text.c_str(), Text.size() + 1,
+                                static_cast<LPARAM>(Type));
 }
 
 TProcessKind RunningProcess() { return FMain ? FMain->ProcessKind : pkNone; }
@@ -1110,7 +1143,7 @@ void TFMain::WndProc(TMessage& Message)
         AskReconnect();
         break;
     case WM_LINKHEARD:
-        WMLinkHeard();
+        WMLinkHeard(Message.WParam != 0);
         break;
     default:
         TForm::WndProc(Message);
@@ -1136,11 +1169,13 @@ void TFMain::WMLinkNotify(TMessage& Message)
 
 void TFMain::WMShowMessage(TMessage& Message)
 {
-    const char* text = reinterpret_cast<const char*>(Message.LParam);
-    const auto type = static_cast<TMsgDlgType>(Message.WParam);
+    const char* text = reinterpret_cast<const char*>(Message.WParam);
+    // A type outside the four boxes is told as information, never read as an enumerator.
+    const LPARAM type = Message.LParam;
+    const TMsgDlgType shown =
+        type >= mtWarning && type <= mtConfirmation ? static_cast<TMsgDlgType>(type) : mtInformation;
     // The posted text is the language file's key; a text it does not list is shown as it is.
-    MessageDlg(text ? GetResString(text, text) : "", type >= mtWarning && type <= mtConfirmation ? type : mtInformation,
-               mbOK);
+    MessageDlg(text ? GetResString(text, text) : "", shown, mbOK);
 }
 
 LRESULT TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)

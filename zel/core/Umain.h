@@ -163,11 +163,14 @@ private:
     // does not open.
     void Reconnect();
     // Opens the port (Connect, or Reconnect after its Disconnect); InSilence: the
-    // instrument is silent, and the set-up lines wait for its next report.
+    // instrument is silent, and a reconnect is under way until it speaks.
     void ConnectLink(bool InSilence);
-    // A report came: the silence is over, and set-up lines kept back go out.
+    // A report came: the silence is over, a reconnect under way is done, and set-up
+    // lines kept back go out.
     void InstrumentSpoke();
-    void WMLinkHeard();
+    void WMLinkHeard(bool SendSetUp);
+    // The set-up lines of a reconnect whose instrument stayed silent for the bound.
+    void SendSetUpIntoSilence();
     // Panel 0 and the status window follow the link; a link that is down leaves no
     // reading live.
     void ShowLinkState(bool Connected);
@@ -182,8 +185,10 @@ private:
     bool FConnected = false;
     bool FReconnectQuestionOpen = false;
     bool FSilenceQuestioned = false;
-    // The port was opened while the instrument was silent: the connect's set-up lines
-    // wait for its next report.
+    // The port was opened while the instrument was silent: a reconnect is under way
+    // (panel 0 says so, the watchdog does not ask) until the instrument speaks or the
+    // link goes down, and its set-up lines wait for the next report or the bound.
+    bool FReconnecting = false;
     bool FSetUpAwaitsReport = false;
     bool FReadingsLive = false;
     // A run ended while the link was down: the instrument never heard its stop.

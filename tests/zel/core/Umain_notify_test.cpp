@@ -9,6 +9,7 @@
 #include <cstring>
 #include <future>
 #include <set>
+#include <thread>
 #include <map>
 
 #include "MainWindowFixture.h"
@@ -811,6 +812,45 @@ TEST_F(TNotifyRouting, EveryPostedBoxShowsItsTextAsPostedWhateverTheSenderDoesAf
     }
 }
 
+// Any module may post the box message itself, from any thread, as it is documented: the
+// text's address first, the box type second. A type outside the four boxes is told as
+// information. The program's own posts (PostShowMessage) follow the same order with a copy
+// of the text that goes with the message, so the poster may drop its text at once.
+TEST_F(TNotifyRouting, TheBoxMessageTakesItsTextFirstAndItsTypeSecondFromAnyModule)
+{
+    StartWith("");
+    const struct {
+        const char* Text;
+        LPARAM Type;
+        TMsgDlgType Shown;
+    } cases[] = {
+        {"A warning of another module", mtWarning, mtWarning},
+        {"An error of another module", mtError, mtError},
+        {"Information of another module", mtInformation, mtInformation},
+        {"A confirmation of another module", mtConfirmation, mtConfirmation},
+        {"A type no box has", 7, mtInformation},
+        {"A negative type", -1, mtInformation},
+    };
+    std::thread poster([&] {
+        for (const auto& c : cases)
+            EXPECT_TRUE(PostMessage(Main->Handle(), WM_SHOWMESSAGE, reinterpret_cast<WPARAM>(c.Text), c.Type));
+        std::string own = "The program's own box";
+        EXPECT_TRUE(PostShowMessage(own, mtError));
+        own.assign(own.size(), '#');
+    });
+    poster.join();
+    Application->ProcessMessages();
+    ASSERT_EQ(Dialogs.Requests.size(), std::size(cases) + 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Text);
+        EXPECT_EQ(Dialogs.Requests[i].Kind, TDialogKind::MessageDlg);
+        EXPECT_EQ(Dialogs.Requests[i].Text, cases[i].Text);
+        EXPECT_EQ(Dialogs.Requests[i].Type, cases[i].Shown);
+    }
+    EXPECT_EQ(Dialogs.Requests.back().Text, "The program's own box");
+    EXPECT_EQ(Dialogs.Requests.back().Type, mtError);
+}
+
 // ---------------------------------------------------------------------------------------
 // The watchdog
 
@@ -847,6 +887,24 @@ protected:
         TDeviceState state{};
         ASSERT_TRUE(Link()->PostNotify(203, reinterpret_cast<LPARAM>(&state)));
         Application->ProcessMessages();
+    }
+    // The words of the lines sent, each up to its "=".
+    std::vector<std::string> SentWords() const
+    {
+        std::vector<std::string> words;
+        for (const std::string& line : SentLines()) {
+            const std::size_t is = line.find('=');
+            words.push_back(is == std::string::npos ? line : line.substr(0, is + 1));
+        }
+        return words;
+    }
+    // The set-up lines of a connect.
+    static std::vector<std::string> SetUpLines() { return {"InputFlowInterval=", "CLBCoeff="}; }
+    // The set-up lines sent into a silence that outlasted the bound: the first waited for
+    // however long the instrument stays silent.
+    static std::vector<std::string> SetUpIntoSilence()
+    {
+        return {HlAwaitAnswerLine, "InputFlowInterval=", "CLBCoeff="};
     }
 };
 
@@ -894,7 +952,7 @@ TEST_F(TWatchdog, AsksOncePerSilenceAndNotAgainWhileItsBoxIsOpen)
     Tick();
     EXPECT_EQ(Questions(), 2);
     // Yes reconnects: disconnect, then connect. The instrument is still silent, so the
-    // connect's set-up lines wait: unconfirmed, they would count as a lost line.
+    // connect's set-up lines wait for its report, and the panel says a reconnect is under way.
     const std::vector<TLinkOperation> operations = Operations();
     const auto disconnect = std::find(operations.begin(), operations.end(), TLinkOperation::Disconnect);
     ASSERT_NE(disconnect, operations.end());
@@ -902,43 +960,55 @@ TEST_F(TWatchdog, AsksOncePerSilenceAndNotAgainWhileItsBoxIsOpen)
     EXPECT_EQ(disconnect[1], TLinkOperation::Connect);
     EXPECT_EQ(SentLines(), std::vector<std::string>{});
     EXPECT_EQ(Main->LastResponseTick, Clock.Now);
-    EXPECT_EQ(Panel(0), "Connected");
+    EXPECT_EQ(Panel(0), "Reconnecting");
 
-    // After reconnecting, only a new silence asks.
-    Clock.Now += 2999;
+    // While the reconnect is under way nothing is asked, however long the silence lasts;
+    // after the bound the set-up lines go out, the first waited for however long.
+    Clock.Now += 3001;
     Tick();
+    EXPECT_EQ(SentWords(), SetUpIntoSilence());
+    for (int i = 0; i < 5; ++i) {
+        Clock.Now += 10000;
+        Tick();
+    }
     EXPECT_EQ(Questions(), 2);
-    Clock.Now += 2;
+    EXPECT_EQ(SentWords(), SetUpIntoSilence());
+    EXPECT_EQ(Panel(0), "Reconnecting");
+
+    // The instrument speaks: the reconnect is done, nothing is sent again, and only a new
+    // silence asks.
+    ASSERT_NO_FATAL_FAILURE(Report());
+    ASSERT_NO_FATAL_FAILURE(Report());
+    EXPECT_EQ(SentWords(), SetUpIntoSilence());
+    Tick();
+    EXPECT_EQ(Panel(0), "Connected");
+    Clock.Now += 3001;
     Dialogs.Answer(IDNO);
     Tick();
     EXPECT_EQ(Questions(), 3);
-    EXPECT_EQ(SentLines(), std::vector<std::string>{});
-
-    // The instrument speaks: the set-up lines go out, once.
-    ASSERT_NO_FATAL_FAILURE(Report());
-    ASSERT_NO_FATAL_FAILURE(Report());
-    const std::vector<std::string> sent = SentLines();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].rfind("InputFlowInterval=", 0), 0u) << sent[0];
-    EXPECT_EQ(sent[1].rfind("CLBCoeff=", 0), 0u) << sent[1];
 }
 
 // Every road that opens the port to an instrument that is silent keeps its set-up lines
-// until it speaks: Yes to the question, and Connect while connected. A connect while the
-// instrument speaks, or one from a closed port, sends them at once.
-TEST_F(TWatchdog, ASilentInstrumentGetsTheSetUpLinesOnceItSpeaks)
+// for the instrument's next report or, when it stays silent (one that waits to be spoken
+// to), the watchdog's bound: Yes to the question, and Connect while connected; meanwhile
+// panel 0 says "Reconnecting", a second Connect changes nothing and no question comes. A
+// connect while the instrument speaks, or one from a closed port, sends them at once.
+TEST_F(TWatchdog, ASilentInstrumentGetsTheSetUpLinesWhenItSpeaksOrWithinTheBound)
 {
     struct TCase {
         const char* Road;
         bool Silent;
         bool FromClosedPort;
-        bool Yes;  // the question's Yes, else the Connect action
+        bool Yes;          // the question's Yes, else the Connect action
+        bool StaysSilent;  // until the bound has passed
     };
     const TCase cases[] = {
-        {"Yes while silent", true, false, true},
-        {"Connect while connected and silent", true, false, false},
-        {"Connect while connected and speaking", false, false, false},
-        {"Connect from a closed port after a silence", true, true, false},
+        {"Yes while silent, then a report", true, false, true, false},
+        {"Yes while silent, silent on", true, false, true, true},
+        {"Connect while connected and silent, then a report", true, false, false, false},
+        {"Connect while connected and silent, silent on", true, false, false, true},
+        {"Connect while connected and speaking", false, false, false, false},
+        {"Connect from a closed port after a silence", true, true, false, false},
     };
     StartWith("", "[Settings]\nDeviceResponseMaxTimeInterval=3000\n");
     for (const TCase& c : cases) {
@@ -958,11 +1028,67 @@ TEST_F(TWatchdog, ASilentInstrumentGetsTheSetUpLinesOnceItSpeaks)
             Main->AConnect->Execute();
             Application->ProcessMessages();
         }
-        EXPECT_EQ(Panel(0), "Connected");
         const bool waits = c.Silent && !c.FromClosedPort;
-        EXPECT_EQ(SentLines().size(), waits ? 0u : 2u);
+        EXPECT_EQ(Panel(0), waits ? "Reconnecting" : "Connected");
+        EXPECT_EQ(SentWords(), waits ? std::vector<std::string>{} : SetUpLines());
+        if (waits) {
+            Clock.Now += 3000;
+            Main->AConnect->Execute();
+            Tick();
+            EXPECT_EQ(SentLines(), std::vector<std::string>{});
+            EXPECT_EQ(Panel(0), "Reconnecting");
+        }
+        if (c.StaysSilent) {
+            Clock.Now += 1;
+            Tick();
+            EXPECT_EQ(SentWords(), SetUpIntoSilence());
+            Clock.Now += 10000;
+            Tick();
+            EXPECT_EQ(Panel(0), "Reconnecting");
+        }
+        EXPECT_EQ(Questions(), c.Yes ? 1 : 0);
         ASSERT_NO_FATAL_FAILURE(Report());
-        EXPECT_EQ(SentLines().size(), 2u);
+        Tick();
+        EXPECT_EQ(SentWords(), c.StaysSilent ? SetUpIntoSilence() : SetUpLines());
+        EXPECT_EQ(Panel(0), "Connected");
+    }
+}
+
+// A Yes that comes after the reports returned, while the box was open, leaves the port the
+// instrument talks on alone: no disconnect, no connect, no line. A Yes to a silence that
+// still lasts reconnects.
+TEST_F(TWatchdog, AYesAfterTheReportsReturnedLeavesThePortAlone)
+{
+    StartWith("", "[Settings]\nDeviceResponseMaxTimeInterval=3000\n");
+    for (const bool spoke : {true, false}) {
+        SCOPED_TRACE(spoke ? "the instrument spoke while the box was open" : "still silent");
+        Main->AConnect->Execute();
+        ASSERT_NO_FATAL_FAILURE(Report());
+        Tick();
+        Dialogs.Requests.clear();
+        Clock.Now += 3001;
+        Dialogs.OnShow = [&](const TDialogRequest&) {
+            if (spoke) Report();
+        };
+        Dialogs.Answer(IDYES);
+        Link()->ClearCalls();
+        Tick();
+        Dialogs.OnShow = nullptr;
+        ASSERT_EQ(Questions(), 1);
+        const std::vector<TLinkOperation> operations = Operations();
+        const bool reopened =
+            std::find(operations.begin(), operations.end(), TLinkOperation::Disconnect) != operations.end();
+        EXPECT_EQ(reopened, !spoke);
+        if (spoke) {
+            for (const TLinkOperation operation : operations) {
+                EXPECT_NE(operation, TLinkOperation::Connect);
+                EXPECT_NE(operation, TLinkOperation::SendCommand);
+            }
+            EXPECT_EQ(Panel(0), "Connected");
+        } else {
+            EXPECT_EQ(Panel(0), "Reconnecting");
+            ASSERT_NO_FATAL_FAILURE(Report());
+        }
     }
 }
 

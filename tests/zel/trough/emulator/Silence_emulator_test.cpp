@@ -1,11 +1,14 @@
 // End to end: the instrument falls silent in the middle of a run (frozen where it stands, its
-// port still open) and speaks again. The emulator is held at a point of the run, whatever
+// port still open, or waiting until it is written to) and speaks again. The emulator is held at a point of the run, whatever
 // pace the program keeps, and let go when the test says. The watchdog asks whether to
 // reconnect, one question at a time; whatever the answer, the run and the link stay as they
 // were, the run records the reports that come after, and it completes with every point the
 // emulator sent. Answered Yes while the instrument is still frozen, the port is opened again
 // and its set-up lines wait until the instrument speaks, however long it stays frozen. A
-// second silence is asked about again. The question never holds the process panel.
+// second silence is asked about again. The question never holds the process panel. An
+// instrument that stays silent until it is written to gets its set-up lines after a Yes or a
+// Connect within the watchdog's bound, and the question is not asked again meanwhile. A Yes
+// that comes after the reports returned leaves the port alone, and no point is lost.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -44,6 +47,12 @@ protected:
         CreateTroughWindows();
         // The watchdog runs only when the test calls it, with a short bound.
         Main->ResponseTimeout = 500;
+        FPoints = std::make_unique<TNoticeCount>(Main, Run == TRun::Isotherm ? hlnIsothermPoint : hlnDepositionPoint);
+    }
+    void TearDown() override
+    {
+        FPoints.reset();
+        TTroughWindowsFixture::TearDown();
     }
     TProcessWindow* Window() const
     {
@@ -83,8 +92,8 @@ protected:
         ASSERT_NE(Window()->DataSet, nullptr);
         FileName = Window()->DataSet->GetFileName();
     }
-    // Waits until the emulator has frozen (its Count-th hold) and the program has found it
-    // silent; the run goes on meanwhile.
+    // Waits until the emulator has frozen (its Count-th hold), the program has handled every
+    // point it sent before, and has found it silent; the run goes on meanwhile.
     void WaitFrozen(std::size_t Count)
     {
         ASSERT_TRUE(Emulator->WaitFor(
@@ -93,6 +102,11 @@ protected:
             },
             ConditionWaitMs));
         FrozenAt = std::chrono::steady_clock::now();
+        // A point still on its way would end the silence the question is asked about.
+        const std::size_t sent = SentTimes(FRun == TRun::Isotherm ? "IIZT" : "IDEP", "").size();
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return static_cast<std::size_t>(FPoints->Count) >= sent; },
+                                                      ConditionWaitMs))
+            << FPoints->Count << " of " << sent;
         ASSERT_TRUE(WaitUntilSilent());
         ASSERT_EQ(Main->ProcessKind, Kind());
     }
@@ -108,11 +122,12 @@ protected:
         for (const TDialogRequest& request : Dialogs.Requests) texts += "\n\"" + request.Text + "\"";
         return texts;
     }
-    void ExpectRunAndLinkAsTheyWere()
+    // Panel 0 says "Reconnecting" while a reconnect waits for the instrument.
+    void ExpectRunAndLinkAsTheyWere(const char* Panel = "Connected")
     {
         EXPECT_EQ(Main->ProcessKind, Kind());
         EXPECT_TRUE(HlProvider.Link->IsConnected());
-        EXPECT_EQ(Main->StatusBar->Panels(0)->GetText(), "Connected");
+        EXPECT_EQ(Main->StatusBar->Panels(0)->GetText(), Panel);
         EXPECT_EQ(Count(LostLineFailureText), 0);
         EXPECT_EQ(Count("Device not responding"), 0);
     }
@@ -136,12 +151,14 @@ protected:
         Dialogs.OnShow = nullptr;
         EXPECT_TRUE(shown) << ShownTexts();
         EXPECT_EQ(Count(Question), asked + 1);
-        ExpectRunAndLinkAsTheyWere();
+        ExpectRunAndLinkAsTheyWere(Answer == IDYES ? "Reconnecting" : "Connected");
     }
-    // The instrument stays frozen until FrozenMs after it froze, while the watchdog ticks on;
-    // every further question is answered Yes, each one opening the port again.
+    // The instrument stays frozen until FrozenMs after it froze, while the watchdog ticks on
+    // and the reconnect's set-up lines go out to it; no question comes while the reconnect
+    // is under way (one would be answered Yes).
     void StayFrozenAnsweringYes(int FrozenMs)
     {
+        const int asked = Count(Question);
         const auto until = FrozenAt + std::chrono::milliseconds(FrozenMs);
         Dialogs.Default = TDialogAnswer{IDYES, {}, 0};
         Application->ProcessMessagesUntil(
@@ -152,7 +169,8 @@ protected:
             static_cast<unsigned>(FrozenMs) + ConditionWaitMs);
         Dialogs.Default = TDialogAnswer{IDOK, {}, 0};
         EXPECT_GE(std::chrono::steady_clock::now(), until);
-        ExpectRunAndLinkAsTheyWere();
+        EXPECT_EQ(Count(Question), asked);
+        ExpectRunAndLinkAsTheyWere("Reconnecting");
     }
     // The emulator speaks again, and the run records what it sends.
     void LetGo(const std::string& NextHold = "")
@@ -218,7 +236,25 @@ protected:
         return times;
     }
 
+    // How many frames of the input flow interval, the first set-up line, reached the emulator.
+    std::size_t SetUpFrames() const
+    {
+        const std::vector<std::string> lines = Emulator->Lines();
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& Line) {
+            return Line.rfind("frame ", 0) == 0 && Line.find(" 01 09 ") != std::string::npos;
+        }));
+    }
+    // How many frames reached the emulator so far.
+    std::size_t Frames() const
+    {
+        const std::vector<std::string> lines = Emulator->Lines();
+        return static_cast<std::size_t>(std::count_if(
+            lines.begin(), lines.end(), [](const std::string& Line) { return Line.rfind("frame ", 0) == 0; }));
+    }
+
     TRun FRun = TRun::Isotherm;
+    // The run's points that reached the main window.
+    std::unique_ptr<TNoticeCount> FPoints;
     std::string FileName;
     std::chrono::steady_clock::time_point FrozenAt;
 };
@@ -256,6 +292,105 @@ INSTANTIATE_TEST_SUITE_P(Run, TSilence,
                                          ? "AnsweredYesFrozen" + std::to_string(Info.param.FrozenMs / 1000) + "s"
                                          : "AnsweredNo");
                          });
+
+// The set-up lines of a reconnect reach an instrument that stays silent until it is written
+// to: frozen mid-run, it wakes at the first frame it gets. Asked about once, answered Yes,
+// or No and then Device > Connect: the program waits the watchdog's bound for a report,
+// saying "Reconnecting", asks nothing more, then sends the set-up lines, and the run goes
+// on to its end with every point the emulator sent.
+class TReconnect : public TSilenceFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TReconnect, AnInstrumentSilentUntilWrittenGetsItsSetUpLinesAndTheRunGoesOn)
+{
+    const bool yes = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartProgram(TRun::Isotherm));
+    ASSERT_NO_FATAL_FAILURE(HoldMidRun());
+    ASSERT_TRUE(Emulator->Control("go-when-written"));
+    ASSERT_NO_FATAL_FAILURE(StartRun());
+    ASSERT_NO_FATAL_FAILURE(WaitFrozen(1));
+    const std::size_t setUpFrames = SetUpFrames();
+    Dialogs.Answer(yes ? IDYES : IDNO);
+    Tick();
+    ASSERT_EQ(Count(Question), 1) << ShownTexts();
+    if (!yes) {
+        EXPECT_EQ(Main->StatusBar->Panels(0)->GetText(), "Connected");
+        Main->AConnect->Execute();
+    }
+    EXPECT_EQ(Main->StatusBar->Panels(0)->GetText(), "Reconnecting");
+    EXPECT_TRUE(HlProvider.Link->IsConnected());
+
+    // The watchdog ticks on while the instrument stays silent: no second question, and the
+    // set-up lines go out once the bound has passed.
+    Dialogs.Default = TDialogAnswer{IDYES, {}, 0};
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [&] {
+            Tick();
+            return SetUpFrames() > setUpFrames;
+        },
+        ConditionWaitMs))
+        << ShownTexts();
+    Dialogs.Default = TDialogAnswer{IDOK, {}, 0};
+    EXPECT_EQ(Count(Question), 1);
+    const std::vector<std::string> lines = Emulator->Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "written"), lines.end());
+
+    // It speaks again: the reconnect is done, and the run records what it sends.
+    ASSERT_TRUE(Application->ProcessMessagesUntil(
+        [&] {
+            Tick();
+            return Main->StatusBar->Panels(0)->GetText() == "Connected";
+        },
+        ConditionWaitMs))
+        << Main->StatusBar->Panels(0)->GetText();
+    EXPECT_EQ(Main->ProcessKind, pkIsotherm);
+    ExpectCompletedWithEveryPoint();
+    EXPECT_EQ(Count(Question), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, TReconnect, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& Info) {
+    return Info.param ? std::string("AnsweredYes") : std::string("DeviceConnect");
+});
+
+// Twenty silences, each answered Yes only after the instrument spoke again: the port the
+// instrument talks on is left alone (no set-up line reaches it, as a port opened again
+// would send), the run goes on, and every point the emulator sent is a saved row.
+TEST_F(TSilenceFixture, AYesAfterTheReportsReturnedLeavesThePortAloneAndLosesNoPoint)
+{
+    constexpr int Rounds = 20;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(TRun::Isotherm));
+    Main->ResponseTimeout = 200;
+    ASSERT_TRUE(Emulator->Control("hold-after IIZT 2"));
+    ASSERT_NO_FATAL_FAILURE(StartRun());
+    std::size_t framesAtStart = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_NO_FATAL_FAILURE(WaitFrozen(static_cast<std::size_t>(round) + 1));
+        // Frozen at its first point, the run's start words have all arrived.
+        if (round == 0) framesAtStart = Frames();
+        bool shown = false;
+        Dialogs.OnShow = [&](const TDialogRequest& Request) {
+            if (Request.Text != Question || shown) return;
+            shown = true;
+            // The instrument speaks again, and its next report is handled, before the answer.
+            if (round + 1 < Rounds) {
+                ASSERT_TRUE(Emulator->Control("hold-after IIZT 2"));
+            }
+            const int rows = Rows();
+            ASSERT_TRUE(Emulator->Control("go"));
+            ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Rows() > rows; }, ConditionWaitMs));
+        };
+        Dialogs.Answer(IDYES);
+        Tick();
+        Dialogs.OnShow = nullptr;
+        ASSERT_TRUE(shown) << ShownTexts();
+        EXPECT_EQ(Count(Question), round + 1);
+        EXPECT_EQ(Main->StatusBar->Panels(0)->GetText(), "Connected");
+        ExpectRunAndLinkAsTheyWere();
+    }
+    // The run's own words went out at its start; nothing since.
+    EXPECT_EQ(Frames(), framesAtStart);
+    ExpectCompletedWithEveryPoint();
+}
 
 // The elapsed time of a run in the process panel.
 std::string ElapsedTime(const std::string& Panel)
