@@ -159,12 +159,10 @@ bool TProcessWindow::CreateData()
     }
     if (FExpSetup) {
         WriteFixedText(info.Get()->UserName, FExpSetup->GetUserName());
-        // The register lists a set by these texts: a simulated run's compound says it was
-        // never measured, so its row cannot pass for a measurement.
-        const std::string compound = FExpSetup->GetCompoundName();
-        WriteFixedText(
-            info.Get()->CompoundName,
-            SimulatesInstrument() ? std::string(SimulatedWord) + (compound.empty() ? "" : ": " + compound) : compound);
+        // The operator's texts go as typed, whole as far as their fields hold them: that a
+        // run was simulated is its description's first line, which no text of the
+        // operator's shares its room with.
+        WriteFixedText(info.Get()->CompoundName, FExpSetup->GetCompoundName());
         WriteFixedText(info.Get()->Substrate, FExpSetup->GetSubstrate());
         WriteFixedText(info.Get()->Subphase, FExpSetup->GetSubphase());
         WriteFixedText(info.Get()->Temperature, FExpSetup->GetTemperature());

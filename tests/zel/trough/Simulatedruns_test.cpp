@@ -81,10 +81,13 @@ protected:
 
 const char* const SimulatedText = "Simulated run: no instrument took part, every value of it is invented.";
 
-// Both trough runs that record: each says it is simulated on the screen, in the set and in
-// the register.
+// Both trough runs that record: each says it is simulated on the screen, in its set's end
+// and description, which the register shows for its row; the operator's compound, as long
+// as its field allows, is kept whole in the set and in the register's row.
 TEST_F(SimulatedRuns, ASimulatedRunSaysSoOnScreenInItsSetAndInTheRegister)
 {
+    const std::string compound = "1,2-dipalmitoyl-sn-glycero-3-phosphocholine";
+    ExpSetup->CBCompoundName->SetText(compound);
     struct Case {
         const char* Name;
         TButton* Go;
@@ -124,9 +127,9 @@ TEST_F(SimulatedRuns, ASimulatedRunSaysSoOnScreenInItsSetAndInTheRegister)
         EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), "Completed (Simulated)");
         TSXPropertyRef<TZelExperimentInfo> info(loaded, PropExperimentInfo, false);
         ASSERT_NE(info.Get(), nullptr);
-        EXPECT_EQ(ReadFixedText(info.Get()->CompoundName), "Simulated: DPPC");
+        EXPECT_EQ(ReadFixedText(info.Get()->CompoundName), compound);
         UseDataSetManager.Release(loaded);
-        EXPECT_EQ(RegisteredRecord(fileName).Compound, "Simulated: DPPC");
+        EXPECT_EQ(RegisteredRecord(fileName).Compound, compound);
     }
 }
 
