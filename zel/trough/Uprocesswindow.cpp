@@ -462,6 +462,9 @@ void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
     const bool judgedFromPoints =
         End == TRunEnd::Completed || End == TRunEnd::TargetNotReached || End == TRunEnd::NothingRecorded;
     if (FRecordsLost > 0 && judgedFromPoints) End = TRunEnd::RecordsLost;
+    // A target judged from invented readings was neither met nor missed: a simulated run
+    // that ran its programme is completed.
+    if (FSimulatedRun && End == TRunEnd::TargetNotReached) End = TRunEnd::Completed;
     if (End == TRunEnd::Completed && DataSet && ExpectsRows() && RecordedRows() == 0) End = TRunEnd::NothingRecorded;
     // A finished run that fell short of what it was asked says so, in its own words;
     // invented readings are judged by nothing.
