@@ -1,10 +1,11 @@
 // Simulate with the instrument connected, every process kind: the instrument hears no word
 // of a simulated run (its values, its start, its stop, a change while it runs), from
-// whichever window it starts; a run the simulation cannot play (a script, the dipping's)
-// is refused with one box that says why, and nothing goes out. A played run is whole: one
-// table of its own points, its end, and the operator's long compound kept whole in the
-// saved set and the register's row, both read back from the disk. With Simulate off the
-// same STARTs send their words: the frame log is where both are read.
+// whichever window it starts; a run the simulation cannot play (a script, the dipping's,
+// the layer-by-layer's) is refused with one box that says why, and nothing goes out. A
+// played run is whole: one table of its own points, its end, and the operator's long
+// compound kept whole in the saved set and the register's row, both read back from the
+// disk. With Simulate off the same STARTs send their words: the frame log is where both
+// are read.
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -24,6 +25,7 @@
 #include "zel/core/Sentvalues.h"
 #include "zel/experiment/Sxproperty.h"
 #include "zel/experiment/Usedatasetmanager.h"
+#include "zel/trough/Ulbl.h"
 
 namespace {
 
@@ -88,6 +90,7 @@ public:
         Tdar = CreateForm<TFTDARCtrl>(nullptr);
         Film = CreateForm<TFFilmPreparation>(nullptr);
         Eud = CreateForm<TFEudCtrl>(nullptr);
+        Lbl = CreateForm<TFLbl>(nullptr);
         FExpSetup->CBCompoundName->SetText(LongCompound);
     }
     void SetScript(std::initializer_list<const char*> Lines)
@@ -184,7 +187,16 @@ public:
     TFTDARCtrl* Tdar = nullptr;
     TFFilmPreparation* Film = nullptr;
     TFEudCtrl* Eud = nullptr;
+    TFLbl* Lbl = nullptr;
 };
+
+void Fill(TStringGrid* Grid, const std::vector<std::vector<std::string>>& Rows)
+{
+    Grid->SetRowCount(static_cast<int>(Rows.size()) + 1);
+    for (std::size_t r = 0; r < Rows.size(); ++r)
+        for (std::size_t c = 0; c < Rows[r].size(); ++c)
+            Grid->SetCells(static_cast<int>(c), static_cast<int>(r) + 1, Rows[r][c]);
+}
 
 using T = TSimulatedOnInstrument;
 
@@ -241,6 +253,15 @@ const TKindCase KindCases[] = {
          W->SEWaitWhenDown->SetValue(600);
      },
      [](T& F) { F.Dipping->BBGo->Click(); }, [](T& F) { F.Dipping->BBStop->Click(); },
+     [](T& F) -> TProcessWindow* { return F.Script; }},
+    {"layer by layer", pkScript, nullptr, false, false, true, false,
+     [](T& F) {
+         // One elementary action in cell 3 of the emulator's revolver: down to 10 mm and up
+         // to 50, with long pauses.
+         Fill(F.Lbl->sgrLbl, {{"", "dip", "3", "20", "10", "600", "15", "50", "600", "0"}});
+         Fill(F.Lbl->sgrProc, {{"", "LBL-1", ""}});
+     },
+     [](T& F) { F.Lbl->btnRun->Click(); }, [](T& F) { F.Lbl->btnStop->Click(); },
      [](T& F) -> TProcessWindow* { return F.Script; }},
     AccessoryCase<TFRollDepositionCtrl, &T::Roll>("roll", pkRollDeposition, "06 06", true, AtOnce),
     AccessoryCase<TFTapeDepositionCtrl, &T::Tape>("tape", pkTapeDeposition, "06 07", true,
