@@ -103,14 +103,10 @@ public:
     std::vector<TPayload> Payloads(std::size_t From) const
     {
         std::vector<TPayload> payloads;
-        const std::vector<TEmulatorProcess::TFrame> frames = Emulator->Frames();
-        for (std::size_t i = From; i < frames.size(); ++i) {
-            const std::string& bytes = frames[i].Bytes;
-            const std::size_t end = bytes.find('$');
-            if (bytes.size() <= 4 || end == std::string::npos) continue;
+        for (const std::string& text : Emulator->Payloads(From)) {
             TPayload p;
-            p.Text = bytes.substr(4, end - 4);
-            std::sscanf(p.Text.c_str(), "%2x", &p.Group);
+            p.Text = text;
+            std::sscanf(text.c_str(), "%2x", &p.Group);
             payloads.push_back(p);
         }
         return payloads;
@@ -384,17 +380,9 @@ std::vector<TRunCase> EveryKind()
     return cases;
 }
 
-std::string Letters(const char* Text)
-{
-    std::string name;
-    for (const char* c = Text; *c; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(EveryProcessKind, TSimulatedOnInstrument, ::testing::ValuesIn(EveryKind()),
                          [](const ::testing::TestParamInfo<TRunCase>& Info) {
-                             return Letters(Info.param.Kind->Name) +
+                             return TestNameOf(Info.param.Kind->Name) +
                                     (Info.param.Simulate ? "_Simulated" : "_SimulateOff");
                          });
 
