@@ -118,6 +118,19 @@ std::vector<std::string> TEmulatorProcess::FrameTexts() const
     return Result;
 }
 
+std::vector<std::string> TEmulatorProcess::Payloads(std::size_t From) const
+{
+    std::vector<std::string> Result;
+    const std::vector<TFrame> All = Frames();
+    for (std::size_t i = From; i < All.size(); ++i) {
+        const std::string& Bytes = All[i].Bytes;
+        const std::size_t End = Bytes.find('$');
+        if (Bytes.size() <= 4 || End == std::string::npos) continue;
+        Result.push_back(Bytes.substr(4, End - 4));
+    }
+    return Result;
+}
+
 std::vector<std::string> TEmulatorProcess::FrameTexts(std::size_t Count) const
 {
     Application->ProcessMessagesUntil([&] { return Frames().size() >= Count; }, ConditionWaitMs);

@@ -38,6 +38,9 @@ public:
     std::vector<TFrame> Frames() const;
     // The bytes of every frame received so far.
     std::vector<std::string> FrameTexts() const;
+    // What each frame from the one with the index From on carries between its checksum and
+    // its end ("06 01", "01 0A 0000ABCD"); frames too short to carry any are left out.
+    std::vector<std::string> Payloads(std::size_t From = 0) const;
     // The log trails the link, which has already seen the answers: waits, handling the
     // program's messages, until Count frames are logged, then gives them all.
     std::vector<std::string> FrameTexts(std::size_t Count) const;

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <cctype>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QApplication>
@@ -44,6 +46,14 @@ std::string SumDigits(const std::string& Text)
 }
 
 std::string Valued(const std::string& Word, std::int64_t Value) { return Word + " " + Hex8(Value); }
+
+std::string TestNameOf(const std::string& Text)
+{
+    std::string name;
+    for (const char c : Text)
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    return name;
+}
 
 std::string ReadFileText(const std::string& Path)
 {

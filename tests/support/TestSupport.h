@@ -45,6 +45,8 @@ std::string Hex8(std::int64_t Value);
 std::string SumDigits(const std::string& Text);
 // A command line with one value: the word, a space and the value's eight hex digits.
 std::string Valued(const std::string& Word, std::int64_t Value);
+// The letters and digits of a case's name, as a parameterised test is named after it.
+std::string TestNameOf(const std::string& Text);
 
 std::string ReadFileText(const std::string& Path);
 void WriteFileText(const std::string& Path, const std::string& Text);

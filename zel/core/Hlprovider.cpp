@@ -96,14 +96,46 @@ bool THlProvider::EndStart(bool Send)
     std::vector<std::string> held;
     held.swap(FHeld);
     FRefusals.clear();
+    const bool played = Send && accepted && PlayedBySimulation(held);
     // A link that is not connected takes the lines and drops them: the start sends none.
-    if (!Send || !accepted || !LinkConnected()) {
+    // A run the simulation plays sends none either, and goes on all the same.
+    if (!Send || !accepted || played || !LinkConnected()) {
         // The instrument never heard of the dispenser this start would have named.
         FDispenser = FDispenserBeforeStart;
-        return false;
+        return played;
     }
     for (const std::string& line : held) SendCommand(line.c_str(), nullptr, 0);
     return true;
+}
+
+namespace {
+
+const TZelWord* WordOf(const std::string& Line) { return FindZelWord(Line.substr(0, Line.find(' '))); }
+
+// A line that starts, continues or stops one of the instrument's processes.
+bool IsProcessLine(const std::string& Line)
+{
+    const TZelWord* word = WordOf(Line);
+    return word && word->Action == TWordAction::Process;
+}
+
+// A line the link turns into a packet for the instrument; the link's own switches (the
+// dry run's, the prognosis record's) stay with it.
+bool ReachesInstrument(const std::string& Line)
+{
+    const TZelWord* word = WordOf(Line);
+    return !word || word->Group != 0;
+}
+
+}  // namespace
+
+bool THlProvider::PlayedBySimulation(const std::vector<std::string>& Lines) const
+{
+    if (!SimulatesInstrument()) return false;
+    const bool running = RunningProcess() != pkNone;
+    for (const std::string& line : Lines)
+        if (IsProcessLine(line) || (running && ReachesInstrument(line))) return true;
+    return false;
 }
 
 void THlProvider::SendCommand(const char* Line, void* Result, int ResultSize)
@@ -114,6 +146,9 @@ void THlProvider::SendCommand(const char* Line, void* Result, int ResultSize)
         FHeld.emplace_back(Line);
         return;
     }
+    // The simulation plays the run: the instrument hears nothing of it, not its stop nor
+    // a change while it runs.
+    if (!Result && PlayedBySimulation({Line})) return;
     // The link always answers 1 and reports failures as notifications, so the result
     // carries nothing for the caller.
     Link->SendCommand(std::string(Line), Result, ResultSize);

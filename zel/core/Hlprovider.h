@@ -262,6 +262,8 @@ public:
     // Ends the start begun last: when Send and nothing was refused, the held commands go
     // out in their order, the start word last, to a link that says it is connected (true);
     // otherwise none goes out (false): a link that is not connected would drop them.
+    // Under Simulate a run is the simulation's: a start that holds a process word, or
+    // any start while a process runs, sends none of its lines and is taken whole (true).
     // An inner start leaves that to the outer one and answers whether nothing was refused.
     bool EndStart(bool Send);
     // Whether the link says now that it is connected to the instrument (false without a
@@ -290,6 +292,10 @@ private:
     int FDispenser = fpPeristalticPump;
     int FDispenserBeforeStart = fpPeristalticPump;
 
+    // Whether lines sent now belong to a run the simulation plays (Simulate is on, and
+    // a process runs or the lines start, continue or stop one): the instrument hears
+    // none of them.
+    bool PlayedBySimulation(const std::vector<std::string>& Lines) const;
     void SendValue(const char* Word, std::uint32_t Value);
     void SendVerb(const char* Verb);
     void QueryText(const char* Word, std::string& Text);

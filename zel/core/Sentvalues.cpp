@@ -133,6 +133,21 @@ bool CheckInstrumentConnected()
     return false;
 }
 
+std::string ScriptNotSimulatedText()
+{
+    static const char* const NotSimulated =
+        "A script cannot be simulated: its lines run on the instrument. Nothing was sent and nothing started.";
+    static const char* const SwitchOff = "To run it, switch Simulate off and connect the instrument.";
+    return GetResString(NotSimulated, NotSimulated) + "\n" + GetResString(SwitchOff, SwitchOff);
+}
+
+bool CheckScriptStart()
+{
+    if (!SimulatesInstrument()) return CheckInstrumentConnected();
+    Application->MessageBox(ScriptNotSimulatedText(), Application->Title, MB_OK | MB_ICONERROR);
+    return false;
+}
+
 bool TRunStart::Accepted()
 {
     if (FTold) return false;

@@ -72,6 +72,13 @@ std::string NotConnectedText();
 // the caller then makes, starts and sends nothing. Every start asks it, through TRunStart
 // or (a script, which the link runs line by line) directly.
 bool CheckInstrumentConnected();
+// The box of a script's START under Simulate: the link runs a script's lines on the
+// instrument one by one, which the simulation cannot play, so nothing was sent or started.
+std::string ScriptNotSimulatedText();
+// Whether a script (its own, the dipping's or the layer-by-layer's) may start now: never
+// under Simulate, after one box (ScriptNotSimulatedText); otherwise as
+// CheckInstrumentConnected. The caller then makes, starts and sends nothing.
+bool CheckScriptStart();
 
 class TRunStart {
 public:

@@ -1441,8 +1441,9 @@ void TFMain::SetProcess(TProcessKind Kind)
     if (idle && ended != pkNone) {
         for (const TWindowPattern& kind : WindowPatterns())
             if (auto* window = FindRole<IProcessWindow>(kind.Kind)) window->ProcessEnded(ended);
-        // The process left the drives at its own speeds; a line that is down takes nothing.
-        if (HlProvider.Link && HlProvider.Link->IsConnected())
+        // The process left the drives at its own speeds; a line that is down takes nothing,
+        // and a simulated run never touched them.
+        if (!Simulate && HlProvider.Link && HlProvider.Link->IsConnected())
             for (const TWindowPattern& kind : WindowPatterns())
                 if (auto* window = FindRole<IManualSpeeds>(kind.Kind)) window->SendShownSpeeds();
     }

@@ -788,7 +788,7 @@ bool TFLbl::CheckDataIntegrity(bool Report)
 void TFLbl::btnRunClick(TObject*)
 {
     // The script window's text is left as it is for a run that cannot start.
-    if (!CheckDataIntegrity(true) || !FScriptCtrl || !CheckInstrumentConnected()) return;
+    if (!CheckDataIntegrity(true) || !FScriptCtrl || !CheckScriptStart()) return;
     TCalibrateParam& c = CalibrateParam;
     TLblScriptStart start;
     start.DipperLevel = c.dipper.HwToSh(static_cast<int>(DeviceState.dipperPos));

@@ -159,12 +159,10 @@ bool TProcessWindow::CreateData()
     }
     if (FExpSetup) {
         WriteFixedText(info.Get()->UserName, FExpSetup->GetUserName());
-        // The register lists a set by these texts: a simulated run's compound says it was
-        // never measured, so its row cannot pass for a measurement.
-        const std::string compound = FExpSetup->GetCompoundName();
-        WriteFixedText(
-            info.Get()->CompoundName,
-            SimulatesInstrument() ? std::string(SimulatedWord) + (compound.empty() ? "" : ": " + compound) : compound);
+        // The operator's texts go as typed, whole as far as their fields hold them: that a
+        // run was simulated is its description's first line, which no text of the
+        // operator's shares its room with.
+        WriteFixedText(info.Get()->CompoundName, FExpSetup->GetCompoundName());
         WriteFixedText(info.Get()->Substrate, FExpSetup->GetSubstrate());
         WriteFixedText(info.Get()->Subphase, FExpSetup->GetSubphase());
         WriteFixedText(info.Get()->Temperature, FExpSetup->GetTemperature());
@@ -464,6 +462,9 @@ void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
     const bool judgedFromPoints =
         End == TRunEnd::Completed || End == TRunEnd::TargetNotReached || End == TRunEnd::NothingRecorded;
     if (FRecordsLost > 0 && judgedFromPoints) End = TRunEnd::RecordsLost;
+    // A target judged from invented readings was neither met nor missed: a simulated run
+    // that ran its programme is completed.
+    if (FSimulatedRun && End == TRunEnd::TargetNotReached) End = TRunEnd::Completed;
     if (End == TRunEnd::Completed && DataSet && ExpectsRows() && RecordedRows() == 0) End = TRunEnd::NothingRecorded;
     // A finished run that fell short of what it was asked says so, in its own words;
     // invented readings are judged by nothing.

@@ -358,7 +358,7 @@ std::string TFScriptCtrl::PrognosisCutText()
 
 void TFScriptCtrl::StartScript()
 {
-    if (!CheckInstrumentConnected()) return;
+    if (!CheckScriptStart()) return;
     // The lines as they stand now are the ones judged and, when they pass, the ones run.
     const TScriptStrings script = Memo->GetLines().Lines();
     if (script.empty()) return;

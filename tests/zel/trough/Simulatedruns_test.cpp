@@ -81,10 +81,14 @@ protected:
 
 const char* const SimulatedText = "Simulated run: no instrument took part, every value of it is invented.";
 
-// Both trough runs that record: each says it is simulated on the screen, in the set and in
-// the register.
+// Both trough runs that record: each says it is simulated on the screen, in its set's end
+// and description, which the register shows for its row; the operator's compound, as long
+// as its field allows, is kept whole in the set and in the register's row; a run that ran
+// its programme is completed, whatever its invented readings did.
 TEST_F(SimulatedRuns, ASimulatedRunSaysSoOnScreenInItsSetAndInTheRegister)
 {
+    const std::string compound = "1,2-dipalmitoyl-sn-glycero-3-phosphocholine";
+    ExpSetup->CBCompoundName->SetText(compound);
     struct Case {
         const char* Name;
         TButton* Go;
@@ -92,6 +96,9 @@ TEST_F(SimulatedRuns, ASimulatedRunSaysSoOnScreenInItsSetAndInTheRegister)
         const char* Process;
     };
     Isotherm->chkRec->SetChecked(true);
+    // A target the invented readings pass by: a simulated run is judged by none of them.
+    Isotherm->cbbTargetOptions->SetItemIndex(2);
+    Isotherm->SEBarrierPosition->SetValue(Isotherm->SEBarrierPosition->GetMaxValue() * 0.75);
     Deposition->cbbDepositionType->SetItemIndex(1);
     Deposition->cbbDepositionTypeClick(nullptr);
     Deposition->SENumCycles->SetValue(1);
@@ -124,9 +131,9 @@ TEST_F(SimulatedRuns, ASimulatedRunSaysSoOnScreenInItsSetAndInTheRegister)
         EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), "Completed (Simulated)");
         TSXPropertyRef<TZelExperimentInfo> info(loaded, PropExperimentInfo, false);
         ASSERT_NE(info.Get(), nullptr);
-        EXPECT_EQ(ReadFixedText(info.Get()->CompoundName), "Simulated: DPPC");
+        EXPECT_EQ(ReadFixedText(info.Get()->CompoundName), compound);
         UseDataSetManager.Release(loaded);
-        EXPECT_EQ(RegisteredRecord(fileName).Compound, "Simulated: DPPC");
+        EXPECT_EQ(RegisteredRecord(fileName).Compound, compound);
     }
 }
 

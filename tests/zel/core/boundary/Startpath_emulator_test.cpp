@@ -80,13 +80,9 @@ protected:
     std::vector<TPayload> Payloads(std::size_t From) const
     {
         std::vector<TPayload> payloads;
-        const std::vector<TEmulatorProcess::TFrame> frames = Emulator->Frames();
-        for (std::size_t i = From; i < frames.size(); ++i) {
-            const std::string& bytes = frames[i].Bytes;
-            const std::size_t end = bytes.find('$');
-            if (bytes.size() <= 4 || end == std::string::npos) continue;
+        for (const std::string& text : Emulator->Payloads(From)) {
             TPayload p;
-            p.Text = bytes.substr(4, end - 4);
+            p.Text = text;
             unsigned group = 0, item = 0, value = 0;
             const int read = std::sscanf(p.Text.c_str(), "%2x %2x %8x", &group, &item, &value);
             p.Group = static_cast<std::uint8_t>(group);

@@ -8,7 +8,6 @@
 // with "Save data" is in the register on the disk, whatever its end.
 #include <sys/resource.h>
 
-#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -680,17 +679,10 @@ std::vector<TRunEndCase> EveryRunEnd()
     return cases;
 }
 
-std::string Letters(const char* Text)
-{
-    std::string name;
-    for (const char* c = Text; *c; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(WindowAndEnd, TRunEnds, ::testing::ValuesIn(EveryRunEnd()),
                          [](const ::testing::TestParamInfo<TRunEndCase>& Info) {
-                             return Letters(Info.param.Window->Name) + "_" + Letters(WordsOf(Info.param.End).Name);
+                             return TestNameOf(Info.param.Window->Name) + "_" +
+                                    TestNameOf(WordsOf(Info.param.End).Name);
                          });
 
 }  // namespace
