@@ -5,17 +5,15 @@
 // range when the range moved the value, what was typed and what runs when the drive's
 // steps moved it. The mark lies over no other control of its window and inside what the
 // operator sees of it; where there is no such room, a line of the window's text tells it,
-// never a tool tip alone. No tool tip pops up without the pointer, and the field's tool
-// tip after the mark goes is the one it had before. A window widened for a mark stays
-// inside the work area and goes back to its width. The operator's keys go to the real
-// widgets.
+// never a tool tip alone, and the field's tool tip, while the mark shows and after it
+// goes, is the one it had before. A window widened for a mark stays inside the work area
+// and goes back to its width. The operator's keys go to the real widgets.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
 #include <QLabel>
-#include <QToolTip>
 #include <QWidget>
 
 #include <cmath>
@@ -454,11 +452,8 @@ TEST_P(ChangedEntries, AFieldThatChangesATypedValueShowsWhyUntilEnteredAgainAndH
             hints.push_back(field->GetHint());
             TypeOver(field, Local(c->Typed));
             Leave(window, field);
-            // Nothing pops over the next field: the pointer rests nowhere.
-            EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
         }
         LetTimersRun(1500);
-        EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
         for (size_t i = 0; i < round.size(); ++i) {
             const TMarkCase* c = round[i];
             SCOPED_TRACE(std::string(c->Window->Name) + " " + c->Field + " " + c->Typed +

@@ -504,6 +504,43 @@ TEST_F(TGraphDialog, EveryAxisTakesMinAndMaxOnlyAsARange)
     EXPECT_EQ(Graph->PropDialog, dialog);
 }
 
+// A limit that makes no range is told on the window as it is typed, in the field's mark,
+// and no tool tip pops over the fields beside it.
+TEST_F(TGraphDialog, ARefusedLimitIsToldOnTheWindowAsItIsTypedWithoutATip)
+{
+    Graph->SetData(Iso, "Time", "Surface pressure (SP)", nullptr);
+    TFGraphProp* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->OnDeactivate = nullptr;
+    dialog->TCAxis->ChooseTab(1);
+    dialog->CBAutoscale->SetChecked(false);
+    dialog->SEAxisMin->SetValue(0);
+    dialog->SEAxisMax->SetValue(49);
+    ASSERT_EQ(Graph->AxisLeft.Max, 49.0f);
+    QApplication::setActiveWindow(dialog->Widget()->window());
+    dialog->SEAxisMin->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(dialog->SEAxisMin->Focused());
+    WidgetInput::PressKey(dialog->SEAxisMin, Qt::Key_End);
+    for (size_t i = dialog->SEAxisMin->GetText().size(); i > 0; --i) WidgetInput::Type(dialog->SEAxisMin, '\b');
+    // Sound: 9 makes a range, and nothing is told.
+    WidgetInput::Type(dialog->SEAxisMin, '9');
+    Application->ProcessMessages();
+    EXPECT_EQ(Graph->AxisLeft.Min, 9.0f);
+    EXPECT_EQ(EntryMarkWidget(dialog->SEAxisMin), nullptr);
+    // 99 makes none: the axis keeps 9, and the reason stands on the window.
+    WidgetInput::Type(dialog->SEAxisMin, '9');
+    Application->ProcessMessages();
+    EXPECT_EQ(Graph->AxisLeft.Min, 9.0f);
+    QWidget* drawn = EntryMarkWidget(dialog->SEAxisMin);
+    ASSERT_NE(drawn, nullptr) << "the reason is only in a tool tip";
+    EXPECT_TRUE(drawn->isVisible());
+    EXPECT_NE(static_cast<QLabel*>(drawn)->text().toStdString().find("Min must be below Max (49.0)"),
+              std::string::npos);
+    EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+    EXPECT_EQ(dialog->SEAxisMin->GetHint(), "");
+}
+
 // While an axis scales itself, Min and Max show the range the graph draws it with (each end
 // taken outwards to the fields' one decimal) and follow it as rows arrive; they take no
 // typing then. Unticking Autoscale keeps that range on the axis and the chart. Every axis
