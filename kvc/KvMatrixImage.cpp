@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 #include "kvc/KvEdit.h"
 #include "kvc/KvStore.h"
@@ -10,8 +11,7 @@ namespace KVC {
 
 namespace {
 
-// Elements are compared and subtracted in a type wide enough that no difference of two
-// elements of the matrix's own type overflows.
+// Elements are compared in a type that holds every element of the matrix's own type.
 template <class T>
 using TWide = std::conditional_t<std::is_integral_v<T>, std::int64_t, double>;
 
@@ -35,16 +35,25 @@ bool Measurable(T Value)
         return true;
 }
 
-// The grey level of an element Offset above the smallest, in a stretch of Range. A
-// matrix of equal elements (Range 0) is all grey 0, the level of its smallest element;
-// an element without a value is grey 0 too, an infinite one the nearest end.
-std::uint8_t GreyLevel(double Offset, double Range)
+// The grey level of Value in a stretch from Smallest to Largest. Two finite doubles may lie
+// further apart than a double holds (-1e308 and 1e308), and an offset times 255 may pass
+// the largest double (1e306 of 2e306): both are taken in long double, whose exponent
+// reaches far past a double's on this system's compilers; elsewhere the three are taken
+// at a quarter first, which no difference of two doubles can overflow. A matrix of equal
+// elements is all grey 0, the level of its smallest element; an element without a value
+// is grey 0 too, an infinite one the nearest end.
+std::uint8_t GreyLevel(long double Value, long double Smallest, long double Largest)
 {
-    if (!(Range > 0)) return 0;
+    if (std::isnan(Value)) return 0;
+    if (std::isinf(Value)) return Value > 0 ? 255 : 0;
+    constexpr bool Wider = std::numeric_limits<long double>::max_exponent > std::numeric_limits<double>::max_exponent;
+    constexpr long double Scale = Wider ? 1.0L : 0.25L;
+    const long double offset = Value * Scale - Smallest * Scale, range = Largest * Scale - Smallest * Scale;
+    if (!(range > 0)) return 0;
     // The largest element is white even where rounding of the product and the quotient
-    // of two large doubles would fall short of 255.
-    if (Offset >= Range) return 255;
-    const double grey = Offset * 255 / Range;
+    // would fall short of 255.
+    if (offset >= range) return 255;
+    const long double grey = Wider ? offset * 255 / range : offset / range * 255;
     if (!(grey > 0)) return 0;
     if (grey >= 255) return 255;
     return static_cast<std::uint8_t>(grey);
@@ -99,7 +108,6 @@ void TKvMatrixImage::ConvertElements(const T* Data, int Width, int Height, TPoin
             found = true;
         }
     }
-    const double range = static_cast<double>(largest - smallest);
 
     // Only the part of the given rectangle that lies on the picture is written.
     const std::int64_t columns = picture.GetWidth(), rows = picture.GetHeight();
@@ -119,7 +127,7 @@ void TKvMatrixImage::ConvertElements(const T* Data, int Width, int Height, TPoin
             if (handler)
                 OnGetValueColor(this, column, row, static_cast<double>(v), red, green, blue);
             else
-                red = green = blue = GreyLevel(static_cast<double>(v - smallest), range);
+                red = green = blue = GreyLevel(v, smallest, largest);
             std::uint8_t* pixel = line + 3 * static_cast<std::size_t>(column);
             pixel[0] = blue;
             pixel[1] = green;

@@ -4,10 +4,10 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
-#include <QToolTip>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
@@ -102,8 +102,9 @@ std::vector<TShownPart> ShownParts(QWidget* Form, const QWidget* Mark)
         const TControl* control = TControl::FromWidget(other);
         const QRect at(other->mapTo(Form, QPoint(0, 0)), other->size());
         const bool holder = control && HoldsControls(other);
-        // Another field's mark is read as a control is.
-        parts.push_back({other, at, control != nullptr || other->objectName() == MarkName, holder});
+        // Another field's mark, and the window's lines, are read as a control is.
+        const bool told = other->objectName() == MarkName || other->objectName() == TForm::LineStripName;
+        parts.push_back({other, at, control != nullptr || told, holder});
         // A group's caption runs along its top edge, inside its bounds.
         if (holder && !control->GetCaption().empty() && !dynamic_cast<const TForm*>(control))
             parts.push_back(
@@ -161,9 +162,9 @@ void GiveBackWidth(QWidget* Form)
 // field as the field moves, shows and hides, and takes it away when the operator enters.
 // The mark touches its field, or lies in free room of the field's own group: a mark in
 // another part of the window would read as another field's. It lies over no control of
-// the window: where there is no such room, the field's tool tip tells it (shown at once,
-// and whenever the pointer rests on the field), and the field's frame in the mark's colour
-// says that it has something to tell.
+// the window: where there is no such room, a line of the window's text names the field
+// and tells it, and the field's frame in the mark's colour says that it has something to
+// tell. The field's own tool tip is left alone.
 class TEntryMark : public QObject {
 public:
     explicit TEntryMark(QWidget* Field) : QObject(Field), FField(Field)
@@ -185,7 +186,6 @@ public:
     {
         FText = Text;
         FAnchor = Anchor;
-        FTipShown = false;
         QWidget* form = FormWidgetOf(FField);
         if (!form) return;
         if (!FLabel) {
@@ -218,6 +218,7 @@ public:
         if (FLabel && FLabel->isVisible()) return FText;
         return FInHint && FField->isVisible() ? FText : std::string();
     }
+    const std::string& Text() const { return FText; }
     QLabel* Drawn() const { return FInHint ? nullptr : FLabel.data(); }
 
 protected:
@@ -245,6 +246,7 @@ protected:
             break;
         case QEvent::Hide:
             FLabel->hide();
+            LeaveLine();
             break;
         default:
             break;
@@ -260,6 +262,11 @@ private:
         FText.clear();
         delete FLabel.data();
         delete FFrame.data();
+        // A window that goes takes its strip with it.
+        if (GiveBackRoom)
+            LeaveLine();
+        else
+            FLineStrip = nullptr;
         if (GiveBackRoom && FWindow) GiveBackWidth(FWindow);
     }
 
@@ -267,7 +274,7 @@ private:
     bool CoversAControl() const
     {
         QWidget* form = FormWidgetOf(FField);
-        if (!form) return false;
+        if (!form || FLineStrip) return false;
         // The window, or the dock page the mark lies on beside it.
         QWidget* area = form->isAncestorOf(FLabel) ? form : FLabel->parentWidget();
         if (!area) return false;
@@ -284,7 +291,8 @@ private:
 
     void Place()
     {
-        if (FPlacing || FText.empty()) return;
+        // A window that goes takes the mark's drawing with its lines.
+        if (FPlacing || FText.empty() || !FLabel) return;
         FPlacing = true;
         PlaceOnce();
         FPlacing = false;
@@ -366,14 +374,16 @@ private:
         }
         // No free room by the field and none to be made: a line of the window's own text
         // under all it shows, naming the field, tells it; where that is not in sight either,
-        // the field's tool tip. The mark hides nothing of the window.
+        // a line in the strip along the window's bottom edge, which the window makes room
+        // for. The mark hides nothing of the window.
         if (FAnchor.isEmpty() && ShowAsLine(form, parts)) return;
+        if (ShowInLineStrip(form)) return;
         TellInHint(form);
     }
 
     // The caption the operator reads the field by: the label at its left, or else the
-    // caption of its group.
-    std::string FieldCaption() const
+    // caption of its group; Grouped, the group's caption before the label's.
+    std::string FieldCaption(bool Grouped = false) const
     {
         // The field with the frame its control draws around it.
         const TControl* field = TControl::FromWidget(FField);
@@ -396,10 +406,23 @@ private:
             nearest = distance;
             caption = Trim(label->GetCaption());
         }
-        for (QWidget* level = group; caption.empty() && level && !level->isWindow(); level = level->parentWidget()) {
+        if (!Grouped) {
+            for (QWidget* level = group; caption.empty() && level && !level->isWindow();
+                 level = level->parentWidget()) {
+                const TControl* holder = TControl::FromWidget(level);
+                if (dynamic_cast<const TForm*>(holder)) break;
+                if (holder) caption = Trim(holder->GetCaption());
+            }
+            return caption;
+        }
+        // Away from its field the caption names the field's group too: "Speed" alone may
+        // be any of several.
+        for (QWidget* level = group; level && !level->isWindow(); level = level->parentWidget()) {
             const TControl* holder = TControl::FromWidget(level);
             if (dynamic_cast<const TForm*>(holder)) break;
-            if (holder) caption = Trim(holder->GetCaption());
+            const std::string title = holder ? Trim(holder->GetCaption()) : std::string();
+            if (title.empty()) continue;
+            return caption.empty() ? title : title + ", " + caption;
         }
         return caption;
     }
@@ -510,27 +533,59 @@ private:
         FLabel->move(holder->mapFrom(Host, Place));
         FLabel->setVisible(FField->isVisibleTo(Host));
         FLabel->raise();
+        LeaveLine();
         PlaceFrame();
         if (FWindow) GiveBackWidth(FWindow);
     }
 
-    // Told by the field's tool tip: at once where the field is in sight, and whenever the
-    // pointer rests on it until the mark goes.
+    // Told by the field's tool tip whenever the pointer rests on it until the mark goes,
+    // where the field lies in no window that keeps a line for it; the tip the field had
+    // comes back with the mark's going.
     void TellInHint(QWidget* Form)
     {
         FLabel->hide();
+        LeaveLine();
         TControl* field = TControl::FromWidget(FField);
         if (field) {
             if (!FInHint) FHintBefore = field->GetHint();
             FInHint = true;
             field->SetHint(FText);
         }
-        if (!FTipShown && FField->isVisible()) {
-            FTipShown = true;
-            QToolTip::showText(FField->mapToGlobal(QPoint(0, FField->height())), QString::fromStdString(FText), FField);
-        }
         PlaceFrame();
         GiveBackWidth(Form);
+    }
+
+    // The mark as a line in the strip along the bottom of the field's window, naming the
+    // field; false when the field's window is no form that keeps such a strip.
+    bool ShowInLineStrip(QWidget* Form)
+    {
+        auto* window = dynamic_cast<TForm*>(TControl::FromWidget(Form));
+        if (!window) return false;
+        LeaveHint();
+        const std::string caption = FieldCaption(true);
+        FLabel->setText(QString::fromStdString(caption.empty() ? FText : caption + ": " + FText));
+        FLabel->setWordWrap(true);
+        QWidget* strip = window->LineStrip();
+        if (FLabel->parentWidget() != strip) {
+            FLabel->setParent(strip);
+            strip->layout()->addWidget(FLabel);
+        }
+        FLabel->setVisible(FField->isVisibleTo(Form));
+        FLineStrip = strip;
+        window->LinesChanged();
+        PlaceFrame();
+        GiveBackWidth(Form);
+        return true;
+    }
+
+    // The mark leaves the window's line strip (placed elsewhere, hidden or gone): the
+    // window takes the strip's room back when no line is left in it.
+    void LeaveLine()
+    {
+        QWidget* strip = FLineStrip;
+        if (!strip || (FLabel && FLabel->parentWidget() == strip && !FLabel->isHidden())) return;
+        FLineStrip = nullptr;
+        if (auto* window = dynamic_cast<TForm*>(TControl::FromWidget(strip->parentWidget()))) window->LinesChanged();
     }
 
     void LeaveHint()
@@ -564,8 +619,9 @@ private:
     QTimer FCheck;
     bool FPlacing = false;
     bool FInHint = false;
-    bool FTipShown = false;
     std::string FHintBefore;
+    // The line strip of the window that holds the mark; the window takes it when it goes.
+    QPointer<QWidget> FLineStrip;
 };
 
 TEntryMark* MarkOf(const TControl* Field)
@@ -608,6 +664,12 @@ std::string ShownEntryMark(const TControl* Field)
 {
     const TEntryMark* mark = MarkOf(Field);
     return mark ? mark->Told() : std::string();
+}
+
+std::string EntryMarkText(const TControl* Field)
+{
+    const TEntryMark* mark = MarkOf(Field);
+    return mark ? mark->Text() : std::string();
 }
 
 QWidget* EntryMarkWidget(const TControl* Field)

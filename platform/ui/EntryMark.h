@@ -4,11 +4,12 @@
 // the mark is a small text drawn by its field, touching it or in free room of the field's
 // own group (a floating window widens for it, inside the work area, and goes back to its
 // width when the mark goes). It never lies over another control: where no room is free
-// (a docked window keeps its dock page's width), the field's tool tip tells it, at once
-// and whenever the pointer rests on the field, and the field's frame in the mark's colour
-// shows it has something to tell. The mark stays until the operator next enters that
-// field or a run starts with the value it explains. Every typed field, spin field and
-// table cell marks itself through here; windows only give their bounds.
+// (a docked window keeps its dock page's width), a line of the window's own text below
+// its controls tells it, naming the field, and the field's frame in the mark's colour
+// shows it has something to tell. No tool tip pops up by itself, and the field's own
+// tool tip stays as it was. The mark stays until the operator next enters that field or
+// a run starts with the value it explains. Every typed field, spin field and table cell
+// marks itself through here; windows only give their bounds.
 #pragma once
 #include <string>
 #include "platform/ui/Controls.h"
@@ -33,6 +34,9 @@ void ClearChangedEntry(TControl* Field);
 void ClearChangedEntries(TControl* Window);
 // The mark's text while the operator can see it, empty when the field shows none.
 std::string ShownEntryMark(const TControl* Field);
+// The mark's text, shown or waiting for its field's window to show; empty when the field
+// has no mark.
+std::string EntryMarkText(const TControl* Field);
 // The drawn mark, or null (for checking where it lies in its window); null too while the
-// field's tool tip tells the mark, where no room by the field is free.
+// field's tool tip tells the mark, where the field lies in no window.
 QWidget* EntryMarkWidget(const TControl* Field);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QGuiApplication>
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QScreen>
@@ -210,6 +211,8 @@ struct TForm::TImpl {
     int KeptTop = 0;
     QWidget* KeptStrip = nullptr;
     bool KeptInStrip = false;
+    // Lines of the window's own text along its bottom edge.
+    QWidget* LineStrip = nullptr;
 };
 
 // The margin above and below the kept row in its strip.
@@ -421,6 +424,9 @@ TForm::TForm(TComponent* Owner) : TWinControl(Owner), FImpl(std::make_unique<TIm
 TForm::~TForm()
 {
     FDestroyed = true;
+    // The lines go first: what leaves them later finds no window to re-align.
+    delete FImpl->LineStrip;
+    FImpl->LineStrip = nullptr;
     // A docked window leaves its page before it goes.
     if (FHostDockSite) FHostDockSite->UndockClient(this);
     auto& all = AllForms();
@@ -543,6 +549,14 @@ TRect TForm::AlignArea() const
         top = h;
     }
     QSize room(w->width(), std::max(0, w->height() - top));
+    // The lines of the window's text take the bottom edge.
+    if (QWidget* lines = FImpl->LineStrip; lines && lines->isVisibleTo(w)) {
+        // Long lines wrap: their height follows the window's width.
+        const int need = lines->hasHeightForWidth() ? lines->heightForWidth(w->width()) : lines->sizeHint().height();
+        const int height = std::min(need, room.height());
+        room.setHeight(room.height() - height);
+        lines->setGeometry(0, top + room.height(), w->width(), height);
+    }
     // The kept row goes to its strip when the controls with the row at its place need more
     // height than the window has.
     const bool strip = !FImpl->Kept.empty() && !Loading() && KeptRowNeed().height() > room.height();
@@ -577,6 +591,32 @@ void TForm::KeepInSight(const std::vector<TControl*>& Row)
 }
 
 bool TForm::KeptRowInStrip() const { return FImpl->KeptInStrip; }
+
+QWidget* TForm::LineStrip()
+{
+    if (!FImpl->LineStrip) {
+        FImpl->LineStrip = new QWidget(Widget());
+        FImpl->LineStrip->setObjectName(LineStripName);
+        auto* lines = new QVBoxLayout(FImpl->LineStrip);
+        lines->setContentsMargins(2, 2, 2, 2);
+        lines->setSpacing(2);
+        FImpl->LineStrip->hide();
+    }
+    return FImpl->LineStrip;
+}
+
+void TForm::LinesChanged()
+{
+    QWidget* lines = FImpl->LineStrip;
+    if (!lines) return;
+    bool shown = false;
+    for (QWidget* line : lines->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) shown = shown || !line->isHidden();
+    lines->setVisible(shown);
+    AlignControls();
+    // A line that changed its text keeps the strip's size: the lines are laid out anew.
+    lines->layout()->invalidate();
+    lines->layout()->activate();
+}
 
 TSize TForm::RoomSize() const
 {

@@ -135,6 +135,14 @@ public:
     void KeepInSight(const std::vector<TControl*>& Row);
     // Whether the kept row lies in its strip now.
     bool KeptRowInStrip() const;
+    // Platform use: the strip along the window's bottom edge, below its scrolled controls
+    // and its kept row, that holds lines of the window's own text, one under the other
+    // (what a field has to tell where there is no room beside it). The window keeps room
+    // for the strip while a line in it shows; LinesChanged re-aligns the window after a
+    // line came, went or changed its text.
+    QWidget* LineStrip();
+    void LinesChanged();
+    static constexpr const char* LineStripName = "formLineStrip";
     // Floats the form at the given screen position.
     void ManualFloat(int Left, int Top);
     // Operator docking, as the drag ends: runs the handlers and the site check.

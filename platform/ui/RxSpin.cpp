@@ -5,7 +5,6 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolButton>
-#include <QToolTip>
 #include <cmath>
 
 #include "platform/ui/ControlsInternal.h"
@@ -134,20 +133,7 @@ std::string TRxSpinEdit::RangeText() const { return "Range: " + BoundsText(FMinV
 
 std::string TRxSpinEdit::BoundsText(double Min, double Max) const { return BoundsAtDecimals(Min, Max, Decimals()); }
 
-void TRxSpinEdit::ShowRange(const std::string& Text)
-{
-    const std::string range = Text.empty() ? RangeText() : Text;
-    SetHint(range);
-    QWidget* edit = Widget();
-    if (edit->isVisible()) QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), ToQ(range), edit);
-}
-
-void TRxSpinEdit::TellChanged(const std::string& Text)
-{
-    const std::string range = Text.empty() ? RangeText() : Text;
-    ShowRange(range);
-    MarkChangedEntry(this, range);
-}
+void TRxSpinEdit::TellChanged(const std::string& Text) { MarkChangedEntry(this, Text.empty() ? RangeText() : Text); }
 
 void TRxSpinEdit::ShowValue(double Value, const std::string& Text)
 {

@@ -9,8 +9,8 @@ enum TValueType { vtInteger, vtFloat };
 // equal and shows it with Decimal decimals; writing the bounds does not touch the value.
 // A range given with SetRange holds even when its ends meet: the field then takes that
 // one value, as a window's tie between two fields may ask. Leaving the field brings its
-// value into the bounds; when that moves what the operator typed, the field shows its range
-// and keeps a mark beside it until it is next entered.
+// value into the bounds; when that moves what the operator typed, the field keeps a mark
+// with its range until it is next entered.
 // Value is read back from the shown text (so rounded to Decimal); text that does not
 // parse reads as MinValue. AsInteger is Value truncated. A typed character that cannot
 // belong to a number of the field's type is refused as it is typed.
@@ -30,12 +30,10 @@ public:
     // one value). Like the single bounds it leaves the value as it is: a tie between two
     // fields must not move the other field's value behind the operator's back.
     void SetRange(double Min, double Max);
-    // Tells the operator the values the field takes (its bounds, or Text where a window's
-    // rule says more), in its hint and at once beside it.
-    void ShowRange(const std::string& Text = "");
-    // Tells the operator that the program changed the value left in the field: the range
-    // (or Text) as ShowRange does, and a mark beside the field that stays until the
-    // operator next enters it.
+    // Tells the operator, in the field's mark (beside it, or in its window's line where
+    // there is no room beside it), the values the field takes: its bounds, or Text where a
+    // window's rule says more (a value the program changed, a refusal). The mark stays
+    // until the operator next enters the field; the field's tool tip stays its own.
     void TellChanged(const std::string& Text = "");
     // Shows Value (held to the bounds); when that is not the value the field held, as a
     // snap to a value the instrument runs may make it, the change is told as TellChanged

@@ -120,6 +120,50 @@ TEST_F(TMatrixImageFixture, EveryElementTypeKeepsItsRange)
     EXPECT_EQ(row(), (std::vector<int>{0, 127, 255, 191}));
 }
 
+// Every finite element maps by its place between the smallest and the largest, however far
+// apart they lie: the stretch's range and an offset times 255 pass the largest double for
+// huge values, and must neither wrap nor give up. Each huge row beside its sound control of
+// small values with the same greys; whole sub-rectangles alike.
+TEST_F(TMatrixImageFixture, HugeElementsMapLikeSmallOnes)
+{
+    const double max = std::numeric_limits<double>::max();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* Name;
+        std::vector<double> Values;
+        std::vector<int> Greys;
+    } cases[] = {
+        {"control: 0, 1, 2", {0, 1, 2}, {0, 127, 255}},
+        {"-1e308, 0, 1e308", {-1e308, 0, 1e308}, {0, 127, 255}},
+        {"0, 1e306, 2e306", {0, 1e306, 2e306}, {0, 127, 255}},
+        {"the whole double range", {-max, 0, max, max / 2}, {0, 127, 255, 191}},
+        {"control: quarters", {0, 1, 2, 3, 4}, {0, 63, 127, 191, 255}},
+        {"huge quarters", {-1.6e308, -0.8e308, 0, 0.8e308, 1.6e308}, {0, 63, 127, 191, 255}},
+        {"control: ends beside infinities", {-inf, 0, 1, 2, inf}, {0, 0, 127, 255, 255}},
+        {"huge ends beside infinities", {-inf, -1e308, 0, 1e308, inf, std::nan("")}, {0, 0, 127, 255, 255, 0}},
+        {"equal elements beside infinities", {-inf, 7, 7, inf}, {0, 0, 0, 255}},
+        {"the smallest doubles", {0, 5e-324, 1e-323}, {0, 127, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int width = static_cast<int>(c.Values.size());
+        Image->SetNewData(c.Values.data(), width, 1);
+        for (int x = 0; x < width; ++x) EXPECT_EQ(DataPixel(x, 0), Grey(c.Greys[size_t(x)])) << "element " << x;
+        // The same elements as a sub-rectangle of a larger picture.
+        const std::vector<double> blank(size_t(width) * 2, 0.0);
+        Image->SetNewData(blank.data(), width, 2);
+        Image->UpdateDataRect(c.Values.data(), width, 1, TPoint{0, 1});
+        for (int x = 0; x < width; ++x) EXPECT_EQ(DataPixel(x, 1), Grey(c.Greys[size_t(x)])) << "element " << x;
+    }
+    // Floats and integers at their ends keep the greys they had.
+    const float floats[] = {-3e38f, 0.0f, 3e38f};
+    Image->SetNewData(floats, 3, 1);
+    const int ints[] = {std::numeric_limits<int>::min(), 0, std::numeric_limits<int>::max()};
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(DataPixel(x, 0), Grey(x == 0 ? 0 : x == 1 ? 127 : 255)) << "float " << x;
+    Image->SetNewData(ints, 3, 1);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(DataPixel(x, 0), Grey(x == 0 ? 0 : x == 1 ? 127 : 255)) << "int " << x;
+}
+
 // Elements without a value take no part in the stretch and get the nearest end.
 TEST_F(TMatrixImageFixture, ElementsWithoutValueDoNotSpoilTheScale)
 {

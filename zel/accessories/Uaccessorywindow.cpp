@@ -305,7 +305,7 @@ void TAccessoryWindow::SyringeChanged()
     // and refused at START.
     if (edDoserSpeed && (edDoserSpeed->GetValue() < edDoserSpeed->GetMinValue() ||
                          edDoserSpeed->GetValue() > edDoserSpeed->GetMaxValue()))
-        edDoserSpeed->ShowRange();
+        edDoserSpeed->TellChanged();
 }
 
 // ---- Texts ----

@@ -87,6 +87,11 @@ TFGraph::TFGraph(TComponent* Owner) : TForm(Owner)
     SetFont(Chart->Legend()->Font(), "MS Sans Serif", -11, clBlack);
     Chart->Legend()->SetLineBoxWidth(1, 10);
     Chart->OnDblClick = [this](TObject* Sender) { MIPropertiesClick(Sender); };
+    // An axis that scales itself takes its range as the chart is drawn: the property
+    // dialog shows that range.
+    Chart->OnPaint = [this](TObject*) {
+        if (PropDialog) PropDialog->ShowDrawnRange();
+    };
 
     PopupMenu = new TPopupMenu(this);
     PopupMenu->Name = "PopupMenu";
@@ -406,9 +411,14 @@ void TFGraph::WMRowsAdded(TMessage& Message)
     Dirty = true;
 }
 
+TKvChartAxis* TFGraph::ChartAxis(int AxisIndex) const
+{
+    return AxisIndex == 0 ? Chart->BottomAxis() : AxisIndex == 1 ? Chart->LeftAxis() : Chart->RightAxis();
+}
+
 void TFGraph::ApplyAxisScale(int AxisIndex, bool Redraw)
 {
-    TKvChartAxis* axis = AxisIndex == 0 ? Chart->BottomAxis() : AxisIndex == 1 ? Chart->LeftAxis() : Chart->RightAxis();
+    TKvChartAxis* axis = ChartAxis(AxisIndex);
     const TZelGraphAxisProp* prop = GetAxisProp(AxisIndex);
     axis->SetAutoScale(prop->AutoScale);
     if (!prop->AutoScale) {

@@ -77,6 +77,8 @@ public:
     void LoadSeries(TZelGraphLineProp& Line, bool Redraw);
     void ApplyLineStyle(TZelGraphLineProp& Line, bool Redraw);
     void ApplyAxisScale(int AxisIndex, bool Redraw);
+    // The chart's axis of an axis index (0 bottom, 1 left, 2 right).
+    KVC::TKvChartAxis* ChartAxis(int AxisIndex) const;
     void UpdateAxisTitles();
 
     int FindColumn(const TPTableData& Data, const std::string& Name) const;

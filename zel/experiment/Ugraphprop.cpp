@@ -9,6 +9,7 @@
 #include "platform/tabrix/SXDataSet.h"
 #include "platform/ui/ControlBuilder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EntryMark.h"
 #include "platform/base/FloatFormat.h"
 #include "zel/core/Common.h"
 #include "zel/core/Toolwindow.h"
@@ -590,6 +591,31 @@ void TFGraphProp::ShowAxis()
     SEAxisMax->SetValue(axis.Max);
     FMinAtEntry = axis.Min;
     FMaxAtEntry = axis.Max;
+    for (TRxSpinEdit* limit : {SEAxisMin, SEAxisMax}) limit->SetEnabled(!axis.AutoScale);
+    Updating = false;
+    if (axis.AutoScale) ShowDrawnLimits();
+}
+
+void TFGraphProp::ShowDrawnRange()
+{
+    if (Updating || !ValidSelLine() || !Graph || !CurrentAxis().AutoScale) return;
+    ShowDrawnLimits();
+}
+
+void TFGraphProp::ShowDrawnLimits()
+{
+    const KVC::TKvAxisRange drawn = Graph->ChartAxis(AxisIndex())->DrawnRange();
+    if (!drawn.Drawable) return;
+    // Outwards by the fields' last decimal; a product a hair off a whole number of steps
+    // is taken as that number.
+    const double step = std::pow(10.0, -SEAxisMin->GetDecimal());
+    constexpr double Slack = 1e-9;
+    const double min = std::max(-AxisLimit, std::floor(drawn.Min / step + Slack) * step);
+    const double max = std::min(AxisLimit, std::ceil(drawn.Max / step - Slack) * step);
+    if (!IsAxisRange(min, max)) return;
+    Updating = true;
+    SEAxisMin->SetValue(min);
+    SEAxisMax->SetValue(max);
     Updating = false;
 }
 
@@ -705,7 +731,10 @@ void TFGraphProp::CBAutoscaleClick(TObject* Sender)
 {
     if (!ValidSelLine() || Updating || !Graph) return;
     TZelGraphAxisProp& axis = CurrentAxis();
+    // Unticked, the axis keeps the range it was drawn with, which Min and Max show.
+    if (axis.AutoScale) ShowDrawnLimits();
     axis.AutoScale = CBAutoscale->GetChecked();
+    for (TRxSpinEdit* limit : {SEAxisMin, SEAxisMax}) limit->SetEnabled(!axis.AutoScale);
     // Min and Max go to the axis only as a range; otherwise the axis keeps the range it
     // has, and the field being edited says why at once (it shows the kept value again
     // when it is left).
@@ -714,9 +743,9 @@ void TFGraphProp::CBAutoscaleClick(TObject* Sender)
     if (refusal.empty()) {
         axis.Min = static_cast<float>(SEAxisMin->GetValue());
         axis.Max = static_cast<float>(SEAxisMax->GetValue());
-        for (TRxSpinEdit* limit : {SEAxisMin, SEAxisMax}) limit->SetHint("");
+        for (TRxSpinEdit* limit : {SEAxisMin, SEAxisMax}) ClearChangedEntry(limit);
     } else if (Sender == SEAxisMin || Sender == SEAxisMax) {
-        field->ShowRange(refusal);
+        field->TellChanged(refusal);
     }
     Graph->ApplyAxisScale(AxisIndex(), true);
 }

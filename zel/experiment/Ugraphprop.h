@@ -144,7 +144,12 @@ public:
     void FillDataSources();
     ISXDataField* ResolveSource(const std::string& Source);
     void ShowLine();
+    // The shown axis: Autoscale, and Min and Max as the axis keeps them, or, while it
+    // scales itself, as the graph draws it (then they are not typed into).
     void ShowAxis();
+    // While the shown axis scales itself, Min and Max follow the range the graph draws it
+    // with; the graph calls this whenever it is drawn.
+    void ShowDrawnRange();
     void ApplyLanguage();
 
     // Handlers.
@@ -184,6 +189,9 @@ private:
     float FMinAtEntry = 0, FMaxAtEntry = 100;
     // Why the values of Min and Max (as Field was edited) are no range; empty when they are.
     std::string AxisRangeRefusal(const TRxSpinEdit* Field) const;
+    // Min and Max show the range the graph draws the shown axis with, each end taken
+    // outwards to the fields' decimals, so that a range taken from them holds all it drew.
+    void ShowDrawnLimits();
     TZelGraphAxisProp& CurrentAxis() const;
     // SelLine while it still points at a line of the graph (lines move when an axis
     // grows or shrinks), else null.

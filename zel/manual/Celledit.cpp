@@ -3,6 +3,7 @@
 #include "platform/base/FloatFormat.h"
 #include "platform/base/Strings.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EntryMark.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Sentvalues.h"
@@ -46,12 +47,10 @@ void TCellEdit::DoExit()
     if (problem.empty()) {
         // A cell on the rings is shown as the field writes it ("+3" as "3"). A reason told
         // for an earlier cell no longer holds.
-        if (FTellsProblem) SetHint("");
-        FTellsProblem = false;
+        ClearChangedEntry(this);
         TRxSpinEdit::DoExit();
         return;
     }
-    FTellsProblem = true;
-    ShowRange(problem);
+    TellChanged(problem);
     TWinControl::DoExit();
 }

@@ -8,7 +8,7 @@
 // described rings; the arrows keep to that range. What the operator typed stays as typed,
 // a decimal point included: a text that is no cell (empty, no number, a fraction, below 0,
 // beyond the rings, or any cell while no rings are described) is told with its reason, in
-// the field's hint as the field is left and in a box at Go, and nothing turns. It is never
+// the field's mark as the field is left and in a box at Go, and nothing turns. It is never
 // cut, rounded, held to the range or read as the trough, since any of these would turn the
 // dipper to a cell nobody asked for.
 class TCellEdit : public TRxSpinEdit {
@@ -25,8 +25,4 @@ public:
 protected:
     void DoExit() override;
     void KeyPress(char& Key) override;
-
-private:
-    // The hint tells why the typed cell cannot be reached.
-    bool FTellsProblem = false;
 };

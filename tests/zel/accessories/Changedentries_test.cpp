@@ -4,9 +4,10 @@
 // without hovering, until the operator enters the field again or a run starts with it: its
 // range when the range moved the value, what was typed and what runs when the drive's
 // steps moved it. The mark lies over no other control of its window and inside what the
-// operator sees of it; where there is no such room, the field's tool tip tells it. A
-// window widened for a mark stays inside the work area and goes back to its width. The
-// operator's keys go to the real widgets.
+// operator sees of it; where there is no such room, a line of the window's text tells it,
+// never a tool tip alone, and the field's tool tip, while the mark shows and after it
+// goes, is the one it had before. A window widened for a mark stays inside the work area
+// and goes back to its width. The operator's keys go to the real widgets.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -128,6 +129,7 @@ const TMarkCase Cases[] = {
     {&Roll, "edPressure", "999"},
     {&Roll, "edSpeed", "0.0001"},
     {&Film, "edSquare", "240"},
+    {&Film, "edPressure", "999"},
     {&Film, "edRate", "0.1", "the doser runs in steps here"},
     {&Film, "edOpenningBarrierSpeed", "10", "barrier 1 runs in steps here"},
     {&Table, "Table", "25"},
@@ -323,17 +325,15 @@ protected:
         EXPECT_TRUE(TryStrToFloat(Trim(Text), value)) << Text;
         return value;
     }
-    // The field's mark where the operator sees it: drawn whole in sight, over no other
-    // control of the window (nor of the dock page beside a docked one) and no other mark,
-    // touching its field or inside the field's group; or, where there is no such room, in
-    // the field's tool tip.
+    // The field's mark where the operator sees it: drawn whole in sight, over nothing the
+    // operator sees of another control of the window (nor of the dock page beside a docked
+    // one) and no other mark, touching its field or inside the field's group; or, where
+    // there is no such room, as a line of the window below all it shows, naming the field.
+    // Never only in a tool tip.
     static void ExpectMarkHidesNothing(TForm* Window, TWinControl* Field, const std::string& Mark)
     {
         QWidget* drawn = EntryMarkWidget(Field);
-        if (!drawn) {
-            EXPECT_EQ(Field->GetHint(), Mark) << "a mark neither drawn nor in the tool tip";
-            return;
-        }
+        ASSERT_NE(drawn, nullptr) << "the mark is told only in a tool tip";
         const QRect at = GlobalRect(drawn);
         const QRect fieldAt = GlobalRect(Field->Widget());
         ASSERT_TRUE(drawn->isVisible());
@@ -351,8 +351,9 @@ protected:
             EXPECT_TRUE(text.size() > Mark.size() + 2 && text.substr(text.size() - Mark.size() - 2) == ": " + Mark)
                 << text;
             for (QWidget* other : Window->Widget()->findChildren<QWidget*>()) {
-                if (TControl::FromWidget(other) && other->isVisible() && !other->isAncestorOf(drawn)) {
-                    EXPECT_LE(GlobalRect(other).bottom(), at.top()) << "the line is not below all the window shows";
+                if (TControl::FromWidget(other) && other->isVisible() && !other->isAncestorOf(drawn) &&
+                    !SeenRect(other).isEmpty()) {
+                    EXPECT_LE(SeenRect(other).bottom(), at.top()) << "the line is not below all the window shows";
                 }
             }
         } else {
@@ -369,10 +370,11 @@ protected:
                 continue;
             const bool control = TControl::FromWidget(other) != nullptr;
             const bool otherMark = other->objectName() == drawn->objectName();
-            if ((control || otherMark) && GlobalRect(other).intersects(at))
+            // What the operator sees of the other control: a scrolled window shows part.
+            if ((control || otherMark) && SeenRect(other).intersects(at))
                 ADD_FAILURE() << "the mark " << RectText(at) << " lies over "
                               << (control ? TControl::FromWidget(other)->Name : std::string("a mark")) << " "
-                              << RectText(GlobalRect(other));
+                              << RectText(SeenRect(other));
         }
     }
     // The window's frame, inside the work area.
@@ -419,6 +421,8 @@ TEST_P(ChangedEntries, AFieldThatChangesATypedValueShowsWhyUntilEnteredAgainAndH
     }
     for (const auto& round : rounds) {
         std::vector<std::pair<const TMarkWindow*, int>> widths;
+        // Each field's own tool tip before its mark.
+        std::vector<std::string> hints;
         for (const TMarkCase* c : round) {
             SCOPED_TRACE(std::string(c->Window->Name) + " " + c->Field + " " + c->Typed);
             TForm* window = WindowOf(c->Window);
@@ -429,6 +433,7 @@ TEST_P(ChangedEntries, AFieldThatChangesATypedValueShowsWhyUntilEnteredAgainAndH
             if (!known) widths.push_back({c->Window, window->Widget()->width()});
             Enter(window, field);
             EXPECT_EQ(ShownEntryMark(field), "");
+            hints.push_back(field->GetHint());
             TypeOver(field, Local(c->Typed));
             Leave(window, field);
         }
@@ -465,6 +470,7 @@ TEST_P(ChangedEntries, AFieldThatChangesATypedValueShowsWhyUntilEnteredAgainAndH
                 EXPECT_LE(value, ValueOf(high) + step / 2) << mark << " beside " << shown;
             }
             ExpectMarkHidesNothing(window, field, mark);
+            EXPECT_EQ(field->GetHint(), hints[i]) << "the mark took the field's tool tip";
             ExpectInWorkArea(window);
             // In a floating window, inside its group a drawn mark hides no text of the window.
             QWidget* drawn = EntryMarkWidget(field);
@@ -486,15 +492,18 @@ TEST_P(ChangedEntries, AFieldThatChangesATypedValueShowsWhyUntilEnteredAgainAndH
             TForm* window = WindowOf(c->Window);
             TWinControl* field = FieldOf(window, c->Field);
             const std::string shown = Shown(field);
-            // Entered again, the mark is gone, from the tool tip too; the value it shows,
-            // typed again, is kept and leaves no mark.
+            // Entered again, the mark is gone, and the field's tool tip is the one it had
+            // before; the value it shows, typed again, is kept and leaves no mark and the
+            // same tool tip.
             Enter(window, field);
             EXPECT_EQ(ShownEntryMark(field), "");
             EXPECT_EQ(EntryMarkWidget(field), nullptr);
+            EXPECT_EQ(field->GetHint(), hints[i]);
             TypeOver(field, shown);
             Leave(window, field);
             EXPECT_EQ(Shown(field), shown);
             EXPECT_EQ(ShownEntryMark(field), "");
+            EXPECT_EQ(field->GetHint(), hints[i]);
         }
         // Every window of the round is no wider than before its marks (bringing a window
         // forward may fit it narrower to its texts).

@@ -4,6 +4,7 @@
 // with its parameter text, nothing in the register), the finish without a run, the
 // readings, and the rules that keep speed entries on device speeds and the syringe
 // diameter's change.
+#include "platform/ui/EntryMark.h"
 #include "zel/accessories/Uaccessorywindow.h"
 
 #include <algorithm>
@@ -514,8 +515,9 @@ TEST_F(AccessoryRun, TiesLeaveAPairInTheWrongOrderForStartToName)
 
         misplaced->Perform(WM_KILLFOCUS);
         EXPECT_DOUBLE_EQ(misplaced->GetValue(), c.Left);
-        EXPECT_EQ(misplaced->GetHint(), misplaced->RangeText());
-        EXPECT_NE(misplaced->GetHint().find(misplaced->ValueText(c.Left)), std::string::npos) << misplaced->GetHint();
+        EXPECT_EQ(EntryMarkText(misplaced), misplaced->RangeText());
+        EXPECT_NE(EntryMarkText(misplaced).find(misplaced->ValueText(c.Left)), std::string::npos)
+            << EntryMarkText(misplaced);
         Dialogs.Requests.clear();
         window->btnGo->Click();
         EXPECT_TRUE(Dialogs.Requests.empty());
@@ -532,7 +534,7 @@ TEST_F(AccessoryRun, AnEntryLeftInsideItsBoundsKeepsItsValueSilently)
     Roll->edPressure->SetText("12.5");
     Roll->edPressure->Perform(WM_KILLFOCUS);
     EXPECT_EQ(Roll->edPressure->GetText(), "12.5");
-    EXPECT_EQ(Roll->edPressure->GetHint(), "");
+    EXPECT_EQ(EntryMarkText(Roll->edPressure), "");
     EXPECT_DOUBLE_EQ(Roll->edRangePressure->GetMaxValue(), 12.5);
 }
 

@@ -12,6 +12,7 @@
 
 #include "AccessoryTestSupport.h"
 #include "hwzel/ZelCommandTable.h"
+#include "platform/ui/EntryMark.h"
 #include "kvc/KvEdit.h"
 #include "platform/base/FloatFormat.h"
 #include "zel/accessories/Eudctrl.h"
@@ -383,16 +384,17 @@ TEST_F(UnitFields, EveryFieldOfOneDriveOffersThatDrivesOneSpeedRange)
         auto* spin = dynamic_cast<TRxSpinEdit*>(entry);
         if (!spin) continue;
         // Half the slowest speed, typed and left.
-        spin->SetHint("");
+        ClearChangedEntry(spin);
         spin->SetText(spin->ValueText(drive.GetMinSpeed() / f.Share / 2));
         spin->Perform(WM_KILLFOCUS);
+        const std::string mark = EntryMarkText(spin);
         EXPECT_GE(spin->GetValue() * f.Share, drive.GetMinSpeed() * (1 - 1e-9)) << spin->GetText();
         EXPECT_LE(spin->GetValue() * f.Share, drive.GetMinSpeed() * 1.01 + 1e-5) << spin->GetText();
-        EXPECT_EQ(spin->GetHint().rfind("Range: ", 0), 0u) << spin->GetHint();
+        EXPECT_EQ(mark.rfind("Range: ", 0), 0u) << mark;
         // The drive's speeds as the field can show them: their ends rounded inwards.
-        EXPECT_NE(spin->GetHint().find(spin->BoundsText(drive.GetMinSpeed() / f.Share, drive.GetMaxSpeed() / f.Share)),
+        EXPECT_NE(mark.find(spin->BoundsText(drive.GetMinSpeed() / f.Share, drive.GetMaxSpeed() / f.Share)),
                   std::string::npos)
-            << spin->GetHint();
+            << mark;
     }
     // Across windows: the fields of one drive agree with one another, 0 aside.
     for (const auto& [drive, seen] : drives) {

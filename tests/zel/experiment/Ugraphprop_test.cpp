@@ -235,6 +235,8 @@ TEST_F(TGraphPropSection, AxisRangeFromTheSettingsIsARange)
 #include <limits>
 
 #include <QApplication>
+#include <QLabel>
+#include <QToolTip>
 
 #include "kvc/KvChart.h"
 #include "kvc/WidgetInput.h"
@@ -409,10 +411,10 @@ TEST_F(TGraphDialog, LineEditsChangeTheGraphAtOnce)
     EXPECT_EQ(series->Points()[0].y, 0);
     EXPECT_EQ(series->Points()[1].y, 1);
 
-    // Scale of the axis.
+    // Scale of the axis: Min and Max are typed once Autoscale is off.
+    dialog->CBAutoscale->SetChecked(false);
     dialog->SEAxisMin->SetValue(-5);
     dialog->SEAxisMax->SetValue(55);
-    dialog->CBAutoscale->SetChecked(false);
     EXPECT_FALSE(Graph->AxisLeft.AutoScale);
     EXPECT_EQ(Graph->AxisLeft.Min, -5.0f);
     EXPECT_EQ(Graph->AxisLeft.Max, 55.0f);
@@ -473,6 +475,9 @@ TEST_F(TGraphDialog, EveryAxisTakesMinAndMaxOnlyAsARange)
         dialog->CBAutoscale->SetChecked(false);
         const TZelGraphAxisProp& axis = *Graph->GetAxisProp(tab);
         ASSERT_FALSE(axis.AutoScale);
+        // From 0 to 100, Max first: every axis's drawn range holds 0.
+        typeInto(dialog->SEAxisMax, "100");
+        typeInto(dialog->SEAxisMin, "0");
         for (const Case& c : cases) {
             SCOPED_TRACE("tab " + std::to_string(tab) + (c.Max ? ", Max " : ", Min ") + c.Typed);
             TRxSpinEdit* field = c.Max ? dialog->SEAxisMax : dialog->SEAxisMin;
@@ -483,12 +488,142 @@ TEST_F(TGraphDialog, EveryAxisTakesMinAndMaxOnlyAsARange)
             EXPECT_EQ(chartAxes[tab]->GetMax(), c.HeldMax);
             EXPECT_EQ(field->GetValue(), c.Max ? c.HeldMax : c.HeldMin);
             EXPECT_EQ(ShownEntryMark(field), c.Told);
+            // The reason is drawn on the window, not told in a tool tip alone.
+            if (*c.Told) {
+                QWidget* drawn = EntryMarkWidget(field);
+                ASSERT_NE(drawn, nullptr) << "the reason is only in a tool tip";
+                EXPECT_TRUE(drawn->isVisible());
+                EXPECT_NE(static_cast<QLabel*>(drawn)->text().toStdString().find(c.Told), std::string::npos);
+            }
+            EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
         }
         // Back to 0 and 100 for the next axis, Max first.
         typeInto(dialog->SEAxisMax, "100");
         typeInto(dialog->SEAxisMin, "0");
     }
     EXPECT_EQ(Graph->PropDialog, dialog);
+}
+
+// A limit that makes no range is told on the window as it is typed, in the field's mark,
+// and no tool tip pops over the fields beside it.
+TEST_F(TGraphDialog, ARefusedLimitIsToldOnTheWindowAsItIsTypedWithoutATip)
+{
+    Graph->SetData(Iso, "Time", "Surface pressure (SP)", nullptr);
+    TFGraphProp* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->OnDeactivate = nullptr;
+    dialog->TCAxis->ChooseTab(1);
+    dialog->CBAutoscale->SetChecked(false);
+    dialog->SEAxisMin->SetValue(0);
+    dialog->SEAxisMax->SetValue(49);
+    ASSERT_EQ(Graph->AxisLeft.Max, 49.0f);
+    QApplication::setActiveWindow(dialog->Widget()->window());
+    dialog->SEAxisMin->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(dialog->SEAxisMin->Focused());
+    WidgetInput::PressKey(dialog->SEAxisMin, Qt::Key_End);
+    for (size_t i = dialog->SEAxisMin->GetText().size(); i > 0; --i) WidgetInput::Type(dialog->SEAxisMin, '\b');
+    // Sound: 9 makes a range, and nothing is told.
+    WidgetInput::Type(dialog->SEAxisMin, '9');
+    Application->ProcessMessages();
+    EXPECT_EQ(Graph->AxisLeft.Min, 9.0f);
+    EXPECT_EQ(EntryMarkWidget(dialog->SEAxisMin), nullptr);
+    // 99 makes none: the axis keeps 9, and the reason stands on the window.
+    WidgetInput::Type(dialog->SEAxisMin, '9');
+    Application->ProcessMessages();
+    EXPECT_EQ(Graph->AxisLeft.Min, 9.0f);
+    QWidget* drawn = EntryMarkWidget(dialog->SEAxisMin);
+    ASSERT_NE(drawn, nullptr) << "the reason is only in a tool tip";
+    EXPECT_TRUE(drawn->isVisible());
+    EXPECT_NE(static_cast<QLabel*>(drawn)->text().toStdString().find("Min must be below Max (49.0)"),
+              std::string::npos);
+    EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+    EXPECT_EQ(dialog->SEAxisMin->GetHint(), "");
+}
+
+// While an axis scales itself, Min and Max show the range the graph draws it with (each end
+// taken outwards to the fields' one decimal) and follow it as rows arrive; they take no
+// typing then. Unticking Autoscale keeps that range on the axis and the chart. Every axis
+// of two graph windows.
+TEST_F(TGraphDialog, AutoscaledAxisShowsTheDrawnRangeAndKeepsItWhenUnticked)
+{
+    // Tables short enough that every row is drawn.
+    ISXDataField* short1 = MakeTable(Set, "Short isotherm", Columns);
+    for (int r = 0; r < 20; ++r) AddRows(short1, {{float(r), float(100 - 10 * r), float(r % 7)}});
+    Graph->SetData(short1, "Time", "Surface pressure (SP)", "Area (A)");
+    TFGraph* second = NewGraph();
+    second->SetData(Dip, "Time", "Position", nullptr);
+    const auto outwards = [](double Value, bool Up) {
+        return (Up ? std::ceil(Value * 10 - 1e-9) : std::floor(Value * 10 + 1e-9)) / 10;
+    };
+    struct Case {
+        TFGraph* Window;
+        int Tab;
+        ISXDataField* Table;  // rows added to it during the case
+        std::vector<float> Row;
+        double Min, Max;  // the range drawn before the row, worked out from the tables
+    } cases[] = {
+        {Graph, 1, short1, {20, -100, 80.25f}, 0, 6},  // surface pressure: r % 7
+        {Graph, 2, short1, {21, -101, 3}, -100, 100},  // area: 100 - 10 r, and the row before
+        {Graph, 0, short1, {22.5f, -102, 3}, 0, 21},   // time
+        {second, 1, Dip, {10, 20.05f}, 0, 18},         // position: 2 r
+        {second, 0, Dip, {11.5f, 3}, 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("tab " + std::to_string(c.Tab) +
+                     (c.Window == Graph ? " of the isotherm graph" : " of the second"));
+        Graph = c.Window;
+        TFGraphProp* dialog = Graph->PropDialog ? Graph->PropDialog : Open();
+        ASSERT_NE(dialog, nullptr);
+        dialog->TCAxis->ChooseTab(c.Tab);
+        KVC::TKvChartAxis* chartAxis = Graph->ChartAxis(c.Tab);
+        ASSERT_TRUE(dialog->CBAutoscale->GetChecked());
+        EXPECT_FALSE(dialog->SEAxisMin->GetEnabled());
+        EXPECT_FALSE(dialog->SEAxisMax->GetEnabled());
+        // The range drawn, not the 0 to 100 the axis keeps for when it is unticked.
+        EXPECT_EQ(dialog->SEAxisMin->GetValue(), c.Min);
+        EXPECT_EQ(dialog->SEAxisMax->GetValue(), c.Max);
+        const KVC::TKvAxisRange before = chartAxis->DrawnRange();
+        EXPECT_EQ(before.Min, c.Min);
+        EXPECT_EQ(before.Max, c.Max);
+
+        // A row beyond the range: the graph draws it at its next tick, and the fields follow.
+        AddRows(c.Table, {c.Row});
+        const std::uint32_t last = static_cast<std::uint32_t>(TPTableData(c.Table).GetNumRows() - 1);
+        Graph->Perform(WM_ROWSADDED, reinterpret_cast<WPARAM>(c.Table), MakeRowsAddedRange(last, last));
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [&] {
+                const KVC::TKvAxisRange now = chartAxis->DrawnRange();
+                return now.Min != before.Min || now.Max != before.Max;
+            },
+            ConditionWaitMs))
+            << "the graph did not draw the row";
+        const KVC::TKvAxisRange drawn = chartAxis->DrawnRange();
+        EXPECT_EQ(dialog->SEAxisMin->GetValue(), outwards(drawn.Min, false));
+        EXPECT_EQ(dialog->SEAxisMax->GetValue(), outwards(drawn.Max, true));
+
+        // Unticked: the axis keeps the range it was drawn with, and the fields take typing.
+        dialog->CBAutoscale->SetChecked(false);
+        const TZelGraphAxisProp& axis = *Graph->GetAxisProp(c.Tab);
+        EXPECT_FALSE(axis.AutoScale);
+        EXPECT_EQ(axis.Min, static_cast<float>(outwards(drawn.Min, false)));
+        EXPECT_EQ(axis.Max, static_cast<float>(outwards(drawn.Max, true)));
+        EXPECT_FALSE(chartAxis->GetAutoScale());
+        EXPECT_EQ(chartAxis->GetMin(), axis.Min);
+        EXPECT_EQ(chartAxis->GetMax(), axis.Max);
+        EXPECT_LE(chartAxis->DrawnRange().Min, drawn.Min);
+        EXPECT_GE(chartAxis->DrawnRange().Max, drawn.Max);
+        // The axis record holds floats.
+        EXPECT_EQ(static_cast<float>(dialog->SEAxisMin->GetValue()), axis.Min);
+        EXPECT_EQ(static_cast<float>(dialog->SEAxisMax->GetValue()), axis.Max);
+        EXPECT_TRUE(dialog->SEAxisMin->GetEnabled());
+        EXPECT_TRUE(dialog->SEAxisMax->GetEnabled());
+        // Ticked again, the fields show the drawn range once more.
+        dialog->CBAutoscale->SetChecked(true);
+        EXPECT_FALSE(dialog->SEAxisMin->GetEnabled());
+        EXPECT_EQ(dialog->SEAxisMin->GetValue(), outwards(chartAxis->DrawnRange().Min, false));
+        EXPECT_EQ(dialog->SEAxisMax->GetValue(), outwards(chartAxis->DrawnRange().Max, true));
+    }
 }
 
 TEST_F(TGraphDialog, AddAndDeleteLinesAndTheirSources)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/EntryMark.h"
 #include "kvc/WidgetInput.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/ClbTestSupport.h"
@@ -77,9 +78,9 @@ protected:
                 field->Perform(WM_KILLFOCUS);
                 EXPECT_EQ(field->GetText(), c.Shown);
                 if (c.Why)
-                    EXPECT_NE(field->GetHint().find(c.Why), std::string::npos) << field->GetHint();
+                    EXPECT_NE(EntryMarkText(field).find(c.Why), std::string::npos) << EntryMarkText(field);
                 else
-                    EXPECT_EQ(field->GetHint(), "");
+                    EXPECT_EQ(EntryMarkText(field), "");
                 go->Click();
                 EXPECT_EQ(Link()->Lines(), c.Sent ? Lines{c.Sent} : Lines{});
                 const std::vector<std::string> shown = Shown();
@@ -95,7 +96,7 @@ protected:
                 // A cell on the rings typed next takes the reason away.
                 field->SetText("3");
                 field->Perform(WM_KILLFOCUS);
-                EXPECT_EQ(field->GetHint(), "");
+                EXPECT_EQ(EntryMarkText(field), "");
             }
     }
 };

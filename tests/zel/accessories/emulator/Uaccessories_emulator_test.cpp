@@ -5,6 +5,7 @@
 // pressure ends at the limit switch, told once; a disk or cylinder run whose barrier cannot
 // reach its pressure ends as a target not reached. A Stop in any window ends the running
 // process once; film preparation ends on the instrument's report.
+#include "platform/ui/EntryMark.h"
 #include "zel/core/EmulatorProgramFixture.h"
 #include <algorithm>
 #include <cmath>
@@ -262,14 +263,14 @@ TEST_F(TLinkedAccessories, OneDriveRunsATypedSpeedAlikeInEveryWindow)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
         // A START of the same window before has told the speeds it brought to their codes.
-        k.Entry->SetHint("");
+        ClearChangedEntry(k.Entry);
         k.Entry->SetText(k.Entry->ValueText(k.Typed));
         k.Entry->Perform(WM_KILLFOCUS);
         // The entry shows the speed of the code the drive will run, within a code of it.
         const double shown = k.Entry->GetValue();
         EXPECT_NEAR(shown, k.Typed, OneCode(k.Drive, k.Typed));
         // A typed speed the code moves is told with the drive's speeds; one it keeps is not.
-        EXPECT_EQ(k.Entry->GetHint().empty(), shown == k.Typed) << k.Entry->GetHint();
+        EXPECT_EQ(EntryMarkText(k.Entry).empty(), shown == k.Typed) << EntryMarkText(k.Entry);
         const std::size_t first = Emulator->Lines().size();
         k.Window->btnGo->Click();
         ASSERT_EQ(Main->ProcessKind, k.Kind);

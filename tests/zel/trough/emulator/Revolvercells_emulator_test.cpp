@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "DemoSettings.h"
+#include "platform/ui/EntryMark.h"
 #include "zel/core/EmulatorProgramFixture.h"
 #include "zel/core/EmulatorReports.h"
 #include "tools/trough-emulator/TroughModel.h"
@@ -125,7 +126,7 @@ protected:
         for (std::size_t r = 0; r < References.size(); ++r) Grid->SetCells(1, static_cast<int>(r) + 1, References[r]);
     }
     // A cell typed into a window's cell field as the operator does: typed, the field left,
-    // then Go. What the field shows after leaving it is what was typed, and its hint says
+    // then Go. What the field shows after leaving it is what was typed, and its mark says
     // why the cell cannot be reached (the text the script road gives).
     static void TypeAndGo(TCellEdit* Field, TButton* Go, const std::string& Typed)
     {
@@ -135,7 +136,7 @@ protected:
         const std::string why =
             CellMoveProblem(CalibrateParam.revolver, CalibrateParam.dipperRotator, std::strtod(Typed.c_str(), nullptr));
         EXPECT_FALSE(why.empty());
-        EXPECT_EQ(Field->GetHint(), why);
+        EXPECT_EQ(EntryMarkText(Field), why);
         Go->Click();
     }
     // Whether a box whose text holds Why has been shown.
