@@ -106,7 +106,7 @@ exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq $((100 * patience))); do [ -s "$work/display" ] && break; sleep 0.1; done
 if [ ! -s "$work/display" ]; then
   echo "the X server did not start:"
   cat "$work/xvfb.log"
@@ -124,7 +124,7 @@ speed_up=60
 "$bin/trough-emulator" --info-ms 500 --speed-up "$speed_up" < "$work/emulator-input" > "$work/emulator.log" 2>&1 &
 pids+=($!)
 exec 4> "$work/emulator-input"
-for _ in $(seq 50); do [ -s "$work/emulator.log" ] && break; sleep 0.1; done
+for _ in $(seq $((100 * patience))); do [ -s "$work/emulator.log" ] && break; sleep 0.1; done
 port="$(head -n 1 "$work/emulator.log")"
 ini="$prog/zel.ini"
 zel_demo_settings "$ini" "$port"
@@ -157,11 +157,16 @@ start_zel() {
 }
 start_zel
 
+# Every wait is for a condition; its deadline is only the last resort for a session that
+# hangs. A loaded machine (a sanitized build beside other builds) stretches each step
+# many times over, so each deadline is the time the step takes on a quiet machine times
+# this factor.
+patience="${ZEL_OPERATOR_PATIENCE:-4}"
 # wait_window NAME [SECONDS]: the id of a visible window whose title is NAME (the case of
 # letters aside), other than the main window.
 main_window=""
 wait_window() {
-  local id end=$((SECONDS + ${2:-10}))
+  local id end=$((SECONDS + ${2:-10} * patience))
   while :; do
     id="$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | grep -vx "${main_window:-none}" | head -n 1)"
     if [ -n "$id" ]; then
@@ -174,7 +179,7 @@ wait_window() {
 }
 # wait_gone ID: true once the window is no longer shown.
 wait_gone() {
-  for _ in $(seq 100); do
+  for _ in $(seq $((100 * patience))); do
     xdotool search --onlyvisible --name '.' 2> /dev/null | grep -qx "$1" || return 0
     sleep 0.1
   done
@@ -314,7 +319,7 @@ type_into() {
   sleep 0.2
 }
 
-main_window="$(wait_window 'Zelmora control' 30)"
+main_window="$(wait_window 'Zelmora control' 60)"
 if [ -z "$main_window" ]; then
   shot start
   echo "the main window did not appear; the program said:"
@@ -552,8 +557,15 @@ else
   same_text left-start left-closed && fail "manual: Close did not move the left barrier"
   same_text area-start area-closed && fail "manual: the area did not follow Close"
   page_click 181 265
-  sleep 8
-  barrier_pieces opened
+  # Open runs until both barriers are back at the open end, where they started: the
+  # readings are looked at until they are the start's again (the checks below say which
+  # one never came back).
+  for _ in $(seq $((8 * patience))); do
+    sleep 1
+    barrier_pieces opened
+    same_text right-start right-opened && same_text left-start left-opened &&
+      same_text area-start area-opened && break
+  done
   shot manual-opened
   same_text right-start right-opened || fail "manual: Open did not take the right barrier back to the open end"
   same_text left-start left-opened || fail "manual: Open did not take the left barrier back to the open end"
@@ -614,7 +626,7 @@ save_active() {
   xdotool type --delay 10 "$1"
   xdotool key Return
   wait_gone "$id" || fail "graph: the save dialog did not close"
-  for _ in $(seq 50); do [ -s "$1" ] && return 0; sleep 0.1; done
+  for _ in $(seq $((50 * patience))); do [ -s "$1" ] && return 0; sleep 0.1; done
   fail "graph: $(basename "$1") was not written"
   return 1
 }
@@ -939,7 +951,7 @@ if alive; then
     sleep 0.1
     xdotool mouseup 1
     floating=""
-    for _ in $(seq 30); do
+    for _ in $(seq $((30 * patience))); do
       floating="$(comm -13 <(echo "$before") <(windows_now) | head -n 1)"
       [ -n "$floating" ] && break
       sleep 0.2
