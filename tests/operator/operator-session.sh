@@ -39,6 +39,11 @@ bin="$1"
 shots="$2"
 source_dir="$3"
 part="${4:-}"
+# Every wait is for a condition; its deadline is only the last resort for a session that
+# hangs. A loaded machine (a sanitized build beside other builds) stretches each step
+# many times over, so each deadline is the time the step takes on a quiet machine times
+# this factor.
+patience="${ZEL_OPERATOR_PATIENCE:-4}"
 parts=(calibration menus menus-device views views-rest manual isotherm accessories accessories-middle accessories-rest
   deposition dipping script windows windows-second windows-middle windows-fourth windows-fifth windows-rest view-windows)
 case " ${parts[*]} " in
@@ -157,11 +162,6 @@ start_zel() {
 }
 start_zel
 
-# Every wait is for a condition; its deadline is only the last resort for a session that
-# hangs. A loaded machine (a sanitized build beside other builds) stretches each step
-# many times over, so each deadline is the time the step takes on a quiet machine times
-# this factor.
-patience="${ZEL_OPERATOR_PATIENCE:-4}"
 # wait_window NAME [SECONDS]: the id of a visible window whose title is NAME (the case of
 # letters aside), other than the main window.
 main_window=""
