@@ -19,13 +19,14 @@ fi
 
 failed=()
 passed=()
+# Each step's time goes into the summary, so a slow run shows where its time went.
 step() {
-  local name="$1"
+  local name="$1" started=$SECONDS
   shift
   echo "=== $name"
-  if "$@"; then passed+=("$name"); else
+  if "$@"; then passed+=("$name ($((SECONDS - started)) s)"); else
     echo "=== $name FAILED"
-    failed+=("$name")
+    failed+=("$name ($((SECONDS - started)) s)")
   fi
 }
 

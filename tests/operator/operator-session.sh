@@ -14,15 +14,22 @@
 # emulator and screenshot folder, starting the program afresh on the day's settings, so
 # that the parts run side by side and none waits for another:
 #   calibration  the calibration read back from the device, kept in zel.ini at File > Exit
-#   menus        the Help, File and Device menus' dialogs and entries
-#   views        every window the View menu lists, and the Window menu's arrangements
-#   isotherm     the manual window's Close and Open, an isotherm and its graph
-#   accessories  each accessory window's run
+#   menus        the Help menu's dialogs
+#   menus-device the File menu's settings and the Device menu's dialog and entries
+#   views        the first five windows the View menu lists
+#   views-rest   the other windows the View menu lists, and the Window menu's arrangements
+#   manual       the manual window's Close and Open
+#   isotherm     an isotherm and its graph
+#   accessories  the tape and roll windows' runs
+#   accessories-middle  the disk and cylinder membrane windows' runs
+#   accessories-rest    the tape and rinse window's run
 #   deposition   a Y-type deposition with the values typed, its set file, register and graph
-#   dipping      a dipping run and a typed script
+#   dipping      a dipping run
+#   script       a typed script
 #   windows      every window docked and floating, closed and back again: the isotherm
-#                window and the first four pages of the dock area
-#   windows-middle  the same for the next four pages of the dock area
+#                window and the first two pages of the dock area
+#   windows-second, windows-middle, windows-fourth, windows-fifth  the same for the
+#                next two pages of the dock area each
 #   windows-rest the same for the other pages of the dock area
 #   view-windows the View menu's own windows, closed and opened again from the menu
 # Each part ends with File > Exit, which must end the process and leave zel.ini written.
@@ -32,7 +39,13 @@ bin="$1"
 shots="$2"
 source_dir="$3"
 part="${4:-}"
-parts=(calibration menus views isotherm accessories deposition dipping windows windows-middle windows-rest view-windows)
+# Every wait is for a condition; its deadline is only the last resort for a session that
+# hangs. A loaded machine (a sanitized build beside other builds) stretches each step
+# many times over, so each deadline is the time the step takes on a quiet machine times
+# this factor.
+patience="${ZEL_OPERATOR_PATIENCE:-4}"
+parts=(calibration menus menus-device views views-rest manual isotherm accessories accessories-middle accessories-rest
+  deposition dipping script windows windows-second windows-middle windows-fourth windows-fifth windows-rest view-windows)
 case " ${parts[*]} " in
   *" $part "*) ;;
   *)
@@ -98,7 +111,7 @@ exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq $((100 * patience))); do [ -s "$work/display" ] && break; sleep 0.1; done
 if [ ! -s "$work/display" ]; then
   echo "the X server did not start:"
   cat "$work/xvfb.log"
@@ -116,7 +129,7 @@ speed_up=60
 "$bin/trough-emulator" --info-ms 500 --speed-up "$speed_up" < "$work/emulator-input" > "$work/emulator.log" 2>&1 &
 pids+=($!)
 exec 4> "$work/emulator-input"
-for _ in $(seq 50); do [ -s "$work/emulator.log" ] && break; sleep 0.1; done
+for _ in $(seq $((100 * patience))); do [ -s "$work/emulator.log" ] && break; sleep 0.1; done
 port="$(head -n 1 "$work/emulator.log")"
 ini="$prog/zel.ini"
 zel_demo_settings "$ini" "$port"
@@ -153,7 +166,7 @@ start_zel
 # letters aside), other than the main window.
 main_window=""
 wait_window() {
-  local id end=$((SECONDS + ${2:-10}))
+  local id end=$((SECONDS + ${2:-10} * patience))
   while :; do
     id="$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | grep -vx "${main_window:-none}" | head -n 1)"
     if [ -n "$id" ]; then
@@ -166,7 +179,7 @@ wait_window() {
 }
 # wait_gone ID: true once the window is no longer shown.
 wait_gone() {
-  for _ in $(seq 100); do
+  for _ in $(seq $((100 * patience))); do
     xdotool search --onlyvisible --name '.' 2> /dev/null | grep -qx "$1" || return 0
     sleep 0.1
   done
@@ -306,7 +319,7 @@ type_into() {
   sleep 0.2
 }
 
-main_window="$(wait_window 'Zelmora control' 30)"
+main_window="$(wait_window 'Zelmora control' 60)"
 if [ -z "$main_window" ]; then
   shot start
   echo "the main window did not appear; the program said:"
@@ -480,6 +493,9 @@ if command -v xdg-open > /dev/null; then
 else
   dialog 4 0 "Help" help Return
 fi
+}
+
+part_menus_device() {
 dialog 0 2 "Settings" settings Escape
 # The port set-up of the device link.
 dialog 2 3 "Port settings" port-settings Escape
@@ -497,6 +513,9 @@ shown 1 "$(view layer-by-layer-setup)" view-layer-by-layer-setup optional
 shown 1 "$(view manual-control)" view-manual-control
 shown 1 "$(view deposition-feedback)" view-deposition-feedback optional
 shown 1 "$(view calibrate)" view-calibrate
+}
+
+part_views_rest() {
 shown 1 "$(view isotherm-control)" view-isotherm-control
 shown 1 "$(view deposition-control)" view-deposition-control optional
 shown 1 "$(view dipping-control)" view-dipping-control optional
@@ -508,7 +527,7 @@ for entry in "0 cascade" "1 tile-horizontal" "2 tile-vertical" "3 arrange-all"; 
 done
 }
 
-part_isotherm() {
+part_manual() {
 # The manual window, a page of the dock area: Close moves both barriers in (each
 # barrier's position changes, and the area in the status bar); Open takes both back to the
 # open end, where they started (each position and the area as before).
@@ -538,14 +557,23 @@ else
   same_text left-start left-closed && fail "manual: Close did not move the left barrier"
   same_text area-start area-closed && fail "manual: the area did not follow Close"
   page_click 181 265
-  sleep 8
-  barrier_pieces opened
+  # Open runs until both barriers are back at the open end, where they started: the
+  # readings are looked at until they are the start's again (the checks below say which
+  # one never came back).
+  for _ in $(seq $((8 * patience))); do
+    sleep 1
+    barrier_pieces opened
+    same_text right-start right-opened && same_text left-start left-opened &&
+      same_text area-start area-opened && break
+  done
   shot manual-opened
   same_text right-start right-opened || fail "manual: Open did not take the right barrier back to the open end"
   same_text left-start left-opened || fail "manual: Open did not take the left barrier back to the open end"
   same_text area-start area-opened || fail "manual: after Open the area is not the open trough's"
 fi
+}
 
+part_isotherm() {
 # A short isotherm in the isotherm window (its settings float it; the View menu shows it):
 # START, then the box that says it is done.
 isotherm="$(wait_window 'Isotherm' 2)" || {
@@ -598,7 +626,7 @@ save_active() {
   xdotool type --delay 10 "$1"
   xdotool key Return
   wait_gone "$id" || fail "graph: the save dialog did not close"
-  for _ in $(seq 50); do [ -s "$1" ] && return 0; sleep 0.1; done
+  for _ in $(seq $((50 * patience))); do [ -s "$1" ] && return 0; sleep 0.1; done
   fail "graph: $(basename "$1") was not written"
   return 1
 }
@@ -648,7 +676,8 @@ if [ -n "${isotherm:-}" ] && alive; then
 fi
 }
 
-part_accessories() {
+# accessories ENTRY...: the accessory windows, each "PAGES NAME X Y".
+accessories() {
 # The accessory windows, each a page of the dock area after the deposition page: START
 # runs the process to its end, which the program records in a set file of its own.
 # Each: pages after the deposition page, name, START on the page.
@@ -661,7 +690,7 @@ for id in $(xdotool search --onlyvisible --name '.' 2> /dev/null); do
   xdotool windowmove "$id" 180 240 2> /dev/null
 done
 sleep 0.5
-for entry in "2 tape 58 665" "3 roll 58 346" "4 disk 58 454" "5 cylinder-membrane 58 454" "6 tape-and-rinse 58 627"; do
+for entry in "$@"; do
   read -r pages name x y <<< "$entry"
   choose 1 "$(view deposition-control)" "$name-dock"
   next_page "$pages" || continue
@@ -688,6 +717,10 @@ for entry in "2 tape 58 665" "3 roll 58 346" "4 disk 58 454" "5 cylinder-membran
   alive || fail "$name: the program ended"
 done
 }
+
+part_accessories() { accessories "2 tape 58 665" "3 roll 58 346"; }
+part_accessories_middle() { accessories "4 disk 58 454" "5 cylinder-membrane 58 454"; }
+part_accessories_rest() { accessories "6 tape-and-rinse 58 627"; }
 
 # hex8 VALUE: a value as the frames carry it.
 hex8() { printf '%08X' "$1"; }
@@ -774,7 +807,9 @@ if alive; then
     [ -n "$(new_set dipping "$before")" ] || fail "dipping: the run left no set file"
   fi
 fi
+}
 
+part_script() {
 # A script the operator types into the script window: recorded dipper moves down and up.
 choose 1 "$(view script-control)" script
 script="$(wait_window 'Script Control' 10)"
@@ -852,11 +887,14 @@ close_window() {
   xdotool key alt+F4
   wait_gone "$1" || fail "$2: the window did not close"
 }
-# The dock area's pages are gone through in two sessions: the first seven in one, the
-# others in the second, each starting from the dock area as the program opens it.
-part_windows() { every_window 0 4; }
-part_windows_middle() { every_window 4 4; }
-part_windows_rest() { every_window 8 0; }
+# The dock area's pages are gone through two at a time, each pair in a session of its own
+# that starts from the dock area as the program opens it.
+part_windows() { every_window 0 2; }
+part_windows_second() { every_window 2 2; }
+part_windows_middle() { every_window 4 2; }
+part_windows_fourth() { every_window 6 2; }
+part_windows_fifth() { every_window 8 2; }
+part_windows_rest() { every_window 10 0; }
 part_view_windows() { view_windows; }
 # every_window FROM COUNT: the pages of the dock area from the FROM-th tab on (from 0), COUNT
 # of them, or (COUNT 0) all up to the last.
@@ -913,7 +951,7 @@ if alive; then
     sleep 0.1
     xdotool mouseup 1
     floating=""
-    for _ in $(seq 30); do
+    for _ in $(seq $((30 * patience))); do
       floating="$(comm -13 <(echo "$before") <(windows_now) | head -n 1)"
       [ -n "$floating" ] && break
       sleep 0.2

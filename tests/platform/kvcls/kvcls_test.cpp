@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -80,7 +81,8 @@ ZEL_VERSION_TAG("2.3.4.5");
 
 TEST(ProgramVersion, ReadsTheVersionEmbeddedInAProgramFile)
 {
-    EXPECT_EQ(GetProgramVersion(GetProgramFolder() + "t_platform_kvcls_kvcls_test"), "2.3.4.5");
+    // This test program's own file, whatever the build names it.
+    EXPECT_EQ(GetProgramVersion(std::filesystem::read_symlink("/proc/self/exe").string()), "2.3.4.5");
     TTempDir dir;
     WriteFileText(dir.File("plain"), "no version here");
     EXPECT_EQ(GetProgramVersion(dir.File("plain")), "");

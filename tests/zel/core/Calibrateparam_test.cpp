@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include "SecondProgram.h"
@@ -12,6 +13,17 @@
 #include "zel/core/Calibrateparam.h"
 
 namespace {
+
+// A death test's child runs the test again from the start: the folder they share is named
+// by the test, under the working folder, and starts empty in the parent.
+std::string DeathTestFolder()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string folder = std::string(test->test_suite_name()) + "." + test->name();
+    if (!::testing::internal::InDeathTestChild()) std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
 
 // Every key a fresh section holds after a run, in order, with its text.
 const char* const FreshSection =
@@ -275,10 +287,10 @@ TEST(CalibrateParam, SavesBesideTheProgramsOwnSettingsObject)
 TEST(CalibrateParamDeathTest, GlobalWritesNothingAtStaticDestruction)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child runs this test again from the start, so the file is one both see: in the
-    // working folder, not in a fresh temporary folder.
-    const std::string file = "Calibrateparam_exit_test.ini";
-    std::remove(file.c_str());
+    // The child runs this test again from the start, so the file is one both see: in a
+    // folder of the test's own name under the working folder, not in a fresh temporary
+    // folder; the folder goes with all the writer left beside the file (its lock).
+    const std::string file = DeathTestFolder() + "/Calibrateparam_exit_test.ini";
     EXPECT_EXIT(
         {
             CalibrateParam.fileName = file;
@@ -287,14 +299,13 @@ TEST(CalibrateParamDeathTest, GlobalWritesNothingAtStaticDestruction)
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_FALSE(FileExists(file));
-    std::remove(file.c_str());
+    std::filesystem::remove_all(DeathTestFolder());
 }
 
 TEST(CalibrateParamDeathTest, GlobalSavesWhileTheApplicationObjectGoes)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string file = "Calibrateparam_shutdown_test.ini";
-    std::remove(file.c_str());
+    const std::string file = DeathTestFolder() + "/Calibrateparam_shutdown_test.ini";
     EXPECT_EXIT(
         {
             CalibrateParam.fileName = file;
@@ -308,7 +319,7 @@ TEST(CalibrateParamDeathTest, GlobalSavesWhileTheApplicationObjectGoes)
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(TIniFile(file).ReadString("CalibrateParam", "barrier1.zeroHw", ""), "77");
     EXPECT_EQ(TIniFile(file).ReadSection("CalibrateParam").size(), 79u);
-    std::remove(file.c_str());
+    std::filesystem::remove_all(DeathTestFolder());
 }
 
 // The program on the folder named by ZEL_PROGRAM_FOLDER, as the test of two programs
