@@ -472,83 +472,11 @@ TEST_F(TLinkedDeposition, ConsumedCompoundNotContinuedEndsTheRunWithItsOwnWords)
     UseDataSetManager.Release(loaded);
 }
 
-// The barriers hold the film at the pressure sent only as fast as they close. One cycle
-// of Y at 30 mN/m over a 10 mm stroke with the dipper at 10 mm/min, twice on one film:
-// with the barriers at their top speed the pressure holds and the run completes; at the
-// window's own barrier speed the substrate takes film faster than the barriers give it
-// back, the pressure falls in the first stroke, and the run ends as "Pressure not held"
-// with the stroke and the lowest pressure its saved rows show, in its status line, its
-// one box and its saved set's end. The first run leaves the film at the pressure, so the
-// second one starts its strokes at once.
-TEST_F(TLinkedDeposition, ABarrierSpeedThatCannotHoldThePressureEndsThePressureNotHeld)
-{
-    ASSERT_NO_FATAL_FAILURE(OpenFresh());
-    const double windowSpeed = Window->SEBarrierSpeed->GetValue();
-    for (const bool topSpeed : {true, false}) {
-        SCOPED_TRACE(topSpeed ? "the barriers' top speed" : "the window's barrier speed");
-        Dialogs.Requests.clear();
-        SetQuickRun(1, 30);
-        Window->SEBarrierSpeed->SetValue(topSpeed ? Window->SEBarrierSpeed->GetMaxValue() : windowSpeed);
-        Window->SENumCycles->SetValue(1);
-        Window->SEUpperLimit->SetValue(50);
-        Window->SELowerLimit->SetValue(40);
-        Window->SESpeedUp->SetValue(10);
-        Window->SESpeedDown->SetValue(10);
-        Window->SEWaitWhenUp->SetValue(0);
-        Window->SEWaitWhenDown->SetValue(0);
-        Window->chkRec->SetChecked(true);
-        Window->BBGo->Click();
-        ASSERT_EQ(Main->ProcessKind, pkDeposition);
-        const std::string fileName = Window->DataSet->GetFileName();
-        ASSERT_TRUE(WaitIdle());
-        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
-        Application->ProcessMessages();
-        EXPECT_EQ(Window->StrokeIndex, 1);
-
-        // The saved set, read back from the disk, and the lowest pressure its rows show.
-        ISXDataSet* loaded = LoadDataSet(fileName);
-        ASSERT_NE(loaded, nullptr);
-        TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
-        ASSERT_TRUE(deposition.Valid);
-        ASSERT_GT(deposition.GetNumRows(), 10);
-        float lowest = deposition.GetData(4, 0);
-        for (int r = 0; r < deposition.GetNumRows(); ++r) lowest = std::min(lowest, deposition.GetData(4, r));
-        const std::string kept = TSXPropertyStr(loaded, PropRunEnd).AsString();
-        const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
-        UseDataSetManager.Release(loaded);
-        if (topSpeed) {
-            EXPECT_GT(lowest, 29);
-            EXPECT_EQ(Dialogs.Requests.back().Text, "Process completed!");
-            EXPECT_EQ((*Window->StatusLines)[1], "Completed!");
-            EXPECT_EQ(kept, "Completed");
-            EXPECT_NE(description.find("Run end: Completed\r\n"), std::string::npos) << description;
-        } else {
-            EXPECT_LT(lowest, 25);
-            char shown[32];
-            std::snprintf(shown, sizeof shown, "%.3f", lowest);
-            const std::string detail = std::string("in stroke 1, lowest ") + shown + " mN/m";
-            EXPECT_EQ(Count("Process completed!"), 0);
-            EXPECT_EQ(Dialogs.Requests.back().Text,
-                      std::string("Process ended: the film pressure was not held within 30.000 ± 1.000 mN/m: in "
-                                  "stroke 1 it fell to ") +
-                          shown + " mN/m. The film was not deposited at the pressure asked.");
-            EXPECT_EQ((*Window->StatusLines)[1], "Pressure not held! (" + detail + ")");
-            EXPECT_EQ(kept, "Pressure not held");
-            EXPECT_NE(description.find("Run end: Pressure not held (" + detail + ")\r\n"), std::string::npos)
-                << description;
-        }
-        // Either way the run is in the register.
-        int listed = 0;
-        for (int r = 0; r < ExpSetup->ExpTable.Count(); ++r)
-            listed += ExpSetup->ExpTable.Record(r).FileName == fileName;
-        EXPECT_EQ(listed, 1);
-    }
-}
-
 // What the instrument reported of a run's held pressure: each point it sent from a stroke's
 // announcement on while the substrate took film (phases 1 to 4), as the balance reads it,
 // against 30 mN/m within 1 mN/m: the stroke the film first left the band in, and the
-// lowest reading with the stroke it came in (strokes counted from 1; 0 when none).
+// lowest reading with the stroke it came in (strokes counted from 1; 0 when none). Points
+// gives how many points from the first announcement on the run took (-1: every one).
 struct TReportedLapse {
     int FirstLeft = 0;
     int LowestIn = 0;
@@ -556,7 +484,7 @@ struct TReportedLapse {
     int Judged = 0;  // points judged
 };
 
-TReportedLapse ReportedLapse(const std::vector<std::string>& Lines)
+TReportedLapse ReportedLapse(const std::vector<std::string>& Lines, int Points = -1)
 {
     TReportedLapse lapse;
     int stroke = -1;
@@ -569,6 +497,7 @@ TReportedLapse ReportedLapse(const std::vector<std::string>& Lines)
         if (word == "M05" && (in >> value)) stroke = static_cast<int>(std::strtoul(value.c_str(), nullptr, 16));
         std::string b1, dipper, balance, tenths, pause, phase;
         if (word != "IDEP" || stroke < 0 || !(in >> b1 >> dipper >> balance >> tenths >> pause >> phase)) continue;
+        if (Points >= 0 && Points-- == 0) break;
         const unsigned long p = std::strtoul(phase.c_str(), nullptr, 16);
         if (p < 1 || p > 4) continue;
         ++lapse.Judged;
@@ -608,6 +537,90 @@ std::string LapseAccount(const TReportedLapse& Lapse)
            ". The film was not deposited at the pressure asked.";
 }
 
+// The barriers hold the film at the pressure sent only as fast as they close. One cycle
+// of Y at 30 mN/m over a 10 mm stroke with the dipper at 10 mm/min, twice on one film:
+// with the barriers at their top speed the pressure holds and the run completes; at the
+// window's own barrier speed the substrate takes film faster than the barriers give it
+// back, the pressure falls in the first stroke, and the run ends as "Pressure not held"
+// with the stroke it first fell in and the lowest pressure with its stroke, as the
+// instrument reported them, in its status line, its one box and its saved set's end. The first run leaves the film at the pressure, so the
+// second one starts its strokes at once.
+TEST_F(TLinkedDeposition, ABarrierSpeedThatCannotHoldThePressureEndsThePressureNotHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFresh(15, {"--log-reports"}));
+    const double windowSpeed = Window->SEBarrierSpeed->GetValue();
+    for (const bool topSpeed : {true, false}) {
+        SCOPED_TRACE(topSpeed ? "the barriers' top speed" : "the window's barrier speed");
+        Dialogs.Requests.clear();
+        SetQuickRun(1, 30);
+        Window->SEBarrierSpeed->SetValue(topSpeed ? Window->SEBarrierSpeed->GetMaxValue() : windowSpeed);
+        Window->SENumCycles->SetValue(1);
+        Window->SEUpperLimit->SetValue(50);
+        Window->SELowerLimit->SetValue(40);
+        Window->SESpeedUp->SetValue(10);
+        Window->SESpeedDown->SetValue(10);
+        Window->SEWaitWhenUp->SetValue(0);
+        Window->SEWaitWhenDown->SetValue(0);
+        Window->chkRec->SetChecked(true);
+        const std::size_t first = Emulator->Lines().size();
+        Window->BBGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkDeposition);
+        const std::string fileName = Window->DataSet->GetFileName();
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
+        Application->ProcessMessages();
+        EXPECT_EQ(Window->StrokeIndex, 1);
+
+        // The saved set, read back from the disk, and the lowest pressure its rows show.
+        ISXDataSet* loaded = LoadDataSet(fileName);
+        ASSERT_NE(loaded, nullptr);
+        TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
+        ASSERT_TRUE(deposition.Valid);
+        ASSERT_GT(deposition.GetNumRows(), 10);
+        float lowest = deposition.GetData(4, 0);
+        for (int r = 0; r < deposition.GetNumRows(); ++r) lowest = std::min(lowest, deposition.GetData(4, r));
+        const std::string kept = TSXPropertyStr(loaded, PropRunEnd).AsString();
+        const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
+        UseDataSetManager.Release(loaded);
+        if (topSpeed) {
+            EXPECT_GT(lowest, 29);
+            EXPECT_EQ(Dialogs.Requests.back().Text, "Process completed!");
+            EXPECT_EQ((*Window->StatusLines)[1], "Completed!");
+            EXPECT_EQ(kept, "Completed");
+            EXPECT_NE(description.find("Run end: Completed\r\n"), std::string::npos) << description;
+        } else {
+            EXPECT_LT(lowest, 25);
+            // The instrument's finished report of the last stroke came after every point.
+            ASSERT_TRUE(Emulator->WaitFor(
+                [first](const std::vector<std::string>& Lines) {
+                    return std::any_of(Lines.begin() + static_cast<std::ptrdiff_t>(std::min(first, Lines.size())),
+                                       Lines.end(),
+                                       [](const std::string& L) { return L.find(" M06 0001") != std::string::npos; });
+                },
+                ConditionWaitMs));
+            const std::vector<std::string> lines = Emulator->Lines();
+            const TReportedLapse lapse =
+                ReportedLapse({lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()});
+            // The film fell in the first stroke, to the lowest pressure the saved rows show;
+            // whichever stroke that came in is named.
+            EXPECT_EQ(lapse.FirstLeft, 1);
+            EXPECT_NEAR(lapse.Lowest, lowest, 1e-3);
+            const std::string detail = LapseDetail(lapse);
+            EXPECT_EQ(Count("Process completed!"), 0);
+            EXPECT_EQ(Dialogs.Requests.back().Text, "Process ended: t" + LapseAccount(lapse));
+            EXPECT_EQ((*Window->StatusLines)[1], "Pressure not held! (" + detail + ")");
+            EXPECT_EQ(kept, "Pressure not held");
+            EXPECT_NE(description.find("Run end: Pressure not held (" + detail + ")\r\n"), std::string::npos)
+                << description;
+        }
+        // Either way the run is in the register.
+        int listed = 0;
+        for (int r = 0; r < ExpSetup->ExpTable.Count(); ++r)
+            listed += ExpSetup->ExpTable.Record(r).FileName == fileName;
+        EXPECT_EQ(listed, 1);
+    }
+}
+
 // A deposition stopped after its film left the pressure keeps that lapse beside "Stopped":
 // in its status line, its one box, its saved end and its description, read back from the
 // disk, naming the stroke and the lowest pressure the instrument reported. One cycle of Y
@@ -643,12 +656,20 @@ TEST_F(TLinkedDeposition, AStoppedDepositionWhoseFilmLeftItsPressureKeepsTheLaps
             [&] { return Window->DepTable && Window->DepTable->GetNumRows() >= points; }, ConditionWaitMs));
         ASSERT_EQ(Window->StrokeIndex, 0);
         Window->BBStop->Click();
+        // Every report up to the hold is in the emulator's log once it says it held.
+        ASSERT_TRUE(Emulator->WaitFor(
+            [first](const std::vector<std::string>& Lines) {
+                return std::find(Lines.begin() + static_cast<std::ptrdiff_t>(std::min(first, Lines.size())),
+                                 Lines.end(), "held") != Lines.end();
+            },
+            ConditionWaitMs));
+        const std::vector<std::string> lines = Emulator->Lines();
         ASSERT_TRUE(Emulator->Control("go"));
         ASSERT_TRUE(WaitIdle());
         Application->ProcessMessages();
 
-        const std::vector<std::string> lines = Emulator->Lines();
-        const TReportedLapse lapse = ReportedLapse({lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()});
+        const TReportedLapse lapse =
+            ReportedLapse({lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()}, points);
         ASSERT_GE(lapse.Judged, 30);
         ISXDataSet* loaded = LoadDataSet(fileName);
         ASSERT_NE(loaded, nullptr);
