@@ -362,22 +362,17 @@ TEST_F(AccessoryRun, ARunWhoseFilmLeftItsHeldPressureEndsAsPressureNotHeld)
             Application->ProcessMessages();
             EXPECT_EQ(Main->ProcessKind, pkNone);
             // The end's word, and the lapse as the end of a finished run or beside a stop.
-            const std::string detail = r.Detail ? std::string(" (") + r.Detail + ")" : "";
-            const std::string status = r.Stopped ? (r.Detail ? "Stopped! Pressure not held!" : "Stopped!")
-                                                 : (r.Detail ? "Pressure not held!" : "Completed!");
-            const std::string kept = r.Stopped ? (r.Detail ? "Stopped, pressure not held" : "Stopped")
-                                               : (r.Detail ? "Pressure not held" : "Completed");
-            EXPECT_EQ((*window->StatusLines)[1], status + detail);
+            const THeldPressureEnd end = HeldPressureEnd(r.Stopped, r.Detail);
+            EXPECT_EQ((*window->StatusLines)[1], end.Status);
             EXPECT_EQ(Shown(), std::vector<std::string>{r.Detail    ? r.Box
                                                         : r.Stopped ? "Process stopped before its end."
                                                                     : "Process completed!"});
             EXPECT_EQ(RowsIn(fileName, w.Table), static_cast<int>(r.Readings.size()));
             ISXDataSet* loaded = LoadDataSet(fileName);
             ASSERT_NE(loaded, nullptr);
-            EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), kept);
-            const std::string ending = "Run end: " + kept + detail + "\r\n";
+            EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), end.Kept);
             const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
-            EXPECT_NE(description.find(ending), std::string::npos) << description;
+            EXPECT_NE(description.find(end.Ending), std::string::npos) << description;
             UseDataSetManager.Release(loaded);
             TProcessFixture::TearDown();
             Dialogs.Requests.clear();

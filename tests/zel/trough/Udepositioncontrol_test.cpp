@@ -876,21 +876,16 @@ TEST_F(Deposition, AFilmThatLeftThePressureEndsTheRunAsPressureNotHeld)
         Application->ProcessMessages();
         EXPECT_EQ(Main->ProcessKind, pkNone);
         // The end's word, and the lapse as the end of a finished run or beside a stop.
-        const std::string detail = c.Detail ? std::string(" (") + c.Detail + ")" : "";
-        const std::string status = c.Stopped ? (c.Detail ? "Stopped! Pressure not held!" : "Stopped!")
-                                             : (c.Detail ? "Pressure not held!" : "Completed!");
-        const std::string kept = c.Stopped ? (c.Detail ? "Stopped, pressure not held" : "Stopped")
-                                           : (c.Detail ? "Pressure not held" : "Completed");
-        EXPECT_EQ((*Window->StatusLines)[1], status + detail);
+        const THeldPressureEnd end = HeldPressureEnd(c.Stopped, c.Detail);
+        EXPECT_EQ((*Window->StatusLines)[1], end.Status);
         EXPECT_EQ(Shown(), std::vector<std::string>{c.Detail    ? c.Box
                                                     : c.Stopped ? "Process stopped before its end."
                                                                 : "Process completed!"});
         ISXDataSet* loaded = LoadDataSet(fileName);
         ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), kept);
-        const std::string ending = "Run end: " + kept + detail + "\r\n";
+        EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), end.Kept);
         const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
-        EXPECT_NE(description.find(ending), std::string::npos) << description;
+        EXPECT_NE(description.find(end.Ending), std::string::npos) << description;
         UseDataSetManager.Release(loaded);
         TProcessFixture::TearDown();
         Window = nullptr;

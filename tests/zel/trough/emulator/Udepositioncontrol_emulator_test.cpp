@@ -108,6 +108,21 @@ protected:
         Window->SEWaitWhenUp->SetValue(1);
         Window->SEWaitWhenDown->SetValue(1);
     }
+    // One recorded cycle of Y at 30 mN/m over a 10 mm stroke with the dipper at 10 mm/min
+    // and no waits, the barriers at BarrierSpeed.
+    void SetSlowStrokeRun(double BarrierSpeed)
+    {
+        SetQuickRun(1, 30);
+        Window->SEBarrierSpeed->SetValue(BarrierSpeed);
+        Window->SENumCycles->SetValue(1);
+        Window->SEUpperLimit->SetValue(50);
+        Window->SELowerLimit->SetValue(40);
+        Window->SESpeedUp->SetValue(10);
+        Window->SESpeedDown->SetValue(10);
+        Window->SEWaitWhenUp->SetValue(0);
+        Window->SEWaitWhenDown->SetValue(0);
+        Window->chkRec->SetChecked(true);
+    }
     void SetYRun(int Cycles)
     {
         SetQuickRun(1);
@@ -543,8 +558,8 @@ std::string LapseAccount(const TReportedLapse& Lapse)
 // window's own barrier speed the substrate takes film faster than the barriers give it
 // back, the pressure falls in the first stroke, and the run ends as "Pressure not held"
 // with the stroke it first fell in and the lowest pressure with its stroke, as the
-// instrument reported them, in its status line, its one box and its saved set's end. The first run leaves the film at the pressure, so the
-// second one starts its strokes at once.
+// instrument reported them, in its status line, its one box and its saved set's end. The
+// first run leaves the film at the pressure, so the second one starts its strokes at once.
 TEST_F(TLinkedDeposition, ABarrierSpeedThatCannotHoldThePressureEndsThePressureNotHeld)
 {
     ASSERT_NO_FATAL_FAILURE(OpenFresh(15, {"--log-reports"}));
@@ -552,16 +567,7 @@ TEST_F(TLinkedDeposition, ABarrierSpeedThatCannotHoldThePressureEndsThePressureN
     for (const bool topSpeed : {true, false}) {
         SCOPED_TRACE(topSpeed ? "the barriers' top speed" : "the window's barrier speed");
         Dialogs.Requests.clear();
-        SetQuickRun(1, 30);
-        Window->SEBarrierSpeed->SetValue(topSpeed ? Window->SEBarrierSpeed->GetMaxValue() : windowSpeed);
-        Window->SENumCycles->SetValue(1);
-        Window->SEUpperLimit->SetValue(50);
-        Window->SELowerLimit->SetValue(40);
-        Window->SESpeedUp->SetValue(10);
-        Window->SESpeedDown->SetValue(10);
-        Window->SEWaitWhenUp->SetValue(0);
-        Window->SEWaitWhenDown->SetValue(0);
-        Window->chkRec->SetChecked(true);
+        SetSlowStrokeRun(topSpeed ? Window->SEBarrierSpeed->GetMaxValue() : windowSpeed);
         const std::size_t first = Emulator->Lines().size();
         Window->BBGo->Click();
         ASSERT_EQ(Main->ProcessKind, pkDeposition);
@@ -635,16 +641,7 @@ TEST_F(TLinkedDeposition, AStoppedDepositionWhoseFilmLeftItsPressureKeepsTheLaps
     for (const bool topSpeed : {true, false}) {
         SCOPED_TRACE(topSpeed ? "the barriers' top speed" : "the window's barrier speed");
         Dialogs.Requests.clear();
-        SetQuickRun(1, 30);
-        Window->SEBarrierSpeed->SetValue(topSpeed ? Window->SEBarrierSpeed->GetMaxValue() : windowSpeed);
-        Window->SENumCycles->SetValue(1);
-        Window->SEUpperLimit->SetValue(50);
-        Window->SELowerLimit->SetValue(40);
-        Window->SESpeedUp->SetValue(10);
-        Window->SESpeedDown->SetValue(10);
-        Window->SEWaitWhenUp->SetValue(0);
-        Window->SEWaitWhenDown->SetValue(0);
-        Window->chkRec->SetChecked(true);
+        SetSlowStrokeRun(topSpeed ? Window->SEBarrierSpeed->GetMaxValue() : windowSpeed);
         const std::size_t first = Emulator->Lines().size();
         // Each run's own hold (a control line is done once its own echo shows).
         const int points = topSpeed ? 40 : 41;
