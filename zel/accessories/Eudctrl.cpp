@@ -137,6 +137,8 @@ void TFEudCtrl::UpdateDoserLimits() { CopyDoserLimits(edDoserSpeed); }
 void TFEudCtrl::SyringeChanged() { SetSpeedRange(edDoserSpeed, CalibrateParam.doser); }
 
 namespace {
+// The number of cycles goes out as the whole number the field shows.
+double CycleCount(double Cycles) { return Cycles; }
 double PressureCount(double Pressure) { return CalibrateParam.ballance.SPToHw(Pressure); }
 double DoserPosition(double Volume) { return CalibrateParam.doser.ShToHw(Volume); }
 double BarrierPosition(double Position) { return CalibrateParam.barrier1.ShToHw(Position); }
@@ -147,6 +149,7 @@ std::vector<TSentValue> TFEudCtrl::SentValues()
 {
     TCalibrateParam& c = CalibrateParam;
     return {
+        SentCount(grpGeneral, lblNumCycles->GetCaption(), edNumCycles, CycleCount),
         SentCount(grpPressure, lblPrePressure->GetCaption(), edPrePressure, PressureCount),
         SentCount(grpPressure, lblOperatingPressure->GetCaption(), edOperatingPressure, PressureCount),
         SentSpeed(grpDoser, lblDoserSpeed->GetCaption(), edDoserSpeed, c.doser),
@@ -179,6 +182,7 @@ void TFEudCtrl::btnGoClick(TObject*)
     p.SetEudTapeDir(cbbTapeDirection->GetItemIndex());
     p.SetEudTapeSpeed(FieldSpeedCode(edTapeSpeed, c.tape));
     p.SetEudTapeLimit(FieldCount(edTapeLimit, TapePosition));
+    p.SetEudCycles(FieldCount(edNumCycles, CycleCount));
     p.StartEUD();
     if (!start.Accepted()) return;
     EnableRun(false);

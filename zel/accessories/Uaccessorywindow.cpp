@@ -491,12 +491,6 @@ void TAccessoryWindow::HideLamps()
 
 void TAccessoryWindow::ProcessFinished(int) { FinishRun(); }
 
-TProcessWindow::TRunShortfall TAccessoryWindow::Shortfall() const
-{
-    if (!FHeld.Lapsed()) return {};
-    return {TRunEnd::PressureNotHeld, FHeld.Sentence(), FHeld.Detail()};
-}
-
 void TAccessoryWindow::CloseRun()
 {
     CloseTable();

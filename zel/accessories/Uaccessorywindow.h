@@ -20,7 +20,6 @@
 #include "zel/core/Sentvalues.h"
 #include "zel/core/Windowroles.h"
 #include "zel/manual/Umanualcontrol2.h"
-#include "zel/trough/Heldpressure.h"
 #include "zel/trough/Uprocesswindow.h"
 
 class THlProvider;
@@ -232,8 +231,6 @@ protected:
     // substrate is carried, and the range either way it is held within; false when the
     // run holds none. The run first brings the film to it: it is judged from then on.
     virtual bool HeldPressure(double& /*Pressure*/, double& /*Range*/) const { return false; }
-    // A run whose film left the pressure it held.
-    TRunShortfall Shortfall() const override;
 
     void LoadValues() override;
     void SaveValues() override;
@@ -248,5 +245,4 @@ protected:
 
 private:
     const TAccessoryProcess& FProcessInfo;
-    THeldPressure FHeld;
 };

@@ -463,6 +463,7 @@ void THlProvider::SetEudBarrierLimit(int Value) { SendValue("EudBarrierLimit=", 
 void THlProvider::SetEudTapeDir(int Value) { SendValue("EudTapeDir=", Value); }
 void THlProvider::SetEudTapeSpeed(int Value) { SendValue("EudTapeSpeed=", Value); }
 void THlProvider::SetEudTapeLimit(int Value) { SendValue("EudTapeLimit=", Value); }
+void THlProvider::SetEudCycles(int Value) { SendValue("EudCycles=", Value); }
 void THlProvider::StartEUD() { SendVerb("StartEUD"); }
 
 // Film preparation

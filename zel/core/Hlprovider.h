@@ -229,6 +229,7 @@ public:
     void SetEudTapeDir(int Value);
     void SetEudTapeSpeed(int Value);
     void SetEudTapeLimit(int Value);
+    void SetEudCycles(int Value);
     void StartEUD();
     // Film preparation
     void SetFpArea(int Value);

@@ -4,6 +4,7 @@
 
 #include "kvc/KvMultiLang.h"
 #include "platform/ui/Menus.h"
+#include "zel/core/Livereading.h"
 #include "zel/core/Notices.h"
 #include "zel/core/Mainservices.h"
 #include "zel/core/Windowroles.h"
@@ -439,6 +440,11 @@ void TToolWindow::FormCreate(TObject*)
     ApplyLanguage();
     KeepStartRowInSight();
     LoadSettings();
+    // A window that shows the instrument's readings shows none before the first report:
+    // the design's "0" or "0.0" would pass for a reading. The main window fills them in
+    // with the first live report and blanks them whenever the readings stop.
+    if (auto* readings = dynamic_cast<IReadingsWindow*>(this); readings && !ReadingsLive())
+        for (TControl* control : readings->ReadingControls()) control->SetText("");
     // What the window holds once its settings are read is what the file holds from this
     // program; a window's own steps after its load count as read too.
     if (TIniFile* ini = SettingsFile(); ini && *Pattern().SettingsSection)

@@ -44,27 +44,54 @@ void THeldPressure::Reading(double Pressure, const std::string& Where)
     if (!below && !above) return;
     if (!FLapsed) FWhere = Where;
     FLapsed = true;
-    if (below) FLowest = FBelow ? std::min(FLowest, Pressure) : Pressure;
-    if (above) FHighest = FAbove ? std::max(FHighest, Pressure) : Pressure;
+    // Each furthest reading keeps the moment it was read: the first of equal ones.
+    if (below && (!FBelow || Pressure < FLowest)) {
+        FLowest = Pressure;
+        FLowestWhere = Where;
+    }
+    if (above && (!FAbove || Pressure > FHighest)) {
+        FHighest = Pressure;
+        FHighestWhere = Where;
+    }
     FBelow = FBelow || below;
     FAbove = FAbove || above;
 }
 
 bool THeldPressure::Lapsed() const { return FActive && FLapsed; }
 
+// A film that fell is told by its lowest reading: that is the layer laid on too little.
+// One moment is named once when the film left the band and read furthest from it there.
+
 std::string THeldPressure::Detail() const
 {
     if (!Lapsed()) return {};
-    // A film that fell is told by its lowest reading: that is the layer laid on too little.
-    return FWhere + (FBelow ? ", lowest " + PressureText(FLowest) : ", highest " + PressureText(FHighest));
+    const std::string& furthestWhere = FBelow ? FLowestWhere : FHighestWhere;
+    const std::string furthest = FBelow ? "lowest " + PressureText(FLowest) : "highest " + PressureText(FHighest);
+    if (furthestWhere == FWhere) return FWhere + ", " + furthest;
+    return "left " + FWhere + ", " + furthest + " " + furthestWhere;
+}
+
+std::string THeldPressure::Went() const
+{
+    const std::string& furthestWhere = FBelow ? FLowestWhere : FHighestWhere;
+    const std::string went = FBelow ? "fell to " + PressureText(FLowest) : "rose to " + PressureText(FHighest);
+    if (furthestWhere == FWhere) return FWhere + " it " + went;
+    return "it left the band " + FWhere + " and " + went + " " + furthestWhere;
+}
+
+std::string THeldPressure::Account() const
+{
+    if (!Lapsed()) return {};
+    const std::string asked =
+        FloatToStrF(FPressure, ffFixed, 15, AppSettings.ADCDataAccuracy) + " ± " + PressureText(FBand);
+    return "The film pressure was not held within " + asked + ": " + Went() +
+           ". The film was not deposited at the pressure asked.";
 }
 
 std::string THeldPressure::Sentence() const
 {
     if (!Lapsed()) return {};
-    const std::string asked =
-        FloatToStrF(FPressure, ffFixed, 15, AppSettings.ADCDataAccuracy) + " ± " + PressureText(FBand);
-    const std::string went = FBelow ? "fell to " + PressureText(FLowest) : "rose to " + PressureText(FHighest);
-    return "Process ended: the film pressure was not held within " + asked + ": " + FWhere + " it " + went +
-           ". The film was not deposited at the pressure asked.";
+    std::string account = Account();
+    account[0] = 't';
+    return "Process ended: " + account;
 }

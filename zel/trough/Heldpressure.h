@@ -4,7 +4,9 @@
 // and never narrower than MinimumBand, the wander an ordinary feedback lag leaves while
 // the substrate moves. A reading beyond the band is film the barriers did not bring back
 // in time: the layer laid then was not laid at the pressure asked. The first moment that
-// happened and the furthest reading beyond the band are kept for the run's end.
+// happened and the furthest reading beyond the band, with the moment it was read, are kept
+// for the run's end: each is told where it happened, so a run whose film first slipped in
+// one stroke and sank furthest in another names both strokes.
 #pragma once
 #include <string>
 
@@ -30,10 +32,14 @@ public:
     void Reading(double Pressure, const std::string& Where);
     // Whether the film left the band once judged.
     bool Lapsed() const;
-    // What the operator reads of a lapse, short: "in stroke 2, lowest 0.000 mN/m"; empty
-    // when the pressure was held.
+    // What the operator reads of a lapse, short: "in stroke 2, lowest 0.000 mN/m" when the
+    // film left the band and read furthest from it in one moment, else "left in stroke 1,
+    // lowest 0.000 mN/m in stroke 4"; empty when the pressure was held.
     std::string Detail() const;
-    // The same as a sentence for the run's box, naming the pressure asked and its band.
+    // The lapse as a sentence, naming the pressure asked and its band: "The film pressure
+    // was not held within ...". Empty when the pressure was held.
+    std::string Account() const;
+    // The box of a run that ended on the lapse: "Process ended: the film pressure ...".
     std::string Sentence() const;
 
 private:
@@ -43,7 +49,12 @@ private:
     bool FHeldOnce = false;  // a reading came within the band
     bool FLapsed = false;
     std::string FWhere;  // the moment of the first reading beyond the band
-    // The furthest readings below and above the band (valid once one was beyond it).
+    // The furthest readings below and above the band and the moments they were read (valid
+    // once one was beyond it).
     bool FBelow = false, FAbove = false;
     double FLowest = 0, FHighest = 0;
+    std::string FLowestWhere, FHighestWhere;
+
+    // The lapse told: the account after "the film pressure was not held within ...: ".
+    std::string Went() const;
 };

@@ -403,6 +403,8 @@ void TFDepositionCtrl::BBGoClick(TObject*)
     if (!MakeGraphs()) return;
     BeginRun();
     BeginHeldPressure();
+    // The position window shows the run's own points only, from the first one on.
+    if (FDepPosInfo) FDepPosInfo->ForgetReadings();
     Continuing = false;
     for (int line = 1; line <= 3; ++line) (*StatusLines)[line] = "";
     PublishStatusLines();
@@ -512,12 +514,6 @@ void TFDepositionCtrl::JudgePressure(const TDepositionPoint& Point, double Press
     if (!RunUnderWay() || Continuing || Point.phase < 1 || Point.phase > phasePauseAbove) return;
     if (FBetweenLayersAdjusted && StrokeIndex % 2 == 1) return;
     FHeld.Reading(Pressure, "in stroke " + std::to_string(StrokeIndex + 1));
-}
-
-TProcessWindow::TRunShortfall TFDepositionCtrl::Shortfall() const
-{
-    if (!FHeld.Lapsed()) return {};
-    return {TRunEnd::PressureNotHeld, FHeld.Sentence(), FHeld.Detail()};
 }
 
 bool TFDepositionCtrl::SimulatedStrokes(TSimulatedStrokes& Strokes) const

@@ -14,7 +14,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "zel/core/Sentvalues.h"
 #include "zel/core/Windowroles.h"
-#include "zel/trough/Heldpressure.h"
 #include "zel/trough/Uprocesswindow.h"
 
 struct TDepositionPoint;
@@ -125,8 +124,6 @@ protected:
     void SaveValues() override;
     std::unique_ptr<TPTableData> CreateTable(const std::string& Name) override;
     bool EntersRegister() const override { return IsRecordChecked(); }
-    // A run whose film left the pressure it was to hold while the substrate took film.
-    TRunShortfall Shortfall() const override;
     // A simulation plays the run between the dipper levels sent at START.
     bool SimulatedStrokes(TSimulatedStrokes& Strokes) const override;
 
@@ -158,7 +155,6 @@ private:
     // The pressure the run holds while the dipper carries the substrate through the film:
     // the pressure sent, within the feedback's sensitivity. With "Adjust SP" the X and Z
     // runs hold another pressure on the strokes between their layers, which are not judged.
-    THeldPressure FHeld;
     bool FBetweenLayersAdjusted = false;
     void BeginHeldPressure();
     void JudgePressure(const TDepositionPoint& Point, double Pressure);

@@ -31,6 +31,15 @@ KVC::TKvBufferedImage* MakeView(TFDepPosInfo* Owner, const char* Name, int Left)
 // Truncated toward zero, as the bars' whole-number captions and split heights need.
 int Whole(double Value) { return DoubleToInt32(Value); }
 
+// A bar of a reading not yet made: grey through, its caption's value a dash.
+TDepBar Unread(const char* Caption)
+{
+    TDepBar bar;
+    bar.Lower = bar.Upper = clGray;
+    bar.Caption = std::string(Caption) + ": -";
+    return bar;
+}
+
 std::string Printf(const char* Format, int A, int B = 0, int C = 0)
 {
     char text[96];
@@ -102,6 +111,7 @@ void TFDepPosInfo::SetDipPos(int Which, int Value)
         break;
     case 2:
         DipPos = Value;
+        DipPosRead = true;
         break;
     default:
         break;
@@ -123,6 +133,15 @@ void TFDepPosInfo::SetLayerStep(int Which, int Value)
 void TFDepPosInfo::SetWorkArea(double Area)
 {
     WorkArea = Area;
+    WorkAreaRead = true;
+    imgWorkArea->Display();
+}
+
+void TFDepPosInfo::ForgetReadings()
+{
+    DipPosRead = false;
+    WorkAreaRead = false;
+    imgDipPos->Display();
     imgWorkArea->Display();
 }
 
@@ -130,6 +149,7 @@ void TFDepPosInfo::SetWorkArea(double Area)
 // lower colour: no division is made.
 TDepBar TFDepPosInfo::DipBar() const
 {
+    if (!DipPosRead) return Unread("Dip");
     TDepBar bar;
     bar.Lower = clRed;
     bar.Upper = clBlue;
@@ -160,6 +180,7 @@ TDepBar TFDepPosInfo::StepBar() const
 
 TDepBar TFDepPosInfo::WorkAreaBar() const
 {
+    if (!WorkAreaRead) return Unread("Work area");
     TDepBar bar;
     bar.Lower = clGreen;
     bar.Upper = clGray;

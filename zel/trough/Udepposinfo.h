@@ -1,7 +1,9 @@
 // TFDepPosInfo: the dipper position window that accompanies a running deposition with three
 // narrow vertical bars: how deep the substrate stands between the two dipper levels, how
 // many strokes are done, and how much trough area is left before the barriers reach their
-// limit. It only draws; the deposition window feeds it.
+// limit. It only draws; the deposition window feeds it. The dipper and the area bars show
+// the run's measured points: from a run's start until its first point they show a dash in
+// grey, never a depth or an area worked out from no reading.
 #pragma once
 #include <functional>
 #include <string>
@@ -26,10 +28,13 @@ public:
 
     int DipUpPos = 0;     // raw steps
     int DipDownPos = 0;   // raw steps
-    int DipPos = 0;       // raw steps
+    int DipPos = 0;       // raw steps, once DipPosRead
     int LayerCount = 0;   // strokes of the run
     int LayerDone = 0;    // index of the running stroke
-    double WorkArea = 0;  // cm²
+    double WorkArea = 0;  // cm², once WorkAreaRead
+    // Whether a point of the run has given the dipper's position and the trough area.
+    bool DipPosRead = false;
+    bool WorkAreaRead = false;
 
     // The trough area reserve (cm²) kept above the calibrated least area; the deposition
     // window, which keeps it, sets this reader while it exists. Without it the reserve is 0.
@@ -42,6 +47,9 @@ public:
     // stroke's index.
     void SetLayerStep(int Which, int Value);
     void SetWorkArea(double Area);
+    // A run begins: the dipper's position and the trough area are not known until its
+    // first point, and both bars say so.
+    void ForgetReadings();
 
     // What each bar shows for the present values.
     TDepBar DipBar() const;

@@ -1,5 +1,6 @@
 #include "zel/trough/Uprocesswindow.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -123,6 +124,9 @@ void TProcessWindow::BeginRun()
 {
     FRunUnderWay = true;
     FRecordsLost = 0;
+    // A run is judged by its own readings only: a window whose run holds a pressure
+    // begins it after this.
+    FHeld.Clear();
     FSimulatedRun = SimulatesInstrument();
     // The process panel names a simulated run as one (a window whose first line is its
     // status says so at the run's end).
@@ -469,23 +473,41 @@ void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
     // A finished run that fell short of what it was asked says so, in its own words;
     // invented readings are judged by nothing.
     TRunShortfall shortfall = End == TRunEnd::Completed && !FSimulatedRun ? Shortfall() : TRunShortfall{};
+    // A film that left the pressure the run held is a fact of the run however it ended: a
+    // run that reached its end ends on it; one stopped, cut short or failed keeps its own
+    // end and tells the lapse beside it.
+    const bool lapsed = !FSimulatedRun && FHeld.Lapsed();
+    if (lapsed && End == TRunEnd::Completed) shortfall = {TRunEnd::PressureNotHeld, FHeld.Sentence(), FHeld.Detail()};
     if (shortfall.End != TRunEnd::Completed) End = shortfall.End;
+    const bool lapseBeside = lapsed && End != TRunEnd::PressureNotHeld;
     const TRunEndWords& words = RunEndWords(End);
-    const std::string detail = shortfall.Detail.empty() ? std::string() : " (" + shortfall.Detail + ")";
-    // The end's own words as the main window shows them, unless the run has its own or
-    // is simulated.
+    const TRunEndWords& lapseWords = RunEndWords(TRunEnd::PressureNotHeld);
+    const std::string detailText = lapseBeside ? FHeld.Detail() : shortfall.Detail;
+    const std::string detail = detailText.empty() ? std::string() : " (" + detailText + ")";
+    // The end's own words as the main window shows them, unless the run has its own, is
+    // simulated or tells a lapse beside them.
     std::string box = words.Box ? words.Box : "";
-    if (words.Box && (!shortfall.Box.empty() || FSimulatedRun)) {
+    if (words.Box && (!shortfall.Box.empty() || FSimulatedRun || lapseBeside)) {
         box = shortfall.Box.empty() ? GetResString(words.Box, words.Box) : shortfall.Box;
         if (FSimulatedRun) box += "\n" + GetResString(SimulatedRunText, SimulatedRunText);
+    }
+    // An end another notice tells (a limit switch, a refused line) still has the lapse
+    // told in a box of its own.
+    if (lapseBeside) box += (box.empty() ? "" : "\n") + FHeld.Account();
+    // "Stopped, pressure not held": the end first, the lapse after it.
+    std::string keptWord = words.Kept;
+    if (lapseBeside) {
+        std::string lapse = lapseWords.Kept;
+        lapse[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lapse[0])));
+        keptWord += ", " + lapse;
     }
     if (DataSet) {
         const std::string simulated = FSimulatedRun ? SimulatedMark() : std::string();
         TSXPropertyStr kept(DataSet, PropRunEnd);
-        kept.SetText(words.Kept + simulated);
+        kept.SetText(keptWord + simulated);
         // The register shows the run's description: it says how the run ended too.
         TSXPropertyStr description(DataSet, PropExperimentInfoStr);
-        std::string ending = "Run end: " + std::string(words.Kept) + detail + "\r\n";
+        std::string ending = "Run end: " + keptWord + detail + "\r\n";
         if (FSimulatedRun) ending += std::string(SimulatedRunText) + "\r\n";
         if (FRecordsLost > 0) ending += "Points lost: " + std::to_string(FRecordsLost) + "\r\n";
         if (description.GetData()) description.SetText(description.AsString() + ending);
@@ -500,15 +522,18 @@ void TProcessWindow::EndRun(TRunEnd End, int StatusLine, bool OwnsProcess)
     const char* status = End == TRunEnd::LinkLost ? words.Status : !saved ? "Data not saved!" : words.Status;
     // The window keeps how its run ended; the process panel, which names running
     // processes only, is not told.
+    const std::string lapseStatus =
+        lapseBeside ? " " + GetResString(lapseWords.Status, lapseWords.Status) : std::string();
     (*StatusLines)[StatusLine] =
-        GetResString(status, status) + detail + (FSimulatedRun ? SimulatedMark() : std::string());
+        GetResString(status, status) + lapseStatus + detail + (FSimulatedRun ? SimulatedMark() : std::string());
     // The lines after the status (the elapsed time, the phase, the instrument's status)
     // name a running run: once it is over they say nothing.
     for (int line = StatusLine + 1; line < StatusLines->Count(); ++line) (*StatusLines)[line].clear();
     StatusText.clear();
     if (!OwnsProcess || box.empty()) return;
     // A set that could not be saved has had its box; a lost line is told all the same.
-    if (saved || End == TRunEnd::LinkLost) PostShowMessage(box, words.BoxType);
+    if (saved || End == TRunEnd::LinkLost)
+        PostShowMessage(box, words.Box || !lapseBeside ? words.BoxType : lapseWords.BoxType);
 }
 
 bool TProcessWindow::SaveAndReleaseDataSet()

@@ -20,6 +20,7 @@
 #include "platform/base/Strings.h"
 #include "zel/core/Toolwindow.h"
 #include "zel/core/Windowroles.h"
+#include "zel/trough/Heldpressure.h"
 
 class TFGraph;
 class TRunStart;
@@ -229,12 +230,17 @@ protected:
     // (and may rightly record nothing) says no.
     virtual bool ExpectsRows() const { return true; }
     // What a run the instrument reports finished still fell short of (a film preparation
-    // whose whole volume did not bring the film to its pressure, a deposition whose film
-    // left the pressure it was to hold): the end's word, never "completed", and its words.
-    // A run met what it was asked, or asked nothing, when the end is Completed. The one
-    // place that decides a finished run's end (EndRun) asks it; a simulated run's invented
-    // readings are judged by nothing.
+    // whose whole volume did not bring the film to its pressure): the end's word, never
+    // "completed", and its words. A run met what it was asked, or asked nothing, when the
+    // end is Completed. The one place that decides a finished run's end (EndRun) asks it;
+    // a simulated run's invented readings are judged by nothing.
     virtual TRunShortfall Shortfall() const { return {}; }
+    // The pressure the run holds with its barriers while the substrate takes film, judged
+    // reading by reading; a window whose run holds one begins it at START (and clears it
+    // for a run that holds none). A film that left it is told by EndRun however the run
+    // ended: as the end of a run that reached its end ("Pressure not held"), beside the
+    // end of one stopped, cut short or failed, in its status, box, kept end and description.
+    THeldPressure FHeld;
 
     // The window's table factory.
     virtual std::unique_ptr<TPTableData> CreateTable(const std::string& Name) = 0;

@@ -1,5 +1,5 @@
-// The EUD window on real widgets beside the real main window: the eleven START lines and
-// the start word (never the cycles), the data set and empty graph of a run, its end by
+// The EUD window on real widgets beside the real main window: the twelve START lines, the
+// number of cycles among them, and the start word, the data set and empty graph of a run, its end by
 // its own Stop or any other window's, the settings with either decimal
 // separator, the shared placement section pulled back on screen, the language and the
 // device types it serves.
@@ -38,7 +38,7 @@ protected:
                            CalibrateParam.tape.GetZeroHw()};
 };
 
-TEST_F(Eud, StartSendsTheElevenSettersAndTheStartWordButNeverTheCycles)
+TEST_F(Eud, StartSendsEveryEudWordWithTheCyclesAndTheStartWord)
 {
     Open();
     TCalibrateParam& c = CalibrateParam;
@@ -79,6 +79,7 @@ TEST_F(Eud, StartSendsTheElevenSettersAndTheStartWordButNeverTheCycles)
         "EudTapeDir= 00000001",
         "EudTapeSpeed= " + counts(c.tape.SpeedToCode(Window->edTapeSpeed->GetValue())),
         "EudTapeLimit= " + counts(c.tape.ShToHw(42.25)),
+        "EudCycles= 00000007",
         "StartEUD",
     };
     EXPECT_EQ(StartLines("EudPrePressure="), expected);

@@ -279,9 +279,11 @@ TEST_F(AccessoryRun, StartRefusesARunWhoseCarryingDriveStandsAndSendsNothing)
 // The roll, disk and cylinder-membrane runs hold the dipper balance's pressure with
 // barrier 1 within their range, and never closer than 1 mN/m, from the first reading the
 // film stands there: the approach before does not count. A film that left the range while
-// the substrate was carried ends the run as "Pressure not held", with the moment and the
-// furthest reading, in the status line, one box and the saved set's end; a run that held
-// it completes. The other accessory runs hold no pressure of their own.
+// the substrate was carried ends the run as "Pressure not held", with the moment it left
+// and the furthest reading at the moment it was read, in the status line, one box and the
+// saved set's end; a run that held it completes. A run stopped after its film left the
+// range keeps the lapse beside "Stopped" in all four; one stopped while it held is only
+// stopped. The other accessory runs hold no pressure of their own.
 TEST_F(AccessoryRun, ARunWhoseFilmLeftItsHeldPressureEndsAsPressureNotHeld)
 {
     struct TWindowCase {
@@ -302,17 +304,26 @@ TEST_F(AccessoryRun, ARunWhoseFilmLeftItsHeldPressureEndsAsPressureNotHeld)
         const char* Name;
         double Range;
         std::vector<double> Readings;  // mN/m, one every 100 ms
-        const char* Detail;            // null: the run completes
+        const char* Detail;            // null: the pressure held
         const char* Box = nullptr;
+        bool Stopped = false;  // the operator's Stop after the readings, else the finished notice
     };
     const TRunCase runs[] = {
         {"approached, then held within 1 mN/m", 0.5, {20, 25, 29.5, 30.4, 29.1, 30}, nullptr, nullptr},
         {"approached, held, then fell",
          0.5,
          {20, 29.5, 30.2, 28.4, 27.9, 29.8},
-         "at 0.3 s, lowest 27.900 mN/m",
-         "Process ended: the film pressure was not held within 30.000 ± 1.000 mN/m: at 0.3 s it fell to 27.900 "
-         "mN/m. The film was not deposited at the pressure asked."},
+         "left at 0.3 s, lowest 27.900 mN/m at 0.4 s",
+         "Process ended: the film pressure was not held within 30.000 ± 1.000 mN/m: it left the band at 0.3 s and "
+         "fell to 27.900 mN/m at 0.4 s. The film was not deposited at the pressure asked."},
+        {"held, fell, then stopped",
+         0.5,
+         {29.5, 27.5, 29.8},
+         "at 0.1 s, lowest 27.500 mN/m",
+         "Process stopped before its end.\nThe film pressure was not held within 30.000 ± 1.000 mN/m: at 0.1 s it "
+         "fell to 27.500 mN/m. The film was not deposited at the pressure asked.",
+         true},
+        {"held, then stopped", 0.5, {29.5, 30.5, 29.8}, nullptr, nullptr, true},
         {"held within its own range of 3", 3, {30, 27.5, 32.8}, nullptr, nullptr},
         {"rose beyond its own range of 3",
          3,
@@ -345,19 +356,24 @@ TEST_F(AccessoryRun, ARunWhoseFilmLeftItsHeldPressureEndsAsPressureNotHeld)
                     Point(w.Point, disk);
                 Advance(100);
             }
-            Notify(w.Finished);
+            if (r.Stopped)
+                window->btnStop->Click();
+            else
+                Notify(w.Finished);
             Application->ProcessMessages();
             EXPECT_EQ(Main->ProcessKind, pkNone);
-            EXPECT_EQ((*window->StatusLines)[1],
-                      r.Detail ? std::string("Pressure not held! (") + r.Detail + ")" : "Completed!");
-            EXPECT_EQ(Shown(), std::vector<std::string>{r.Detail ? r.Box : "Process completed!"});
+            // The end's word, and the lapse as the end of a finished run or beside a stop.
+            const THeldPressureEnd end = HeldPressureEnd(r.Stopped, r.Detail);
+            EXPECT_EQ((*window->StatusLines)[1], end.Status);
+            EXPECT_EQ(Shown(), std::vector<std::string>{r.Detail    ? r.Box
+                                                        : r.Stopped ? "Process stopped before its end."
+                                                                    : "Process completed!"});
             EXPECT_EQ(RowsIn(fileName, w.Table), static_cast<int>(r.Readings.size()));
             ISXDataSet* loaded = LoadDataSet(fileName);
             ASSERT_NE(loaded, nullptr);
-            EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), r.Detail ? "Pressure not held" : "Completed");
-            const std::string ending =
-                r.Detail ? std::string("Run end: Pressure not held (") + r.Detail + ")\r\n" : "Run end: Completed\r\n";
-            EXPECT_NE(TSXPropertyStr(loaded, PropExperimentInfoStr).AsString().find(ending), std::string::npos);
+            EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), end.Kept);
+            const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
+            EXPECT_NE(description.find(end.Ending), std::string::npos) << description;
             UseDataSetManager.Release(loaded);
             TProcessFixture::TearDown();
             Dialogs.Requests.clear();
@@ -813,6 +829,7 @@ protected:
             {film, "edInjectorVolume", "FpInjectionVolume=", nullptr,
              [](double V) { return CalibrateParam.perilstaticPump.ShToHwDelta(V); }},
             {film, "edRate", "FpPumpSpeed=", &c.perilstaticPump, nullptr},
+            {eud, "edNumCycles", "EudCycles=", nullptr, [](double N) { return N; }},
             {eud, "edOperatingPressure", "EudOperatingPressure=", nullptr, pressure},
             {eud, "edDoserSpeed", "EudDoserSpeed=", &c.doser, nullptr},
             {eud, "edBarrierStartPos", "EudBarrierStartPosition=", nullptr,

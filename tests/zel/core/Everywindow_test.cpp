@@ -226,6 +226,35 @@ TEST_P(TEveryWindowKind, NoControlIsOutOfReachDockedOrFloatingAndTheClosedWindow
 INSTANTIATE_TEST_SUITE_P(EveryKind, TEveryWindowKind, ::testing::Range<size_t>(0, WindowPatterns().size()),
                          KindTestName);
 
+// Every window that shows the instrument's readings, in a program whose instrument has sent
+// none yet: no reading control shows a value (a design "0" or "0.0" would pass for a
+// reading of a balance or a drive that was never read).
+TEST_F(TEveryWindow, NoWindowShowsAReadingBeforeTheInstrumentsFirstReport)
+{
+    WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+    Application->SetExeName(Dir.File("zel"));
+    std::vector<std::string> faults;
+    int windows = 0;
+    LookOnceStarted([&] {
+        for (const TWindowPattern& kind : WindowPatterns()) {
+            auto* readings = dynamic_cast<IReadingsWindow*>(TToolWindow::Find(kind.Kind));
+            if (!readings) continue;
+            ++windows;
+            for (TControl* control : readings->ReadingControls())
+                if (!control->GetText().empty())
+                    faults.push_back(std::string(kind.PlacementSection) + "." + control->Name + " shows \"" +
+                                     control->GetText() + "\"");
+        }
+    });
+    RunProgram();
+    Application->CancelShutdown();
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+    // The manual, accessory manual, pump, calibration, layer-by-layer, status and
+    // accessory process windows.
+    EXPECT_GE(windows, 8);
+}
+
 // Every window that keeps settings, while another program on the same folder stores its
 // own: a key this program did not change keeps the other program's value after this
 // program ends, and a key the file lost is written back as this program holds it.

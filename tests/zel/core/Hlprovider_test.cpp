@@ -253,6 +253,7 @@ const TProviderCase ProviderCases[] = {
     {"SetEudTapeDir", [] { HlProvider.SetEudTapeDir(-502); }, "EudTapeDir= FFFFFE0A", 0},
     {"SetEudTapeSpeed", [] { HlProvider.SetEudTapeSpeed(0x0000A8A8); }, "EudTapeSpeed= 0000A8A8", 0},
     {"SetEudTapeLimit", [] { HlProvider.SetEudTapeLimit(0x00A9A9A9); }, "EudTapeLimit= 00A9A9A9", 0},
+    {"SetEudCycles", [] { HlProvider.SetEudCycles(0x000003E8); }, "EudCycles= 000003E8", 0},
     {"StartEUD", [] { HlProvider.StartEUD(); }, "StartEUD", 0},
     // Film preparation
     {"SetFpArea", [] { HlProvider.SetFpArea(0x00000202); }, "FpArea= 00000202", 0},

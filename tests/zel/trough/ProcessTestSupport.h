@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "zel/core/MainWindowFixture.h"
@@ -16,6 +17,21 @@
 #include "zel/experiment/Uexpsetup.h"
 #include "zel/experiment/Ugraph.h"
 #include "zel/experiment/Usedatasetmanager.h"
+
+// How a run whose film held its pressure (Detail null) or left it ends, finished or stopped:
+// its status line, the end kept in its set, and its description's end line.
+struct THeldPressureEnd {
+    std::string Status, Kept, Ending;
+};
+inline THeldPressureEnd HeldPressureEnd(bool Stopped, const char* Detail)
+{
+    const std::string detail = Detail ? std::string(" (") + Detail + ")" : "";
+    const std::string status = Stopped ? (Detail ? "Stopped! Pressure not held!" : "Stopped!")
+                                       : (Detail ? "Pressure not held!" : "Completed!");
+    const std::string kept =
+        Stopped ? (Detail ? "Stopped, pressure not held" : "Stopped") : (Detail ? "Pressure not held" : "Completed");
+    return {status + detail, kept, "Run end: " + kept + detail + "\r\n"};
+}
 
 // Every WM_ROWSADDED that reaches a control, with its table and row range.
 class TRowsAddedRecorder {

@@ -752,10 +752,11 @@ TEST_F(Deposition, AContinuationKeepsTheRowsOfTheCompletedStrokesOnly)
 // The barriers hold the film at the pressure sent, within the feedback's sensitivity and
 // never closer than 1 mN/m, from the first stroke's notice to the run's end. A film that
 // left that band while the substrate took film ends the run as "Pressure not held", naming
-// the first stroke it left in and its furthest reading, in the status line, in one box and
-// in the saved set's end; a run that held it completes. Positioning, the strokes between
-// the layers that "Adjust SP" holds at its own pressure, and a run that asks no pressure
-// are not judged.
+// the first stroke it left in and its furthest reading with the stroke it was read in, in
+// the status line, in one box and in the saved set's end; a run that held it completes. A
+// run stopped after its film left the band keeps the lapse beside "Stopped". Positioning,
+// the strokes between the layers that "Adjust SP" holds at its own pressure, and a run
+// that asks no pressure are not judged.
 TEST_F(Deposition, AFilmThatLeftThePressureEndsTheRunAsPressureNotHeld)
 {
     struct TReading {
@@ -769,8 +770,9 @@ TEST_F(Deposition, AFilmThatLeftThePressureEndsTheRunAsPressureNotHeld)
         double Pressure, Sensitivity;
         bool AdjustSP;
         std::vector<TReading> Readings;
-        const char* Detail;  // null: the run completes
+        const char* Detail;  // null: the pressure held
         const char* Box = nullptr;
+        bool Stopped = false;  // the operator's Stop after the readings, else both strokes end
     };
     const Case cases[] = {
         {"held within 1 mN/m", 1, 30, 0, false, {{0, 30, 1}, {0, 29.2, 1}, {0, 30.8, 3}, {1, 29.5, 2}}, nullptr},
@@ -784,6 +786,26 @@ TEST_F(Deposition, AFilmThatLeftThePressureEndsTheRunAsPressureNotHeld)
          "Process ended: the film pressure was not held within 30.000 ± 1.000 mN/m: in stroke 2 it fell to 27.250 "
          "mN/m. "
          "The film was not deposited at the pressure asked."},
+        {"left in the first stroke, lowest in the second",
+         1,
+         30,
+         0,
+         false,
+         {{0, 30, 1}, {0, 28.5, 1}, {0, 29.5, 3}, {1, 26, 2}, {1, 29.5, 4}},
+         "left in stroke 1, lowest 26.000 mN/m in stroke 2",
+         "Process ended: the film pressure was not held within 30.000 ± 1.000 mN/m: it left the band in stroke 1 and "
+         "fell to 26.000 mN/m in stroke 2. The film was not deposited at the pressure asked."},
+        {"fell, then stopped",
+         1,
+         30,
+         0,
+         false,
+         {{0, 30, 1}, {0, 28.5, 1}, {1, 27.5, 2}},
+         "left in stroke 1, lowest 27.500 mN/m in stroke 2",
+         "Process stopped before its end.\nThe film pressure was not held within 30.000 ± 1.000 mN/m: it left the "
+         "band in stroke 1 and fell to 27.500 mN/m in stroke 2. The film was not deposited at the pressure asked.",
+         true},
+        {"held, then stopped", 1, 30, 0, false, {{0, 30, 1}, {0, 29.5, 1}}, nullptr, nullptr, true},
         {"rose in the first stroke",
          2,
          30,
@@ -845,19 +867,25 @@ TEST_F(Deposition, AFilmThatLeftThePressureEndsTheRunAsPressureNotHeld)
             if (r.Stroke == 1 && Window->StrokeIndex == 0) Notify(hlnDepositionStroke, 1);
             Point(20, 30, r.Stroke == 0 ? 2000 : 1500, counts(r.Pressure), tenths += 10, r.Phase);
         }
-        Notify(hlnDepositionCompleted, 0);
-        Notify(hlnDepositionCompleted, 1);
+        if (c.Stopped) {
+            Window->BBStop->Click();
+        } else {
+            Notify(hlnDepositionCompleted, 0);
+            Notify(hlnDepositionCompleted, 1);
+        }
         Application->ProcessMessages();
         EXPECT_EQ(Main->ProcessKind, pkNone);
-        const std::string status = c.Detail ? std::string("Pressure not held! (") + c.Detail + ")" : "Completed!";
-        EXPECT_EQ((*Window->StatusLines)[1], status);
-        EXPECT_EQ(Shown(), std::vector<std::string>{c.Detail ? c.Box : "Process completed!"});
+        // The end's word, and the lapse as the end of a finished run or beside a stop.
+        const THeldPressureEnd end = HeldPressureEnd(c.Stopped, c.Detail);
+        EXPECT_EQ((*Window->StatusLines)[1], end.Status);
+        EXPECT_EQ(Shown(), std::vector<std::string>{c.Detail    ? c.Box
+                                                    : c.Stopped ? "Process stopped before its end."
+                                                                : "Process completed!"});
         ISXDataSet* loaded = LoadDataSet(fileName);
         ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), c.Detail ? "Pressure not held" : "Completed");
-        const std::string ending =
-            c.Detail ? std::string("Run end: Pressure not held (") + c.Detail + ")\r\n" : "Run end: Completed\r\n";
-        EXPECT_NE(TSXPropertyStr(loaded, PropExperimentInfoStr).AsString().find(ending), std::string::npos);
+        EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), end.Kept);
+        const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
+        EXPECT_NE(description.find(end.Ending), std::string::npos) << description;
         UseDataSetManager.Release(loaded);
         TProcessFixture::TearDown();
         Window = nullptr;

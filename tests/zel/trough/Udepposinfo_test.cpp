@@ -184,6 +184,40 @@ TEST_F(TDepPosInfoTest, WorkAreaBarShowsTheAreaLeftAboveTheReserve)
     EXPECT_EQ(Window->WorkAreaBar().Caption, "Work area: 50%");
 }
 
+// The dipper and area bars show the run's points only: a dash in grey until a point gave
+// the position and the area (at creation, and again at each run's start, whatever the last
+// run left), the position and the area from then on. The strokes are the run's own count.
+TEST_F(TDepPosInfoTest, TheDipperAndAreaBarsShowADashUntilAPointGivesThem)
+{
+    const auto expectUnread = [&](const std::string& When) {
+        EXPECT_EQ(Window->DipBar().Caption, "Dip: -") << When;
+        EXPECT_EQ(Window->WorkAreaBar().Caption, "Work area: -") << When;
+        for (KVC::TKvBufferedImage* view : {Window->imgDipPos, Window->imgWorkArea}) {
+            view->Display();
+            EXPECT_EQ(At(view, 2), clGray) << When << " " << view->Name;
+            EXPECT_EQ(At(view, H - 3), clGray) << When << " " << view->Name;
+        }
+    };
+    CalibrateParam.surface.SetSquareMin(100);
+    CalibrateParam.surface.SetSquareMax(600);
+    // The levels of a run at 50 and 20 mm: a position of 0 would read 166.7 %.
+    Window->SetDipPos(0, 20000);
+    Window->SetDipPos(1, 8000);
+    Window->SetLayerStep(0, 4);
+    expectUnread("before any run");
+    Window->SetDipPos(2, 14000);
+    Window->SetWorkArea(350);
+    EXPECT_EQ(Window->DipBar().Caption, "Dip: 50.0%");
+    EXPECT_EQ(Window->WorkAreaBar().Caption, "Work area: 50%");
+    // The next run's start forgets them until its own first point.
+    Window->ForgetReadings();
+    expectUnread("at the next start");
+    EXPECT_EQ(Window->StepBar().Caption, "Layer: 0% (1 of 4)");
+    Window->SetDipPos(2, 20000);
+    EXPECT_EQ(Window->DipBar().Caption, "Dip: 0.0%");
+    EXPECT_EQ(Window->WorkAreaBar().Caption, "Work area: -");
+}
+
 TEST_F(TDepPosInfoTest, HiddenStayOnTopWindowOfThreeBarsKeepingItsPosition)
 {
     EXPECT_FALSE(Window->GetVisible());

@@ -53,6 +53,16 @@ public:
     TControl* StartButton() const override { return BBGo; }
     // The window's run ends the way its own notices or checks decide.
     void End(TRunEnd How) { EndOwnRun(How); }
+    // The run holds 30 mN/m within 1 mN/m; its film slipped below the band in stroke 1 and
+    // read lowest in stroke 3.
+    void FilmLeftItsPressure()
+    {
+        FHeld.Begin(30, 1, THeldPressure::TFrom::Start);
+        FHeld.Reading(30.2, "in stroke 1");
+        FHeld.Reading(28.5, "in stroke 1");
+        FHeld.Reading(26, "in stroke 3");
+        FHeld.Reading(29.9, "in stroke 4");
+    }
     using TProcessWindow::StopRun;
     using TProcessWindow::TRunEnd;
 
@@ -275,6 +285,10 @@ TEST_F(ProcessWindow, NoticesOfAnotherWindowsRunAreNotOurs)
 // Each way a run can end: its own words in the status line and in exactly one box (the
 // limit switch's box is the main window's notice), the rows saved with the word of the
 // end, and a later finished notice or Stop adds nothing.
+// Each end, of a run whose film held its pressure and of one whose film left it: the lapse
+// is the end of a run that reached its end, and is told beside every other end in the
+// status line, the box (a box of its own where another notice tells the end), the kept
+// end and the description.
 TEST_F(ProcessWindow, EachEndHasItsOwnWordsInOneBoxAndIsKeptWithTheRows)
 {
     using E = TProbeProcess::TRunEnd;
@@ -297,39 +311,60 @@ TEST_F(ProcessWindow, EachEndHasItsOwnWordsInOneBoxAndIsKeptWithTheRows)
         {E::LimitSwitch, "Limit switch!", nullptr, mtWarning, "Limit switch"},
         {E::LinkLost, "Failed!", "Process failed: the connection to the device was lost.", mtError, "Failed"},
     };
+    const std::string detail = " (left in stroke 1, lowest 26.000 mN/m in stroke 3)";
+    const std::string lapse =
+        "he film pressure was not held within 30.000 ± 1.000 mN/m: it left the band in stroke 1 and fell to 26.000 "
+        "mN/m in stroke 3. The film was not deposited at the pressure asked.";
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Kept);
-        Dialogs.Requests.clear();
-        ASSERT_TRUE(Probe->Start());
-        Probe->ProcessStarted(0);
-        Probe->Row(1.f, 2.f, 0.5);
-        Probe->Row(3.f, 4.f, 1.0);
-        const std::string fileName = Probe->DataSet->GetFileName();
-        Probe->End(c.End);
-        EXPECT_EQ(Main->ProcessKind, pkNone);
-        EXPECT_TRUE(Probe->BBGo->GetVisible());
-        EXPECT_EQ((*Probe->StatusLines)[1], c.Status);
-        // Once ended, the run ends no more: not by its finished notice, not by Stop.
-        Probe->ProcessFinished(0);
-        Probe->StopRun();
-        Probe->End(E::Completed);
-        Application->ProcessMessages();
-        if (c.Box) {
-            ASSERT_EQ(Shown(), std::vector<std::string>{c.Box});
-            EXPECT_EQ(Dialogs.Requests[0].Type, c.Type);
-        } else {
-            EXPECT_TRUE(Shown().empty());
+        for (const bool lapsed : {false, true}) {
+            SCOPED_TRACE(std::string(c.Kept) + (lapsed ? ", pressure not held" : ""));
+            Dialogs.Requests.clear();
+            ASSERT_TRUE(Probe->Start());
+            Probe->ProcessStarted(0);
+            Probe->Row(1.f, 2.f, 0.5);
+            Probe->Row(3.f, 4.f, 1.0);
+            if (lapsed) Probe->FilmLeftItsPressure();
+            const std::string fileName = Probe->DataSet->GetFileName();
+            Probe->End(c.End);
+            EXPECT_EQ(Main->ProcessKind, pkNone);
+            EXPECT_TRUE(Probe->BBGo->GetVisible());
+            const bool completed = c.End == E::Completed;
+            std::string status = c.Status, box = c.Box ? c.Box : "", kept = c.Kept;
+            TMsgDlgType type = c.Type;
+            if (lapsed && completed) {
+                status = "Pressure not held!" + detail;
+                box = "Process ended: t" + lapse;
+                type = mtWarning;
+                kept = "Pressure not held";
+            } else if (lapsed) {
+                status += " Pressure not held!" + detail;
+                box += (box.empty() ? "T" : "\nT") + lapse;
+                kept += ", pressure not held";
+            }
+            EXPECT_EQ((*Probe->StatusLines)[1], status);
+            // Once ended, the run ends no more: not by its finished notice, not by Stop.
+            Probe->ProcessFinished(0);
+            Probe->StopRun();
+            Probe->End(E::Completed);
+            Application->ProcessMessages();
+            if (!box.empty()) {
+                ASSERT_EQ(Shown(), std::vector<std::string>{box});
+                EXPECT_EQ(Dialogs.Requests[0].Type, type);
+            } else {
+                EXPECT_TRUE(Shown().empty());
+            }
+            EXPECT_EQ((*Probe->StatusLines)[1], status);
+            ISXDataSet* loaded = LoadDataSet(fileName);
+            ASSERT_NE(loaded, nullptr);
+            TPTableData table(loaded->FindField(ZelTableCategory, "Run 0"));
+            ASSERT_TRUE(table.Valid);
+            EXPECT_EQ(table.GetNumRows(), 2);
+            EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), kept);
+            const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
+            const std::string ending = "Run end: " + kept + (lapsed ? detail : "") + "\r\n";
+            EXPECT_NE(description.find(ending), std::string::npos) << description;
+            UseDataSetManager.Release(loaded);
         }
-        EXPECT_EQ((*Probe->StatusLines)[1], c.Status);
-        ISXDataSet* loaded = LoadDataSet(fileName);
-        ASSERT_NE(loaded, nullptr);
-        TPTableData table(loaded->FindField(ZelTableCategory, "Run 0"));
-        ASSERT_TRUE(table.Valid);
-        EXPECT_EQ(table.GetNumRows(), 2);
-        EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), c.Kept);
-        const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
-        EXPECT_NE(description.find(std::string("Run end: ") + c.Kept + "\r\n"), std::string::npos) << description;
-        UseDataSetManager.Release(loaded);
     }
 }
 

@@ -825,6 +825,35 @@ TEST_F(TLinkedAccessories, DuringEudTheStopOfEveryWindowEndsTheRun)
     }
 }
 
+// The EUD window's number of cycles reaches the instrument with its own word (12 0C), the
+// number shown, among the run's other words before the start word; the instrument takes
+// it and the run starts.
+TEST_F(TLinkedAccessories, TheEudsNumberOfCyclesReachesTheInstrument)
+{
+    Connect({});
+    auto* eud = CreateForm<TFEudCtrl>(nullptr);
+    const std::size_t linesBefore = Emulator->Lines().size();
+    eud->edNumCycles->SetValue(250);
+    eud->btnGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkEUD);
+    ASSERT_TRUE(Received("06 0B"));
+    const std::vector<std::string> lines = Emulator->Lines();
+    std::vector<std::string> payloads;
+    for (std::size_t i = linesBefore; i < lines.size(); ++i) {
+        if (lines[i].rfind("bad ", 0) == 0) ADD_FAILURE() << lines[i];
+        if (lines[i].rfind("frame ", 0) != 0) continue;
+        // "frame <time> @<checksum> <payload>$<00>"
+        const std::string payload = lines[i].substr(lines[i].find(' ', lines[i].find('@')) + 1);
+        if (payload.rfind("12 ", 0) == 0 || payload == "06 0B$<00>") payloads.push_back(payload);
+    }
+    // Every EUD word once, the cycles last before the start word: 250 is FA.
+    ASSERT_EQ(payloads.size(), 13u) << testing::PrintToString(payloads);
+    EXPECT_EQ(payloads[11], "12 0C 000000FA$<00>");
+    EXPECT_EQ(payloads[12], "06 0B$<00>");
+    eud->btnStop->Click();
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+}
+
 // Film preparation ends on the instrument's report: the run is named while it lasts, one
 // "Process completed!", and every window shows START again.
 TEST_F(TLinkedAccessories, AFilmPreparationEndsOnTheInstrumentsReportAndEveryWindowShowsStart)

@@ -108,6 +108,21 @@ protected:
         Window->SEWaitWhenUp->SetValue(1);
         Window->SEWaitWhenDown->SetValue(1);
     }
+    // One recorded cycle of Y at 30 mN/m over a 10 mm stroke with the dipper at 10 mm/min
+    // and no waits, the barriers at BarrierSpeed.
+    void SetSlowStrokeRun(double BarrierSpeed)
+    {
+        SetQuickRun(1, 30);
+        Window->SEBarrierSpeed->SetValue(BarrierSpeed);
+        Window->SENumCycles->SetValue(1);
+        Window->SEUpperLimit->SetValue(50);
+        Window->SELowerLimit->SetValue(40);
+        Window->SESpeedUp->SetValue(10);
+        Window->SESpeedDown->SetValue(10);
+        Window->SEWaitWhenUp->SetValue(0);
+        Window->SEWaitWhenDown->SetValue(0);
+        Window->chkRec->SetChecked(true);
+    }
     void SetYRun(int Cycles)
     {
         SetQuickRun(1);
@@ -472,31 +487,88 @@ TEST_F(TLinkedDeposition, ConsumedCompoundNotContinuedEndsTheRunWithItsOwnWords)
     UseDataSetManager.Release(loaded);
 }
 
+// What the instrument reported of a run's held pressure: each point it sent from a stroke's
+// announcement on while the substrate took film (phases 1 to 4), as the balance reads it,
+// against 30 mN/m within 1 mN/m: the stroke the film first left the band in, and the
+// lowest reading with the stroke it came in (strokes counted from 1; 0 when none). Points
+// gives how many points from the first announcement on the run took (-1: every one).
+struct TReportedLapse {
+    int FirstLeft = 0;
+    int LowestIn = 0;
+    double Lowest = 0;
+    int Judged = 0;  // points judged
+};
+
+TReportedLapse ReportedLapse(const std::vector<std::string>& Lines, int Points = -1)
+{
+    TReportedLapse lapse;
+    int stroke = -1;
+    for (const std::string& line : Lines) {
+        std::istringstream in(line);
+        std::string report, word;
+        double us = 0;
+        if (!(in >> report >> us >> word) || report != "report") continue;
+        std::string value;
+        if (word == "M05" && (in >> value)) stroke = static_cast<int>(std::strtoul(value.c_str(), nullptr, 16));
+        std::string b1, dipper, balance, tenths, pause, phase;
+        if (word != "IDEP" || stroke < 0 || !(in >> b1 >> dipper >> balance >> tenths >> pause >> phase)) continue;
+        if (Points >= 0 && Points-- == 0) break;
+        const unsigned long p = std::strtoul(phase.c_str(), nullptr, 16);
+        if (p < 1 || p > 4) continue;
+        ++lapse.Judged;
+        // The demonstration balance: 11296 counts on clean water, 100 fewer per mN/m.
+        const double pressure = (11296.0 - static_cast<double>(std::strtoul(balance.c_str(), nullptr, 16))) / 100;
+        if (pressure >= 29 - 0.0005) continue;
+        if (lapse.FirstLeft == 0) lapse.FirstLeft = stroke + 1;
+        if (lapse.LowestIn == 0 || pressure < lapse.Lowest) {
+            lapse.Lowest = pressure;
+            lapse.LowestIn = stroke + 1;
+        }
+    }
+    return lapse;
+}
+
+// The held pressure's account as the run tells it, from what the instrument reported.
+std::string LapseDetail(const TReportedLapse& Lapse)
+{
+    char lowest[32];
+    std::snprintf(lowest, sizeof lowest, "%.3f", Lapse.Lowest);
+    const std::string first = "stroke " + std::to_string(Lapse.FirstLeft);
+    const std::string in = "stroke " + std::to_string(Lapse.LowestIn);
+    if (Lapse.FirstLeft == Lapse.LowestIn) return "in " + first + ", lowest " + lowest + " mN/m";
+    return "left in " + first + ", lowest " + lowest + " mN/m in " + in;
+}
+
+std::string LapseAccount(const TReportedLapse& Lapse)
+{
+    char lowest[32];
+    std::snprintf(lowest, sizeof lowest, "%.3f", Lapse.Lowest);
+    const std::string first = "stroke " + std::to_string(Lapse.FirstLeft);
+    const std::string in = "stroke " + std::to_string(Lapse.LowestIn);
+    const std::string went = Lapse.FirstLeft == Lapse.LowestIn
+                                 ? "in " + first + " it fell to " + lowest + " mN/m"
+                                 : "it left the band in " + first + " and fell to " + lowest + " mN/m in " + in;
+    return "he film pressure was not held within 30.000 ± 1.000 mN/m: " + went +
+           ". The film was not deposited at the pressure asked.";
+}
+
 // The barriers hold the film at the pressure sent only as fast as they close. One cycle
 // of Y at 30 mN/m over a 10 mm stroke with the dipper at 10 mm/min, twice on one film:
 // with the barriers at their top speed the pressure holds and the run completes; at the
 // window's own barrier speed the substrate takes film faster than the barriers give it
 // back, the pressure falls in the first stroke, and the run ends as "Pressure not held"
-// with the stroke and the lowest pressure its saved rows show, in its status line, its
-// one box and its saved set's end. The first run leaves the film at the pressure, so the
-// second one starts its strokes at once.
+// with the stroke it first fell in and the lowest pressure with its stroke, as the
+// instrument reported them, in its status line, its one box and its saved set's end. The
+// first run leaves the film at the pressure, so the second one starts its strokes at once.
 TEST_F(TLinkedDeposition, ABarrierSpeedThatCannotHoldThePressureEndsThePressureNotHeld)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenFresh());
+    ASSERT_NO_FATAL_FAILURE(OpenFresh(15, {"--log-reports"}));
     const double windowSpeed = Window->SEBarrierSpeed->GetValue();
     for (const bool topSpeed : {true, false}) {
         SCOPED_TRACE(topSpeed ? "the barriers' top speed" : "the window's barrier speed");
         Dialogs.Requests.clear();
-        SetQuickRun(1, 30);
-        Window->SEBarrierSpeed->SetValue(topSpeed ? Window->SEBarrierSpeed->GetMaxValue() : windowSpeed);
-        Window->SENumCycles->SetValue(1);
-        Window->SEUpperLimit->SetValue(50);
-        Window->SELowerLimit->SetValue(40);
-        Window->SESpeedUp->SetValue(10);
-        Window->SESpeedDown->SetValue(10);
-        Window->SEWaitWhenUp->SetValue(0);
-        Window->SEWaitWhenDown->SetValue(0);
-        Window->chkRec->SetChecked(true);
+        SetSlowStrokeRun(topSpeed ? Window->SEBarrierSpeed->GetMaxValue() : windowSpeed);
+        const std::size_t first = Emulator->Lines().size();
         Window->BBGo->Click();
         ASSERT_EQ(Main->ProcessKind, pkDeposition);
         const std::string fileName = Window->DataSet->GetFileName();
@@ -524,14 +596,24 @@ TEST_F(TLinkedDeposition, ABarrierSpeedThatCannotHoldThePressureEndsThePressureN
             EXPECT_NE(description.find("Run end: Completed\r\n"), std::string::npos) << description;
         } else {
             EXPECT_LT(lowest, 25);
-            char shown[32];
-            std::snprintf(shown, sizeof shown, "%.3f", lowest);
-            const std::string detail = std::string("in stroke 1, lowest ") + shown + " mN/m";
+            // The instrument's finished report of the last stroke came after every point.
+            ASSERT_TRUE(Emulator->WaitFor(
+                [first](const std::vector<std::string>& Lines) {
+                    return std::any_of(Lines.begin() + static_cast<std::ptrdiff_t>(std::min(first, Lines.size())),
+                                       Lines.end(),
+                                       [](const std::string& L) { return L.find(" M06 0001") != std::string::npos; });
+                },
+                ConditionWaitMs));
+            const std::vector<std::string> lines = Emulator->Lines();
+            const TReportedLapse lapse =
+                ReportedLapse({lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()});
+            // The film fell in the first stroke, to the lowest pressure the saved rows show;
+            // whichever stroke that came in is named.
+            EXPECT_EQ(lapse.FirstLeft, 1);
+            EXPECT_NEAR(lapse.Lowest, lowest, 1e-3);
+            const std::string detail = LapseDetail(lapse);
             EXPECT_EQ(Count("Process completed!"), 0);
-            EXPECT_EQ(Dialogs.Requests.back().Text,
-                      std::string("Process ended: the film pressure was not held within 30.000 ± 1.000 mN/m: in "
-                                  "stroke 1 it fell to ") +
-                          shown + " mN/m. The film was not deposited at the pressure asked.");
+            EXPECT_EQ(Dialogs.Requests.back().Text, "Process ended: t" + LapseAccount(lapse));
             EXPECT_EQ((*Window->StatusLines)[1], "Pressure not held! (" + detail + ")");
             EXPECT_EQ(kept, "Pressure not held");
             EXPECT_NE(description.find("Run end: Pressure not held (" + detail + ")\r\n"), std::string::npos)
@@ -543,6 +625,208 @@ TEST_F(TLinkedDeposition, ABarrierSpeedThatCannotHoldThePressureEndsThePressureN
             listed += ExpSetup->ExpTable.Record(r).FileName == fileName;
         EXPECT_EQ(listed, 1);
     }
+}
+
+// A deposition stopped after its film left the pressure keeps that lapse beside "Stopped":
+// in its status line, its one box, its saved end and its description, read back from the
+// disk, naming the stroke and the lowest pressure the instrument reported. One cycle of Y
+// at 30 mN/m over a 10 mm stroke at 10 mm/min: at the window's own barrier speed the film
+// falls in the first stroke; at the barriers' top speed it holds and the stop is only a
+// stop. The instrument freezes at the 40th (41st) point of the first stroke and the program
+// takes every point up to there before Stop: the run is judged on exactly those.
+TEST_F(TLinkedDeposition, AStoppedDepositionWhoseFilmLeftItsPressureKeepsTheLapseBesideStopped)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFresh(15, {"--log-reports"}));
+    const double windowSpeed = Window->SEBarrierSpeed->GetValue();
+    for (const bool topSpeed : {true, false}) {
+        SCOPED_TRACE(topSpeed ? "the barriers' top speed" : "the window's barrier speed");
+        Dialogs.Requests.clear();
+        SetSlowStrokeRun(topSpeed ? Window->SEBarrierSpeed->GetMaxValue() : windowSpeed);
+        const std::size_t first = Emulator->Lines().size();
+        // Each run's own hold (a control line is done once its own echo shows).
+        const int points = topSpeed ? 40 : 41;
+        ASSERT_TRUE(Emulator->Control("hold-after M05 1 IDEP " + std::to_string(points)));
+        Window->BBGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkDeposition);
+        const std::string fileName = Window->DataSet->GetFileName();
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [&] { return Window->DepTable && Window->DepTable->GetNumRows() >= points; }, ConditionWaitMs));
+        ASSERT_EQ(Window->StrokeIndex, 0);
+        Window->BBStop->Click();
+        // Every report up to the hold is in the emulator's log once it says it held.
+        ASSERT_TRUE(Emulator->WaitFor(
+            [first](const std::vector<std::string>& Lines) {
+                return std::find(Lines.begin() + static_cast<std::ptrdiff_t>(std::min(first, Lines.size())),
+                                 Lines.end(), "held") != Lines.end();
+            },
+            ConditionWaitMs));
+        const std::vector<std::string> lines = Emulator->Lines();
+        ASSERT_TRUE(Emulator->Control("go"));
+        ASSERT_TRUE(WaitIdle());
+        Application->ProcessMessages();
+
+        const TReportedLapse lapse =
+            ReportedLapse({lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()}, points);
+        ASSERT_GE(lapse.Judged, 30);
+        ISXDataSet* loaded = LoadDataSet(fileName);
+        ASSERT_NE(loaded, nullptr);
+        TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
+        EXPECT_TRUE(deposition.Valid);
+        EXPECT_EQ(deposition.Valid ? deposition.GetNumRows() : 0, points);
+        const std::string kept = TSXPropertyStr(loaded, PropRunEnd).AsString();
+        const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
+        UseDataSetManager.Release(loaded);
+        EXPECT_EQ(Count("Process completed!"), 0);
+        if (topSpeed) {
+            EXPECT_EQ(lapse.FirstLeft, 0);
+            EXPECT_EQ(Dialogs.Requests.back().Text, "Process stopped before its end.");
+            EXPECT_EQ((*Window->StatusLines)[1], "Stopped!");
+            EXPECT_EQ(kept, "Stopped");
+            EXPECT_NE(description.find("Run end: Stopped\r\n"), std::string::npos) << description;
+        } else {
+            ASSERT_EQ(lapse.FirstLeft, 1);
+            EXPECT_LT(lapse.Lowest, 28);
+            const std::string detail = LapseDetail(lapse);
+            EXPECT_EQ(Dialogs.Requests.back().Text, "Process stopped before its end.\nT" + LapseAccount(lapse));
+            EXPECT_EQ((*Window->StatusLines)[1], "Stopped! Pressure not held! (" + detail + ")");
+            EXPECT_EQ(kept, "Stopped, pressure not held");
+            EXPECT_NE(description.find("Run end: Stopped, pressure not held (" + detail + ")\r\n"), std::string::npos)
+                << description;
+        }
+    }
+}
+
+// Three cycles of Y at 30 mN/m at the window's own barrier speed: the film leaves the band
+// in one stroke and falls lowest in a later one. The run's end names both strokes and the
+// lowest pressure where the instrument reported them, in its box, status line, saved end
+// and description read back from the disk. At the barriers' top speed the same run holds
+// its pressure and completes.
+TEST_F(TLinkedDeposition, AThreeCycleRunWhoseFilmLeftItsPressureNamesTheStrokesWhereItHappened)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFresh(15, {"--log-reports"}));
+    const double windowSpeed = Window->SEBarrierSpeed->GetValue();
+    for (const bool topSpeed : {true, false}) {
+        SCOPED_TRACE(topSpeed ? "the barriers' top speed" : "the window's barrier speed");
+        Dialogs.Requests.clear();
+        SetYRun(3);
+        Window->SEBarrierSpeed->SetValue(topSpeed ? Window->SEBarrierSpeed->GetMaxValue() : windowSpeed);
+        Window->chkRec->SetChecked(true);
+        const std::size_t first = Emulator->Lines().size();
+        Window->BBGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkDeposition);
+        const std::string fileName = Window->DataSet->GetFileName();
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
+        Application->ProcessMessages();
+        // The instrument's finished report of the last stroke came after every point.
+        ASSERT_TRUE(Emulator->WaitFor(
+            [first](const std::vector<std::string>& Lines) {
+                return std::any_of(Lines.begin() + static_cast<std::ptrdiff_t>(std::min(first, Lines.size())),
+                                   Lines.end(),
+                                   [](const std::string& L) { return L.find(" M06 0005") != std::string::npos; });
+            },
+            ConditionWaitMs));
+        EXPECT_EQ(Window->StrokeIndex, 5);
+
+        const std::vector<std::string> lines = Emulator->Lines();
+        const TReportedLapse lapse = ReportedLapse({lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()});
+        ISXDataSet* loaded = LoadDataSet(fileName);
+        ASSERT_NE(loaded, nullptr);
+        const std::string kept = TSXPropertyStr(loaded, PropRunEnd).AsString();
+        const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
+        UseDataSetManager.Release(loaded);
+        if (topSpeed) {
+            EXPECT_EQ(lapse.FirstLeft, 0);
+            EXPECT_EQ(Dialogs.Requests.back().Text, "Process completed!");
+            EXPECT_EQ(kept, "Completed");
+            continue;
+        }
+        // The film first left the band in one stroke and read lowest in another.
+        ASSERT_GT(lapse.FirstLeft, 0);
+        EXPECT_GT(lapse.LowestIn, lapse.FirstLeft);
+        const std::string detail = LapseDetail(lapse);
+        EXPECT_EQ(Count("Process completed!"), 0);
+        EXPECT_EQ(Dialogs.Requests.back().Text, "Process ended: t" + LapseAccount(lapse));
+        EXPECT_EQ((*Window->StatusLines)[1], "Pressure not held! (" + detail + ")");
+        EXPECT_EQ(kept, "Pressure not held");
+        EXPECT_NE(description.find("Run end: Pressure not held (" + detail + ")\r\n"), std::string::npos)
+            << description;
+    }
+}
+
+// The dipper position window names no depth and no area it has not been given: from START
+// until the run's first point the dipper and area bars show a dash in grey (neither the
+// last run's position nor the depth of a position of 0 between levels at 50 and 20 mm,
+// "Dip: 166.7%"), and from the first point on they show the reported position. A START asks
+// the instrument's date last of its queries, then sends its values and its start word: a
+// first run shows how many; the instrument freezes right after it took the second run's
+// start word, before its first point.
+TEST_F(TLinkedDeposition, TheDipperPositionWindowShowsADashUntilTheFirstPoint)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFresh(15, {"--log-reports"}));
+    SetYRun(1);
+    // The frames after the date query up to the start word.
+    const auto framesOfAStart = [&](std::size_t First) {
+        const std::vector<std::string> lines = Emulator->Lines();
+        int frames = -1;
+        for (std::size_t i = First; i < lines.size(); ++i) {
+            if (lines[i].rfind("frame ", 0) != 0) continue;
+            if (lines[i].find(" 02 FC$") != std::string::npos) {
+                frames = 0;
+                continue;
+            }
+            if (frames >= 0) ++frames;
+            if (frames >= 0 && lines[i].find(" 06 02$") != std::string::npos) return frames;
+        }
+        return 0;
+    };
+    const std::size_t first = Emulator->Lines().size();
+    Window->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkDeposition);
+    ASSERT_TRUE(WaitIdle());
+    const int frames = framesOfAStart(first);
+    ASSERT_GT(frames, 10);
+    EXPECT_TRUE(FDepPosInfo->DipPosRead);
+
+    const std::size_t second = Emulator->Lines().size();
+    ASSERT_TRUE(Emulator->Control("hold-after KOK!2024-03-01 1 KOK! " + std::to_string(frames)));
+    Window->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkDeposition);
+    ASSERT_TRUE(Emulator->WaitFor(
+        [second](const std::vector<std::string>& Lines) {
+            return std::find(Lines.begin() + static_cast<std::ptrdiff_t>(std::min(second, Lines.size())), Lines.end(),
+                             "held") != Lines.end();
+        },
+        ConditionWaitMs));
+    Application->ProcessMessages();
+    ASSERT_EQ(framesOfAStart(second), frames);
+    ASSERT_TRUE(FDepPosInfo->GetVisible());
+    EXPECT_EQ(FDepPosInfo->DipBar().Caption, "Dip: -");
+    EXPECT_EQ(FDepPosInfo->WorkAreaBar().Caption, "Work area: -");
+    EXPECT_EQ(FDepPosInfo->StepBar().Caption, "Layer: 0% (1 of 2)");
+    for (KVC::TKvBufferedImage* view : {FDepPosInfo->imgDipPos, FDepPosInfo->imgWorkArea}) {
+        const TCanvas* canvas = view->Buffer().Canvas();
+        EXPECT_EQ(canvas->GetPixel(2, 3), clGray);
+        EXPECT_EQ(canvas->GetPixel(2, view->Buffer().GetHeight() - 4), clGray);
+    }
+
+    // The control: the instrument speaks, and the first point's position shows.
+    ASSERT_TRUE(Emulator->Control("go"));
+    ASSERT_TRUE(Application->ProcessMessagesUntil([] { return FDepPosInfo->DipPosRead; }, ConditionWaitMs));
+    std::vector<int> reported;
+    const std::vector<std::string> lines = Emulator->Lines();
+    for (std::size_t i = second; i < lines.size(); ++i) {
+        std::istringstream in(lines[i]);
+        std::string report, word, b1, dipper;
+        double us = 0;
+        if ((in >> report >> us >> word >> b1 >> dipper) && report == "report" && word == "IDEP")
+            reported.push_back(static_cast<int>(std::strtoul(dipper.c_str(), nullptr, 16)));
+    }
+    EXPECT_NE(std::find(reported.begin(), reported.end(), FDepPosInfo->DipPos), reported.end());
+    EXPECT_NE(FDepPosInfo->DipBar().Caption, "Dip: -");
+    EXPECT_NE(FDepPosInfo->WorkAreaBar().Caption, "Work area: -");
+    Window->BBStop->Click();
+    ASSERT_TRUE(WaitIdle());
 }
 
 // A fresh start on the start script's settings: the film spread and the plate carry a
