@@ -9,6 +9,7 @@
 #include "zel/core/Clb_bound.h"
 #include "zel/core/Clb_unit.h"
 #include "zel/core/Instrument.h"
+#include "zel/core/Rundrives.h"
 
 THlProvider HlProvider;
 
@@ -72,6 +73,19 @@ std::string THlProvider::Refusal(const char* Word, std::int32_t Value) const
            refusal.Quantity + " takes " + refusal.Allowed + ")";
 }
 
+std::string THlProvider::DriveRefusal(const char* Word) const
+{
+    return RunDriveRefusal(Word, RunningProcess(), FDispenser == fpDoser ? rdDoser : rdPump);
+}
+
+bool THlProvider::DriveFree(const char* Word)
+{
+    const std::string refusal = DriveRefusal(Word);
+    if (refusal.empty()) return true;
+    Refuse(refusal);
+    return false;
+}
+
 void THlProvider::Refuse(const std::string& Text)
 {
     if (Starting())
@@ -121,7 +135,7 @@ void THlProvider::SendCommand(const char* Line, void* Result, int ResultSize)
 
 void THlProvider::SendValue(const char* Word, std::uint32_t Value)
 {
-    if (!Link) return;
+    if (!Link || !DriveFree(Word)) return;
     // The last guard before the instrument: a window's value outside its unit's range or
     // its drive's travel is refused here, whichever window made it, and the refusal
     // reaches the start that sent it.
@@ -136,7 +150,7 @@ void THlProvider::SendValue(const char* Word, std::uint32_t Value)
 
 void THlProvider::SendVerb(const char* Verb)
 {
-    if (!Link) return;
+    if (!Link || !DriveFree(Verb)) return;
     SendCommand(Verb, nullptr, 0);
 }
 
@@ -299,7 +313,7 @@ void THlProvider::KeepRefusalReason(std::string Reason) { KeptRefusalReason = st
 
 void THlProvider::MoveDipperToCell(double Cell)
 {
-    if (CellMoveRefused(Cell) || !Link) return;
+    if (CellMoveRefused(Cell) || !Link || !DriveFree("MoveDipperToCell")) return;
     // The cell number is decimal: the link converts it into both drives' positions. A
     // cell that passed the check is a whole number on the rings.
     std::snprintf(Command, sizeof Command, "%s %d", "MoveDipperToCell", static_cast<int>(Cell));

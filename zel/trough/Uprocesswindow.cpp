@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/base/FloatFormat.h"
 #include "platform/ui/ControlBuilder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EntryMark.h"
@@ -99,6 +100,16 @@ TProcessWindow::~TProcessWindow()
     ReleaseDataSet();
 }
 
+void TProcessWindow::RecordChange(TProcessKind Running, const std::string& Setting, const std::string& Value)
+{
+    if (!FRunUnderWay || Running != FProcess || !DataSet || !WritesDescription()) return;
+    TSXPropertyStr description(DataSet, PropExperimentInfoStr);
+    if (!description.GetData()) return;
+    const double seconds = static_cast<std::uint32_t>(GetTickCount() - FRunStartTick) * 0.001;
+    description.SetText(description.AsString() + "Changed during the run at " + FloatToStrF(seconds, ffFixed, 15, 1) +
+                        " s: " + Setting + ": " + Value + "\r\n");
+}
+
 void TProcessWindow::ReleaseDataSet()
 {
     if (DataSet) {
@@ -123,6 +134,7 @@ void TProcessWindow::BeginRun()
 {
     FRunUnderWay = true;
     FRecordsLost = 0;
+    FRunStartTick = GetTickCount();
     FSimulatedRun = SimulatesInstrument();
     // The process panel names a simulated run as one (a window whose first line is its
     // status says so at the run's end).
