@@ -7,6 +7,7 @@
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
+#include "zel/core/Rundrives.h"
 #include "zel/core/Instrument.h"
 
 namespace {
@@ -113,6 +114,8 @@ void TFeedbackDepositionWindow::SendParameters()
     (p.*FWords.RangePressure)(FieldCount(edRangePressure, PressureRangeCount));
     (p.*FWords.FeedbackSpeed)(FieldSpeedCode(edSpeedFeedback, c.barrier1));
     (p.*FWords.ApproachSpeed)(FieldSpeedCode(edSpeedApproach, c.barrier1));
+    FRunningFeedback = edSpeedFeedback->GetText();
+    FRunningApproach = edSpeedApproach->GetText();
 }
 
 void TFeedbackDepositionWindow::SendStart() { (HlProvider.*FWords.Start)(); }
@@ -158,7 +161,12 @@ void TFeedbackDepositionWindow::UpdateRunningSpeed(TRxSpinEdit* Edit)
     const int code = FieldSpeedCode(Edit, CalibrateParam.barrier1);
     if (Edit == edSpeedFeedback) (HlProvider.*FWords.FeedbackSpeed)(code);
     if (Edit == edSpeedApproach) (HlProvider.*FWords.ApproachSpeed)(code);
-    change.Send();
+    if (!change.Send()) return;
+    // The run's saved set tells the speed it ran from now on.
+    std::string& running = Edit == edSpeedFeedback ? FRunningFeedback : FRunningApproach;
+    if (Edit->GetText() == running) return;
+    running = Edit->GetText();
+    RecordRunChange((Edit == edSpeedFeedback ? lblSpeedFeedback : lblSpeedApproach)->GetCaption(), running);
 }
 
 void TFeedbackDepositionWindow::edPressureExit(TObject*)

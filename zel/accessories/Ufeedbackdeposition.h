@@ -66,4 +66,7 @@ private:
     // The turning drive's unit.
     TGear& Spindle() const;
     const TFeedbackWords& FWords;
+    // The feedback and approach speeds the running process runs, as their fields showed
+    // them when they went out: a speed sent again unchanged is no change of the run.
+    std::string FRunningFeedback, FRunningApproach;
 };

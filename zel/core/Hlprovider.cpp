@@ -9,6 +9,7 @@
 #include "zel/core/Clb_bound.h"
 #include "zel/core/Clb_unit.h"
 #include "zel/core/Instrument.h"
+#include "zel/core/Rundrives.h"
 
 THlProvider HlProvider;
 
@@ -70,6 +71,19 @@ std::string THlProvider::Refusal(const char* Word, std::int32_t Value) const
     ClbDeviceValueAllowed(JudgingCode(Word, FDispenser), Value, &refusal);
     return "Value out of range, not sent: " + std::string(Word) + " " + std::to_string(Value) + " (the " +
            refusal.Quantity + " takes " + refusal.Allowed + ")";
+}
+
+std::string THlProvider::DriveRefusal(const char* Word) const
+{
+    return RunDriveRefusal(Word, RunningProcess(), FDispenser == fpDoser ? rdDoser : rdPump);
+}
+
+bool THlProvider::DriveFree(const char* Word)
+{
+    const std::string refusal = DriveRefusal(Word);
+    if (refusal.empty()) return true;
+    Refuse(refusal);
+    return false;
 }
 
 void THlProvider::Refuse(const std::string& Text)
@@ -156,7 +170,7 @@ void THlProvider::SendCommand(const char* Line, void* Result, int ResultSize)
 
 void THlProvider::SendValue(const char* Word, std::uint32_t Value)
 {
-    if (!Link) return;
+    if (!Link || !DriveFree(Word)) return;
     // The last guard before the instrument: a window's value outside its unit's range or
     // its drive's travel is refused here, whichever window made it, and the refusal
     // reaches the start that sent it.
@@ -171,7 +185,7 @@ void THlProvider::SendValue(const char* Word, std::uint32_t Value)
 
 void THlProvider::SendVerb(const char* Verb)
 {
-    if (!Link) return;
+    if (!Link || !DriveFree(Verb)) return;
     SendCommand(Verb, nullptr, 0);
 }
 
@@ -334,7 +348,7 @@ void THlProvider::KeepRefusalReason(std::string Reason) { KeptRefusalReason = st
 
 void THlProvider::MoveDipperToCell(double Cell)
 {
-    if (CellMoveRefused(Cell) || !Link) return;
+    if (CellMoveRefused(Cell) || !Link || !DriveFree("MoveDipperToCell")) return;
     // The cell number is decimal: the link converts it into both drives' positions. A
     // cell that passed the check is a whole number on the rings.
     std::snprintf(Command, sizeof Command, "%s %d", "MoveDipperToCell", static_cast<int>(Cell));

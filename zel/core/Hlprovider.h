@@ -277,6 +277,10 @@ public:
     // value, as a value outside its unit is, so that each value of every start can be made
     // to meet a refusal on its way. Empty in the program.
     std::string RefusedWordForCheck;
+    // Why Word may not go out now: a process runs that drives what the word commands
+    // (RunDriveRefusal); empty when it may. Every command word passes it on its way out,
+    // whichever window sends it.
+    std::string DriveRefusal(const char* Word) const;
     // A value refused on its way, by the provider or by a window's conversion: the start
     // under way keeps it (and then sends nothing); outside a start the main window shows it.
     void Refuse(const std::string& Text);
@@ -297,6 +301,9 @@ private:
     // a process runs or the lines start, continue or stop one): the instrument hears
     // none of them.
     bool PlayedBySimulation(const std::vector<std::string>& Lines) const;
+    // False, with the refusal told as a refused value is (Refuse), when the running
+    // process drives what Word commands.
+    bool DriveFree(const char* Word);
     void SendValue(const char* Word, std::uint32_t Value);
     void SendVerb(const char* Verb);
     void QueryText(const char* Word, std::string& Text);

@@ -40,6 +40,9 @@ public:
     virtual void EnableRun(bool /*Enable*/) {}
     virtual int NumCycles() const { return 0; }
     virtual bool RecordsBackward() const { return false; }
+    // A value the operator changed and the program sent to the running process Running
+    // while it runs: a window whose run that is keeps it in the run's record.
+    virtual void RecordChange(TProcessKind /*Running*/, const std::string& /*Setting*/, const std::string& /*Value*/) {}
     // The strokes of the run under way, for the simulation to play; false when the window
     // runs none.
     virtual bool SimulatedStrokes(TSimulatedStrokes& /*Strokes*/) const { return false; }

@@ -12,6 +12,7 @@
 #include "zel/core/Sentvalues.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
+#include "zel/core/Rundrives.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Livereading.h"
 #include "zel/core/Notices.h"
@@ -637,7 +638,10 @@ void TFCalibrateDevice::StartAutoCalibration()
 {
     // Without the instrument the barriers would never report their ends, and without its
     // readings no end could be read: no wait begins.
-    if (WaitBox || !CheckInstrumentConnected() || !CheckLiveReading()) return;
+    // Nor while a run drives the barriers: the wait would follow moves never sent.
+    if (WaitBox || !CheckInstrumentConnected() || !CheckLiveReading() ||
+        !CheckDrivesFree({"Barrier1MoveRight", "Barrier2MoveLeft"}))
+        return;
     ShowWaitBox();
     AutoCalState = 1;
     BarrierRuns = {};
@@ -871,7 +875,8 @@ void TFCalibrateDevice::btnDipperLevelLiquidClick(TObject*)
 void TFCalibrateDevice::btnDipperLevelRotationClick(TObject*)
 {
     TFManualCtrl* manual = ManualWindow();
-    if (manual && CheckLiveReading()) manual->SetLblDipperUpLimit(DeviceState.dipperPos);
+    if (manual && CheckLiveReading() && CheckDrivesFree({"LblDipTopLevel="}))
+        manual->SetLblDipperUpLimit(DeviceState.dipperPos);
 }
 
 void TFCalibrateDevice::btnDipperMoveUpClick(TObject*)

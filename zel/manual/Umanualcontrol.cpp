@@ -6,6 +6,7 @@
 #include "zel/core/Sentvalues.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
+#include "zel/core/Rundrives.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Livereading.h"
 #include "zel/core/Notices.h"
@@ -457,7 +458,8 @@ void TFManualCtrl::btnHomePositionClick(TObject*)
 
 void TFManualCtrl::btnBDipUpClick(TObject*)
 {
-    if (!CheckLiveReading()) return;
+    // A level a run does not take is neither shown nor handed to the dipping window.
+    if (!CheckLiveReading() || !CheckDrivesFree({"DipTopLevel="})) return;
     const int position = DeviceState.dipperPos;
     if (auto* dipping = DippingWindow()) dipping->SetDipperUpLimit(CalibrateParam.dipper.HwToSh(position));
     SetDipperUpLimit(position);
@@ -465,7 +467,7 @@ void TFManualCtrl::btnBDipUpClick(TObject*)
 
 void TFManualCtrl::btnBDipDownClick(TObject*)
 {
-    if (!CheckLiveReading()) return;
+    if (!CheckLiveReading() || !CheckDrivesFree({"DipBottomLevel="})) return;
     const int position = DeviceState.dipperPos;
     if (auto* dipping = DippingWindow()) dipping->SetDipperDownLimit(CalibrateParam.dipper.HwToSh(position));
     SetDipperDownLimit(position);

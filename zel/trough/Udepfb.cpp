@@ -10,6 +10,7 @@
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
+#include "zel/core/Rundrives.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Livereading.h"
 #include "zel/core/Sentvalues.h"
@@ -246,13 +247,17 @@ void TFDepFB::SendLimit(KVC::TKvTrackBar* Bar, bool Send)
         HlProvider.SetFBLimitUp(limit.Code);
     else
         HlProvider.SetFBLimitDown(limit.Code);
+    RecordRunChange((up ? RLLimitSpeedUp : RLLimitSpeedDown)->GetCaption(),
+                    (up ? STLimitUp : STLimitDown)->GetCaption());
 }
 
 void TFDepFB::SendPCoeff(double TopSpeed, bool Send)
 {
     const TSliderCode coefficient = SliderCode(hlnConvFBPCoeff, TopSpeed * Fraction(TBPCoeff), 1);
     STPCoeff->SetCaption(Fixed(coefficient.Shown, 1));
-    if (Send && coefficient.Sent) HlProvider.SetFBPCoeff(coefficient.Code);
+    if (!Send || !coefficient.Sent) return;
+    HlProvider.SetFBPCoeff(coefficient.Code);
+    RecordRunChange(RLPCoeff->GetCaption(), STPCoeff->GetCaption());
 }
 
 void TFDepFB::ShowSensitivity()
@@ -279,6 +284,8 @@ void TFDepFB::TBSensetivityFBChanged(TObject*)
     ShowSensitivity();
     // The instrument takes the bare slider value.
     HlProvider.SetFBSensetivity(Sensitivity());
+    // A run under way takes it as it goes: its saved set tells from when.
+    RecordRunChange(RLSensetivity->GetCaption(), STSens->GetCaption());
 }
 
 // The upper limit stays above the lower one: a slider moved onto or past the other is put
@@ -338,7 +345,9 @@ void TFDepFB::ShowLevels()
 
 void TFDepFB::BDipUpClick(TObject*)
 {
-    if (!CheckLiveReading()) return;
+    // A deposition under way keeps the levels its strokes and its rows are measured by:
+    // the level is refused before either window takes it.
+    if (!CheckLiveReading() || !CheckDrivesFree({"DipTopLevel="})) return;
     const int position = static_cast<int>(DeviceState.dipperPos);
     if (auto* deposition = DepositionWindow()) deposition->SetDipperUpLimit(DipperMm(position));
     SetDipperUpLimit(position);
@@ -346,7 +355,7 @@ void TFDepFB::BDipUpClick(TObject*)
 
 void TFDepFB::BDipDownClick(TObject*)
 {
-    if (!CheckLiveReading()) return;
+    if (!CheckLiveReading() || !CheckDrivesFree({"DipBottomLevel="})) return;
     const int position = static_cast<int>(DeviceState.dipperPos);
     if (auto* deposition = DepositionWindow()) deposition->SetDipperDownLimit(DipperMm(position));
     SetDipperDownLimit(position);

@@ -462,6 +462,10 @@ void TFDepositionCtrl::SendParameters()
         FDepFB->SendFeedbackParameters();
         FDepFB->SetDipperDownLimit(DoubleToInt32(c.dipper.ShToHw(SELowerLimit->GetValue())));
         FDepFB->SetDipperUpLimit(DoubleToInt32(c.dipper.ShToHw(SEUpperLimit->GetValue())));
+        // The run's strokes and rows are measured by the levels it sent: no other window
+        // changes them while it runs.
+        RunUpLevel = FDepFB->DipperUpLimit;
+        RunDownLevel = FDepFB->DipperDownLimit;
         if (FDepPosInfo) {
             FDepPosInfo->SetDipPos(0, FDepFB->DipperUpLimit);
             FDepPosInfo->SetDipPos(1, FDepFB->DipperDownLimit);
@@ -521,8 +525,8 @@ bool TFDepositionCtrl::SimulatedStrokes(TSimulatedStrokes& Strokes) const
     if (!RunUnderWay() || !FDepFB) return false;
     const int type = DepositionType();
     // Z lays its layers going up: its first stroke starts at the lower level.
-    Strokes.StartLevel = type == dtpZ ? FDepFB->DipperDownLimit : FDepFB->DipperUpLimit;
-    Strokes.TurnLevel = type == dtpZ ? FDepFB->DipperUpLimit : FDepFB->DipperDownLimit;
+    Strokes.StartLevel = type == dtpZ ? RunDownLevel : RunUpLevel;
+    Strokes.TurnLevel = type == dtpZ ? RunUpLevel : RunDownLevel;
     // Both faces of the substrate, mm² to cm².
     Strokes.AreaPerLayer = 2 * PlateArea / 100;
     Strokes.EveryStrokeLays = type != dtpX && type != dtpZ;
@@ -660,7 +664,7 @@ std::uint32_t TFDepositionCtrl::AddDepositionRow(const TDepositionPoint& Point, 
 {
     TCalibrateParam& c = CalibrateParam;
     const int rows = DepTable->GetNumRows();
-    const int upLimit = FDepFB ? FDepFB->DipperUpLimit : 0;
+    const int upLimit = RunUpLevel;
     const int sense = DownwardSense();
     if (StartArea == 0) StartArea = Area;
     const double change = rows >= 2 ? StartArea - Area : 0;
@@ -709,8 +713,8 @@ std::uint32_t TFDepositionCtrl::AddDepositionRow(const TDepositionPoint& Point, 
 // further down. Equal levels keep counts growing downward.
 int TFDepositionCtrl::DownwardSense() const
 {
-    const int up = FDepFB ? FDepFB->DipperUpLimit : 0;
-    const int down = FDepFB ? FDepFB->DipperDownLimit : 0;
+    const int up = RunUpLevel;
+    const int down = RunDownLevel;
     return down >= up ? 1 : -1;
 }
 
@@ -718,8 +722,8 @@ int TFDepositionCtrl::DownwardSense() const
 // HP go down on even strokes from the upper level, Z the other way round.
 double TFDepositionCtrl::LayerOf(const TDepositionPoint& Point)
 {
-    const int up = FDepFB ? FDepFB->DipperUpLimit : 0;
-    const int down = FDepFB ? FDepFB->DipperDownLimit : 0;
+    const int up = RunUpLevel;
+    const int down = RunDownLevel;
     const double span = std::abs(static_cast<double>(down) - up);
     if (span == 0) return LayerAt(StrokeIndex, 0);
     const bool even = StrokeIndex % 2 == 0;

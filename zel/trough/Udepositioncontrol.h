@@ -82,6 +82,10 @@ public:
     // Rows of the deposition table when the running stroke began: the rows of the strokes
     // the instrument completed, which a continuation keeps.
     std::uint32_t CompletedStrokeRows = 0;
+    // The dipper levels the run sent at START, in device steps: its strokes run between
+    // them and its rows are measured by them.
+    int RunUpLevel = 0;
+    int RunDownLevel = 0;
     int WarningDeltaSquare = 15;  // cm² of trough area kept above the least area
     // Dipper speeds (mm/min) kept for each of the types X, Y and Z.
     double xSpeedUp = 0, xSpeedDown = 0, ySpeedUp = 0, ySpeedDown = 0, zSpeedUp = 0, zSpeedDown = 0;

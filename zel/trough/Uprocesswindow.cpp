@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/base/FloatFormat.h"
 #include "platform/ui/ControlBuilder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EntryMark.h"
@@ -100,6 +101,16 @@ TProcessWindow::~TProcessWindow()
     ReleaseDataSet();
 }
 
+void TProcessWindow::RecordChange(TProcessKind Running, const std::string& Setting, const std::string& Value)
+{
+    if (!FRunUnderWay || Running != FProcess || !DataSet || !WritesDescription()) return;
+    TSXPropertyStr description(DataSet, PropExperimentInfoStr);
+    if (!description.GetData()) return;
+    const double seconds = static_cast<std::uint32_t>(GetTickCount() - FRunStartTick) * 0.001;
+    description.SetText(description.AsString() + "Changed during the run at " + FloatToStrF(seconds, ffFixed, 15, 1) +
+                        " s: " + Setting + ": " + Value + "\r\n");
+}
+
 void TProcessWindow::ReleaseDataSet()
 {
     if (DataSet) {
@@ -127,6 +138,7 @@ void TProcessWindow::BeginRun()
     // A run is judged by its own readings only: a window whose run holds a pressure
     // begins it after this.
     FHeld.Clear();
+    FRunStartTick = GetTickCount();
     FSimulatedRun = SimulatesInstrument();
     // The process panel names a simulated run as one (a window whose first line is its
     // status says so at the run's end).

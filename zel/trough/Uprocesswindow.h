@@ -94,6 +94,9 @@ public:
     void LinkLost() override;
     // A run under way keeps the count; its end then says the points were lost.
     void RecordsLost(int Count) override;
+    // The run under way, when Running is its kind, keeps the change in its saved set: a
+    // line of its description with the time into the run, the setting and its new value.
+    void RecordChange(TProcessKind Running, const std::string& Setting, const std::string& Value) override;
 
 protected:
     static void ShowError(const char* Text);
@@ -261,4 +264,6 @@ private:
     bool FSimulatedRun = false;
     // Points of the run the link dropped.
     long long FRecordsLost = 0;
+    // When the run under way began (ms ticks), for the time of a change made during it.
+    std::uint32_t FRunStartTick = 0;
 };

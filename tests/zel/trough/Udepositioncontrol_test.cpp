@@ -140,8 +140,9 @@ protected:
         Window->chkRec->SetChecked(Record);
         Window->BBGo->Click();
         ASSERT_EQ(Main->ProcessKind, pkDeposition);
-        FDepFB->DipperUpLimit = Mirror ? 3000 : 1000;
-        FDepFB->DipperDownLimit = Mirror ? 1000 : 3000;
+        // The levels in steps, as a START whose levels converted to them would have sent.
+        FDepFB->DipperUpLimit = Window->RunUpLevel = Mirror ? 3000 : 1000;
+        FDepFB->DipperDownLimit = Window->RunDownLevel = Mirror ? 1000 : 3000;
         Link()->ClearCalls();
     }
     // Five points: two down the first stroke to the lower level and beyond, then (after

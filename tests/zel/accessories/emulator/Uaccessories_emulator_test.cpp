@@ -9,6 +9,8 @@
 #include "zel/core/EmulatorProgramFixture.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include "DemoSettings.h"
 #include "zel/core/EmulatorReports.h"
 #include "zel/accessories/Eudctrl.h"
@@ -21,6 +23,7 @@
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/Clbmath.h"
 #include "zel/core/Notices.h"
+#include "zel/core/Sentvalues.h"
 #include "zel/experiment/Graphmanager.h"
 #include "zel/experiment/Sxproperty.h"
 #include "zel/experiment/Uexpsetup.h"
@@ -1057,6 +1060,73 @@ TEST_F(TLinkedAccessories, ADoserRateANarrowerSyringeLeavesOutsideIsRefusedAndTh
     EXPECT_EQ(
         MeasuredRun({lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()}, TStateField::Doser).Reports, 0);
     c.doser.SetSyringeDiameter(diameter);
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of a run's saved description that tell a change made during the run.
+std::vector<std::string> ChangeLines(ISXDataSet* Set)
+{
+    std::vector<std::string> lines;
+    const std::string text = TSXPropertyStr(Set, PropExperimentInfoStr).AsString();
+    std::size_t at = 0;
+    while ((at = text.find("Changed during the run at ", at)) != std::string::npos) {
+        const std::size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+// The roll turns while the operator types a new feedback speed and leaves the field: the
+// speed goes to the running process and the run's saved set tells it, with the time into
+// the run, beside the speed it started with. Leaving the field unchanged changes nothing
+// and records nothing.
+TEST_F(TLinkedAccessories, AFeedbackSpeedChangedDuringARollIsReadBackFromItsSavedSet)
+{
+    Connect({});
+    auto* window = CreateForm<TFRollDepositionCtrl>(nullptr);
+    FilmInRange(window);
+    const std::string started = window->lblSpeedFeedback->GetCaption() + ": " + window->edSpeedFeedback->GetText();
+    // Held at the run's second point, the roll is still turning whatever pace the program keeps.
+    ASSERT_TRUE(Emulator->Control("hold-after IRDP 2"));
+    window->btnGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkRollDeposition);
+    const std::string fileName = window->DataSet->GetFileName();
+    ASSERT_TRUE(Emulator->WaitFor(
+        [](const std::vector<std::string>& Lines) { return std::count(Lines.begin(), Lines.end(), "held") > 0; },
+        ConditionWaitMs));
+    window->edSpeedExit(window->edSpeedFeedback);
+    window->edSpeedFeedback->SetValue(2 * window->edSpeedFeedback->GetValue());
+    window->edSpeedExit(window->edSpeedFeedback);
+    const std::string changed = window->lblSpeedFeedback->GetCaption() + ": " + window->edSpeedFeedback->GetText();
+    ASSERT_NE(changed, started);
+    ASSERT_TRUE(Emulator->Control("go"));
+    // The instrument runs the new speed: its word reached it during the run.
+    const std::string code = [&] {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08X",
+                      static_cast<unsigned>(FieldSpeedCode(window->edSpeedFeedback, CalibrateParam.barrier1)));
+        return std::string(text);
+    }();
+    EXPECT_TRUE(Received("0E 07 " + code));
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs);
+
+    ISXDataSet* loaded = LoadDataSet(fileName);
+    ASSERT_NE(loaded, nullptr);
+    const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
+    EXPECT_NE(description.find(started + "\r\n"), std::string::npos) << description;
+    const std::vector<std::string> lines = ChangeLines(loaded);
+    ASSERT_EQ(lines.size(), 1u) << description;
+    // "Changed during the run at <seconds> s: <caption>: <value>"
+    EXPECT_EQ(lines[0].substr(lines[0].size() - changed.size()), changed);
+    const double seconds = std::atof(lines[0].substr(std::string("Changed during the run at ").size()).c_str());
+    EXPECT_GE(seconds, 0);
+    EXPECT_NE(lines[0].find(" s: "), std::string::npos);
+    UseDataSetManager.Release(loaded);
 }
 
 }  // namespace

@@ -1155,3 +1155,45 @@ TEST_F(TLinkedDeposition, ADayThatSpreadsPastTheCollapseCleansTheSurfaceAndDepos
 }
 
 }  // namespace
+
+namespace {
+
+// The feedback window's sensitivity is a setting the deposition takes while it runs:
+// moved and released in the first stroke, it goes to the instrument and the run's saved
+// set tells it once, with the time into the run; the run completes its two layers.
+TEST_F(TLinkedDeposition, ASensitivityChangedDuringADepositionIsReadBackFromItsSavedSet)
+{
+    Open();
+    const std::string caption = FDepFB->RLSensetivity->GetCaption();
+    ASSERT_TRUE(Emulator->Control("hold-after M05 1 IDEP 2"));
+    Window->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkDeposition);
+    const std::string fileName = Window->DataSet->GetFileName();
+    ASSERT_TRUE(Emulator->WaitFor(
+        [](const std::vector<std::string>& Lines) { return std::count(Lines.begin(), Lines.end(), "held") > 0; },
+        ConditionWaitMs));
+    KVC::TKvTrackBar* bar = FDepFB->TBSensetivityFB;
+    bar->SetPosition(bar->GetPosition() - 7);
+    FDepFB->TBSensetivityFBChanged(bar);
+    const std::string changed = caption + ": " + FDepFB->STSens->GetCaption();
+    ASSERT_TRUE(Emulator->Control("go"));
+    ASSERT_TRUE(WaitIdle());
+    Application->ProcessMessagesUntil([&] { return Count("Process completed!") > 0; }, ConditionWaitMs);
+    EXPECT_EQ(Count("Process completed!"), 1);
+
+    ISXDataSet* loaded = LoadDataSet(fileName);
+    ASSERT_NE(loaded, nullptr);
+    const std::string description = TSXPropertyStr(loaded, PropExperimentInfoStr).AsString();
+    const std::size_t at = description.find("Changed during the run at ");
+    ASSERT_NE(at, std::string::npos) << description;
+    const std::string line = description.substr(at, description.find("\r\n", at) - at);
+    EXPECT_EQ(line.substr(line.size() - changed.size()), changed) << line;
+    EXPECT_EQ(description.find("Changed during the run at ", at + 1), std::string::npos) << description;
+    TPTableData rows(loaded->FindField(ZelTableCategory, "Deposition"));
+    ASSERT_TRUE(rows.Valid);
+    ASSERT_GT(rows.GetNumRows(), 10);
+    EXPECT_NEAR(rows.GetData(8, rows.GetNumRows() - 1), 2, 0.02);
+    UseDataSetManager.Release(loaded);
+}
+
+}  // namespace

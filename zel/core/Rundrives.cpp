@@ -1,0 +1,168 @@
+#include "zel/core/Rundrives.h"
+
+#include <cstring>
+#include "platform/ui/Dialogs.h"
+#include "zel/core/Hlprovider.h"
+#include "zel/core/Instrument.h"
+#include "zel/core/Toolwindow.h"
+#include "zel/core/Windowroles.h"
+
+const std::vector<TDriveWord>& DriveWords()
+{
+    // A stop and a speed count as much as a move: a stop halts the run's drive where the
+    // run needs it, and the instrument runs a moving drive at a speed the moment it is set.
+    static const std::vector<TDriveWord> words = {
+        // The older names of barrier 1's words, which the instrument takes alike.
+        {"BarrierMoveLeft", rdBarrier1},
+        {"BarrierMoveRight", rdBarrier1},
+        {"BarrierSpeed=", rdBarrier1},
+        {"Barrier1MoveLeft", rdBarrier1},
+        {"Barrier1MoveRight", rdBarrier1},
+        {"Barrier1Stop", rdBarrier1},
+        {"Barrier1Speed=", rdBarrier1},
+        {"Barrier2MoveLeft", rdBarrier2},
+        {"Barrier2MoveRight", rdBarrier2},
+        {"Barrier2Stop", rdBarrier2},
+        {"Barrier2Speed=", rdBarrier2},
+        {"DipperMoveUp", rdDipper},
+        {"DipperMoveDown", rdDipper},
+        {"DipperStop", rdDipper},
+        {"DipperSpeed=", rdDipper},
+        // The levels a deposition's or a script's strokes run between.
+        {"DipTopLevel=", rdDipper},
+        {"DipBottomLevel=", rdDipper},
+        {"LblDipTopLevel=", rdDipper},
+        {"LblDipBottomLevel=", rdDipper},
+        {"InitDipperRotator", rdDipperRotator},
+        {"StopDipperRotator", rdDipperRotator},
+        {"RotateDipperCW", rdDipperRotator},
+        {"RotateDipperCCW", rdDipperRotator},
+        {"InitRevolver", rdRevolver},
+        {"StopRevolver", rdRevolver},
+        {"RotateRevolverCW", rdRevolver},
+        {"RotateRevolverCCW", rdRevolver},
+        // The link turns both the platform and the revolver to the cell.
+        {"MoveDipperToCell", rdDipperRotator | rdRevolver},
+        {"DoserMoveUp", rdDoser},
+        {"DoserMoveDown", rdDoser},
+        {"DoserStop", rdDoser},
+        {"DoserSpeed=", rdDoser},
+        // Keeping a pressure works the doser.
+        {"DoserAutoPressure=", rdDoser},
+        {"DoserKeepPressure=", rdDoser},
+        {"RotBarrierMoveLeft", rdRotatingBarrier},
+        {"RotBarrierMoveRight", rdRotatingBarrier},
+        {"RotBarrierStop", rdRotatingBarrier},
+        {"RotBarrierSpeed=", rdRotatingBarrier},
+        {"TapeMoveLeft", rdTape},
+        {"TapeMoveRight", rdTape},
+        {"TapeStop", rdTape},
+        {"TapeSpeed=", rdTape},
+        {"PeristalticPumpReset", rdPump},
+        {"PeristalticPumpSpeed=", rdPump},
+        {"PeristalticPumpMoveCW", rdPump},
+        {"PeristalticPumpMoveCCW", rdPump},
+        {"PeristalticPumpStop", rdPump},
+    };
+    return words;
+}
+
+const std::vector<TRunDrives>& RunDrivesTable()
+{
+    // A run that holds a pressure owns both barriers: moving either changes the film it
+    // holds. A deposition's substrate hangs from the dipper, the dipper rotator and the
+    // revolver. A script may command any drive.
+    static const std::vector<TRunDrives> runs = {
+        {pkIsotherm, "Isotherm", rdBarriers},
+        {pkDeposition, "Deposition", rdBarriers | rdDipper | rdDipperRotator | rdRevolver},
+        {pkScript, "Script", rdEveryDrive},
+        {pkTapeDeposition, "Tape deposition", rdTape | rdRotatingBarrier | rdDoser},
+        {pkRollDeposition, "Roll deposition", rdBarriers | rdRotatingBarrier},
+        {pkDiskDeposition, "Disk deposition", rdBarriers | rdDoser},
+        {pkCylinderMembraneDeposition, "Cylinder membrane deposition", rdBarriers | rdDoser},
+        {pkTDAR, "Tape deposition and rinse", rdBarriers | rdDoser | rdRotatingBarrier | rdTape},
+        {pkEUD, "EUD", rdBarriers | rdDoser | rdTape},
+        {pkFilmPreparation, "Film preparation", rdBarriers, true},
+    };
+    return runs;
+}
+
+namespace {
+
+const TRunDrives* RunOf(TProcessKind Kind)
+{
+    for (const TRunDrives& run : RunDrivesTable())
+        if (run.Kind == Kind) return &run;
+    return nullptr;
+}
+
+// The drives in the operator's words: "the dipper", "the dipper rotator and the revolver",
+// "barrier 1 and barrier 2".
+std::string DriveNames(unsigned Drives)
+{
+    static const std::pair<unsigned, const char*> names[] = {
+        {rdBarrier1, "barrier 1"},
+        {rdBarrier2, "barrier 2"},
+        {rdDipper, "the dipper"},
+        {rdDipperRotator, "the dipper rotator"},
+        {rdRevolver, "the revolver"},
+        {rdDoser, "the doser"},
+        {rdRotatingBarrier, "the rotating barrier"},
+        {rdTape, "the tape"},
+        {rdPump, "the peristaltic pump"},
+    };
+    std::vector<std::string> listed;
+    for (const auto& [drive, name] : names)
+        if (Drives & drive) listed.push_back(GetResString(name, name));
+    std::string text;
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == listed.size() ? " and " : ", ") + listed[i];
+    return text;
+}
+
+}  // namespace
+
+unsigned DrivesOfWord(const char* Word)
+{
+    for (const TDriveWord& word : DriveWords())
+        if (std::strcmp(word.Word, Word) == 0) return word.Drives;
+    return 0;
+}
+
+unsigned DrivesOfRun(TProcessKind Kind, unsigned Dispenser)
+{
+    const TRunDrives* run = RunOf(Kind);
+    if (!run) return 0;
+    return run->Drives | (run->RunsItsDispenser ? Dispenser : 0);
+}
+
+std::string RunDriveRefusal(const char* Word, TProcessKind Running, unsigned Dispenser)
+{
+    const unsigned shared = DrivesOfWord(Word) & DrivesOfRun(Running, Dispenser);
+    if (shared == 0) return {};
+    static const char* const IsRunning = "is running and drives";
+    static const char* const NotSent = "nothing was sent. Stop the run first to command";
+    static const char* const FromHere = "from here.";
+    const TRunDrives* run = RunOf(Running);
+    const std::string drives = DriveNames(shared);
+    return GetResString(run->Name, run->Name) + " " + GetResString(IsRunning, IsRunning) + " " + drives + ": " +
+           GetResString(NotSent, NotSent) + " " + drives + " " + GetResString(FromHere, FromHere);
+}
+
+bool CheckDrivesFree(std::initializer_list<const char*> Words)
+{
+    for (const char* word : Words) {
+        const std::string refusal = HlProvider.DriveRefusal(word);
+        if (refusal.empty()) continue;
+        MessageDlg(refusal, mtError, mbOK);
+        return false;
+    }
+    return true;
+}
+
+void RecordRunChange(const std::string& Setting, const std::string& Value)
+{
+    const TProcessKind running = RunningProcess();
+    if (running == pkNone) return;
+    ForEachRole<IProcessWindow>([&](IProcessWindow& Window) { Window.RecordChange(running, Setting, Value); });
+}
