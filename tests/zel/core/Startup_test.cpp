@@ -74,7 +74,8 @@ TEST_F(TProgramStart, EveryStartUpWindowHasTheFrameOfItsDesign)
         {"isotherm", [] { return FIsothermCtrl; }, "tool, titled, on top, fixed"},
         {"deposition", [] { return FDepositionCtrl; }, "tool, titled, on top, fixed"},
         {"dipping", [] { return FDippingCtrl; }, "tool, titled, on top, fixed"},
-        {"status", [] { return FStatus; }, "tool, titled, on top, fixed"},
+        // The Status window lies among the main window's child windows, where it covers none.
+        {"status", [] { return FStatus; }, "child, titled, fixed"},
         {"script", [] { return FScriptCtrl; }, "tool, titled, on top"},
         {"deposition confirmation", [] { return FMsg; }, "dialog, titled, on top, fixed"},
         {"dipper position", [] { return FDepPosInfo; }, "tool, titled, on top, fixed"},
