@@ -7,7 +7,7 @@
 #
 #   tools/fuzz.sh [--check] [seconds per target, default 60] [target ...]
 #
-# --check (CI, tools/test.sh): every target runs over its corpus and then for the given
+# --check: every target runs over its corpus and then for the given
 # time, and the corpus in the tree is left as it is.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
 # test. Before that, the threaded parts (window messages, serial port, set-file load,
-# device link) run under ThreadSanitizer in a build of their own. After the tests every
-# fuzz target of the readers is built with clang and runs over its corpus and a few
-# seconds more, so none stops building or running unnoticed.
+# device link) run under ThreadSanitizer in a build of their own. The fuzz targets of the
+# readers are part of the sanitized build: each replays its corpus as a test
+# (FuzzCorpus.<target>), so none stops building or running unnoticed; fuzzing for new
+# inputs is tools/fuzz.sh's, with clang, before and after touching a reader.
 # Every step runs even when an earlier one failed, so one run shows every failure; the
 # summary at the end names them and the exit status is non-zero if any failed.
 set -uo pipefail
@@ -42,11 +43,9 @@ sanitized() {
     cmake --build "$root/build-test" -j "$jobs" &&
     ctest --test-dir "$root/build-test" -j "$jobs" --timeout 300 --output-on-failure
 }
-fuzz() { bash "$root/tools/fuzz.sh" --check 5; }
 
 step "ThreadSanitizer tests" tsan
 step "AddressSanitizer/UndefinedBehaviorSanitizer tests" sanitized
-step "fuzz targets" fuzz
 
 echo "=== summary"
 for name in "${passed[@]}"; do echo "passed: $name"; done
