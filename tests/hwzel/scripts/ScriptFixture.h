@@ -3,6 +3,7 @@
 // follows a list of answers), copies what each notice carries while it handles it, and
 // keeps the notices of a script as a readable trace.
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -77,6 +78,31 @@ protected:
     {
         WaitFrames(Count);
         return Payloads();
+    }
+
+    // The payloads the emulator received from index Sent on, up to everything the link
+    // sent before this call. The emulator's "sync" on its input can overtake a frame that
+    // is still on its way through the pseudo-terminal (a frame whose answer the link did
+    // not wait for), so the end is a word sent behind them on the same line, which goes
+    // out in runs and dry runs alike and is not itself returned. Empty (and a failure)
+    // when the word does not arrive.
+    std::vector<std::string> PayloadsSentSince(std::size_t Sent)
+    {
+        static const std::string EndWord = "DoserStop", EndPayload = "03 0C 00000000";
+        Link->SendCommand(EndWord.c_str(), nullptr, 0);
+        std::vector<std::string> All;
+        std::vector<std::string>::iterator End;
+        const bool Arrived = Application->ProcessMessagesUntil(
+            [&] {
+                All = Payloads();
+                End = std::find(All.begin() + static_cast<std::ptrdiff_t>(std::min(Sent, All.size())), All.end(),
+                                EndPayload);
+                return End != All.end();
+            },
+            ConditionWaitMs);
+        EXPECT_TRUE(Arrived) << EndWord << " sent behind the frames never reached the emulator";
+        if (!Arrived) return {};
+        return std::vector<std::string>(All.begin() + static_cast<std::ptrdiff_t>(Sent), End);
     }
 
     // The wire form of an address for "CalcScriptPrognosis=".

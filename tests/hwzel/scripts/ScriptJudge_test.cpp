@@ -115,9 +115,7 @@ TEST_F(ScriptJudge, EveryValueWordReadsItsValueAlikeWithBlanksAroundIt)
             const std::size_t Before = Finished;
             RunScript(Script);
             ASSERT_TRUE(WaitFinished(ConditionWaitMs, Before + 1));
-            ASSERT_TRUE(Emulator->Control("sync"));
-            const std::vector<std::string> All = Payloads();
-            Results.push_back({Trace, Questions, std::vector<std::string>(All.begin() + Sent, All.end()), Steps});
+            Results.push_back({Trace, Questions, PayloadsSentSince(Sent), Steps});
             for (const std::string& Entry : Trace) {
                 EXPECT_EQ(Entry.rfind("108 ", 0), std::string::npos) << Entry;
                 EXPECT_EQ(Entry.rfind("109 ", 0), std::string::npos) << Entry;
@@ -193,17 +191,17 @@ TEST_F(ScriptJudge, AFaultBehindALongCycleStopsTheScriptBeforeItsFirstLine)
         for (const std::string& Q : Questions) EXPECT_NE(Q.rfind("104 ", 0), 0u) << "no cycle ran";
     }
     EXPECT_TRUE(Judged.empty());
-    ASSERT_TRUE(Emulator->Control("sync"));
-    EXPECT_TRUE(Payloads().empty()) << "nothing reached the instrument";
+    EXPECT_TRUE(PayloadsSentSince(0).empty()) << "nothing reached the instrument";
 
     // The same script without its fault runs: judged whole, then its lines.
     Trace.clear();
     RepeatAnswers = {1, 1};
     const std::size_t Before = Finished;
+    const std::size_t Sent = Payloads().size();
     RunScript({"REPEAT 3", "TITLE pass", "ENDREPEAT", "MoveDipperToCell 2"});
     ASSERT_TRUE(WaitFinished(ConditionWaitMs, Before + 1));
     EXPECT_EQ(Judged, std::vector<std::size_t>{4});
-    EXPECT_EQ(Payloads(2), (std::vector<std::string>{"0A 01 00000014", "0B 01 00000014"}));
+    EXPECT_EQ(PayloadsSentSince(Sent), (std::vector<std::string>{"0A 01 00000014", "0B 01 00000014"}));
 }
 
 // A cycle that the window ended early leaves no cycle open behind it: eight cycles can

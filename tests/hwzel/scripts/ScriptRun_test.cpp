@@ -105,10 +105,10 @@ TEST_F(ScriptRun, RockingPauseSwingsSideToSideAndEndsInTheCentre)
     Start();
     RunScript({"MechActivaton 100", "Pause 2", "MechActivaton 100", "Pause 0"});
     ASSERT_TRUE(WaitFinished(ConditionWaitMs));
-    // The emulator answers a control line after logging every frame it received before.
-    ASSERT_TRUE(Emulator->Control("sync"));
-    const std::vector<std::string> P = Payloads();
-    ASSERT_GE(P.size(), 6u);
+    const std::vector<std::string> P = PayloadsSentSince(0);
+    // How many full swings fit into the 2 s depends on how fast the instrument answers
+    // (none at all on a loaded machine); the halves out and back are always there.
+    ASSERT_GE(P.size(), 4u);
     // Half a swing out, full swings from side to side, half a swing back.
     const std::size_t First = P.size() - 2;  // the second pause's two moves
     EXPECT_EQ(P[0], RevolverTurn(1, 100));
