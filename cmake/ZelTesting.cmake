@@ -66,6 +66,9 @@ endfunction()
 # folder (arguments LIBS and SOURCES of zel_add_test_folder in the caller's scope).
 macro(zel_make_test_program target registered files)
   add_executable(${target} ${files} ${ARG_SOURCES})
+  # CTest starts a test program once for each of its cases: a program at fixed addresses
+  # has no relocations of its own to apply at each start.
+  target_link_options(${target} PRIVATE -no-pie)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock testsupport)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_property(DIRECTORY APPEND PROPERTY ZEL_TEST_PROGRAMS ${target})
