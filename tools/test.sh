@@ -10,6 +10,9 @@
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${ZEL_JOBS:-$(nproc)}"
+# Tests run two to a core: many wait on the emulator, the X server or a window for much of
+# their time, and every one of them holds on a machine that busy.
+test_jobs="${ZEL_TEST_JOBS:-$((2 * jobs))}"
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -36,12 +39,12 @@ tsan() {
   cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEL_TSAN=ON \
     "-DZEL_TEST_FOLDERS=$threaded" "${launcher[@]}" &&
     cmake --build "$root/build-tsan" -j "$jobs" --target zel_selected_tests &&
-    ctest --test-dir "$root/build-tsan" -j "$jobs" --timeout 300 --output-on-failure
+    ctest --test-dir "$root/build-tsan" -j "$test_jobs" --timeout 300 --output-on-failure
 }
 sanitized() {
   cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=ON "${launcher[@]}" &&
     cmake --build "$root/build-test" -j "$jobs" &&
-    ctest --test-dir "$root/build-test" -j "$jobs" --timeout 300 --output-on-failure
+    ctest --test-dir "$root/build-test" -j "$test_jobs" --timeout 300 --output-on-failure
 }
 
 step "ThreadSanitizer tests" tsan
