@@ -427,9 +427,8 @@ class TStartPathFamily : public TStartPath, public ::testing::WithParamInterface
 
 std::vector<TStartFamily> StartFamilies()
 {
-    return {{"ProcessWindows",
-             {"isotherm", "deposition", "roll", "tape", "disk", "cylinder membrane", "tape and rinse", "EUD",
-              "film preparation"}},
+    return {{"TroughWindows", {"isotherm", "deposition", "roll", "tape", "disk"}},
+            {"AccessoryWindows", {"cylinder membrane", "tape and rinse", "EUD", "film preparation"}},
             {"Scripts", {"script", "dipping", "layer-by-layer"}},
             {"ManualDrives",
              {"manual barriers", "manual dipper", "doser", "revolver", "rotating barrier", "tape drive",
