@@ -553,20 +553,12 @@ TEST_F(FilerModule, SaveIntoMissingFolderOrOverAFolderFailsWithAReason)
 // with the checksum test off so every mutation reaches the parser.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, size_t Size);
 
-// The 20000 rounds come from one random stream, in shares of 5000 that are each their own
-// case: a share makes the rounds before it again (cheap) and reads only its own.
-constexpr int MutationRounds = 20000;
-constexpr int MutationShare = 5000;
-
-class FilerModuleShare : public FilerModule, public ::testing::WithParamInterface<int> {};
-
-TEST_P(FilerModuleShare, MutatedFilesNeverCrashTheReader)
+TEST_F(FilerModule, MutatedFilesNeverCrashTheReader)
 {
     const std::string Good = SampleFileBytes(2);
     std::mt19937 Random(12345);
     int Accepted = 0;
-    const int First = GetParam() * MutationShare;
-    for (int Round = 0; Round < First + MutationShare; ++Round) {
+    for (int Round = 0; Round < 20000; ++Round) {
         std::string Bytes = Good;
         int Mutations = 1 + static_cast<int>(Random() % 4);
         for (int m = 0; m < Mutations && !Bytes.empty(); ++m) {
@@ -589,7 +581,6 @@ TEST_P(FilerModuleShare, MutatedFilesNeverCrashTheReader)
                 break;
             }
         }
-        if (Round < First) continue;
         TSXDataSet Set;
         std::string Error;
         bool Ok =
@@ -602,10 +593,5 @@ TEST_P(FilerModuleShare, MutatedFilesNeverCrashTheReader)
     // Some mutations only touch cells or texts and still form a valid file.
     EXPECT_GT(Accepted, 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Rounds, FilerModuleShare, ::testing::Range(0, MutationRounds / MutationShare),
-                         [](const ::testing::TestParamInfo<int>& Info) {
-                             return "From" + std::to_string(Info.param * MutationShare);
-                         });
 
 }  // namespace
