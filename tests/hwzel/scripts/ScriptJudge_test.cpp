@@ -78,12 +78,16 @@ std::vector<std::string> ValueLines(bool DryRun)
 
 using ScriptJudge = ScriptFixture;
 
+// The run of the whole and hexadecimal values, and the dry run of the converted ones (true),
+// each in its own case.
+class ScriptJudgeRuns : public ScriptFixture, public ::testing::WithParamInterface<bool> {};
+
 // The table: every word that takes a value, with and without blanks around it, in a run
 // (the payloads on the wire) and in a dry run (the questions to the window and the
 // prediction). Each variant
 // of the blanks gives the same notices, questions, payloads and prediction as the lines
 // as written, and no line is refused.
-TEST_F(ScriptJudge, EveryValueWordReadsItsValueAlikeWithBlanksAroundIt)
+TEST_P(ScriptJudgeRuns, EveryValueWordReadsItsValueAlikeWithBlanksAroundIt)
 {
     Start();
     TScriptPrognosisStatus Status{};
@@ -92,58 +96,61 @@ TEST_F(ScriptJudge, EveryValueWordReadsItsValueAlikeWithBlanksAroundIt)
         std::vector<std::string> Trace, Questions, Payloads;
         std::vector<TScriptPrognosisStatus> Steps;
     };
-    for (const bool DryRun : {false, true}) {
-        SCOPED_TRACE(DryRun ? "dry run of the converted values" : "run of the whole and hexadecimal values");
-        const std::vector<std::string> Lines = ValueLines(DryRun);
-        ASSERT_GT(Lines.size(), 40u);
-        if (DryRun) {
-            Link->SendCommand("ExecuteCommand= 0", nullptr, 0);
-            Link->SendCommand(("CalcScriptPrognosis= " + AddressText(&Status)).c_str(), nullptr, 0);
+    const bool DryRun = GetParam();
+    SCOPED_TRACE(DryRun ? "dry run of the converted values" : "run of the whole and hexadecimal values");
+    const std::vector<std::string> Lines = ValueLines(DryRun);
+    ASSERT_GT(Lines.size(), 40u);
+    if (DryRun) {
+        Link->SendCommand("ExecuteCommand= 0", nullptr, 0);
+        Link->SendCommand(("CalcScriptPrognosis= " + AddressText(&Status)).c_str(), nullptr, 0);
+    }
+    std::vector<TResult> Results;
+    for (const TBlanks& Blanks : BlankVariants) {
+        SCOPED_TRACE(Blanks.Name);
+        TScriptStrings Script;
+        for (const std::string& Line : Lines) Script.push_back(WithBlanks(Line, Blanks));
+        Trace.clear();
+        Questions.clear();
+        Steps.clear();
+        Status = TScriptPrognosisStatus{};
+        RepeatAnswers = {1};
+        ASSERT_TRUE(Emulator->Control("sync"));
+        const std::size_t Sent = Payloads().size();
+        const std::size_t Before = Finished;
+        RunScript(Script);
+        ASSERT_TRUE(WaitFinished(ConditionWaitMs, Before + 1));
+        Results.push_back({Trace, Questions, PayloadsSentSince(Sent), Steps});
+        for (const std::string& Entry : Trace) {
+            EXPECT_EQ(Entry.rfind("108 ", 0), std::string::npos) << Entry;
+            EXPECT_EQ(Entry.rfind("109 ", 0), std::string::npos) << Entry;
+            EXPECT_NE(Entry, "103 Error of decode value!");
         }
-        std::vector<TResult> Results;
-        for (const TBlanks& Blanks : BlankVariants) {
-            SCOPED_TRACE(Blanks.Name);
-            TScriptStrings Script;
-            for (const std::string& Line : Lines) Script.push_back(WithBlanks(Line, Blanks));
-            Trace.clear();
-            Questions.clear();
-            Steps.clear();
-            Status = TScriptPrognosisStatus{};
-            RepeatAnswers = {1};
-            ASSERT_TRUE(Emulator->Control("sync"));
-            const std::size_t Sent = Payloads().size();
-            const std::size_t Before = Finished;
-            RunScript(Script);
-            ASSERT_TRUE(WaitFinished(ConditionWaitMs, Before + 1));
-            Results.push_back({Trace, Questions, PayloadsSentSince(Sent), Steps});
-            for (const std::string& Entry : Trace) {
-                EXPECT_EQ(Entry.rfind("108 ", 0), std::string::npos) << Entry;
-                EXPECT_EQ(Entry.rfind("109 ", 0), std::string::npos) << Entry;
-                EXPECT_NE(Entry, "103 Error of decode value!");
-            }
-        }
-        if (DryRun) {
-            Link->SendCommand("CalcScriptPrognosis= 0000000000000000", nullptr, 0);
-            Link->SendCommand("ExecuteCommand= 1", nullptr, 0);
-        }
-        EXPECT_FALSE(DryRun ? Results.front().Questions.empty() : Results.front().Payloads.empty());
-        EXPECT_EQ(Results.front().Steps.empty(), !DryRun);
-        for (std::size_t i = 1; i < Results.size(); ++i) {
-            SCOPED_TRACE(BlankVariants[i].Name);
-            EXPECT_EQ(Results[i].Trace, Results[0].Trace);
-            EXPECT_EQ(Results[i].Questions, Results[0].Questions);
-            EXPECT_EQ(Results[i].Payloads, Results[0].Payloads);
-            ASSERT_EQ(Results[i].Steps.size(), Results[0].Steps.size());
-            for (std::size_t s = 0; s < Results[i].Steps.size(); ++s) {
-                EXPECT_DOUBLE_EQ(Results[i].Steps[s].time, Results[0].Steps[s].time) << s;
-                EXPECT_DOUBLE_EQ(Results[i].Steps[s].dipperPos, Results[0].Steps[s].dipperPos) << s;
-                EXPECT_DOUBLE_EQ(Results[i].Steps[s].barrier1Pos, Results[0].Steps[s].barrier1Pos) << s;
-                EXPECT_DOUBLE_EQ(Results[i].Steps[s].revolverAngle, Results[0].Steps[s].revolverAngle) << s;
-            }
+    }
+    if (DryRun) {
+        Link->SendCommand("CalcScriptPrognosis= 0000000000000000", nullptr, 0);
+        Link->SendCommand("ExecuteCommand= 1", nullptr, 0);
+    }
+    EXPECT_FALSE(DryRun ? Results.front().Questions.empty() : Results.front().Payloads.empty());
+    EXPECT_EQ(Results.front().Steps.empty(), !DryRun);
+    for (std::size_t i = 1; i < Results.size(); ++i) {
+        SCOPED_TRACE(BlankVariants[i].Name);
+        EXPECT_EQ(Results[i].Trace, Results[0].Trace);
+        EXPECT_EQ(Results[i].Questions, Results[0].Questions);
+        EXPECT_EQ(Results[i].Payloads, Results[0].Payloads);
+        ASSERT_EQ(Results[i].Steps.size(), Results[0].Steps.size());
+        for (std::size_t s = 0; s < Results[i].Steps.size(); ++s) {
+            EXPECT_DOUBLE_EQ(Results[i].Steps[s].time, Results[0].Steps[s].time) << s;
+            EXPECT_DOUBLE_EQ(Results[i].Steps[s].dipperPos, Results[0].Steps[s].dipperPos) << s;
+            EXPECT_DOUBLE_EQ(Results[i].Steps[s].barrier1Pos, Results[0].Steps[s].barrier1Pos) << s;
+            EXPECT_DOUBLE_EQ(Results[i].Steps[s].revolverAngle, Results[0].Steps[s].revolverAngle) << s;
         }
     }
     Record = nullptr;
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, ScriptJudgeRuns, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& Info) {
+    return std::string(Info.param ? "DryRun" : "Run");
+});
 
 // A fault behind a long cycle: the script is judged whole before its first line, so
 // nothing goes out, no cycle question is asked, and the fault is told with its line. The

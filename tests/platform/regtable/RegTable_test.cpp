@@ -659,6 +659,11 @@ int IndexOfFile(const TRegTable& Table, const std::string& FileName)
     return -1;
 }
 
+// How the two programs' changes meet; each way is its own case.
+enum class TMeet { Stale, KeptAndFlushed, KeptAndEnded };
+
+class RegTablePairs : public ::testing::TestWithParam<std::pair<TMeet, const char*>> {};
+
 // Two programs change the record of one set of a register of thousands, each change
 // reaching the register in its turn: by a program that read the register before the
 // other's change, by a change kept without the lock while the other writes (and written
@@ -666,7 +671,7 @@ int IndexOfFile(const TRegTable& Table, const std::string& FileName)
 // (entered by the next program that opens the register). Every set stays listed once,
 // the later change wins where both wrote one field, and the other records stay as they
 // were.
-TEST(RegTable, EveryPairOfChangesOfOneRecordByTwoProgramsLeavesOneRecordPerSet)
+TEST_P(RegTablePairs, EveryPairOfChangesOfOneRecordByTwoProgramsLeavesOneRecordPerSet)
 {
     using TChange = std::function<void(TRegTable&, const TTempDir&, const std::string& Who)>;
     const auto Edit = [](TRegField Field) {
@@ -716,12 +721,6 @@ TEST(RegTable, EveryPairOfChangesOfOneRecordByTwoProgramsLeavesOneRecordPerSet)
         {"rename/edit", Rename, Edit(TRegField::Compound), {"moved.mps:amy:late"}},
         {"edit/rename", Edit(TRegField::Compound), Rename, {"moved.mps:amy:early"}},
     };
-    enum class TMeet { Stale, KeptAndFlushed, KeptAndEnded };
-    const std::pair<TMeet, const char*> Meetings[] = {
-        {TMeet::Stale, "the later program read the register before the earlier change"},
-        {TMeet::KeptAndFlushed, "the later change kept without the lock, then flushed"},
-        {TMeet::KeptAndEnded, "the later change kept without the lock, its program ended"},
-    };
     constexpr int Others = 2000;
     std::vector<TRegRecord> Originals;
     for (int i = 0; i < Others; ++i) {
@@ -733,72 +732,83 @@ TEST(RegTable, EveryPairOfChangesOfOneRecordByTwoProgramsLeavesOneRecordPerSet)
         R.SXDataSet = 0;
         Originals.push_back(R);
     }
-    for (const auto& [Meet, MeetName] : Meetings)
-        for (const Pair& P : Pairs) {
-            SCOPED_TRACE(std::string(P.Name) + ", " + MeetName);
-            TTempDir Dir;
-            const std::string File = Dir.File("exp.d");
-            WriteFileText(Dir.File("target.mps"), "set");
-            WriteFileText(Dir.File("new.mps"), "set");
-            {
-                TRegTable Writer;
-                ASSERT_TRUE(Writer.Open(File));
-                std::vector<TRegRecord> All = Originals;
-                TRegRecord Target = MakeRecord("target.mps", 29, "amy");
-                Target.FileName = Dir.File("target.mps");
-                Target.SXDataSet = 0;
-                All.push_back(Target);
-                WriteFileText(File, TRegTable::Encode(All));
-            }
-            TRegTable Early;
-            auto Late = std::make_unique<TRegTable>();
-            Late->LockWaitMs = 20;
-            ASSERT_TRUE(Early.Open(File));
-            ASSERT_TRUE(Late->Open(File));
-            if (Meet == TMeet::Stale) {
-                P.Earlier(Early, Dir, "early");
-                P.Later(*Late, Dir, "late");
-                EXPECT_FALSE(Late->Unwritten()) << Late->Error();
-            } else {
-                {
-                    TLockInTheWay Held(File, TInTheWay::Held);
-                    ASSERT_TRUE(Held.Ready());
-                    P.Later(*Late, Dir, "late");
-                }
-                ASSERT_TRUE(Late->Unwritten());
-                ASSERT_EQ(KeptFiles(Dir).size(), 2u);  // the changes and their owner
-                P.Earlier(Early, Dir, "early");
-                EXPECT_FALSE(Early.Unwritten()) << Early.Error();
-                if (Meet == TMeet::KeptAndFlushed) {
-                    EXPECT_TRUE(Late->Flush()) << Late->Error();
-                } else {
-                    Late.reset();
-                    std::vector<std::string> Told;
-                    TRegTable Next;
-                    Next.OnKeptEntered = [&](const std::vector<std::string>& Names) { Told = Names; };
-                    ASSERT_TRUE(Next.Open(File)) << Next.Error();
-                    EXPECT_FALSE(Told.empty());
-                }
-            }
-            EXPECT_EQ(KeptFiles(Dir), std::vector<std::string>{});
-            std::vector<std::string> Left;
-            std::vector<TRegRecord> Rest;
-            std::set<std::string> Files;
-            for (const TRegRecord& R : RecordsInFile(File)) {
-                EXPECT_TRUE(Files.insert(R.FileName).second) << R.FileName << " is listed twice";
-                if (R.FileName.rfind(Dir.Path(), 0) == 0)
-                    Left.push_back(R.DataName() + ":" + R.User + ":" + R.Compound);
-                else
-                    Rest.push_back(R);
-            }
-            std::sort(Left.begin(), Left.end());
-            EXPECT_EQ(Left, P.Left);
-            // The originals are in the order of their names.
-            std::sort(Rest.begin(), Rest.end(),
-                      [](const TRegRecord& A, const TRegRecord& B) { return A.FileName < B.FileName; });
-            EXPECT_TRUE(Rest == Originals);
+    const auto [Meet, MeetName] = GetParam();
+    for (const Pair& P : Pairs) {
+        SCOPED_TRACE(std::string(P.Name) + ", " + MeetName);
+        TTempDir Dir;
+        const std::string File = Dir.File("exp.d");
+        WriteFileText(Dir.File("target.mps"), "set");
+        WriteFileText(Dir.File("new.mps"), "set");
+        {
+            TRegTable Writer;
+            ASSERT_TRUE(Writer.Open(File));
+            std::vector<TRegRecord> All = Originals;
+            TRegRecord Target = MakeRecord("target.mps", 29, "amy");
+            Target.FileName = Dir.File("target.mps");
+            Target.SXDataSet = 0;
+            All.push_back(Target);
+            WriteFileText(File, TRegTable::Encode(All));
         }
+        TRegTable Early;
+        auto Late = std::make_unique<TRegTable>();
+        Late->LockWaitMs = 20;
+        ASSERT_TRUE(Early.Open(File));
+        ASSERT_TRUE(Late->Open(File));
+        if (Meet == TMeet::Stale) {
+            P.Earlier(Early, Dir, "early");
+            P.Later(*Late, Dir, "late");
+            EXPECT_FALSE(Late->Unwritten()) << Late->Error();
+        } else {
+            {
+                TLockInTheWay Held(File, TInTheWay::Held);
+                ASSERT_TRUE(Held.Ready());
+                P.Later(*Late, Dir, "late");
+            }
+            ASSERT_TRUE(Late->Unwritten());
+            ASSERT_EQ(KeptFiles(Dir).size(), 2u);  // the changes and their owner
+            P.Earlier(Early, Dir, "early");
+            EXPECT_FALSE(Early.Unwritten()) << Early.Error();
+            if (Meet == TMeet::KeptAndFlushed) {
+                EXPECT_TRUE(Late->Flush()) << Late->Error();
+            } else {
+                Late.reset();
+                std::vector<std::string> Told;
+                TRegTable Next;
+                Next.OnKeptEntered = [&](const std::vector<std::string>& Names) { Told = Names; };
+                ASSERT_TRUE(Next.Open(File)) << Next.Error();
+                EXPECT_FALSE(Told.empty());
+            }
+        }
+        EXPECT_EQ(KeptFiles(Dir), std::vector<std::string>{});
+        std::vector<std::string> Left;
+        std::vector<TRegRecord> Rest;
+        std::set<std::string> Files;
+        for (const TRegRecord& R : RecordsInFile(File)) {
+            EXPECT_TRUE(Files.insert(R.FileName).second) << R.FileName << " is listed twice";
+            if (R.FileName.rfind(Dir.Path(), 0) == 0)
+                Left.push_back(R.DataName() + ":" + R.User + ":" + R.Compound);
+            else
+                Rest.push_back(R);
+        }
+        std::sort(Left.begin(), Left.end());
+        EXPECT_EQ(Left, P.Left);
+        // The originals are in the order of their names.
+        std::sort(Rest.begin(), Rest.end(),
+                  [](const TRegRecord& A, const TRegRecord& B) { return A.FileName < B.FileName; });
+        EXPECT_TRUE(Rest == Originals);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Meeting, RegTablePairs,
+    ::testing::Values(std::make_pair(TMeet::Stale, "the later program read the register before the earlier change"),
+                      std::make_pair(TMeet::KeptAndFlushed, "the later change kept without the lock, then flushed"),
+                      std::make_pair(TMeet::KeptAndEnded, "the later change kept without the lock, its program ended")),
+    [](const ::testing::TestParamInfo<std::pair<TMeet, const char*>>& Info) {
+        return std::string(Info.param.first == TMeet::Stale            ? "Stale"
+                           : Info.param.first == TMeet::KeptAndFlushed ? "KeptAndFlushed"
+                                                                       : "KeptAndEnded");
+    });
 
 // A file of kept changes as a program that ended leaves it: the register's name, ".kept.",
 // the host, the process id and the start of its keeping.

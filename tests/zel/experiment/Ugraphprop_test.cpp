@@ -424,12 +424,15 @@ TEST_F(TGraphDialog, LineEditsChangeTheGraphAtOnce)
     EXPECT_TRUE(dialogs.Requests.size() == 1u);
 }
 
+// The axis tab a case types into: the bottom, left and right axes, each in its own case.
+class TGraphDialogAxis : public TGraphDialog, public ::testing::WithParamInterface<int> {};
+
 // Min and Max of each axis go to the graph only as a range. The operator types them key by
 // key: a pair in the wrong order, one value twice or a value no float holds leaves the axis
 // as it was when the field was entered (values typed on the way included), and the field,
 // once left, shows that value again with the reason beside it; the chart's axis keeps the
 // range its labels and lines are drawn by.
-TEST_F(TGraphDialog, EveryAxisTakesMinAndMaxOnlyAsARange)
+TEST_P(TGraphDialogAxis, EveryAxisTakesMinAndMaxOnlyAsARange)
 {
     Graph->SetData(Iso, "Time", "Surface pressure (SP)", "Area (A)");
     TFGraphProp* dialog = Open();
@@ -470,39 +473,46 @@ TEST_F(TGraphDialog, EveryAxisTakesMinAndMaxOnlyAsARange)
         {true, "7.5", -2.5f, 7.5f, ""},
     };
     KVC::TKvChartAxis* chartAxes[] = {Graph->Chart->BottomAxis(), Graph->Chart->LeftAxis(), Graph->Chart->RightAxis()};
-    for (int tab = 0; tab < 3; ++tab) {
-        dialog->TCAxis->ChooseTab(tab);
-        dialog->CBAutoscale->SetChecked(false);
-        const TZelGraphAxisProp& axis = *Graph->GetAxisProp(tab);
-        ASSERT_FALSE(axis.AutoScale);
-        // From 0 to 100, Max first: every axis's drawn range holds 0.
-        typeInto(dialog->SEAxisMax, "100");
-        typeInto(dialog->SEAxisMin, "0");
-        for (const Case& c : cases) {
-            SCOPED_TRACE("tab " + std::to_string(tab) + (c.Max ? ", Max " : ", Min ") + c.Typed);
-            TRxSpinEdit* field = c.Max ? dialog->SEAxisMax : dialog->SEAxisMin;
-            typeInto(field, c.Typed);
-            EXPECT_EQ(axis.Min, c.HeldMin);
-            EXPECT_EQ(axis.Max, c.HeldMax);
-            EXPECT_EQ(chartAxes[tab]->GetMin(), c.HeldMin);
-            EXPECT_EQ(chartAxes[tab]->GetMax(), c.HeldMax);
-            EXPECT_EQ(field->GetValue(), c.Max ? c.HeldMax : c.HeldMin);
-            EXPECT_EQ(ShownEntryMark(field), c.Told);
-            // The reason is drawn on the window, not told in a tool tip alone.
-            if (*c.Told) {
-                QWidget* drawn = EntryMarkWidget(field);
-                ASSERT_NE(drawn, nullptr) << "the reason is only in a tool tip";
-                EXPECT_TRUE(drawn->isVisible());
-                EXPECT_NE(static_cast<QLabel*>(drawn)->text().toStdString().find(c.Told), std::string::npos);
-            }
-            EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+    const int tab = GetParam();
+    dialog->TCAxis->ChooseTab(tab);
+    dialog->CBAutoscale->SetChecked(false);
+    const TZelGraphAxisProp& axis = *Graph->GetAxisProp(tab);
+    ASSERT_FALSE(axis.AutoScale);
+    // From 0 to 100, Max first: every axis's drawn range holds 0.
+    typeInto(dialog->SEAxisMax, "100");
+    typeInto(dialog->SEAxisMin, "0");
+    for (const Case& c : cases) {
+        SCOPED_TRACE("tab " + std::to_string(tab) + (c.Max ? ", Max " : ", Min ") + c.Typed);
+        TRxSpinEdit* field = c.Max ? dialog->SEAxisMax : dialog->SEAxisMin;
+        typeInto(field, c.Typed);
+        EXPECT_EQ(axis.Min, c.HeldMin);
+        EXPECT_EQ(axis.Max, c.HeldMax);
+        EXPECT_EQ(chartAxes[tab]->GetMin(), c.HeldMin);
+        EXPECT_EQ(chartAxes[tab]->GetMax(), c.HeldMax);
+        EXPECT_EQ(field->GetValue(), c.Max ? c.HeldMax : c.HeldMin);
+        EXPECT_EQ(ShownEntryMark(field), c.Told);
+        // The reason is drawn on the window, not told in a tool tip alone.
+        if (*c.Told) {
+            QWidget* drawn = EntryMarkWidget(field);
+            ASSERT_NE(drawn, nullptr) << "the reason is only in a tool tip";
+            EXPECT_TRUE(drawn->isVisible());
+            EXPECT_NE(static_cast<QLabel*>(drawn)->text().toStdString().find(c.Told), std::string::npos);
         }
-        // Back to 0 and 100 for the next axis, Max first.
-        typeInto(dialog->SEAxisMax, "100");
-        typeInto(dialog->SEAxisMin, "0");
+        EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
     }
+    // Back to 0 and 100, Max first: a sound pair is taken again after the refusals.
+    typeInto(dialog->SEAxisMax, "100");
+    typeInto(dialog->SEAxisMin, "0");
+    EXPECT_EQ(axis.Min, 0);
+    EXPECT_EQ(axis.Max, 100);
+    EXPECT_EQ(chartAxes[tab]->GetMin(), 0);
+    EXPECT_EQ(chartAxes[tab]->GetMax(), 100);
     EXPECT_EQ(Graph->PropDialog, dialog);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tab, TGraphDialogAxis, ::testing::Range(0, 3), [](const ::testing::TestParamInfo<int>& Info) {
+    return std::string(Info.param == 0 ? "Bottom" : Info.param == 1 ? "Left" : "Right");
+});
 
 // A limit that makes no range is told on the window as it is typed, in the field's mark,
 // and no tool tip pops over the fields beside it.

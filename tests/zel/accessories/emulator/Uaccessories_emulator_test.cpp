@@ -788,17 +788,45 @@ TEST_F(TLinkedAccessories, ADiskRunStoppedFromTheDepositionWindowEndsOnceAsStopp
     UseDataSetManager.Release(loaded);
 }
 
+// The windows that show Stop during a run, by family: each family is walked in its own case.
+struct TWindowFamily {
+    const char* Name;
+    std::vector<std::string> Windows;
+};
+
+std::vector<TWindowFamily> WindowFamilies()
+{
+    return {{"ProcessWindows", {"isotherm", "deposition", "script", "dipping", "film", "EUD"}},
+            {"Accessories", {"roll", "tape", "disk", "cylinder", "tdar"}}};
+}
+
+// A case prints as its name, so that its test's full name stays the same from build to build.
+void PrintTo(const TWindowFamily& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class TLinkedAccessoriesFamily : public TLinkedAccessories, public ::testing::WithParamInterface<TWindowFamily> {};
+
 // During EUD every window shows Stop where START was, and each Stop ends the run on the
 // instrument: the stop word reaches it, the EUD run ends with one box, the process panel
 // names no process and every window offers START again.
-TEST_F(TLinkedAccessories, DuringEudTheStopOfEveryWindowEndsTheRun)
+TEST_P(TLinkedAccessoriesFamily, DuringEudTheStopOfEveryWindowEndsTheRun)
 {
     Connect({});
     const std::vector<TProcessButtons> windows = OpenEveryProcessWindow();
+    // Every window's Stop is walked in one family's case.
+    for (const TProcessButtons& window : windows) {
+        int families = 0;
+        for (const TWindowFamily& family : WindowFamilies())
+            families += static_cast<int>(std::count(family.Windows.begin(), family.Windows.end(), window.Name));
+        EXPECT_EQ(families, 1) << window.Name;
+    }
     auto* eud = FindRole<TFEudCtrl>(TToolWindowKind::Eud);
     ASSERT_NE(eud, nullptr);
-    for (const TProcessButtons& window : windows) {
-        SCOPED_TRACE(window.Name);
+    for (const std::string& name : GetParam().Windows) {
+        SCOPED_TRACE(name);
+        const auto found = std::find_if(windows.begin(), windows.end(),
+                                        [&](const TProcessButtons& Window) { return name == Window.Name; });
+        ASSERT_NE(found, windows.end());
+        const TProcessButtons& window = *found;
         Dialogs.Requests.clear();
         const std::size_t linesBefore = Emulator->Lines().size();
         eud->btnGo->Click();
@@ -827,6 +855,11 @@ TEST_F(TLinkedAccessories, DuringEudTheStopOfEveryWindowEndsTheRun)
         EXPECT_TRUE(HlProvider.Link->IsConnected());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Family, TLinkedAccessoriesFamily, ::testing::ValuesIn(WindowFamilies()),
+                         [](const ::testing::TestParamInfo<TWindowFamily>& Info) {
+                             return std::string(Info.param.Name);
+                         });
 
 // The EUD window's number of cycles reaches the instrument with its own word (12 0C), the
 // number shown, among the run's other words before the start word; the instrument takes

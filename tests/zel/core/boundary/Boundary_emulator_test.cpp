@@ -174,15 +174,36 @@ std::vector<TCodeCase> CodeCases()
     };
 }
 
-TEST_F(TBoundary, EveryConvertedSetterAndMoveOfTheCommandTableIsBoundedOnItsWayToTheInstrument)
+// The command table's words by their packet's group, in contiguous ranges that together
+// hold every group: each range is walked in its own case.
+struct TGroupRange {
+    const char* Name;
+    unsigned First;
+    unsigned Last;
+};
+
+// A case prints as its name, so that its test's full name stays the same from build to build.
+void PrintTo(const TGroupRange& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class TBoundaryGroups : public TBoundary, public ::testing::WithParamInterface<TGroupRange> {
+protected:
+    static bool Valued(const TZelWord& Word)
+    {
+        const bool valued = Word.Action == TWordAction::Setter || Word.Action == TWordAction::Move ||
+                            Word.Action == TWordAction::LevelOnly || Word.Action == TWordAction::MoveToPressure;
+        return valued && Word.Form == TValueForm::Converted;
+    }
+};
+
+TEST_P(TBoundaryGroups, EveryConvertedSetterAndMoveOfTheCommandTableIsBoundedOnItsWayToTheInstrument)
 {
+    // The table's converted setters and moves, all of them.
+    EXPECT_GT(std::count_if(std::begin(ZelWords), std::end(ZelWords), Valued), 100);
     Connect();
     const std::vector<TCodeCase> cases = CodeCases();
     int words = 0;
     for (const TZelWord& word : ZelWords) {
-        const bool valued = word.Action == TWordAction::Setter || word.Action == TWordAction::Move ||
-                            word.Action == TWordAction::LevelOnly || word.Action == TWordAction::MoveToPressure;
-        if (!valued || word.Form != TValueForm::Converted) continue;
+        if (!Valued(word) || word.Group < GetParam().First || word.Group > GetParam().Last) continue;
         ++words;
         SCOPED_TRACE(word.Word);
         const std::string start = std::string(word.Word) + " ";
@@ -209,10 +230,15 @@ TEST_F(TBoundary, EveryConvertedSetterAndMoveOfTheCommandTableIsBoundedOnItsWayT
         if (inside) expected.push_back("01 0A 00000006");
         EXPECT_EQ(RunScripts(scripts), expected) << "inside: " << values.back();
     }
-    // The table's converted setters and moves, all of them.
-    EXPECT_GT(words, 100);
+    EXPECT_GT(words, 0);
     EXPECT_TRUE(Dialogs.Requests.empty()) << Dialogs.Requests[0].Text;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, TBoundaryGroups,
+    ::testing::Values(TGroupRange{"Groups00To05", 0x00, 0x05}, TGroupRange{"Groups06To0C", 0x06, 0x0C},
+                      TGroupRange{"Groups0DTo10", 0x0D, 0x10}, TGroupRange{"Groups11ToFF", 0x11, 0xFF}),
+    [](const ::testing::TestParamInfo<TGroupRange>& Info) { return std::string(Info.param.Name); });
 
 class TBoundaryScript : public TBoundary {
 protected:

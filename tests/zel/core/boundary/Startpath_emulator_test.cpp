@@ -414,11 +414,33 @@ struct TAnyStart {
     TProcessWindow* Window = nullptr;
 };
 
+// The starts of one family of windows, by name: each family is walked in its own case.
+struct TStartFamily {
+    const char* Name;
+    std::vector<std::string> Starts;
+};
+
+// A case prints as its name, so that its test's full name stays the same from build to build.
+void PrintTo(const TStartFamily& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class TStartPathFamily : public TStartPath, public ::testing::WithParamInterface<TStartFamily> {};
+
+std::vector<TStartFamily> StartFamilies()
+{
+    return {{"TroughWindows", {"isotherm", "deposition", "roll", "tape", "disk"}},
+            {"AccessoryWindows", {"cylinder membrane", "tape and rinse", "EUD", "film preparation"}},
+            {"Scripts", {"script", "dipping", "layer-by-layer"}},
+            {"ManualDrives",
+             {"manual barriers", "manual dipper", "doser", "revolver", "rotating barrier", "tape drive",
+              "doser keeping its pressure", "cell"}},
+            {"PumpAndCalibration", {"pump", "pump calibration", "revolver initialisation", "barrier calibration"}}};
+}
+
 // Every start, after the operator's Disconnect: nothing reaches the instrument, one box says
 // the instrument is not connected and how to connect it in the menu's words, no set and no
 // graph is made, and the window is idle with START offered. Connected again, each of them
 // really starts: its word reaches the instrument (a script runs), and its Stop ends it.
-TEST_F(TStartPath, EveryStartAfterTheOperatorsDisconnectSendsNothingMakesNothingAndSaysHowToConnect)
+TEST_P(TStartPathFamily, EveryStartAfterTheOperatorsDisconnectSendsNothingMakesNothingAndSaysHowToConnect)
 {
     ASSERT_NO_FATAL_FAILURE(Connect(DemoTroughSettings(), "50"));
     FDepFB = CreateForm<TFDepFB>(nullptr);
@@ -477,7 +499,7 @@ TEST_F(TStartPath, EveryStartAfterTheOperatorsDisconnectSendsNothingMakesNothing
     const auto scriptIdle = [script, offered](TControl* Start) {
         return [script, Start, offered] { return offered(Start)() && offered(script->BBGo)(); };
     };
-    const std::vector<TAnyStart> starts = {
+    const std::vector<TAnyStart> everyStart = {
         window("isotherm", isotherm->BBGo, isotherm->BBStop, "StartIsotherm", isotherm),
         window("deposition", deposition->BBGo, deposition->BBStop, "StartDeposition", deposition),
         window("roll", roll->btnGo, roll->btnStop, "StartRollDeposition", roll),
@@ -528,6 +550,21 @@ TEST_F(TStartPath, EveryStartAfterTheOperatorsDisconnectSendsNothingMakesNothing
          [&] { return calibration->WaitBox == nullptr; }, "Barrier1MoveRight",
          [&] { calibration->WaitBox->btnCancel->Click(); }},
     };
+    // Every start of the program is walked in one family's case.
+    for (const TAnyStart& start : everyStart) {
+        int families = 0;
+        for (const TStartFamily& family : StartFamilies())
+            families += static_cast<int>(std::count(family.Starts.begin(), family.Starts.end(), start.Name));
+        EXPECT_EQ(families, 1) << start.Name;
+    }
+    // The family's starts, each of them one of the program's.
+    std::vector<TAnyStart> starts;
+    for (const std::string& name : GetParam().Starts) {
+        const auto found = std::find_if(everyStart.begin(), everyStart.end(),
+                                        [&](const TAnyStart& Start) { return name == Start.Name; });
+        ASSERT_NE(found, everyStart.end()) << name;
+        starts.push_back(*found);
+    }
     // What the windows sent as they opened has arrived.
     Application->ProcessMessages();
     SentUntilMarker(Emulator->Frames().size());
@@ -599,6 +636,11 @@ TEST_F(TStartPath, EveryStartAfterTheOperatorsDisconnectSendsNothingMakesNothing
         Application->ProcessMessages();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Family, TStartPathFamily, ::testing::ValuesIn(StartFamilies()),
+                         [](const ::testing::TestParamInfo<TStartFamily>& Info) {
+                             return std::string(Info.param.Name);
+                         });
 
 // The instrument goes silent while an isotherm's run is being prepared (the run's set asks
 // the instrument for its name): the link gives up on it and disconnects, and the start,

@@ -276,15 +276,16 @@ TEST_F(TLinkedLbl, RunStartsFromTheCellTheStatusBarShows)
 }
 
 // The dry run of a run that swings the dipper between a cell of each ring against the run
-// itself, in the emulator's model time at the speed the README starts it with: a move of
-// the dipper or a turn lasts from the packet that starts it to the next packet, which the
-// link sends only once the instrument reported its end. The dipper parks at the actions'
-// upper level, so the turns are a good part of the run.
+// itself, in the emulator's model time: a move of the dipper or a turn lasts from the packet
+// that starts it to the next packet, which the link sends only once the instrument reported
+// its end. The emulator times each motion in its model's seconds, exactly, whatever its
+// speed-up, so the run may go faster than real time. The dipper parks at the actions' upper
+// level, so the turns are a good part of the run.
 TEST_F(TLinkedLbl, DryRunOfCellMovesForetellsTheRealRun)
 {
     ASSERT_NO_FATAL_FAILURE(
         StartLinked(WithKeys(DemoTroughSettings(), "ManualControl", "LblDipperUpLimit=20000\nDipperSpeed=1000\n"),
-                    {"--info-ms", "50", "--speed-up", "1"}));
+                    {"--info-ms", "50", "--speed-up", "20"}));
     ASSERT_NO_FATAL_FAILURE(MakeWindows());
     // Cell 2 at 45 degrees on ring 1, cell 15 at 180 on ring 2; 2 mm strokes from 50 mm.
     TwoActions(2, 15, "50", "48");

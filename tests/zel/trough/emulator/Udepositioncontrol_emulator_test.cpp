@@ -243,62 +243,71 @@ TEST_F(TLinkedDeposition, OneCycleOfYDepositionEndsByItselfWithEveryRowSaved)
     UseDataSetManager.Release(loaded);
 }
 
-TEST_F(TLinkedDeposition, AFreshStartReadsATransferRatioNearOneForEveryType)
-{
-    // The substrate area and the stroke are the start script's; the operator picks the
-    // type and types the pressure, the speeds and the waits. A perfect transfer covers the
-    // emulator's plate once per layer: R/Z reads 1 whether every stroke lays a layer (Y)
-    // or every other one (X going down, Z going up). An emulator with a plate of another
-    // width takes that width times the stroke as its area.
-    struct TCase {
-        int Type;
-        double Layers;        // after one cycle
-        const char* WidthMm;  // the emulator's option, or none
-        double PlateArea;     // typed over the start script's, or 0
-    };
-    const TCase cases[] = {{1, 2, nullptr, 0}, {0, 1, nullptr, 0}, {2, 1, nullptr, 0}, {1, 2, "10", 300}};
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Type);
-        SCOPED_TRACE(c.WidthMm ? c.WidthMm : "25");
-        std::vector<std::string> options;
-        if (c.WidthMm) options = {"--substrate-width", c.WidthMm};
-        ASSERT_NO_FATAL_FAILURE(OpenFresh(15, options));
-        EXPECT_EQ(Window->SEPlateArea->GetValue(), 750);
-        EXPECT_EQ(Window->SEUpperLimit->GetValue(), 50);
-        EXPECT_EQ(Window->SELowerLimit->GetValue(), 20);
-        if (c.PlateArea > 0) Window->SEPlateArea->SetValue(c.PlateArea);
-        const double takenPerLayer = 2 * Window->SEPlateArea->GetValue() / 100;  // cm²
-        SetQuickRun(c.Type);
-        Window->BBGo->Click();
-        ASSERT_EQ(Main->ProcessKind, pkDeposition);
-        const std::string fileName = Window->DataSet->GetFileName();
-        ASSERT_TRUE(WaitIdle());
-        Application->ProcessMessages();
+// The substrate area and the stroke are the start script's; the operator picks the type and
+// types the pressure, the speeds and the waits. A perfect transfer covers the emulator's
+// plate once per layer: R/Z reads 1 whether every stroke lays a layer (Y) or every other one
+// (X going down, Z going up). An emulator with a plate of another width takes that width
+// times the stroke as its area.
+struct TTransferCase {
+    const char* Name;
+    int Type;
+    double Layers;        // after one cycle
+    const char* WidthMm;  // the emulator's option, or none
+    double PlateArea;     // typed over the start script's, or 0
+};
 
-        ISXDataSet* loaded = LoadDataSet(fileName);
-        ASSERT_NE(loaded, nullptr);
-        TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
-        ASSERT_TRUE(deposition.Valid);
-        const int rows = deposition.GetNumRows();
-        ASSERT_GT(rows, 20);
-        // The film the plate took is the trough area given up at the held pressure.
-        EXPECT_NEAR(deposition.GetData(2, rows - 1), takenPerLayer * c.Layers, 0.1 * takenPerLayer * c.Layers);
-        EXPECT_NEAR(deposition.GetData(8, rows - 1), c.Layers, 0.02);
-        EXPECT_NEAR(deposition.GetData(7, rows - 1), c.Layers, 0.2 * c.Layers);
-        EXPECT_GE(deposition.GetData(9, rows - 1), 0.8);
-        EXPECT_LE(deposition.GetData(9, rows - 1), 1.2);
-        // The transfer counts from the first stroke's start: once the substrate is under
-        // way, every row reads 1 within what the barriers' chase of the pressure leaves.
-        EXPECT_EQ(deposition.GetData(8, 0), 0);
-        for (int r = 0; r < rows; ++r)
-            if (deposition.GetData(8, r) > 0.1) {
-                EXPECT_NEAR(deposition.GetData(9, r), 1, 0.05) << r;
-            }
-        UseDataSetManager.Release(loaded);
-        TearDown();
-        Dialogs.Requests.clear();
-    }
+// A case prints as its name, so that its test's full name stays the same from build to build.
+void PrintTo(const TTransferCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class TLinkedDepositionType : public TLinkedDeposition, public ::testing::WithParamInterface<TTransferCase> {};
+
+TEST_P(TLinkedDepositionType, AFreshStartReadsATransferRatioNearOneForEveryType)
+{
+    const TTransferCase& c = GetParam();
+    std::vector<std::string> options;
+    if (c.WidthMm) options = {"--substrate-width", c.WidthMm};
+    ASSERT_NO_FATAL_FAILURE(OpenFresh(15, options));
+    EXPECT_EQ(Window->SEPlateArea->GetValue(), 750);
+    EXPECT_EQ(Window->SEUpperLimit->GetValue(), 50);
+    EXPECT_EQ(Window->SELowerLimit->GetValue(), 20);
+    if (c.PlateArea > 0) Window->SEPlateArea->SetValue(c.PlateArea);
+    const double takenPerLayer = 2 * Window->SEPlateArea->GetValue() / 100;  // cm²
+    SetQuickRun(c.Type);
+    Window->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkDeposition);
+    const std::string fileName = Window->DataSet->GetFileName();
+    ASSERT_TRUE(WaitIdle());
+    Application->ProcessMessages();
+
+    ISXDataSet* loaded = LoadDataSet(fileName);
+    ASSERT_NE(loaded, nullptr);
+    TPTableData deposition(loaded->FindField(ZelTableCategory, "Deposition"));
+    ASSERT_TRUE(deposition.Valid);
+    const int rows = deposition.GetNumRows();
+    ASSERT_GT(rows, 20);
+    // The film the plate took is the trough area given up at the held pressure.
+    EXPECT_NEAR(deposition.GetData(2, rows - 1), takenPerLayer * c.Layers, 0.1 * takenPerLayer * c.Layers);
+    EXPECT_NEAR(deposition.GetData(8, rows - 1), c.Layers, 0.02);
+    EXPECT_NEAR(deposition.GetData(7, rows - 1), c.Layers, 0.2 * c.Layers);
+    EXPECT_GE(deposition.GetData(9, rows - 1), 0.8);
+    EXPECT_LE(deposition.GetData(9, rows - 1), 1.2);
+    // The transfer counts from the first stroke's start: once the substrate is under way,
+    // every row reads 1 within what the barriers' chase of the pressure leaves.
+    EXPECT_EQ(deposition.GetData(8, 0), 0);
+    for (int r = 0; r < rows; ++r)
+        if (deposition.GetData(8, r) > 0.1) {
+            EXPECT_NEAR(deposition.GetData(9, r), 1, 0.05) << r;
+        }
+    UseDataSetManager.Release(loaded);
 }
+
+INSTANTIATE_TEST_SUITE_P(Type, TLinkedDepositionType,
+                         ::testing::Values(TTransferCase{"Y", 1, 2, nullptr, 0}, TTransferCase{"X", 0, 1, nullptr, 0},
+                                           TTransferCase{"Z", 2, 1, nullptr, 0},
+                                           TTransferCase{"YOnAPlate10mmWide", 1, 2, "10", 300}),
+                         [](const ::testing::TestParamInfo<TTransferCase>& Info) {
+                             return std::string(Info.param.Name);
+                         });
 
 TEST_F(TLinkedDeposition, ConsumedCompoundReturnsTheBarriersAndTheRunGoesOn)
 {

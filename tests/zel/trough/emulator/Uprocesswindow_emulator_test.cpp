@@ -527,68 +527,63 @@ public:
 // a script after such a line goes out. On the demonstration film the plateau tops near
 // 56 mN/m, so 60 is out of reach and 20 is not; on a surface the pump has cleaned no
 // compression lifts the pressure from 0.
-TEST_F(TShortRuns, AMoveToAPressureOutOfReachIsToldAndSavedAsNotReachedOnEveryRoad)
+struct TPressureRoad {
+    const char* Name;
+    bool Clean;     // the pump draws the film off first
+    bool Script;    // else a line typed for the instrument (the traffic monitor's road)
+    double Target;  // mN/m
+    bool Reached;
+};
+
+// A case prints as its name, so that its test's full name stays the same from build to build.
+void PrintTo(const TPressureRoad& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class TShortRunRoads : public TShortRuns, public ::testing::WithParamInterface<TPressureRoad> {};
+
+TEST_P(TShortRunRoads, AMoveToAPressureOutOfReachIsToldAndSavedAsNotReachedOnEveryRoad)
 {
     const char* notReached = "Process ended: the barriers reached the end of their travel before the target.";
     const char* typedNotReached =
         "Target not reached: the barriers reached the end of their travel before the pressure.";
-    struct TCase {
-        const char* Name;
-        bool Clean;     // the pump draws the film off first
-        bool Script;    // else a line typed for the instrument (the traffic monitor's road)
-        double Target;  // mN/m
-        bool Reached;
-    };
-    const TCase cases[] = {
-        {"script, within the film's reach", false, true, 20, true},
-        {"script, above the collapsed plateau", false, true, 60, false},
-        {"script, on a cleaned surface", true, true, 10, false},
-        {"typed line, above the collapsed plateau", false, false, 60, false},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        ASSERT_NO_FATAL_FAILURE(Open());
-        if (c.Clean) {
-            // 6 ml drawn back at 1 ml/s take the 40 µL of the fresh film.
-            HlProvider.SetPeristalticPumpSpeed(3200);
-            HlProvider.PeristalticPumpMoveCW(6 * 3200);
-            ASSERT_TRUE(Application->ProcessMessagesUntil(
-                [] { return static_cast<std::int32_t>(DeviceState.pumpPos) == -6 * 3200; }, ConditionWaitMs));
-        }
-        const std::string line = "BarrierMoveToPressure " + std::to_string(static_cast<int>(c.Target));
-        std::string fileName;
-        if (c.Script) {
-            TStringList text;
-            // The line after the move marks whether the script went on.
-            for (const std::string& l : {line, std::string("KeyboardBlock= 00000007")}) text.Add(l);
-            Script->SetScript(&text);
-            Script->BBGo->Click();
-            ASSERT_EQ(Main->ProcessKind, pkScript);
-            ASSERT_NE(Script->DataSet, nullptr);
-            fileName = Script->DataSet->GetFileName();
-            ASSERT_TRUE(
-                Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
-        } else {
-            HlProvider.Link->SendCommand(line, nullptr, 0);
-        }
-        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
-        ASSERT_NO_FATAL_FAILURE(FreshState());
-        Application->ProcessMessages();
-        const char* box = c.Reached ? "Process completed!" : c.Script ? notReached : typedNotReached;
-        EXPECT_EQ(Texts(), std::vector<std::string>{box});
-        // What the drives did: to the end of their travel short of the pressure, or to it.
-        if (c.Reached) {
-            EXPECT_NEAR(TShortRuns::Pressure(), c.Target, 0.3);
-            EXPECT_LT(DeviceState.barrier1Pos, 58000);
-        } else {
-            EXPECT_EQ(DeviceState.barrier1Pos, 58000);
-            EXPECT_EQ(DeviceState.barrier2Pos, 58000);
-            EXPECT_LT(TShortRuns::Pressure(), c.Target - 1);
-        }
-        if (!c.Script) {
-            Close();
-            continue;
-        }
+    const TPressureRoad& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    if (c.Clean) {
+        // 6 ml drawn back at 1 ml/s take the 40 µL of the fresh film.
+        HlProvider.SetPeristalticPumpSpeed(3200);
+        HlProvider.PeristalticPumpMoveCW(6 * 3200);
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [] { return static_cast<std::int32_t>(DeviceState.pumpPos) == -6 * 3200; }, ConditionWaitMs));
+    }
+    const std::string line = "BarrierMoveToPressure " + std::to_string(static_cast<int>(c.Target));
+    std::string fileName;
+    if (c.Script) {
+        TStringList text;
+        // The line after the move marks whether the script went on.
+        for (const std::string& l : {line, std::string("KeyboardBlock= 00000007")}) text.Add(l);
+        Script->SetScript(&text);
+        Script->BBGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkScript);
+        ASSERT_NE(Script->DataSet, nullptr);
+        fileName = Script->DataSet->GetFileName();
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    } else {
+        HlProvider.Link->SendCommand(line, nullptr, 0);
+    }
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
+    ASSERT_NO_FATAL_FAILURE(FreshState());
+    Application->ProcessMessages();
+    const char* box = c.Reached ? "Process completed!" : c.Script ? notReached : typedNotReached;
+    EXPECT_EQ(Texts(), std::vector<std::string>{box});
+    // What the drives did: to the end of their travel short of the pressure, or to it.
+    if (c.Reached) {
+        EXPECT_NEAR(TShortRuns::Pressure(), c.Target, 0.3);
+        EXPECT_LT(DeviceState.barrier1Pos, 58000);
+    } else {
+        EXPECT_EQ(DeviceState.barrier1Pos, 58000);
+        EXPECT_EQ(DeviceState.barrier2Pos, 58000);
+        EXPECT_LT(TShortRuns::Pressure(), c.Target - 1);
+    }
+    if (c.Script) {
         EXPECT_EQ((*Script->StatusLines)[0], c.Reached ? "Completed!" : "Target not reached!");
         EXPECT_EQ(Panel(), "Process: None");
         // The line after the move went out only when the pressure was met.
@@ -600,9 +595,16 @@ TEST_F(TShortRuns, AMoveToAPressureOutOfReachIsToldAndSavedAsNotReachedOnEveryRo
         ASSERT_NE(saved, nullptr);
         EXPECT_EQ(TSXPropertyStr(saved, PropRunEnd).AsString(), c.Reached ? "Completed" : "Target not reached");
         UseDataSetManager.Release(saved);
-        Close();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Road, TShortRunRoads,
+    ::testing::Values(TPressureRoad{"script, within the film's reach", false, true, 20, true},
+                      TPressureRoad{"script, above the collapsed plateau", false, true, 60, false},
+                      TPressureRoad{"script, on a cleaned surface", true, true, 10, false},
+                      TPressureRoad{"typed line, above the collapsed plateau", false, false, 60, false}),
+    [](const ::testing::TestParamInfo<TPressureRoad>& Info) { return TestNameOf(Info.param.Name); });
 
 // A script whose first line the program refuses never runs: one box says which line and
 // why, the window says the script stopped, nothing names a run (not even the previous

@@ -123,49 +123,59 @@ protected:
     TFScriptCtrl* Script = nullptr;
 };
 
-TEST_F(TLinkedScript, EndlessAndVeryLongCyclesArePredictedToTheBoundThenRunUntilStop)
+// A cycle whose prediction the bound cuts, each in its own case.
+struct TEndlessCase {
+    const char* Name;
+    std::vector<std::string> Script;
+};
+
+// A case prints as its name, so that its test's full name stays the same from build to build.
+void PrintTo(const TEndlessCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class TLinkedScriptEndless : public TLinkedScript, public ::testing::WithParamInterface<TEndlessCase> {};
+
+TEST_P(TLinkedScriptEndless, EndlessAndVeryLongCyclesArePredictedToTheBoundThenRunUntilStop)
 {
     StartLinked();
     const std::size_t Bound = TFScriptCtrl::PrognosisStepLimit;
-    const std::vector<std::vector<std::string>> scripts = {
-        // A pause per pass: one predicted point and one cycle question each.
-        {"REPEAT", "Pause 1", "ENDREPEAT"},
-        // A count far beyond any run, with dipper moves that go out on the real run.
-        {"REPEAT 100000000", "DipperSpeed= 60", "DipperMoveUp 0.5", "DipperMoveDown 0.5", "ENDREPEAT"},
-        // Nested endless cycles that predict nothing at all: only their passes count.
-        {"REPEAT", "REPEAT", "TITLE spin", "ENDREPEAT", "ENDREPEAT"},
-    };
-    for (const std::vector<std::string>& script : scripts) {
-        SCOPED_TRACE(script[0] + " / " + script[1]);
-        SetText(script);
-        Script->BBGo->Click();
-        // START came back from the dry run and the script runs.
-        ASSERT_EQ(Main->ProcessKind, pkScript);
-        EXPECT_TRUE(Script->PrognosisCut);
-        EXPECT_LE(Script->PrognosisPoints.size(), Bound + 1);
-        const std::size_t predicted = Script->PrognosisPoints.size();
-        EXPECT_TRUE(StopShown());
-        EXPECT_NE((*Script->StatusLines)[0].find("Prognosis cut at " + std::to_string(Bound) + " steps"),
-                  std::string::npos)
-            << (*Script->StatusLines)[0];
-        // The real run goes through its lines: the running line is shown.
-        ASSERT_TRUE(
-            Application->ProcessMessagesUntil([&] { return Script->Memo->GetSelLength() > 0; }, ConditionWaitMs));
-        EXPECT_TRUE(StopShown());
-        // No end was predicted, so no progress is made up.
-        EXPECT_EQ(Script->Progress, 0);
-        Script->BBStop->Click();
-        EXPECT_EQ(Main->ProcessKind, pkNone);
-        EXPECT_FALSE(Script->Busy());
-        EXPECT_TRUE(Script->BBGo->GetVisible());
-        EXPECT_EQ(Script->PrognosisPoints.size(), predicted);
-    }
+    SetText(GetParam().Script);
+    Script->BBGo->Click();
+    // START came back from the dry run and the script runs.
+    ASSERT_EQ(Main->ProcessKind, pkScript);
+    EXPECT_TRUE(Script->PrognosisCut);
+    EXPECT_LE(Script->PrognosisPoints.size(), Bound + 1);
+    const std::size_t predicted = Script->PrognosisPoints.size();
+    EXPECT_TRUE(StopShown());
+    EXPECT_NE((*Script->StatusLines)[0].find("Prognosis cut at " + std::to_string(Bound) + " steps"), std::string::npos)
+        << (*Script->StatusLines)[0];
+    // The real run goes through its lines: the running line is shown.
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Script->Memo->GetSelLength() > 0; }, ConditionWaitMs));
+    EXPECT_TRUE(StopShown());
+    // No end was predicted, so no progress is made up.
+    EXPECT_EQ(Script->Progress, 0);
+    Script->BBStop->Click();
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+    EXPECT_FALSE(Script->Busy());
+    EXPECT_TRUE(Script->BBGo->GetVisible());
+    EXPECT_EQ(Script->PrognosisPoints.size(), predicted);
     // Stop ended the link's runner as well: the next script runs at once and completes.
     SetText({"Info done"});
     ASSERT_NO_FATAL_FAILURE(RunToEnd());
     EXPECT_FALSE(Script->PrognosisCut);
     EXPECT_EQ((*Script->StatusLines)[0], "Completed!");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cycle, TLinkedScriptEndless,
+    ::testing::Values(
+        // A pause per pass: one predicted point and one cycle question each.
+        TEndlessCase{"PausePerPass", {"REPEAT", "Pause 1", "ENDREPEAT"}},
+        // A count far beyond any run, with dipper moves that go out on the real run.
+        TEndlessCase{"DipperMovesCountedFarBeyondAnyRun",
+                     {"REPEAT 100000000", "DipperSpeed= 60", "DipperMoveUp 0.5", "DipperMoveDown 0.5", "ENDREPEAT"}},
+        // Nested endless cycles that predict nothing at all: only their passes count.
+        TEndlessCase{"NestedPredictingNothing", {"REPEAT", "REPEAT", "TITLE spin", "ENDREPEAT", "ENDREPEAT"}}),
+    [](const ::testing::TestParamInfo<TEndlessCase>& Info) { return std::string(Info.param.Name); });
 
 TEST_F(TLinkedScript, StopIsShownWhileTheTimeGraphPagePredicts)
 {
