@@ -20,8 +20,10 @@
 #   views-rest   the other windows the View menu lists, and the Window menu's arrangements
 #   manual       the manual window's Close and Open
 #   isotherm     an isotherm and its graph
-#   accessories  the tape and roll windows' runs
-#   accessories-middle  the disk and cylinder membrane windows' runs
+#   accessories  the tape window's run
+#   accessories-second  the roll window's run
+#   accessories-middle  the disk window's run
+#   accessories-fourth  the cylinder membrane window's run
 #   accessories-rest    the tape and rinse window's run
 #   deposition   a Y-type deposition with the values typed, its set file, register and graph
 #   dipping      a dipping run
@@ -44,8 +46,9 @@ part="${4:-}"
 # many times over, so each deadline is the time the step takes on a quiet machine times
 # this factor.
 patience="${ZEL_OPERATOR_PATIENCE:-4}"
-parts=(calibration menus menus-device views views-rest manual isotherm accessories accessories-middle accessories-rest
-  deposition dipping script windows windows-second windows-middle windows-fourth windows-fifth windows-rest view-windows)
+parts=(calibration menus menus-device views views-rest manual isotherm accessories accessories-second
+  accessories-middle accessories-fourth accessories-rest deposition dipping script windows windows-second
+  windows-middle windows-fourth windows-fifth windows-rest view-windows)
 case " ${parts[*]} " in
   *" $part "*) ;;
   *)
@@ -758,13 +761,30 @@ if [ -n "${isotherm:-}" ] && alive; then
     if [ -z "$properties" ]; then
       fail "graph: a double click on the graph opened no property dialog"
     else
+      # The X column's box (its "Data" list): another column, then the first again. Each
+      # change is awaited in the box's text (inside its frame, which focus colours); the
+      # graph has reloaded its lines by then.
+      read -r px py < <(xwininfo -id "$properties" 2> /dev/null |
+        awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { print x, $NF }')
+      data_column() {
+        snap
+        piece "data-$1" $((px + 16)) $((py + 250)) 150 12
+      }
+      list_shown() { xdotool search --maxdepth 1 --onlyvisible --class '^zel$' 2> /dev/null | grep -q .; }
+      grab_drawn "$properties" "$work/properties.png"
       xdotool windowactivate --sync "$properties" 2> /dev/null
       xdotool mousemove --window "$properties" 100 256 click 1
-      sleep 0.3
-      xdotool key Escape Down
-      sleep 0.5
+      until_true 10 list_shown
+      xdotool key Escape
+      until_true 10 eval '! list_shown'
+      data_column first
+      xdotool key Down
+      until_true 10 eval 'data_column other; ! same_text data-first data-other' ||
+        fail "graph: the property dialog's X column did not change"
       xdotool key Up
-      sleep 0.5
+      until_true 10 eval 'data_column again; same_text data-first data-again' ||
+        fail "graph: the property dialog's X column did not go back to the first"
+      settled
       shot graph-reloaded
       # shellcheck disable=SC2086
       xdotool mousemove $point click 1
@@ -825,8 +845,10 @@ for entry in "$@"; do
 done
 }
 
-part_accessories() { accessories "2 tape 58 665" "3 roll 58 346"; }
-part_accessories_middle() { accessories "4 disk 58 454" "5 cylinder-membrane 58 454"; }
+part_accessories() { accessories "2 tape 58 665"; }
+part_accessories_second() { accessories "3 roll 58 346"; }
+part_accessories_middle() { accessories "4 disk 58 454"; }
+part_accessories_fourth() { accessories "5 cylinder-membrane 58 454"; }
 part_accessories_rest() { accessories "6 tape-and-rinse 58 627"; }
 
 # hex8 VALUE: a value as the frames carry it.
@@ -1076,12 +1098,17 @@ if alive; then
     to_front "$floating"
     title="$(xdotool getwindowname "$floating" 2> /dev/null)"
     name="every-$(tr -c 'A-Za-z0-9\n' '-' <<< "$title")"
-    unclipped "$floating" "$name-floating"
-    edges_clear "$floating" "$name-floating"
+    # The first window come round again was looked at already.
+    came_round=""
+    [ "${#looked[@]}" -gt 0 ] && [ "${looked[0]}" = "$title" ] && came_round=1
+    if [ -z "$came_round" ]; then
+      unclipped "$floating" "$name-floating"
+      edges_clear "$floating" "$name-floating"
+    fi
     close_window "$floating" "$name"
     until_true 5 active_tab_last || fail "$name: closed, it did not go back to a page of the dock area"
     alive || break
-    [ "${#looked[@]}" -gt 0 ] && [ "${looked[0]}" = "$title" ] && break
+    [ -n "$came_round" ] && break
     looked+=("$title")
     [ "$dock_count" -gt 0 ] && [ "${#looked[@]}" -ge "$dock_count" ] && break
   done
