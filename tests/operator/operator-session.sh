@@ -320,26 +320,33 @@ page_click() {
   }
   xdotool mousemove "$((${origin% *} + $1))" "$((${origin#* } + $2))" click 1
 }
-# page_unclipped NAME: nothing of the active page runs under the column of tabs.
+# page_unclipped NAME [SHOT]: nothing of the active page runs under the column of tabs. The
+# screen looked at is kept as the step's screenshot SHOT.
 page_unclipped() {
   snap
-  piece page-edge $((tab_column - 8)) 90 5 660
+  [ -z "${2:-}" ] || keep "$2"
   local dark
-  dark="$(dark_pixels "$work/page-edge.png")"
+  dark="$(convert "$work/screen.png" -crop "5x660+$((tab_column - 8))+90" +repage png:- | dark_pixels png:-)"
   if [ "${dark:-0}" != 0 ]; then
     cp "$work/screen.png" "$shots/clipped-$1.png"
     fail "$1: the page runs under the dock area's tabs ($dark dark pixels at its right edge)"
   fi
 }
-# next_page COUNT: the page COUNT tabs further down becomes active. The tabs are the light
-# runs of the column of tabs, the active one white; the one COUNT further is clicked.
+# tab_mids: the middle height of each tab in sight in the dock area's column of tabs, top to
+# bottom; "active Y" for the active one. The tabs are the light runs of the column, the
+# active one white.
+tab_mids() {
+  screen_colours "$tab_column" 85 1 680 | awk '
+    function tab() { if ((c == "#E4E4E4" || c == "#FBFBFB") && n > 10) print (c == "#FBFBFB" ? "active " : "") start + int(n / 2) }
+    $3 != c { tab(); c = $3; start = $2; n = 0 }
+    { n++ }
+    END { tab() }'
+}
+# next_page COUNT: the page COUNT tabs further down than the active one becomes active.
 next_page() {
   local y
-  snap
-  y="$(colours "$tab_column" 85 1 680 | awk -v k="$1" '
-    $3 != c { if ((c == "#E4E4E4" || c == "#FBFBFB") && n > 10) { tabs++; mid[tabs] = start + int(n / 2); if (c == "#FBFBFB") active = tabs }
-              c = $3; start = $2; n = 0 }
-    { n++ }
+  y="$(tab_mids | awk -v k="$1" '
+    { n++; if ($1 == "active") { active = n; mid[n] = $2 } else mid[n] = $1 }
     END { if (active && mid[active + k]) print mid[active + k] }')"
   if [ -z "$y" ]; then
     fail "dock: no tab $1 tabs after the active one"
@@ -822,8 +829,7 @@ for entry in "$@"; do
   read -r pages name x y <<< "$entry"
   pick 1 "$(view deposition-control)" "$name-dock"
   next_page "$pages" || continue
-  shot "$name-window"
-  page_unclipped "$name"
+  page_unclipped "$name" "$name-window"
   before="$(data_sets)"
   from="$(mark)"
   page_click "$x" "$y" || continue
@@ -964,16 +970,6 @@ fi
 # its own size, each shows its controls whole; each closed by the operator comes back
 # without a restart: a window of the dock area goes back to its page, the others open
 # again from the View menu.
-# tab_mids: the middle height of each tab in sight in the dock area's column of tabs, top to
-# bottom; "active Y" for the active one.
-tab_mids() {
-  snap
-  colours "$tab_column" 85 1 680 | awk '
-    function tab() { if ((c == "#E4E4E4" || c == "#FBFBFB") && n > 10) print (c == "#FBFBFB" ? "active " : "") start + int(n / 2) }
-    $3 != c { tab(); c = $3; start = $2; n = 0 }
-    { n++ }
-    END { tab() }'
-}
 # active_tab_last: the active tab is the last one, where a window that docks comes.
 active_tab_last() { tab_mids | tail -n 1 | grep -q '^active '; }
 # tabs_from_top: more tabs than the column holds scroll; its up arrow, below them, takes
@@ -1073,8 +1069,7 @@ if alive; then
     fi
     xdotool mousemove "$tab_column" "$first" click 1
     settled
-    shot "every-page-$round-docked"
-    page_unclipped "every-page-$round"
+    page_unclipped "every-page-$round" "every-page-$round-docked"
     before="$(windows_now)"
     xdotool mousemove "$tab_column" "$first" mousedown 1
     sleep 0.2
