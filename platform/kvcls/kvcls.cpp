@@ -14,7 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <iterator>
+#include <vector>
 
 std::string GetProgramFolder()
 {
@@ -103,13 +103,30 @@ double ConvertString2Float(const std::string& Text) { return StrToFloat(Text, ds
 
 std::string GetProgramVersion(const std::string& FileName)
 {
+    // A program file is tens of megabytes (more in a checking build): it is read in large
+    // blocks and searched with memmem, which keeps the About box from stalling the program
+    // for seconds the way a character-by-character read and search did.
     std::ifstream in(FileName, std::ios::binary);
     if (!in) return {};
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    static const std::string marker = std::string(1, '\0') + "ZEL-VERSION=";
-    const size_t at = data.find(marker);
+    std::string data;
+    std::vector<char> block(1 << 20);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+        data.append(block.data(), static_cast<size_t>(in.gcount()));
+    static const std::string key = "ZEL-VERSION=";
+    // The tag is the key right after a NUL; the first such place holds the version.
+    size_t from = 0, at = std::string::npos;
+    while (from < data.size()) {
+        const void* hit = memmem(data.data() + from, data.size() - from, key.data(), key.size());
+        if (!hit) return {};
+        const size_t pos = static_cast<size_t>(static_cast<const char*>(hit) - data.data());
+        if (pos > 0 && data[pos - 1] == '\0') {
+            at = pos;
+            break;
+        }
+        from = pos + 1;
+    }
     if (at == std::string::npos) return {};
-    const size_t begin = at + marker.size();
+    const size_t begin = at + key.size();
     const size_t end = data.find('\0', begin);
     if (end == std::string::npos || end - begin > 64) return {};
     return data.substr(begin, end - begin);

@@ -20,17 +20,19 @@
 #   views-rest   the other windows the View menu lists, and the Window menu's arrangements
 #   manual       the manual window's Close and Open
 #   isotherm     an isotherm and its graph
-#   accessories  the tape and roll windows' runs
-#   accessories-middle  the disk and cylinder membrane windows' runs
+#   accessories  the tape window's run
+#   accessories-second  the roll window's run
+#   accessories-middle  the disk window's run
+#   accessories-fourth  the cylinder membrane window's run
 #   accessories-rest    the tape and rinse window's run
 #   deposition   a Y-type deposition with the values typed, its set file, register and graph
 #   dipping      a dipping run
 #   script       a typed script
-#   windows      every window docked and floating, closed and back again: the isotherm
-#                window and the first two pages of the dock area
+#   windows      every window docked and floating, closed and back again: the first two
+#                pages of the dock area
 #   windows-second, windows-middle, windows-fourth, windows-fifth  the same for the
 #                next two pages of the dock area each
-#   windows-rest the same for the other pages of the dock area
+#   windows-rest the same for the isotherm window and the other pages of the dock area
 #   view-windows the View menu's own windows, closed and opened again from the menu
 # Each part ends with File > Exit, which must end the process and leave zel.ini written.
 # usage: operator-session.sh PROGRAM_FOLDER SCREENSHOT_FOLDER SOURCE_FOLDER PART
@@ -44,8 +46,9 @@ part="${4:-}"
 # many times over, so each deadline is the time the step takes on a quiet machine times
 # this factor.
 patience="${ZEL_OPERATOR_PATIENCE:-4}"
-parts=(calibration menus menus-device views views-rest manual isotherm accessories accessories-middle accessories-rest
-  deposition dipping script windows windows-second windows-middle windows-fourth windows-fifth windows-rest view-windows)
+parts=(calibration menus menus-device views views-rest manual isotherm accessories accessories-second
+  accessories-middle accessories-fourth accessories-rest deposition dipping script windows windows-second
+  windows-middle windows-fourth windows-fifth windows-rest view-windows)
 case " ${parts[*]} " in
   *" $part "*) ;;
   *)
@@ -89,6 +92,17 @@ fail() {
   echo "FAILED: $*"
   failures=$((failures + 1))
 }
+# until_true SECONDS COMMAND...: true as soon as COMMAND succeeds, polled often and cheaply;
+# false when it has not within SECONDS (times the patience), the last resort for a session
+# that hangs.
+until_true() {
+  local end=$((SECONDS + $1 * patience))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.05
+  done
+}
 step=0
 shot() {
   step=$((step + 1))
@@ -96,6 +110,12 @@ shot() {
   file="$(printf '%s/%02d-%s.png' "$shots" "$step" "$1")"
   import -display "$DISPLAY" -window root "$file" 2> /dev/null || fail "no screenshot for $1"
   last_shot="$file"
+}
+# keep NAME: the last snap (see snap) kept as the step's screenshot.
+keep() {
+  step=$((step + 1))
+  last_shot="$(printf '%s/%02d-%s.png' "$shots" "$step" "$1")"
+  cp "$work/screen.png" "$last_shot"
 }
 
 # The program folder: the program, its modules and its folders, with a settings file of
@@ -120,7 +140,12 @@ fi
 export DISPLAY=":$(head -n 1 "$work/display")"
 openbox > "$work/openbox.log" 2>&1 &
 pids+=($!)
-sleep 1
+# The window manager has taken the screen once it names its own window on the root.
+until_true 10 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"' || {
+  echo "the window manager did not start:"
+  cat "$work/openbox.log"
+  exit 1
+}
 
 mkfifo "$work/emulator-input"
 # One model speed for the whole day, as the start script takes it: fast enough that each
@@ -133,22 +158,24 @@ for _ in $(seq $((100 * patience))); do [ -s "$work/emulator.log" ] && break; sl
 port="$(head -n 1 "$work/emulator.log")"
 ini="$prog/zel.ini"
 zel_demo_settings "$ini" "$port"
-# A short isotherm: from the clean surface to 40 mN/m, in its own window.
-for pair in Docked=0 RecOptions=0 TargetOptions=0 Pressure=40 Rate=200 ProcBarrierStep=2; do
-  zel_set_key "$ini" IsothermControl "${pair%%=*}" "${pair#*=}"
-done
-# Yesterday's deposition and dipping settings: one Y-type cycle with quick strokes and no
-# waits, on the demonstration's substrate area (the emulator's plate over a 30 mm stroke).
-# The pressure and the dipper limits are typed in today; "Save data" is ticked.
-for pair in DepositionType=1 NumCycles=1 ySpeedUp=120 ySpeedDown=120 WaitWhenUp=0 \
-  WaitWhenDown=0 BarrierSpeed=100 Pressure=20 UpperLimit=0 LowerLimit=0 DepositionMethod=0 \
-  IsotermControl=0 KeepPressureControl=0; do
-  zel_set_key "$ini" DepositionControl "${pair%%=*}" "${pair#*=}"
-done
-for pair in NumCycles=1 PlateArea=100 UpperLimit=50 LowerLimit=40 SpeedUp=60 SpeedDown=60 WaitWhenUp=0 \
-  WaitWhenDown=0 DippingMethod=0; do
-  zel_set_key "$ini" DippingControl "${pair%%=*}" "${pair#*=}"
-done
+# keys SECTION KEY=VALUE...: lines for zel_set_keys, which writes them all in one pass.
+keys() {
+  local section="$1" pair
+  shift
+  for pair in "$@"; do printf '%s\t%s\t%s\n' "$section" "${pair%%=*}" "${pair#*=}"; done
+}
+{
+  # A short isotherm: from the clean surface to 40 mN/m, in its own window.
+  keys IsothermControl Docked=0 RecOptions=0 TargetOptions=0 Pressure=40 Rate=200 ProcBarrierStep=2
+  # Yesterday's deposition and dipping settings: one Y-type cycle with quick strokes and no
+  # waits, on the demonstration's substrate area (the emulator's plate over a 30 mm stroke).
+  # The pressure and the dipper limits are typed in today; "Save data" is ticked.
+  keys DepositionControl DepositionType=1 NumCycles=1 ySpeedUp=120 ySpeedDown=120 WaitWhenUp=0 \
+    WaitWhenDown=0 BarrierSpeed=100 Pressure=20 UpperLimit=0 LowerLimit=0 DepositionMethod=0 \
+    IsotermControl=0 KeepPressureControl=0
+  keys DippingControl NumCycles=1 PlateArea=100 UpperLimit=50 LowerLimit=40 SpeedUp=60 SpeedDown=60 \
+    WaitWhenUp=0 WaitWhenDown=0 DippingMethod=0
+} | zel_set_keys "$ini"
 cp "$ini" "$work/zel.ini.before"
 
 # The desktop's own libraries keep a little memory to the end; a leak of the program's
@@ -191,32 +218,67 @@ alive() { kill -0 "$zel" 2> /dev/null; }
 snap() { import -display "$DISPLAY" -window root "$work/screen.png" 2> /dev/null; }
 # colours X Y WIDTH HEIGHT: "x y colour" for each pixel of that part of the last snap.
 colours() {
-  convert "$work/screen.png" -crop "$3x$4+$1+$2" +repage txt:- 2> /dev/null |
-    awk -v x0="$1" -v y0="$2" 'NR > 1 { split($1, p, "[,:]"); print p[1] + x0, p[2] + y0, $3 }'
+  convert "$work/screen.png" -crop "$3x$4+$1+$2" +repage txt:- 2> /dev/null | at_place "$1" "$2"
 }
-# piece NAME X Y WIDTH HEIGHT: that part of the last snap, kept as NAME.png for comparing.
-piece() { convert "$work/screen.png" -crop "$4x$5+$2+$3" +repage "$work/$1.png" 2> /dev/null; }
-# same_text A B: two pieces show the same text: their dark pixels, cut to what they
-# cover, are alike (a label that was laid out again may sit a pixel apart).
+# screen_colours X Y WIDTH HEIGHT: the same, read from that part of the screen now.
+screen_colours() {
+  import -display "$DISPLAY" -window root -crop "$3x$4+$1+$2" -depth 8 txt:- 2> /dev/null | at_place "$1" "$2"
+}
+at_place() { awk -v x0="$1" -v y0="$2" 'NR > 1 { split($1, p, "[,:]"); print p[1] + x0, p[2] + y0, $3 }'; }
+# piece NAME X Y WIDTH HEIGHT: that part of the last snap, kept as NAME.png, and its text
+# (its dark pixels, cut to what they cover) as NAME-text.png for comparing.
+piece() {
+  convert "$work/screen.png" -crop "$4x$5+$2+$3" +repage -write "$work/$1.png" \
+    -colorspace gray -threshold 50% -trim +repage "$work/$1-text.png" 2> /dev/null
+}
+# same_text A B: two pieces show the same text: their texts are alike (a label that was
+# laid out again may sit a pixel apart).
 same_text() {
-  local piece
-  for piece in "$1" "$2"; do
-    convert "$work/$piece.png" -colorspace gray -threshold 50% -trim +repage "$work/$piece-text.png" 2> /dev/null
-  done
   [ "$(compare -metric AE "$work/$1-text.png" "$work/$2-text.png" null: 2>&1 | cut -d' ' -f1)" = 0 ]
 }
 # dark_pixels FILE: how many pixels of a picture are as dark as text.
 dark_pixels() {
   convert "$1" -colorspace gray -threshold 35% -format '%[fx:round(w*h*(1-mean))]' info: 2> /dev/null
 }
+# grab_drawn ID FILE: the window's picture, as the screen shows it with the window in front
+# of the others, into FILE once the program has drawn it: a window just shown is of one
+# colour until then, one just raised shows what covered it until it is drawn again; drawn,
+# two pictures in a row are alike. (The screen, not the window's own pixels: a window that
+# holds a window of another depth reads black there.) False when the window is gone or
+# not whole on the screen.
+grab_drawn() {
+  local end=$((SECONDS + 10 * patience)) place
+  xdotool windowraise "$1" 2> /dev/null
+  place="$(xwininfo -id "$1" 2> /dev/null | awk '
+    /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+    /^ +Width:/ { w = $NF } /^ +Height:/ { h = $NF }
+    END { if (w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= 1280 && y + h <= 800) print w "x" h "+" x "+" y }')"
+  [ -n "$place" ] || return 1
+  import -display "$DISPLAY" -window root -crop "$place" +repage "$2" 2> /dev/null || return 1
+  while :; do
+    cp "$2" "$work/grab-before.png"
+    import -display "$DISPLAY" -window root -crop "$place" +repage "$2" 2> /dev/null || return 1
+    [ "$(compare -metric AE "$work/grab-before.png" "$2" null: 2>&1 | cut -d' ' -f1)" = 0 ] &&
+      [ "$(convert "$2" -unique-colors -format '%w' info: 2> /dev/null)" != 1 ] && return 0
+    [ "$SECONDS" -lt "$end" ] || return 0
+  done
+}
+# edge_darkness FILE: "RIGHT BOTTOM": how many pixels as dark as text the last three
+# columns and the last three rows of a picture hold.
+edge_darkness() {
+  convert "$1" -colorspace gray -threshold 35% -write mpr:whole +delete \
+    \( mpr:whole -gravity East -crop 3x+0+0 \) \( mpr:whole -gravity South -crop x3+0+0 \) \
+    -format '%[fx:round(w*h*(1-mean))] ' info: 2> /dev/null
+}
 # unclipped ID NAME: no text of the window runs into its right or bottom edge: the last
 # pixels of its client area hold nothing as dark as text.
+grabbed=""
 unclipped() {
-  local w h right bottom
-  import -display "$DISPLAY" -window "$1" "$work/window.png" 2> /dev/null || return 0
-  read -r w h < <(identify -format '%w %h\n' "$work/window.png")
-  right="$(convert "$work/window.png" -crop "3x$h+$((w - 3))+0" +repage png:- | dark_pixels png:-)"
-  bottom="$(convert "$work/window.png" -crop "${w}x3+0+$((h - 3))" +repage png:- | dark_pixels png:-)"
+  local right bottom
+  grabbed=""
+  grab_drawn "$1" "$work/window.png" || return 0
+  grabbed="$1"
+  read -r right bottom < <(edge_darkness "$work/window.png")
   if [ "${right:-0}" != 0 ] || [ "${bottom:-0}" != 0 ]; then
     cp "$work/window.png" "$shots/clipped-$2.png"
     fail "$2: its texts run into the window's edge ($right pixels at the right, $bottom at the bottom)"
@@ -258,33 +320,40 @@ page_click() {
   }
   xdotool mousemove "$((${origin% *} + $1))" "$((${origin#* } + $2))" click 1
 }
-# page_unclipped NAME: nothing of the active page runs under the column of tabs.
+# page_unclipped NAME [SHOT]: nothing of the active page runs under the column of tabs. The
+# screen looked at is kept as the step's screenshot SHOT.
 page_unclipped() {
   snap
-  piece page-edge $((tab_column - 8)) 90 5 660
+  [ -z "${2:-}" ] || keep "$2"
   local dark
-  dark="$(dark_pixels "$work/page-edge.png")"
+  dark="$(convert "$work/screen.png" -crop "5x660+$((tab_column - 8))+90" +repage png:- | dark_pixels png:-)"
   if [ "${dark:-0}" != 0 ]; then
     cp "$work/screen.png" "$shots/clipped-$1.png"
     fail "$1: the page runs under the dock area's tabs ($dark dark pixels at its right edge)"
   fi
 }
-# next_page COUNT: the page COUNT tabs further down becomes active. The tabs are the light
-# runs of the column of tabs, the active one white; the one COUNT further is clicked.
+# tab_mids: the middle height of each tab in sight in the dock area's column of tabs, top to
+# bottom; "active Y" for the active one. The tabs are the light runs of the column, the
+# active one white.
+tab_mids() {
+  screen_colours "$tab_column" 85 1 680 | awk '
+    function tab() { if ((c == "#E4E4E4" || c == "#FBFBFB") && n > 10) print (c == "#FBFBFB" ? "active " : "") start + int(n / 2) }
+    $3 != c { tab(); c = $3; start = $2; n = 0 }
+    { n++ }
+    END { tab() }'
+}
+# next_page COUNT: the page COUNT tabs further down than the active one becomes active.
 next_page() {
   local y
-  snap
-  y="$(colours "$tab_column" 85 1 680 | awk -v k="$1" '
-    $3 != c { if ((c == "#E4E4E4" || c == "#FBFBFB") && n > 10) { tabs++; mid[tabs] = start + int(n / 2); if (c == "#FBFBFB") active = tabs }
-              c = $3; start = $2; n = 0 }
-    { n++ }
+  y="$(tab_mids | awk -v k="$1" '
+    { n++; if ($1 == "active") { active = n; mid[n] = $2 } else mid[n] = $1 }
     END { if (active && mid[active + k]) print mid[active + k] }')"
   if [ -z "$y" ]; then
     fail "dock: no tab $1 tabs after the active one"
     return 1
   fi
   xdotool mousemove "$tab_column" "$y" click 1
-  sleep 0.7
+  settled
 }
 
 # What the program sent: the emulator's log lines of received frames from a mark on.
@@ -316,7 +385,6 @@ type_into() {
   xdotool key ctrl+a
   xdotool type --delay 20 "$3"
   xdotool key Tab
-  sleep 0.2
 }
 
 main_window="$(wait_window 'Zelmora control' 60)"
@@ -326,28 +394,58 @@ if [ -z "$main_window" ]; then
   cat "$work/zel.log"
   exit 1
 fi
-sleep 2
-shot started
+# The program has opened the link: the instrument received its first frames.
+until_true 30 grep -q '^frame ' "$work/emulator.log" || fail "start: the program sent the instrument nothing"
+
+# menu_open: a menu of the main window is shown: a window of the program that the window
+# manager does not frame (a menu or a tooltip), just under the menu bar at the top of the
+# screen, where no tooltip shows.
+menu_open() {
+  xdotool search --maxdepth 1 --onlyvisible --class '^zel$' getwindowgeometry --shell %@ 2> /dev/null |
+    grep -qE '^Y=([0-9]|[1-5][0-9]|60)$'
+}
+menu_closed() { ! menu_open; }
+# open_menu_bar: a click on the menu bar's first title has opened its menu. On a loaded X
+# server the click is now and then lost: the operator clicks again.
+open_menu_bar() {
+  local attempt
+  for attempt in 1 2 3; do
+    xdotool windowactivate --sync "$main_window" 2> /dev/null
+    xdotool mousemove --window "$main_window" 12 10 click 1
+    until_true 3 menu_open && return 0
+  done
+  return 1
+}
+# settled: the program has handled everything sent to it so far: a click on the menu bar,
+# which comes after it, has opened a menu (then closed again).
+settled() {
+  open_menu_bar || return 1
+  xdotool key Escape Escape
+  until_true 10 menu_closed
+}
 
 # choose MENU POSITION NAME: the menu's title on the bar is found from the first one (File,
 # at the bar's left end) by arrow keys; POSITION counts the menu's enabled entries from 0.
-# The open menu with the entry about to be chosen is kept as NAME-menu.
+# The open menu with the entry about to be chosen is kept as NAME-menu. Returns once the
+# menu has closed on the entry.
 choose() {
-  local menu="$1" position="$2" i
-  xdotool windowactivate --sync "$main_window" 2> /dev/null
-  xdotool mousemove --window "$main_window" 12 10 click 1
-  sleep 0.8
-  if [ "$menu" = 0 ]; then
-    xdotool key Down
-  else
-    for i in $(seq "$menu"); do xdotool key Right; done
+  local menu="$1" position="$2" i keys=()
+  if [ "$menu" = 0 ]; then keys+=(Down); fi
+  for ((i = 0; i < menu; i++)); do keys+=(Right); done
+  for ((i = 0; i < position; i++)); do keys+=(Down); done
+  if ! open_menu_bar; then
+    shot "$3-no-menu"
+    fail "$3: a click on the menu bar opened no menu"
+    return 1
   fi
-  for i in $(seq "$position"); do xdotool key Down; done
-  sleep 0.2
+  xdotool key "${keys[@]}"
   shot "$3-menu"
   xdotool key Return
-  sleep 1
+  until_true 10 menu_closed || fail "$3: the menu stayed open after its entry was picked"
 }
+# pick MENU POSITION NAME: choose, for an entry that opens no modal dialog: returns once the
+# program has done what the entry does and drawn it.
+pick() { choose "$@" && settled; }
 
 # dialog MENU POSITION TITLE NAME CLOSE...: the entry opens a window with that title; the
 # keys CLOSE (or "click X Y" inside it) close it again through its own button.
@@ -363,7 +461,7 @@ dialog() {
     # entry, is now and then lost: the operator closes whatever is open and picks again.
     shot "$name-not-picked"
     xdotool key Escape Escape
-    sleep 1
+    until_true 10 menu_closed
     choose "$menu" "$position" "$name-$attempt"
     id="$(wait_window "$title" 10)"
   done
@@ -373,7 +471,6 @@ dialog() {
     xdotool key Escape
     return
   fi
-  sleep 0.3
   unclipped "$id" "$name"
   xdotool windowactivate --sync "$id" 2> /dev/null
   if [ "$1" = click ]; then
@@ -392,12 +489,17 @@ shown() {
   shot "$3-before"
   before="$last_shot"
   choose "$1" "$2" "$3"
-  shot "$3"
-  local changed
-  changed="$(compare -metric AE "$before" "$last_shot" null: 2>&1 | cut -d' ' -f1)"
-  if [ "${changed:-0}" = 0 ]; then
+  # What the entry shows is drawn after its menu closed: the screen is looked at until it
+  # changed.
+  changed() {
+    snap
+    [ "$(compare -metric AE "$before" "$work/screen.png" null: 2>&1 | cut -d' ' -f1)" != 0 ]
+  }
+  if ! until_true 3 changed; then
     if [ -n "${4:-}" ]; then echo "note: $3 showed nothing"; else fail "$3: nothing appeared on the screen"; fi
   fi
+  keep "$3"
+  settled
   alive || fail "$3: the program ended"
   unclipped_windows
 }
@@ -411,20 +513,28 @@ status_bar_y=782
 # listed. Where more are listed, the entries are found at their places in that longer list.
 # The menu's length: the highlight on its first entry, then (Up wraps) on its last.
 highlight_y() {
-  snap
-  colours 60 30 1 760 | awk '$3 == "#308CC6" { n++; s += $2 } END { if (n) print int(s / n) }'
+  screen_colours 60 30 1 760 | awk '$3 == "#308CC6" { n++; s += $2 } END { if (n) print int(s / n) }'
 }
-xdotool windowactivate --sync "$main_window" 2> /dev/null
-xdotool mousemove --window "$main_window" 12 10 click 1
-sleep 0.4
-xdotool key Right
-sleep 0.3
-first_y="$(highlight_y)"
-xdotool key Up
-sleep 0.3
-last_y="$(highlight_y)"
+# The View menu opens with its first entry lit (the File menu, open before it, has none).
+first_y="" last_y=""
+highlight_moved() {
+  last_y="$(highlight_y)"
+  [ -n "$last_y" ] && [ "$last_y" != "$first_y" ]
+}
+if open_menu_bar; then
+  xdotool key Right
+  until_true 5 highlight_moved
+  first_y="$last_y" last_y=""
+  xdotool key Up
+  until_true 5 highlight_moved
+else
+  fail "start: a click on the menu bar opened no menu"
+fi
 shot view-menu-whole
 xdotool key Escape Escape
+until_true 10 menu_closed
+# The program as it started (and has drawn: the menu it opened is closed again).
+shot started
 view_names=(experimental-setup layer-by-layer-setup manual-control deposition-feedback calibrate
   isotherm-control deposition-control dipping-control script-control)
 if [ -n "$first_y" ] && [ -n "$last_y" ] && [ $((last_y - first_y)) -gt 300 ]; then
@@ -458,11 +568,14 @@ else
   piece pressure-before 84 "$status_bar_y" 110 16
   same_text pressure-steady pressure-before || echo "note: the surface pressure moved before the calibration was read"
   xdotool windowactivate --sync "$calibrate" 2> /dev/null
-  # "Get calibrate from device", at the foot of the LB page.
+  # "Get calibrate from device", at the foot of the LB page: the device is asked for its
+  # calibration, and the reading is looked at over the instrument's next few reports.
+  from="$(mark)"
   xdotool mousemove --window "$calibrate" 98 326 click 1
+  until_true 10 eval '[ -n "$(frames_since "$from")" ]' || fail "calibrate: the device was not asked for its calibration"
   sleep 2
-  shot calibrate-from-device
   snap
+  keep calibrate-from-device
   piece pressure-after 84 "$status_bar_y" 110 16
   same_text pressure-before pressure-after ||
     fail "calibrate: \"Get calibrate from device\" changed the surface pressure in the status bar"
@@ -487,7 +600,7 @@ dialog 4 1 "Device Info" device-info Return
 # The help ships as HTML pages; without a viewer on the desktop a box says so.
 [ -f "$prog/Help/index.htm" ] || fail "help: the program folder has no Help/index.htm"
 if command -v xdg-open > /dev/null; then
-  choose 4 0 help
+  pick 4 0 help
   shot help
   alive || fail "help: the program ended"
 else
@@ -500,7 +613,7 @@ dialog 0 2 "Settings" settings Escape
 # The port set-up of the device link.
 dialog 2 3 "Port settings" port-settings Escape
 for entry in "1 disconnect" "0 connect" "2 init-device"; do
-  choose 2 "${entry%% *}" "device-${entry#* }"
+  pick 2 "${entry%% *}" "device-${entry#* }"
   shot "device-${entry#* }"
   alive || fail "device-${entry#* }: the program ended"
 done
@@ -521,7 +634,7 @@ shown 1 "$(view deposition-control)" view-deposition-control optional
 shown 1 "$(view dipping-control)" view-dipping-control optional
 shown 1 "$(view script-control)" view-script-control optional
 for entry in "0 cascade" "1 tile-horizontal" "2 tile-vertical" "3 arrange-all"; do
-  choose 3 "${entry%% *}" "window-${entry#* }"
+  pick 3 "${entry%% *}" "window-${entry#* }"
   shot "window-${entry#* }"
   alive || fail "window-${entry#* }: the program ended"
 done
@@ -531,7 +644,7 @@ part_manual() {
 # The manual window, a page of the dock area: Close moves both barriers in (each
 # barrier's position changes, and the area in the status bar); Open takes both back to the
 # open end, where they started (each position and the area as before).
-choose 1 "$(view manual-control)" manual
+pick 1 "$(view manual-control)" manual
 snap
 origin="$(page_origin)"
 if [ -z "$origin" ]; then
@@ -545,14 +658,18 @@ else
     piece "area-$1" 196 "$status_bar_y" 230 16
   }
   barrier_pieces start
-  shot manual
+  keep manual
   page_unclipped manual
   page_click 43 265
-  sleep 3
+  # Close runs until Stop: the readings are looked at until each has moved (the checks
+  # below say which one did not).
+  moved() {
+    barrier_pieces closed
+    ! same_text right-start right-closed && ! same_text left-start left-closed && ! same_text area-start area-closed
+  }
+  until_true 8 moved
   page_click 112 265
-  sleep 1.5
-  barrier_pieces closed
-  shot manual-closed
+  keep manual-closed
   same_text right-start right-closed && fail "manual: Close did not move the right barrier"
   same_text left-start left-closed && fail "manual: Close did not move the left barrier"
   same_text area-start area-closed && fail "manual: the area did not follow Close"
@@ -560,13 +677,12 @@ else
   # Open runs until both barriers are back at the open end, where they started: the
   # readings are looked at until they are the start's again (the checks below say which
   # one never came back).
-  for _ in $(seq $((8 * patience))); do
-    sleep 1
+  back() {
     barrier_pieces opened
-    same_text right-start right-opened && same_text left-start left-opened &&
-      same_text area-start area-opened && break
-  done
-  shot manual-opened
+    same_text right-start right-opened && same_text left-start left-opened && same_text area-start area-opened
+  }
+  until_true 8 back
+  keep manual-opened
   same_text right-start right-opened || fail "manual: Open did not take the right barrier back to the open end"
   same_text left-start left-opened || fail "manual: Open did not take the left barrier back to the open end"
   same_text area-start area-opened || fail "manual: after Open the area is not the open trough's"
@@ -576,8 +692,8 @@ fi
 part_isotherm() {
 # A short isotherm in the isotherm window (its settings float it; the View menu shows it):
 # START, then the box that says it is done.
-isotherm="$(wait_window 'Isotherm' 2)" || {
-  choose 1 "$(view isotherm-control)" isotherm
+isotherm="$(wait_window 'Isotherm' 0)" || {
+  pick 1 "$(view isotherm-control)" isotherm
   isotherm="$(wait_window 'Isotherm' 5)"
 }
 if [ -z "$isotherm" ]; then
@@ -585,7 +701,6 @@ if [ -z "$isotherm" ]; then
 else
   xdotool windowactivate --sync "$isotherm" 2> /dev/null
   xdotool mousemove --window "$isotherm" 58 482 click 1
-  sleep 2
   shot isotherm-running
   done_box="$(wait_window 'Zelmora Control' 120)"
   shot isotherm-completed
@@ -607,8 +722,14 @@ isotherm_graph
 # the table, as the graph's text export writes it, must end at the run's target pressure.
 # red_point: a point of the graph's red line (its first series) on the screen.
 red_point() {
+  local y
   import -display "$DISPLAY" -window root "$work/find.png" 2> /dev/null
-  convert "$work/find.png" txt:- 2> /dev/null | awk -F'[,:]' '/#FF0000/ {print $1, $2; exit}'
+  # The highest row that holds red, then the first red pixel along it.
+  y="$(convert "$work/find.png" -fill black +opaque '#FF0000' -trim -format '%Y' info: 2> /dev/null)"
+  y="${y#+}"
+  [ -n "$y" ] || return 0
+  convert "$work/find.png" -crop "1280x1+0+$y" +repage txt:- 2> /dev/null |
+    awk -F'[,:]' -v y="$y" '/#FF0000/ {print $1, y; exit}'
 }
 # save_active FILE: File > Save on the active child window; FILE typed into the save dialog.
 save_active() {
@@ -638,7 +759,6 @@ if [ -n "${isotherm:-}" ] && alive; then
   else
     # shellcheck disable=SC2086
     xdotool mousemove $point click 1
-    sleep 0.5
     save_active "$work/graph-as-run.bmp"
     save_active "$work/graph-table.txt"
     # shellcheck disable=SC2086
@@ -648,17 +768,33 @@ if [ -n "${isotherm:-}" ] && alive; then
     if [ -z "$properties" ]; then
       fail "graph: a double click on the graph opened no property dialog"
     else
+      # The X column's box (its "Data" list): another column, then the first again. Each
+      # change is awaited in the box's text (inside its frame, which focus colours); the
+      # graph has reloaded its lines by then.
+      read -r px py < <(xwininfo -id "$properties" 2> /dev/null |
+        awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { print x, $NF }')
+      data_column() {
+        snap
+        piece "data-$1" $((px + 16)) $((py + 250)) 150 12
+      }
+      list_shown() { xdotool search --maxdepth 1 --onlyvisible --class '^zel$' 2> /dev/null | grep -q .; }
+      grab_drawn "$properties" "$work/properties.png"
       xdotool windowactivate --sync "$properties" 2> /dev/null
       xdotool mousemove --window "$properties" 100 256 click 1
-      sleep 0.3
-      xdotool key Escape Down
-      sleep 0.5
+      until_true 10 list_shown
+      xdotool key Escape
+      until_true 10 eval '! list_shown'
+      data_column first
+      xdotool key Down
+      until_true 10 eval 'data_column other; ! same_text data-first data-other' ||
+        fail "graph: the property dialog's X column did not change"
       xdotool key Up
-      sleep 0.5
+      until_true 10 eval 'data_column again; same_text data-first data-again' ||
+        fail "graph: the property dialog's X column did not go back to the first"
+      settled
       shot graph-reloaded
       # shellcheck disable=SC2086
       xdotool mousemove $point click 1
-      sleep 0.5
       save_active "$work/graph-reloaded.bmp"
     fi
     if [ -s "$work/graph-as-run.bmp" ] && [ -s "$work/graph-reloaded.bmp" ]; then
@@ -687,19 +823,16 @@ accessories() {
 for id in $(xdotool search --onlyvisible --name '.' 2> /dev/null); do
   [ "$id" = "$main_window" ] && continue
   [ "$(xdotool getwindowname "$id" 2> /dev/null)" = Status ] && continue
-  xdotool windowmove "$id" 180 240 2> /dev/null
+  xdotool windowmove --sync "$id" 180 240 2> /dev/null
 done
-sleep 0.5
 for entry in "$@"; do
   read -r pages name x y <<< "$entry"
-  choose 1 "$(view deposition-control)" "$name-dock"
+  pick 1 "$(view deposition-control)" "$name-dock"
   next_page "$pages" || continue
-  shot "$name-window"
-  page_unclipped "$name"
+  page_unclipped "$name" "$name-window"
   before="$(data_sets)"
   from="$(mark)"
   page_click "$x" "$y" || continue
-  sleep 1
   shot "$name-running"
   if ! run_to_end "$name" 45; then
     # Stop (where START was) ends it, so that the next window's run is its own.
@@ -718,8 +851,10 @@ for entry in "$@"; do
 done
 }
 
-part_accessories() { accessories "2 tape 58 665" "3 roll 58 346"; }
-part_accessories_middle() { accessories "4 disk 58 454" "5 cylinder-membrane 58 454"; }
+part_accessories() { accessories "2 tape 58 665"; }
+part_accessories_second() { accessories "3 roll 58 346"; }
+part_accessories_middle() { accessories "4 disk 58 454"; }
+part_accessories_fourth() { accessories "5 cylinder-membrane 58 454"; }
 part_accessories_rest() { accessories "6 tape-and-rinse 58 627"; }
 
 # hex8 VALUE: a value as the frames carry it.
@@ -731,19 +866,18 @@ part_deposition() {
 # was sent what was typed (35 mN/m is 11296 - 3500 balance counts, the dipper 400 steps per
 # mm); the set file holds the deposition table and the register lists it; the graph shows
 # its rows up to the run's end (as the graph's text export writes them).
-choose 1 "$(view deposition-control)" deposition
+pick 1 "$(view deposition-control)" deposition
 if alive; then
   type_into 180 103 35
   type_into 68 261 50
   type_into 68 287 20
   page_click 16 409
-  sleep 0.3
+  settled
   shot deposition-set
   page_unclipped deposition
   before="$(data_sets)"
   from="$(mark)"
   page_click 197 421
-  sleep 2
   shot deposition-running
   if run_to_end deposition 90; then
     sent="$(frames_since "$from")"
@@ -761,14 +895,11 @@ if alive; then
         fail "deposition: the register does not list $(basename "$set_file")"
     fi
     # The run's graph is the newest child window: the last of the Window menu's list.
-    xdotool windowactivate --sync "$main_window" 2> /dev/null
-    xdotool mousemove --window "$main_window" 12 10 click 1
-    sleep 0.4
+    open_menu_bar || fail "deposition: a click on the menu bar opened no menu"
     xdotool key Right Right Right Up
-    sleep 0.2
     shot deposition-graph-menu
     xdotool key Return
-    sleep 0.5
+    settled
     if save_active "$work/deposition-table.txt"; then
       cp "$work/deposition-table.txt" "$shots/"
       # Its first line (the transfer) runs into the cycle's second stroke (layers 1 to 2):
@@ -792,15 +923,14 @@ fi
 part_dipping() {
 # A dipping run on its page: one cycle between 50 and 40 mm, which the script window runs
 # and records.
-choose 1 "$(view dipping-control)" dipping
+pick 1 "$(view dipping-control)" dipping
 if alive; then
   snap
-  shot dipping
+  keep dipping
   page_unclipped dipping
   before="$(data_sets)"
   from="$(mark)"
   page_click 58 429
-  sleep 2
   shot dipping-running
   if run_to_end dipping 60; then
     frames_since "$from" | grep -q ' @.. 03 ' || fail "dipping: the dipper was not moved"
@@ -811,7 +941,7 @@ fi
 
 part_script() {
 # A script the operator types into the script window: recorded dipper moves down and up.
-choose 1 "$(view script-control)" script
+pick 1 "$(view script-control)" script
 script="$(wait_window 'Script Control' 10)"
 if [ -z "$script" ]; then
   fail "script: the script window is not shown"
@@ -828,7 +958,6 @@ else
   before="$(data_sets)"
   from="$(mark)"
   xdotool mousemove --window "$script" 400 372 click 1
-  sleep 2
   shot script-running
   if run_to_end script 60; then
     frames_since "$from" | grep -q ' @.. 03 ' || fail "script: the dipper was not moved"
@@ -841,45 +970,42 @@ fi
 # its own size, each shows its controls whole; each closed by the operator comes back
 # without a restart: a window of the dock area goes back to its page, the others open
 # again from the View menu.
-# tab_mids: the middle height of each tab in sight in the dock area's column of tabs, top to
-# bottom; "active Y" for the active one.
-tab_mids() {
-  snap
-  colours "$tab_column" 85 1 680 | awk '
-    function tab() { if ((c == "#E4E4E4" || c == "#FBFBFB") && n > 10) print (c == "#FBFBFB" ? "active " : "") start + int(n / 2) }
-    $3 != c { tab(); c = $3; start = $2; n = 0 }
-    { n++ }
-    END { tab() }'
-}
 # active_tab_last: the active tab is the last one, where a window that docks comes.
 active_tab_last() { tab_mids | tail -n 1 | grep -q '^active '; }
 # tabs_from_top: more tabs than the column holds scroll; its up arrow, below them, takes
 # it back to the first.
 tabs_from_top() {
   local i
-  for i in $(seq 16); do xdotool mousemove 1266 757 click 1; done
-  sleep 0.3
+  xdotool mousemove 1266 757 click --repeat 16 --delay 20 1
+  settled
 }
 windows_now() { xdotool search --onlyvisible --name '.' 2> /dev/null | sort; }
 # edges_clear ID NAME: nothing of the window is cut by its right or bottom edge: the last
 # two columns and rows of its pixels are of one colour (a control or a group's frame cut by
 # the edge would cross them).
+# (The picture unclipped took of the same window just before serves.)
 edges_clear() {
-  local w h right bottom
-  import -display "$DISPLAY" -window "$1" "$work/whole.png" 2> /dev/null || return 0
-  read -r w h < <(identify -format '%w %h\n' "$work/whole.png")
-  right="$(convert "$work/whole.png" -crop "2x$((h - 2))+$((w - 2))+0" +repage -unique-colors -format '%w' info: 2> /dev/null)"
-  bottom="$(convert "$work/whole.png" -crop "$((w - 2))x2+0+$((h - 2))" +repage -unique-colors -format '%w' info: 2> /dev/null)"
+  local right bottom
+  if [ "$grabbed" = "$1" ]; then
+    cp "$work/window.png" "$work/whole.png"
+  else
+    grab_drawn "$1" "$work/whole.png" || return 0
+  fi
+  # The right two columns above the bottom two rows, and those rows left of the columns.
+  read -r right bottom < <(convert "$work/whole.png" -write mpr:whole +delete \
+    \( mpr:whole -gravity South -chop 0x2 -gravity East -crop 2x+0+0 +repage -unique-colors \) \
+    \( mpr:whole -gravity East -chop 2x0 -gravity South -crop x2+0+0 +repage -unique-colors \) \
+    -format '%w ' info: 2> /dev/null)
   if [ "${right:-1}" != 1 ] || [ "${bottom:-1}" != 1 ]; then
     cp "$work/whole.png" "$shots/cut-$2.png"
     fail "$2: something runs into the window's edge ($right colours along the right edge, $bottom along the bottom)"
   fi
 }
 # to_front ID: the window in front of every other, drawn.
+# (Whoever looks at it next waits until it is drawn: see grab_drawn.)
 to_front() {
   xdotool windowactivate --sync "$1" 2> /dev/null
   xdotool windowraise "$1" 2> /dev/null
-  sleep 0.5
 }
 # close_window ID NAME: the operator closes the window by its frame (Alt+F4).
 close_window() {
@@ -888,18 +1014,19 @@ close_window() {
   wait_gone "$1" || fail "$2: the window did not close"
 }
 # The dock area's pages are gone through two at a time, each pair in a session of its own
-# that starts from the dock area as the program opens it.
+# that starts from the dock area as the program opens it. The isotherm window, closed, adds
+# the last page, so the part that goes through the last pages closes it first.
 part_windows() { every_window 0 2; }
 part_windows_second() { every_window 2 2; }
 part_windows_middle() { every_window 4 2; }
 part_windows_fourth() { every_window 6 2; }
 part_windows_fifth() { every_window 8 2; }
-part_windows_rest() { every_window 10 0; }
+part_windows_rest() { every_window 10 0 isotherm; }
 part_view_windows() { view_windows; }
-# every_window FROM COUNT: the pages of the dock area from the FROM-th tab on (from 0), COUNT
-# of them, or (COUNT 0) all up to the last.
+# every_window FROM COUNT [isotherm]: the pages of the dock area from the FROM-th tab on (from
+# 0), COUNT of them, or (COUNT 0) all up to the last; the isotherm window first if asked.
 every_window() {
-local dock_from="$1" dock_count="$2"
+local dock_from="$1" dock_count="$2" with_isotherm="${3:-}"
 if alive; then
   # The windows left open (the script and calibration windows stay on top of
   # the others) go first, as the operator would close them to see the windows under them;
@@ -911,18 +1038,20 @@ if alive; then
     [ "$title" = Status ] || [ "$title" = Isotherm ] || close_window "$id" "every-first-$(tr -c 'A-Za-z0-9\n' '-' <<< "$title")"
   done
   # The isotherm window floats (its settings say so): closed, it goes to the dock area.
-  choose 1 "$(view isotherm-control)" every-isotherm
-  isotherm="$(wait_window 'Isotherm' 5)"
-  if [ -z "$isotherm" ]; then
-    fail "every window: the isotherm window is not shown"
-  else
-    to_front "$isotherm"
-    unclipped "$isotherm" every-isotherm-floating
-    edges_clear "$isotherm" every-isotherm-floating
-    close_window "$isotherm" every-isotherm
-    sleep 0.7
-    shot every-isotherm-closed
-    active_tab_last || fail "every window: the isotherm window, closed, did not go to a page of the dock area"
+  if [ -n "$with_isotherm" ]; then
+    pick 1 "$(view isotherm-control)" every-isotherm
+    isotherm="$(wait_window 'Isotherm' 5)"
+    if [ -z "$isotherm" ]; then
+      fail "every window: the isotherm window is not shown"
+    else
+      to_front "$isotherm"
+      unclipped "$isotherm" every-isotherm-floating
+      edges_clear "$isotherm" every-isotherm-floating
+      close_window "$isotherm" every-isotherm
+      until_true 5 active_tab_last
+      keep every-isotherm-closed
+      active_tab_last || fail "every window: the isotherm window, closed, did not go to a page of the dock area"
+    fi
   fi
   # Each page of the dock area in turn: the FROM-th page is looked at docked, dragged out
   # by its tab, looked at floating, and closed; it comes back as the last page, so the rounds
@@ -939,9 +1068,8 @@ if alive; then
       break
     fi
     xdotool mousemove "$tab_column" "$first" click 1
-    sleep 0.7
-    shot "every-page-$round-docked"
-    page_unclipped "every-page-$round"
+    settled
+    page_unclipped "every-page-$round" "every-page-$round-docked"
     before="$(windows_now)"
     xdotool mousemove "$tab_column" "$first" mousedown 1
     sleep 0.2
@@ -965,13 +1093,17 @@ if alive; then
     to_front "$floating"
     title="$(xdotool getwindowname "$floating" 2> /dev/null)"
     name="every-$(tr -c 'A-Za-z0-9\n' '-' <<< "$title")"
-    unclipped "$floating" "$name-floating"
-    edges_clear "$floating" "$name-floating"
+    # The first window come round again was looked at already.
+    came_round=""
+    [ "${#looked[@]}" -gt 0 ] && [ "${looked[0]}" = "$title" ] && came_round=1
+    if [ -z "$came_round" ]; then
+      unclipped "$floating" "$name-floating"
+      edges_clear "$floating" "$name-floating"
+    fi
     close_window "$floating" "$name"
-    sleep 0.7
-    active_tab_last || fail "$name: closed, it did not go back to a page of the dock area"
+    until_true 5 active_tab_last || fail "$name: closed, it did not go back to a page of the dock area"
     alive || break
-    [ "${#looked[@]}" -gt 0 ] && [ "${looked[0]}" = "$title" ] && break
+    [ -n "$came_round" ] && break
     looked+=("$title")
     [ "$dock_count" -gt 0 ] && [ "${#looked[@]}" -ge "$dock_count" ] && break
   done
@@ -989,7 +1121,7 @@ view_windows() {
 if alive; then
   for entry in "calibrate|Calibrate Device" "script-control|Script Control"; do
     name="${entry%%|*}" title="${entry#*|}"
-    choose 1 "$(view "$name")" "every-$name"
+    pick 1 "$(view "$name")" "every-$name"
     id="$(wait_window "$title" 10)"
     if [ -z "$id" ]; then
       fail "every window: View opened no \"$title\""
@@ -998,7 +1130,7 @@ if alive; then
     to_front "$id"
     unclipped "$id" "every-$name"
     close_window "$id" "every-$name"
-    choose 1 "$(view "$name")" "every-$name-again"
+    pick 1 "$(view "$name")" "every-$name-again"
     id="$(wait_window "$title" 10)"
     shot "every-$name-again"
     if [ -z "$id" ]; then
