@@ -1,9 +1,14 @@
+# How many test files of one program compile as one (0 or 1: each file on its own, as a
+# developer working on one test file may prefer).
+set(ZEL_TEST_UNITY_BATCH 8 CACHE STRING "Test files of one test program compiled together as one unit (0: each alone)")
+
 # Target zel_selected_tests builds the test programs that are registered with CTest.
 if(NOT TARGET zel_selected_tests)
   add_custom_target(zel_selected_tests)
 endif()
 
-# zel_add_test_folder(LIBS <targets...> [SOURCES <files...>] [APART <test files...>])
+# zel_add_test_folder(LIBS <targets...> [SOURCES <files...>] [APART <test files...>]
+#                     [ALONE <test files...>])
 # Every *_test.cpp of the calling folder goes into one test program of the folder,
 # t_<folder> (tests/zel/trough: t_zel_trough), linked once with GoogleTest and the given
 # targets: the libraries are linked once per folder, not once per file. A test file named
@@ -14,12 +19,17 @@ endif()
 # file's program had when each file was a program of its own (t_<folder>_<file>), so a
 # label expression selects the same tests as before; it runs on Qt's offscreen platform
 # with the program folder as working folder.
+# The files of a program compile in batches (ZEL_TEST_UNITY_BATCH); a file named in ALONE
+# compiles on its own, where its file-local names would clash with another file's.
 # ZEL_TEST_FOLDERS (a list of folders under tests/, or of single test files of a folder
 # named without "_test") limits which tests are built and registered, as the
 # thread-checker build does: a folder's program then holds only the files chosen.
 # ZEL_TIMING_TESTS names files (by their t_<folder>_<file> name) whose cases run alone.
 function(zel_add_test_folder)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;APART" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;APART;ALONE" ${ARGN})
+  foreach(file ${ARG_ALONE})
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   list(SORT tests)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
@@ -69,6 +79,17 @@ macro(zel_make_test_program target registered files)
   # CTest starts a test program once for each of its cases: a program at fixed addresses
   # has no relocations of its own to apply at each start.
   target_link_options(${target} PRIVATE -no-pie)
+  # The test files of one program compile in batches, one translation unit a batch: they
+  # include the same GoogleTest, Qt and own headers and instantiate the same templates, which
+  # the compiler then parses and generates once a batch instead of once a file. Each case
+  # still names its own file (GoogleTest takes it from the file's own __FILE__), so the
+  # labels stay the same.
+  if(ZEL_TEST_UNITY_BATCH GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZEL_TEST_UNITY_BATCH})
+    # A fixture in a file's anonymous namespace is the file's own; in a batch its file is no
+    # longer the main file, which the compiler would take for a header's type.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock testsupport)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_property(DIRECTORY APPEND PROPERTY ZEL_TEST_PROGRAMS ${target})
