@@ -35,14 +35,17 @@ step() {
 }
 
 threaded="platform/ui/Messages;platform/serial;platform/filer;hwzel"
+# Line tables are all the sanitizers' reports need; full debug information would make
+# every object larger and slower to compile and link.
+lines_only=(-DZEL_DEBUG_LINES_ONLY=ON)
 tsan() {
   cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEL_TSAN=ON \
-    "-DZEL_TEST_FOLDERS=$threaded" "${launcher[@]}" &&
+    "-DZEL_TEST_FOLDERS=$threaded" "${lines_only[@]}" "${launcher[@]}" &&
     cmake --build "$root/build-tsan" -j "$jobs" --target zel_selected_tests &&
     ctest --test-dir "$root/build-tsan" -j "$test_jobs" --timeout 300 --output-on-failure
 }
 sanitized() {
-  cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=ON "${launcher[@]}" &&
+  cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=ON "${lines_only[@]}" "${launcher[@]}" &&
     cmake --build "$root/build-test" -j "$jobs" &&
     ctest --test-dir "$root/build-test" -j "$test_jobs" --timeout 300 --output-on-failure
 }
