@@ -742,11 +742,21 @@ save_active() {
     xdotool key Escape
     return 1
   fi
-  xdotool windowactivate --sync "$id" 2> /dev/null
-  xdotool key ctrl+a
-  xdotool type --delay 10 "$1"
-  xdotool key Return
-  wait_gone "$id" || fail "graph: the save dialog did not close"
+  local attempt gone=1
+  for attempt in first again once-more; do
+    # On a loaded X server the dialog may not have the keyboard yet when the name is typed,
+    # and the keys are lost: the operator clicks into the box and types the name again.
+    xdotool windowactivate --sync "$id" 2> /dev/null
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$1"
+    xdotool key Return
+    if wait_gone "$id"; then
+      gone=0
+      break
+    fi
+    shot "save-dialog-still-open-$attempt"
+  done
+  [ "$gone" = 0 ] || fail "graph: the save dialog did not close"
   for _ in $(seq $((50 * patience))); do [ -s "$1" ] && return 0; sleep 0.1; done
   fail "graph: $(basename "$1") was not written"
   return 1
