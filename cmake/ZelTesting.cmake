@@ -90,6 +90,13 @@ macro(zel_make_test_program target registered files)
     # longer the main file, which the compiler would take for a header's type.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
+  # The program's own code keeps every check of the sanitized build, the dynamic-type check
+  # among them, wherever a test calls it. In the test files themselves that check, which
+  # instruments every call on a class with virtual functions (all of GoogleTest's and
+  # Qt's), finds nothing of the program's and is a third of their compile time.
+  if(ZEL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock testsupport)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_property(DIRECTORY APPEND PROPERTY ZEL_TEST_PROGRAMS ${target})
