@@ -21,6 +21,9 @@ TApplication* Application = nullptr;
 
 namespace {
 
+// How often a wait for a condition looks at it again when no event came meanwhile.
+constexpr int WakeMs = 5;
+
 // Every event handler of the program runs below notify: an exception that escapes one
 // is shown to the operator here and the program goes on.
 class TGuardedApplication : public QApplication {
@@ -169,9 +172,15 @@ bool TApplication::ProcessMessagesUntil(const std::function<bool()>& Done, unsig
     clock.start();
     QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents;
     if (!UserInput) flags |= QEventLoop::ExcludeUserInputEvents;
+    // The wait sleeps until an event comes. What Done looks at may also change on another
+    // thread without an event here (a worker's flag, a file another process writes): this
+    // timer wakes the wait to look again. (Handling events "for at most N ms" would not
+    // sleep at all: it polls, and a long wait would keep a core busy.)
+    QTimer wake;
+    wake.start(WakeMs);
     while (!Done()) {
         if (clock.elapsed() >= static_cast<qint64>(TimeoutMs)) return false;
-        QCoreApplication::processEvents(flags, 10);
+        QCoreApplication::processEvents(flags);
     }
     return true;
 }
