@@ -125,17 +125,17 @@ until_true() {
   done
 }
 step=0
-shot() {
+next_shot() {
   step=$((step + 1))
-  local file
-  file="$(printf '%s/%02d-%s.png' "$shots" "$step" "$1")"
-  "$grabber" "$file" 2> /dev/null || fail "no screenshot for $1"
-  last_shot="$file"
+  printf -v last_shot '%s/%02d-%s.png' "$shots" "$step" "$1"
+}
+shot() {
+  next_shot "$1"
+  "$grabber" "$last_shot" 2> /dev/null || fail "no screenshot for $1"
 }
 # keep NAME: the last snap (see snap) kept as the step's screenshot.
 keep() {
-  step=$((step + 1))
-  last_shot="$(printf '%s/%02d-%s.png' "$shots" "$step" "$1")"
+  next_shot "$1"
   "$grabber" -f "$work/screen.ppm" "$last_shot"
 }
 
@@ -239,17 +239,31 @@ alive() { kill -0 "$zel" 2> /dev/null; }
 
 # Pictures only this script reads are binary PPM: nothing to encode or decode, and two
 # pictures written the same way have the same pixels exactly when they have the same bytes.
-# snap: the whole screen into screen.ppm, for reading pixels.
-snap() { "$grabber" "$work/screen.ppm" 2> /dev/null; }
+# snap [NAME]: the whole screen into screen.ppm, for reading pixels; with NAME, the same
+# picture also kept as the step's screenshot.
+snap() {
+  if [ -n "${1:-}" ]; then
+    next_shot "$1"
+    "$grabber" "$work/screen.ppm" "$last_shot" 2> /dev/null
+  else
+    "$grabber" "$work/screen.ppm" 2> /dev/null
+  fi
+}
 # colours X Y WIDTH HEIGHT: "x y colour" for each pixel of that part of the last snap.
 colours() { "$grabber" -f "$work/screen.ppm" -t "$3x$4+$1+$2" 2> /dev/null; }
 # screen_colours X Y WIDTH HEIGHT: the same, read from that part of the screen now.
 screen_colours() { "$grabber" -t "$3x$4+$1+$2" 2> /dev/null; }
-# piece NAME X Y WIDTH HEIGHT: the text of that part of the last snap (its dark pixels, cut
-# to what they cover) as NAME-text.pgm for comparing.
+# piece NAME X Y WIDTH HEIGHT [NAME X Y WIDTH HEIGHT]...: the text of each such part of the
+# last snap (its dark pixels, cut to what they cover) as NAME-text.pgm for comparing; the
+# snap is read once for all.
 piece() {
-  convert "$work/screen.ppm" -crop "$4x$5+$2+$3" +repage \
-    -colorspace gray -threshold 50% -trim +repage -depth 8 "$work/$1-text.pgm" 2> /dev/null
+  local args=("$work/screen.ppm" -write mpr:screen +delete)
+  while [ $# -ge 5 ]; do
+    args+=(\( mpr:screen -crop "$4x$5+$2+$3" +repage -colorspace gray -threshold 50% -trim +repage -depth 8
+      -write "$work/$1-text.pgm" +delete \))
+    shift 5
+  done
+  convert "${args[@]}" null: 2> /dev/null
 }
 # same_text A B: two pieces show the same text: their texts are alike (a label that was
 # laid out again may sit a pixel apart).
@@ -268,12 +282,12 @@ grab_drawn() {
     /^ +Width:/ { w = $NF } /^ +Height:/ { h = $NF }
     END { if (w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= 1280 && y + h <= 800) print w "x" h "+" x "+" y }')"
   [ -n "$place" ] || return 1
-  "$grabber" "$2" "$place" 2> /dev/null || return 1
+  "$grabber" -g "$place" "$2" 2> /dev/null || return 1
   while :; do
     pace "$try"
     try=$((try + 1))
     mv "$2" "$work/grab-before.ppm"
-    "$grabber" "$2" "$place" 2> /dev/null || return 1
+    "$grabber" -g "$place" "$2" 2> /dev/null || return 1
     cmp -s "$work/grab-before.ppm" "$2" &&
       [ "$(convert "$2" -unique-colors -format '%w' info: 2> /dev/null)" != 1 ] && return 0
     [ "$SECONDS" -lt "$end" ] || return 0
@@ -350,8 +364,7 @@ page_click() {
 # page_unclipped NAME [SHOT]: nothing of the active page runs under the column of tabs. The
 # screen looked at is kept as the step's screenshot SHOT.
 page_unclipped() {
-  snap
-  [ -z "${2:-}" ] || keep "$2"
+  snap "${2:-}"
   local dark
   dark="$(convert "$work/screen.ppm" -crop "5x660+$((tab_column - 8))+90" +repage -colorspace gray \
     -threshold 35% -format '%[fx:round(w*h*(1-mean))]' info: 2> /dev/null)"
@@ -468,8 +481,7 @@ choose() {
     return 1
   fi
   xdotool key "${keys[@]}"
-  snap
-  keep "$3-menu"
+  snap "$3-menu"
   # As the screen showed the open menu: a window under it keeps the menu's pixels until the
   # program draws it again (see shown).
   mv "$work/screen.ppm" "$work/menu.ppm"
@@ -518,8 +530,7 @@ dialog() {
 # shown MENU POSITION NAME [optional]: the entry shows something: the screen changes. An
 # optional entry (a window this instrument's set-up leaves out) only must not end the program.
 shown() {
-  snap
-  keep "$3-before"
+  snap "$3-before"
   mv "$work/screen.ppm" "$work/before.ppm"
   choose "$1" "$2" "$3"
   # What the entry shows is drawn after its menu closed: the screen is looked at until it
@@ -608,8 +619,7 @@ else
   xdotool mousemove --window "$calibrate" 98 326 click 1
   until_true 10 eval '[ -n "$(frames_since "$from")" ]' || fail "calibrate: the device was not asked for its calibration"
   sleep 2
-  snap
-  keep calibrate-from-device
+  snap calibrate-from-device
   piece pressure-after 84 "$status_bar_y" 110 16
   same_text pressure-before pressure-after ||
     fail "calibrate: \"Get calibrate from device\" changed the surface pressure in the status bar"
@@ -687,9 +697,8 @@ else
   ox="${origin% *}" oy="${origin#* }"
   barrier_pieces() {
     snap
-    piece "right-$1" $((ox + 112)) $((oy + 22)) 60 16
-    piece "left-$1" $((ox + 112)) $((oy + 138)) 60 16
-    piece "area-$1" 196 "$status_bar_y" 230 16
+    piece "right-$1" $((ox + 112)) $((oy + 22)) 60 16 "left-$1" $((ox + 112)) $((oy + 138)) 60 16 \
+      "area-$1" 196 "$status_bar_y" 230 16
   }
   barrier_pieces start
   keep manual
@@ -972,8 +981,7 @@ part_dipping() {
 # and records.
 pick 1 "$(view dipping-control)" dipping
 if alive; then
-  snap
-  keep dipping
+  snap dipping
   page_unclipped dipping
   before="$(data_sets)"
   from="$(mark)"
@@ -1018,7 +1026,11 @@ fi
 # without a restart: a window of the dock area goes back to its page, the others open
 # again from the View menu.
 # active_tab_last: the active tab is the last one, where a window that docks comes.
-active_tab_last() { tab_mids | tail -n 1 | grep -q '^active '; }
+active_tab_last() {
+  local mids
+  mids="$(tab_mids)"
+  [[ ${mids##*$'\n'} == "active "* ]]
+}
 # tabs_from_top: more tabs than the column holds scroll; its up arrow, below them, takes
 # it back to the first.
 tabs_from_top() {

@@ -1,19 +1,23 @@
 /* The operator session's eyes: the screen's pixels in one short process, where an image
  * tool would take a good part of a second each time to start, grab and encode.
  *
- *   screen-grab FILE [GEOMETRY]   the screen (or its part WxH+X+Y) into FILE: a PNG
- *                                 picture when FILE ends in .png, else binary PPM
- *   screen-grab -t GEOMETRY       "x y #RRGGBB" for each pixel of that part of the screen
- *   -f PPM-FILE before either     the picture in that file (as this tool writes it) in
- *                                 place of the screen: a PPM kept as PNG, or its pixels
+ *   screen-grab [-g WxH+X+Y] FILE...   the screen (or that part of it) into each FILE: a PNG
+ *                                      picture when its name ends in .png, else binary PPM
+ *   screen-grab -t WxH+X+Y             "x y #RRGGBB" for each pixel of that part of the
+ *                                      screen, in the screen's places
+ *   -f PPM-FILE before either          the picture in that file (as this tool writes it)
+ *                                      in place of the screen
  *
- * The display is $DISPLAY's. A part that does not lie whole on the screen is an error. */
+ * The display is $DISPLAY's. A part that does not lie whole on the picture is an error. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <zlib.h>
 
 typedef struct {
@@ -21,83 +25,143 @@ typedef struct {
     unsigned char* rgb; /* width * height * 3 bytes, row by row */
 } Picture;
 
+typedef struct {
+    int x, y, width, height;
+} Part;
+
 static int fail(const char* what)
 {
     fprintf(stderr, "screen-grab: %s\n", what);
     return 1;
 }
 
-static int grab(const char* geometry, Picture* picture)
+/* The part GEOMETRY names (the whole when it is NULL) of a picture of that size, or false
+ * when it does not lie whole on it. */
+static int part_of(const char* geometry, int width, int height, Part* part)
+{
+    *part = (Part){0, 0, width, height};
+    if (!geometry) return 1;
+    unsigned w = 0, h = 0;
+    int flags = XParseGeometry(geometry, &part->x, &part->y, &w, &h);
+    part->width = (int)w;
+    part->height = (int)h;
+    return (flags & WidthValue) && (flags & HeightValue) && !(flags & (XNegative | YNegative)) && part->x >= 0 &&
+           part->y >= 0 && w > 0 && h > 0 && part->x + part->width <= width && part->y + part->height <= height;
+}
+
+static int x_failed;
+static int note_failure(Display* display, XErrorEvent* error)
+{
+    (void)display;
+    (void)error;
+    x_failed = 1;
+    return 0;
+}
+
+/* The image of the part, through shared memory where the server offers it and can reach it
+ * (the pixels then need not pass through the connection). */
+static XImage* read_image(Display* display, Window root, const Part* part, XShmSegmentInfo* shared)
+{
+    shared->shmaddr = NULL;
+    if (XShmQueryExtension(display)) {
+        int screen = DefaultScreen(display);
+        XImage* image =
+            XShmCreateImage(display, DefaultVisual(display, screen), (unsigned)DefaultDepth(display, screen), ZPixmap,
+                            NULL, shared, (unsigned)part->width, (unsigned)part->height);
+        if (image) {
+            shared->shmid =
+                shmget(IPC_PRIVATE, (size_t)image->bytes_per_line * (size_t)image->height, IPC_CREAT | 0600);
+            if (shared->shmid >= 0) {
+                shared->shmaddr = image->data = shmat(shared->shmid, NULL, 0);
+                /* Marked for removal at once: it goes with the last process attached. */
+                shmctl(shared->shmid, IPC_RMID, NULL);
+                shared->readOnly = False;
+                if (shared->shmaddr != (char*)-1) {
+                    XErrorHandler before = XSetErrorHandler(note_failure);
+                    x_failed = 0;
+                    int attached = XShmAttach(display, shared);
+                    XSync(display, False);
+                    int read = attached && !x_failed && XShmGetImage(display, root, image, part->x, part->y, AllPlanes);
+                    XSync(display, False);
+                    XSetErrorHandler(before);
+                    if (read && !x_failed) return image;
+                    if (attached) XShmDetach(display, shared);
+                    shmdt(shared->shmaddr);
+                }
+            }
+            shared->shmaddr = NULL;
+            image->data = NULL;
+            XDestroyImage(image);
+        }
+    }
+    return XGetImage(display, root, part->x, part->y, (unsigned)part->width, (unsigned)part->height, AllPlanes,
+                     ZPixmap);
+}
+
+static int grab(const char* geometry, Picture* picture, Part* part_read)
 {
     Display* display = XOpenDisplay(NULL);
     if (!display) return fail("cannot open the display");
     Window root = DefaultRootWindow(display);
     XWindowAttributes attributes;
     XGetWindowAttributes(display, root, &attributes);
-    int x = 0, y = 0;
-    unsigned width = (unsigned)attributes.width, height = (unsigned)attributes.height;
-    if (geometry) {
-        int flags = XParseGeometry(geometry, &x, &y, &width, &height);
-        if (!(flags & WidthValue) || !(flags & HeightValue) || x < 0 || y < 0 || width == 0 || height == 0 ||
-            x + (int)width > attributes.width || y + (int)height > attributes.height) {
-            XCloseDisplay(display);
-            return fail("the part asked for does not lie on the screen");
-        }
+    Part part;
+    if (!part_of(geometry, attributes.width, attributes.height, &part)) {
+        XCloseDisplay(display);
+        return fail("the part asked for does not lie on the screen");
     }
-    XImage* image = XGetImage(display, root, x, y, width, height, AllPlanes, ZPixmap);
+    XShmSegmentInfo shared;
+    XImage* image = read_image(display, root, &part, &shared);
     if (!image) {
         XCloseDisplay(display);
         return fail("the screen could not be read");
     }
-    picture->width = (int)width;
-    picture->height = (int)height;
-    picture->rgb = malloc((size_t)width * height * 3);
-    if (!picture->rgb) {
-        XDestroyImage(image);
-        XCloseDisplay(display);
-        return fail("out of memory");
-    }
-    /* Each colour channel scaled from its mask to 8 bits, whatever the visual's layout. */
-    unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
-    int shifts[3], bits[3];
-    for (int c = 0; c < 3; c++) {
-        unsigned long mask = masks[c];
-        shifts[c] = 0;
-        while (mask && !(mask & 1)) {
-            mask >>= 1;
-            shifts[c]++;
+    *part_read = part;
+    picture->width = part.width;
+    picture->height = part.height;
+    picture->rgb = malloc((size_t)part.width * (size_t)part.height * 3);
+    if (picture->rgb) {
+        /* Each colour channel scaled from its mask to 8 bits, whatever the visual's layout;
+           words of 32 bits in this machine's order with 8 bits a channel are read as they
+           lie, any other layout through Xlib, which is many times slower. */
+        unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
+        int shifts[3], bits[3];
+        for (int c = 0; c < 3; c++) {
+            unsigned long mask = masks[c];
+            for (shifts[c] = 0; mask && !(mask & 1); shifts[c]++) mask >>= 1;
+            for (bits[c] = 0; mask & 1; bits[c]++) mask >>= 1;
         }
-        bits[c] = 0;
-        while (mask & 1) {
-            mask >>= 1;
-            bits[c]++;
-        }
-    }
-    /* Words of 32 bits in this machine's order are read as they lie; any other layout
-       through Xlib, which is many times slower. */
-    const uint32_t probe = 1;
-    const int host_lsb = *(const unsigned char*)&probe == 1;
-    const int direct = image->bits_per_pixel == 32 && (image->byte_order == LSBFirst) == host_lsb;
-    unsigned char* out = picture->rgb;
-    for (int row = 0; row < (int)height; row++)
-        for (int column = 0; column < (int)width; column++) {
-            unsigned long pixel;
-            if (direct) {
-                uint32_t word;
-                memcpy(&word, image->data + (size_t)row * (size_t)image->bytes_per_line + (size_t)column * 4, 4);
-                pixel = word;
-            } else {
-                pixel = XGetPixel(image, column, row);
-            }
-            for (int c = 0; c < 3; c++) {
-                unsigned long value = (pixel & masks[c]) >> shifts[c];
-                unsigned long top = bits[c] ? (1ul << bits[c]) - 1 : 1;
-                *out++ = (unsigned char)(value * 255 / top);
+        const uint32_t probe = 1;
+        const int host_lsb = *(const unsigned char*)&probe == 1;
+        const int direct = image->bits_per_pixel == 32 && (image->byte_order == LSBFirst) == host_lsb && bits[0] == 8 &&
+                           bits[1] == 8 && bits[2] == 8;
+        unsigned char* out = picture->rgb;
+        for (int row = 0; row < part.height; row++) {
+            const char* line = image->data + (size_t)row * (size_t)image->bytes_per_line;
+            for (int column = 0; column < part.width; column++) {
+                if (direct) {
+                    uint32_t word;
+                    memcpy(&word, line + (size_t)column * 4, 4);
+                    for (int c = 0; c < 3; c++) *out++ = (unsigned char)(word >> shifts[c]);
+                    continue;
+                }
+                unsigned long pixel = XGetPixel(image, column, row);
+                for (int c = 0; c < 3; c++) {
+                    unsigned long value = (pixel & masks[c]) >> shifts[c];
+                    unsigned long top = bits[c] ? (1ul << bits[c]) - 1 : 1;
+                    *out++ = (unsigned char)(value * 255 / top);
+                }
             }
         }
+    }
+    if (shared.shmaddr) {
+        XShmDetach(display, &shared);
+        shmdt(shared.shmaddr);
+        image->data = NULL;
+    }
     XDestroyImage(image);
     XCloseDisplay(display);
-    return 0;
+    return picture->rgb ? 0 : fail("out of memory");
 }
 
 static int read_ppm(const char* file, Picture* picture)
@@ -193,62 +257,65 @@ static int write_picture(const char* file, const Picture* picture)
     return written ? 0 : fail("cannot write the picture");
 }
 
-static int print_pixels(const char* geometry, const Picture* picture, int x0, int y0)
+/* Each pixel of the picture as "x y #RRGGBB", its place shifted by the picture's own. */
+static int print_pixels(const Picture* picture, int x0, int y0)
 {
-    int x = 0, y = 0;
-    unsigned width = 0, height = 0;
-    int flags = XParseGeometry(geometry, &x, &y, &width, &height);
-    if (!(flags & WidthValue) || !(flags & HeightValue) || x < 0 || y < 0 || x + (int)width > picture->width ||
-        y + (int)height > picture->height)
-        return fail("the part asked for does not lie on the picture");
-    for (int row = y; row < y + (int)height; row++)
-        for (int column = x; column < x + (int)width; column++) {
+    for (int row = 0; row < picture->height; row++)
+        for (int column = 0; column < picture->width; column++) {
             const unsigned char* p = picture->rgb + ((size_t)row * (size_t)picture->width + (size_t)column) * 3;
             printf("%d %d #%02X%02X%02X\n", column + x0, row + y0, p[0], p[1], p[2]);
         }
     return fflush(stdout) == 0 ? 0 : 1;
 }
 
+/* The part of a picture read from a file, in place of the whole. */
+static int crop(Picture* picture, const char* geometry, Part* part)
+{
+    if (!part_of(geometry, picture->width, picture->height, part))
+        return fail("the part asked for does not lie on the picture");
+    unsigned char* cut = malloc((size_t)part->width * (size_t)part->height * 3);
+    if (!cut) return fail("out of memory");
+    for (int row = 0; row < part->height; row++)
+        memcpy(cut + (size_t)row * (size_t)part->width * 3,
+               picture->rgb + ((size_t)(part->y + row) * (size_t)picture->width + (size_t)part->x) * 3,
+               (size_t)part->width * 3);
+    free(picture->rgb);
+    picture->rgb = cut;
+    picture->width = part->width;
+    picture->height = part->height;
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
-    Picture picture = {0, 0, NULL};
-    const char *from = NULL, *text = NULL;
+    const char *from = NULL, *text = NULL, *geometry = NULL;
     int next = 1;
-    for (; next + 1 < argc && argv[next][0] == '-'; next += 2) {
-        if (strcmp(argv[next], "-f") == 0)
+    for (; next + 1 < argc && argv[next][0] == '-' && argv[next][1] && !argv[next][2]; next += 2) {
+        if (argv[next][1] == 'f')
             from = argv[next + 1];
-        else if (strcmp(argv[next], "-t") == 0)
+        else if (argv[next][1] == 't')
             text = argv[next + 1];
+        else if (argv[next][1] == 'g')
+            geometry = argv[next + 1];
         else
             break;
     }
-    const char *file = NULL, *geometry = NULL;
-    if (!text && next < argc && argv[next][0] != '-') {
-        file = argv[next++];
-        if (next < argc) geometry = argv[next++];
-    }
-    if (next != argc || (!text && !file)) {
-        fprintf(stderr, "usage: screen-grab [-f PPM-FILE] FILE [WxH+X+Y] | screen-grab [-f PPM-FILE] -t WxH+X+Y\n");
+    if ((text && (geometry || next != argc)) || (!text && (next == argc || argv[next][0] == '-'))) {
+        fprintf(stderr,
+                "usage: screen-grab [-f PPM-FILE] [-g WxH+X+Y] FILE... | "
+                "screen-grab [-f PPM-FILE] -t WxH+X+Y\n");
         return 2;
     }
+    if (text) geometry = text;
+    Picture picture = {0, 0, NULL};
+    Part part = {0, 0, 0, 0};
     int status;
-    if (text && !from) {
-        /* Only the part is read from the screen; its places are the screen's. */
-        int x = 0, y = 0;
-        unsigned width = 0, height = 0;
-        XParseGeometry(text, &x, &y, &width, &height);
-        char whole[64];
-        snprintf(whole, sizeof whole, "%ux%u+0+0", width, height);
-        status = grab(text, &picture) || print_pixels(whole, &picture, x, y);
-    } else if (text) {
-        status = read_ppm(from, &picture) || print_pixels(text, &picture, 0, 0);
-    } else if (from) {
-        status = read_ppm(from, &picture);
-        if (!status && geometry) status = fail("a part of a picture file is not offered");
-        status = status || write_picture(file, &picture);
-    } else {
-        status = grab(geometry, &picture) || write_picture(file, &picture);
-    }
+    if (from)
+        status = read_ppm(from, &picture) || (geometry && crop(&picture, geometry, &part));
+    else
+        status = grab(geometry, &picture, &part);
+    if (!status && text) status = print_pixels(&picture, part.x, part.y);
+    for (; !status && next < argc; next++) status = write_picture(argv[next], &picture);
     free(picture.rgb);
     return status;
 }
