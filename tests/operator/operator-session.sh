@@ -35,12 +35,14 @@
 #   windows-rest the same for the isotherm window and the other pages of the dock area
 #   view-windows the View menu's own windows, closed and opened again from the menu
 # Each part ends with File > Exit, which must end the process and leave zel.ini written.
-# usage: operator-session.sh PROGRAM_FOLDER SCREENSHOT_FOLDER SOURCE_FOLDER PART
+# usage: operator-session.sh PROGRAM_FOLDER SCREENSHOT_FOLDER SOURCE_FOLDER PART SCREEN_GRAB
+# (SCREEN_GRAB: the session's screen-grab tool, built beside this script.)
 set -uo pipefail
 bin="$1"
 shots="$2"
 source_dir="$3"
 part="${4:-}"
+grabber="${5:-}"
 # Every wait is for a condition; its deadline is only the last resort for a session that
 # hangs. A loaded machine (a sanitized build beside other builds) stretches each step
 # many times over, so each deadline is the time the step takes on a quiet machine times
@@ -52,7 +54,7 @@ parts=(calibration menus menus-device views views-rest manual isotherm accessori
 case " ${parts[*]} " in
   *" $part "*) ;;
   *)
-    echo "usage: operator-session.sh PROGRAM_FOLDER SCREENSHOT_FOLDER SOURCE_FOLDER PART"
+    echo "usage: operator-session.sh PROGRAM_FOLDER SCREENSHOT_FOLDER SOURCE_FOLDER PART SCREEN_GRAB"
     echo "PART is one of: ${parts[*]}"
     exit 2
     ;;
@@ -62,12 +64,18 @@ if ! command -v Xvfb > /dev/null; then
   echo "SKIPPED: Xvfb is not installed, so there is no X server for the operator session"
   exit 77
 fi
-for tool in openbox xdotool import compare; do
+for tool in openbox xdotool convert compare; do
   if ! command -v "$tool" > /dev/null; then
     echo "the operator session needs $tool (see tools/packages.txt)"
     exit 1
   fi
 done
+if [ ! -x "$grabber" ]; then
+  echo "the operator session needs its screen-grab tool (the build makes it): ${grabber:-none given}"
+  exit 1
+fi
+# The image tool's threads only compete with the program for the cores on a busy machine.
+export MAGICK_THREAD_LIMIT=1
 
 # shellcheck source=../../tools/demo-settings.sh
 source "$source_dir/tools/demo-settings.sh"
@@ -92,30 +100,43 @@ fail() {
   echo "FAILED: $*"
   failures=$((failures + 1))
 }
-# until_true SECONDS COMMAND...: true as soon as COMMAND succeeds, polled often and cheaply;
+# pause SECONDS: a wait that starts no process (a read that times out on a pipe nobody
+# writes to).
+mkfifo "$work/never"
+exec {never}<> "$work/never"
+pause() { read -rt "$1" -u "$never" _ || :; }
+# pace TRY: the pause before the next look of a wait, TRY (from 0) looks in: a condition
+# met at once costs little time, and one that takes long does not take the cores the
+# program needs with looking.
+pace() {
+  local pauses=(0.05 0.1 0.15 0.2 0.3)
+  pause "${pauses[$1]:-0.4}"
+}
+# until_true SECONDS COMMAND...: true as soon as COMMAND succeeds, polled at a growing pace;
 # false when it has not within SECONDS (times the patience), the last resort for a session
 # that hangs.
 until_true() {
-  local end=$((SECONDS + $1 * patience))
+  local end=$((SECONDS + $1 * patience)) try=0
   shift
   until "$@"; do
     [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.05
+    pace "$try"
+    try=$((try + 1))
   done
 }
 step=0
-shot() {
+next_shot() {
   step=$((step + 1))
-  local file
-  file="$(printf '%s/%02d-%s.png' "$shots" "$step" "$1")"
-  import -display "$DISPLAY" -window root "$file" 2> /dev/null || fail "no screenshot for $1"
-  last_shot="$file"
+  printf -v last_shot '%s/%02d-%s.png' "$shots" "$step" "$1"
+}
+shot() {
+  next_shot "$1"
+  "$grabber" "$last_shot" 2> /dev/null || fail "no screenshot for $1"
 }
 # keep NAME: the last snap (see snap) kept as the step's screenshot.
 keep() {
-  step=$((step + 1))
-  last_shot="$(printf '%s/%02d-%s.png' "$shots" "$step" "$1")"
-  cp "$work/screen.png" "$last_shot"
+  next_shot "$1"
+  "$grabber" -f "$work/screen.ppm" "$last_shot"
 }
 
 # The program folder: the program, its modules and its folders, with a settings file of
@@ -131,7 +152,7 @@ exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
-for _ in $(seq $((100 * patience))); do [ -s "$work/display" ] && break; sleep 0.1; done
+until_true 10 test -s "$work/display"
 if [ ! -s "$work/display" ]; then
   echo "the X server did not start:"
   cat "$work/xvfb.log"
@@ -154,7 +175,7 @@ speed_up=60
 "$bin/trough-emulator" --info-ms 500 --speed-up "$speed_up" < "$work/emulator-input" > "$work/emulator.log" 2>&1 &
 pids+=($!)
 exec 4> "$work/emulator-input"
-for _ in $(seq $((100 * patience))); do [ -s "$work/emulator.log" ] && break; sleep 0.1; done
+until_true 10 test -s "$work/emulator.log"
 port="$(head -n 1 "$work/emulator.log")"
 ini="$prog/zel.ini"
 zel_demo_settings "$ini" "$port"
@@ -193,53 +214,60 @@ start_zel
 # letters aside), other than the main window.
 main_window=""
 wait_window() {
-  local id end=$((SECONDS + ${2:-10} * patience))
+  local id ids end=$((SECONDS + ${2:-10} * patience)) try=0
   while :; do
-    id="$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | grep -vx "${main_window:-none}" | head -n 1)"
-    if [ -n "$id" ]; then
+    ids="$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null)"
+    for id in $ids; do
+      [ "$id" = "${main_window:-none}" ] && continue
       echo "$id"
       return 0
-    fi
+    done
     [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.1
+    pace "$try"
+    try=$((try + 1))
   done
 }
 # wait_gone ID: true once the window is no longer shown.
-wait_gone() {
-  for _ in $(seq $((100 * patience))); do
-    xdotool search --onlyvisible --name '.' 2> /dev/null | grep -qx "$1" || return 0
-    sleep 0.1
-  done
-  return 1
+shown_windows() { xdotool search --onlyvisible --name '.' 2> /dev/null; }
+not_shown() {
+  local ids
+  ids="$(shown_windows)"
+  [[ $'\n'$ids$'\n' != *$'\n'$1$'\n'* ]]
 }
+wait_gone() { until_true 10 not_shown "$1"; }
 alive() { kill -0 "$zel" 2> /dev/null; }
 
-# snap: the whole screen into screen.png, for reading pixels.
-snap() { import -display "$DISPLAY" -window root "$work/screen.png" 2> /dev/null; }
+# Pictures only this script reads are binary PPM: nothing to encode or decode, and two
+# pictures written the same way have the same pixels exactly when they have the same bytes.
+# snap [NAME]: the whole screen into screen.ppm, for reading pixels; with NAME, the same
+# picture also kept as the step's screenshot.
+snap() {
+  if [ -n "${1:-}" ]; then
+    next_shot "$1"
+    "$grabber" "$work/screen.ppm" "$last_shot" 2> /dev/null
+  else
+    "$grabber" "$work/screen.ppm" 2> /dev/null
+  fi
+}
 # colours X Y WIDTH HEIGHT: "x y colour" for each pixel of that part of the last snap.
-colours() {
-  convert "$work/screen.png" -crop "$3x$4+$1+$2" +repage txt:- 2> /dev/null | at_place "$1" "$2"
-}
+colours() { "$grabber" -f "$work/screen.ppm" -t "$3x$4+$1+$2" 2> /dev/null; }
 # screen_colours X Y WIDTH HEIGHT: the same, read from that part of the screen now.
-screen_colours() {
-  import -display "$DISPLAY" -window root -crop "$3x$4+$1+$2" -depth 8 txt:- 2> /dev/null | at_place "$1" "$2"
-}
-at_place() { awk -v x0="$1" -v y0="$2" 'NR > 1 { split($1, p, "[,:]"); print p[1] + x0, p[2] + y0, $3 }'; }
-# piece NAME X Y WIDTH HEIGHT: that part of the last snap, kept as NAME.png, and its text
-# (its dark pixels, cut to what they cover) as NAME-text.png for comparing.
+screen_colours() { "$grabber" -t "$3x$4+$1+$2" 2> /dev/null; }
+# piece NAME X Y WIDTH HEIGHT [NAME X Y WIDTH HEIGHT]...: the text of each such part of the
+# last snap (its dark pixels, cut to what they cover) as NAME-text.pgm for comparing; the
+# snap is read once for all.
 piece() {
-  convert "$work/screen.png" -crop "$4x$5+$2+$3" +repage -write "$work/$1.png" \
-    -colorspace gray -threshold 50% -trim +repage "$work/$1-text.png" 2> /dev/null
+  local args=("$work/screen.ppm" -write mpr:screen +delete)
+  while [ $# -ge 5 ]; do
+    args+=(\( mpr:screen -crop "$4x$5+$2+$3" +repage -colorspace gray -threshold 50% -trim +repage -depth 8
+      -write "$work/$1-text.pgm" +delete \))
+    shift 5
+  done
+  convert "${args[@]}" null: 2> /dev/null
 }
 # same_text A B: two pieces show the same text: their texts are alike (a label that was
 # laid out again may sit a pixel apart).
-same_text() {
-  [ "$(compare -metric AE "$work/$1-text.png" "$work/$2-text.png" null: 2>&1 | cut -d' ' -f1)" = 0 ]
-}
-# dark_pixels FILE: how many pixels of a picture are as dark as text.
-dark_pixels() {
-  convert "$1" -colorspace gray -threshold 35% -format '%[fx:round(w*h*(1-mean))]' info: 2> /dev/null
-}
+same_text() { cmp -s "$work/$1-text.pgm" "$work/$2-text.pgm"; }
 # grab_drawn ID FILE: the window's picture, as the screen shows it with the window in front
 # of the others, into FILE once the program has drawn it: a window just shown is of one
 # colour until then, one just raised shows what covered it until it is drawn again; drawn,
@@ -247,40 +275,53 @@ dark_pixels() {
 # holds a window of another depth reads black there.) False when the window is gone or
 # not whole on the screen.
 grab_drawn() {
-  local end=$((SECONDS + 10 * patience)) place
+  local end=$((SECONDS + 10 * patience)) place try=0
   xdotool windowraise "$1" 2> /dev/null
   place="$(xwininfo -id "$1" 2> /dev/null | awk '
     /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
     /^ +Width:/ { w = $NF } /^ +Height:/ { h = $NF }
     END { if (w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= 1280 && y + h <= 800) print w "x" h "+" x "+" y }')"
   [ -n "$place" ] || return 1
-  import -display "$DISPLAY" -window root -crop "$place" +repage "$2" 2> /dev/null || return 1
+  "$grabber" -g "$place" "$2" 2> /dev/null || return 1
   while :; do
-    cp "$2" "$work/grab-before.png"
-    import -display "$DISPLAY" -window root -crop "$place" +repage "$2" 2> /dev/null || return 1
-    [ "$(compare -metric AE "$work/grab-before.png" "$2" null: 2>&1 | cut -d' ' -f1)" = 0 ] &&
+    pace "$try"
+    try=$((try + 1))
+    mv "$2" "$work/grab-before.ppm"
+    "$grabber" -g "$place" "$2" 2> /dev/null || return 1
+    cmp -s "$work/grab-before.ppm" "$2" &&
       [ "$(convert "$2" -unique-colors -format '%w' info: 2> /dev/null)" != 1 ] && return 0
     [ "$SECONDS" -lt "$end" ] || return 0
   done
 }
-# edge_darkness FILE: "RIGHT BOTTOM": how many pixels as dark as text the last three
-# columns and the last three rows of a picture hold.
-edge_darkness() {
-  convert "$1" -colorspace gray -threshold 35% -write mpr:whole +delete \
-    \( mpr:whole -gravity East -crop 3x+0+0 \) \( mpr:whole -gravity South -crop x3+0+0 \) \
-    -format '%[fx:round(w*h*(1-mean))] ' info: 2> /dev/null
+# edge_measures FILE: what both edge checks ask of a window's picture, in one look:
+# "DARK_RIGHT DARK_BOTTOM COLOURS_RIGHT COLOURS_BOTTOM": how many pixels as dark as text the
+# last three columns and the last three rows hold (see unclipped), and how many colours the
+# right two columns above the bottom two rows, and those rows left of the columns, show
+# (see edges_clear).
+edge_measures() {
+  convert "$1" -write mpr:whole +delete \
+    \( mpr:whole -colorspace gray -threshold 35% -gravity East -crop 3x+0+0 +repage \
+    -format '%[fx:round(w*h*(1-mean))] ' -write info: +delete \) \
+    \( mpr:whole -colorspace gray -threshold 35% -gravity South -crop x3+0+0 +repage \
+    -format '%[fx:round(w*h*(1-mean))] ' -write info: +delete \) \
+    \( mpr:whole -gravity South -chop 0x2 -gravity East -crop 2x+0+0 +repage -unique-colors \
+    -format '%w ' -write info: +delete \) \
+    \( mpr:whole -gravity East -chop 2x0 -gravity South -crop x2+0+0 +repage -unique-colors \
+    -format '%w' -write info: +delete \) null: 2> /dev/null
+  echo
 }
 # unclipped ID NAME: no text of the window runs into its right or bottom edge: the last
 # pixels of its client area hold nothing as dark as text.
-grabbed=""
+grabbed="" grabbed_edges=""
 unclipped() {
   local right bottom
   grabbed=""
-  grab_drawn "$1" "$work/window.png" || return 0
+  grab_drawn "$1" "$work/window.ppm" || return 0
   grabbed="$1"
-  read -r right bottom < <(edge_darkness "$work/window.png")
+  grabbed_edges="$(edge_measures "$work/window.ppm")"
+  read -r right bottom _ <<< "$grabbed_edges"
   if [ "${right:-0}" != 0 ] || [ "${bottom:-0}" != 0 ]; then
-    cp "$work/window.png" "$shots/clipped-$2.png"
+    "$grabber" -f "$work/window.ppm" "$shots/clipped-$2.png"
     fail "$2: its texts run into the window's edge ($right pixels at the right, $bottom at the bottom)"
   fi
 }
@@ -323,12 +364,12 @@ page_click() {
 # page_unclipped NAME [SHOT]: nothing of the active page runs under the column of tabs. The
 # screen looked at is kept as the step's screenshot SHOT.
 page_unclipped() {
-  snap
-  [ -z "${2:-}" ] || keep "$2"
+  snap "${2:-}"
   local dark
-  dark="$(convert "$work/screen.png" -crop "5x660+$((tab_column - 8))+90" +repage png:- | dark_pixels png:-)"
+  dark="$(convert "$work/screen.ppm" -crop "5x660+$((tab_column - 8))+90" +repage -colorspace gray \
+    -threshold 35% -format '%[fx:round(w*h*(1-mean))]' info: 2> /dev/null)"
   if [ "${dark:-0}" != 0 ]; then
-    cp "$work/screen.png" "$shots/clipped-$1.png"
+    "$grabber" -f "$work/screen.ppm" "$shots/clipped-$1.png"
     fail "$1: the page runs under the dock area's tabs ($dark dark pixels at its right edge)"
   fi
 }
@@ -401,8 +442,9 @@ until_true 30 grep -q '^frame ' "$work/emulator.log" || fail "start: the program
 # manager does not frame (a menu or a tooltip), just under the menu bar at the top of the
 # screen, where no tooltip shows.
 menu_open() {
-  xdotool search --maxdepth 1 --onlyvisible --class '^zel$' getwindowgeometry --shell %@ 2> /dev/null |
-    grep -qE '^Y=([0-9]|[1-5][0-9]|60)$'
+  local geometry at_top=$'\n''Y=([0-9]|[1-5][0-9]|60)'$'\n'
+  geometry="$(xdotool search --maxdepth 1 --onlyvisible --class '^zel$' getwindowgeometry --shell %@ 2> /dev/null)"
+  [[ $'\n'$geometry$'\n' =~ $at_top ]]
 }
 menu_closed() { ! menu_open; }
 # open_menu_bar: a click on the menu bar's first title has opened its menu. On a loaded X
@@ -439,7 +481,10 @@ choose() {
     return 1
   fi
   xdotool key "${keys[@]}"
-  shot "$3-menu"
+  snap "$3-menu"
+  # As the screen showed the open menu: a window under it keeps the menu's pixels until the
+  # program draws it again (see shown).
+  mv "$work/screen.ppm" "$work/menu.ppm"
   xdotool key Return
   until_true 10 menu_closed || fail "$3: the menu stayed open after its entry was picked"
 }
@@ -485,15 +530,15 @@ dialog() {
 # shown MENU POSITION NAME [optional]: the entry shows something: the screen changes. An
 # optional entry (a window this instrument's set-up leaves out) only must not end the program.
 shown() {
-  local before
-  shot "$3-before"
-  before="$last_shot"
+  snap "$3-before"
+  mv "$work/screen.ppm" "$work/before.ppm"
   choose "$1" "$2" "$3"
   # What the entry shows is drawn after its menu closed: the screen is looked at until it
-  # changed.
+  # changed. The closed menu's pixels stay on the screen until the windows under it are
+  # drawn again, so a screen that still shows the open menu has not changed yet.
   changed() {
     snap
-    [ "$(compare -metric AE "$before" "$work/screen.png" null: 2>&1 | cut -d' ' -f1)" != 0 ]
+    ! cmp -s "$work/before.ppm" "$work/screen.ppm" && ! cmp -s "$work/menu.ppm" "$work/screen.ppm"
   }
   if ! until_true 3 changed; then
     if [ -n "${4:-}" ]; then echo "note: $3 showed nothing"; else fail "$3: nothing appeared on the screen"; fi
@@ -574,8 +619,7 @@ else
   xdotool mousemove --window "$calibrate" 98 326 click 1
   until_true 10 eval '[ -n "$(frames_since "$from")" ]' || fail "calibrate: the device was not asked for its calibration"
   sleep 2
-  snap
-  keep calibrate-from-device
+  snap calibrate-from-device
   piece pressure-after 84 "$status_bar_y" 110 16
   same_text pressure-before pressure-after ||
     fail "calibrate: \"Get calibrate from device\" changed the surface pressure in the status bar"
@@ -653,9 +697,8 @@ else
   ox="${origin% *}" oy="${origin#* }"
   barrier_pieces() {
     snap
-    piece "right-$1" $((ox + 112)) $((oy + 22)) 60 16
-    piece "left-$1" $((ox + 112)) $((oy + 138)) 60 16
-    piece "area-$1" 196 "$status_bar_y" 230 16
+    piece "right-$1" $((ox + 112)) $((oy + 22)) 60 16 "left-$1" $((ox + 112)) $((oy + 138)) 60 16 \
+      "area-$1" 196 "$status_bar_y" 230 16
   }
   barrier_pieces start
   keep manual
@@ -723,13 +766,12 @@ isotherm_graph
 # red_point: a point of the graph's red line (its first series) on the screen.
 red_point() {
   local y
-  import -display "$DISPLAY" -window root "$work/find.png" 2> /dev/null
+  "$grabber" "$work/find.ppm" 2> /dev/null
   # The highest row that holds red, then the first red pixel along it.
-  y="$(convert "$work/find.png" -fill black +opaque '#FF0000' -trim -format '%Y' info: 2> /dev/null)"
+  y="$(convert "$work/find.ppm" -fill black +opaque '#FF0000' -trim -format '%Y' info: 2> /dev/null)"
   y="${y#+}"
   [ -n "$y" ] || return 0
-  convert "$work/find.png" -crop "1280x1+0+$y" +repage txt:- 2> /dev/null |
-    awk -F'[,:]' -v y="$y" '/#FF0000/ {print $1, y; exit}'
+  "$grabber" -f "$work/find.ppm" -t "1280x1+0+$y" 2> /dev/null | awk '$3 == "#FF0000" { print $1, $2; exit }'
 }
 # save_active FILE: File > Save on the active child window; FILE typed into the save dialog.
 save_active() {
@@ -757,7 +799,7 @@ save_active() {
     shot "save-dialog-still-open-$attempt"
   done
   [ "$gone" = 0 ] || fail "graph: the save dialog did not close"
-  for _ in $(seq $((50 * patience))); do [ -s "$1" ] && return 0; sleep 0.1; done
+  until_true 5 test -s "$1" && return 0
   fail "graph: $(basename "$1") was not written"
   return 1
 }
@@ -788,7 +830,7 @@ if [ -n "${isotherm:-}" ] && alive; then
         piece "data-$1" $((px + 16)) $((py + 250)) 150 12
       }
       list_shown() { xdotool search --maxdepth 1 --onlyvisible --class '^zel$' 2> /dev/null | grep -q .; }
-      grab_drawn "$properties" "$work/properties.png"
+      grab_drawn "$properties" "$work/properties.ppm"
       xdotool windowactivate --sync "$properties" 2> /dev/null
       xdotool mousemove --window "$properties" 100 256 click 1
       until_true 10 list_shown
@@ -809,7 +851,11 @@ if [ -n "${isotherm:-}" ] && alive; then
     fi
     if [ -s "$work/graph-as-run.bmp" ] && [ -s "$work/graph-reloaded.bmp" ]; then
       cp "$work/graph-as-run.bmp" "$work/graph-reloaded.bmp" "$shots/"
-      differ="$(compare -metric AE "$work/graph-as-run.bmp" "$work/graph-reloaded.bmp" null: 2>&1 | cut -d' ' -f1)"
+      # The same program wrote both the same way: the same bytes are the same pixels; only
+      # pictures that differ are counted.
+      differ=0
+      cmp -s "$work/graph-as-run.bmp" "$work/graph-reloaded.bmp" ||
+        differ="$(compare -metric AE "$work/graph-as-run.bmp" "$work/graph-reloaded.bmp" null: 2>&1 | cut -d' ' -f1)"
       [ "$differ" = 0 ] || fail "graph: the live graph differs in $differ pixels from its table read whole"
     fi
     if [ -s "$work/graph-table.txt" ]; then
@@ -935,8 +981,7 @@ part_dipping() {
 # and records.
 pick 1 "$(view dipping-control)" dipping
 if alive; then
-  snap
-  keep dipping
+  snap dipping
   page_unclipped dipping
   before="$(data_sets)"
   from="$(mark)"
@@ -981,7 +1026,11 @@ fi
 # without a restart: a window of the dock area goes back to its page, the others open
 # again from the View menu.
 # active_tab_last: the active tab is the last one, where a window that docks comes.
-active_tab_last() { tab_mids | tail -n 1 | grep -q '^active '; }
+active_tab_last() {
+  local mids
+  mids="$(tab_mids)"
+  [[ ${mids##*$'\n'} == "active "* ]]
+}
 # tabs_from_top: more tabs than the column holds scroll; its up arrow, below them, takes
 # it back to the first.
 tabs_from_top() {
@@ -997,17 +1046,15 @@ windows_now() { xdotool search --onlyvisible --name '.' 2> /dev/null | sort; }
 edges_clear() {
   local right bottom
   if [ "$grabbed" = "$1" ]; then
-    cp "$work/window.png" "$work/whole.png"
+    cp "$work/window.ppm" "$work/whole.ppm"
   else
-    grab_drawn "$1" "$work/whole.png" || return 0
+    grab_drawn "$1" "$work/whole.ppm" || return 0
+    grabbed_edges="$(edge_measures "$work/whole.ppm")"
   fi
   # The right two columns above the bottom two rows, and those rows left of the columns.
-  read -r right bottom < <(convert "$work/whole.png" -write mpr:whole +delete \
-    \( mpr:whole -gravity South -chop 0x2 -gravity East -crop 2x+0+0 +repage -unique-colors \) \
-    \( mpr:whole -gravity East -chop 2x0 -gravity South -crop x2+0+0 +repage -unique-colors \) \
-    -format '%w ' info: 2> /dev/null)
+  read -r _ _ right bottom <<< "$grabbed_edges"
   if [ "${right:-1}" != 1 ] || [ "${bottom:-1}" != 1 ]; then
-    cp "$work/whole.png" "$shots/cut-$2.png"
+    "$grabber" -f "$work/whole.ppm" "$shots/cut-$2.png"
     fail "$2: something runs into the window's edge ($right colours along the right edge, $bottom along the bottom)"
   fi
 }
@@ -1082,18 +1129,18 @@ if alive; then
     page_unclipped "every-page-$round" "every-page-$round-docked"
     before="$(windows_now)"
     xdotool mousemove "$tab_column" "$first" mousedown 1
-    sleep 0.2
+    pause 0.2
     xdotool mousemove_relative -- -60 0
-    sleep 0.1
+    pause 0.1
     xdotool mousemove_relative -- -840 120
-    sleep 0.1
+    pause 0.1
     xdotool mouseup 1
     floating=""
-    for _ in $(seq $((30 * patience))); do
+    new_window() {
       floating="$(comm -13 <(echo "$before") <(windows_now) | head -n 1)"
-      [ -n "$floating" ] && break
-      sleep 0.2
-    done
+      [ -n "$floating" ]
+    }
+    until_true 6 new_window
     shot "every-page-$round-floating"
     if [ -z "$floating" ]; then
       fail "every window: round $round: the first page did not float when its tab was dragged out"
@@ -1158,7 +1205,7 @@ fi
 choose 0 3 exit
 # The process ends once its windows closed and its settings are written; a build that
 # checks for leaks then looks through its memory, which on a busy machine takes a while.
-for _ in $(seq 1200); do alive || break; sleep 0.1; done
+until_true 30 eval '! alive'
 shot exited
 if alive; then
   fail "exit: the program still runs after File > Exit"
