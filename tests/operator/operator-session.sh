@@ -83,10 +83,12 @@ source "$source_dir/tools/demo-settings.sh"
 work="$(mktemp -d)"
 rm -rf "$shots"
 mkdir -p "$shots"
-pids=()
+# Only what still runs is ended: the number of a process that has ended and was reaped may
+# already belong to another session's X server on a busy machine.
 cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
+  local running
+  running="$(jobs -rp)"
+  [ -z "$running" ] || kill $running 2> /dev/null
   wait 2> /dev/null
   # What the instrument saw and the settings as the program left them, beside the pictures.
   cp "$work/emulator.log" "$work/zel.log" "$shots/" 2> /dev/null
@@ -150,7 +152,6 @@ done
 # The X server picks a free display and tells which.
 exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
 exec 3>&-
 until_true 10 test -s "$work/display"
 if [ ! -s "$work/display" ]; then
@@ -160,7 +161,6 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n 1 "$work/display")"
 openbox > "$work/openbox.log" 2>&1 &
-pids+=($!)
 # The window manager has taken the screen once it names its own window on the root.
 until_true 10 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"' || {
   echo "the window manager did not start:"
@@ -173,7 +173,6 @@ mkfifo "$work/emulator-input"
 # run lasts seconds.
 speed_up=60
 "$bin/trough-emulator" --info-ms 500 --speed-up "$speed_up" < "$work/emulator-input" > "$work/emulator.log" 2>&1 &
-pids+=($!)
 exec 4> "$work/emulator-input"
 until_true 10 test -s "$work/emulator.log"
 port="$(head -n 1 "$work/emulator.log")"
@@ -206,7 +205,6 @@ export LSAN_OPTIONS="suppressions=$work/leaks.supp:print_suppressions=0"
 start_zel() {
   QT_QPA_PLATFORM=xcb "$prog/zel" >> "$work/zel.log" 2>&1 &
   zel=$!
-  pids+=("$zel")
 }
 start_zel
 
@@ -235,7 +233,12 @@ not_shown() {
   [[ $'\n'$ids$'\n' != *$'\n'$1$'\n'* ]]
 }
 wait_gone() { until_true 10 not_shown "$1"; }
-alive() { kill -0 "$zel" 2> /dev/null; }
+# alive: the program this session started still runs (its number not yet reaped, and not
+# only its exit status left).
+alive() {
+  local state parent
+  read -r _ _ state parent _ 2> /dev/null < "/proc/$zel/stat" && [ "$parent" = "$$" ] && [ "$state" != Z ]
+}
 
 # Pictures only this script reads are binary PPM: nothing to encode or decode, and two
 # pictures written the same way have the same pixels exactly when they have the same bytes.
