@@ -9,6 +9,7 @@
 #include "kvc/KvPaletteBar.h"
 #include "platform/base/FloatFormat.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -197,3 +198,5 @@ TEST_F(TPaletteBarFixture, NewOrientationRepaintsAndKeepsTheAxes)
 }
 
 }  // namespace
+
+}  // namespace KvcTest
