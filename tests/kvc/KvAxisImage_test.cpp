@@ -10,6 +10,7 @@
 #include "platform/base/FloatFormat.h"
 #include "platform/ui/Forms.h"
 
+namespace KvcTest {
 using namespace KVC;
 using WidgetInput::Mouse;
 using WidgetInput::PlainMove;
@@ -68,8 +69,8 @@ TEST_F(TAxisImageFixture, DefaultLayoutLeavesBevelsAndMargins)
     EXPECT_EQ(Pixel(100, 10), clBlack);
     EXPECT_EQ(Pixel(100, 100), clWhite);
 
-    Image->SetBevelOuter(bvNone);
-    Image->SetBevelInner(bvNone);
+    Image->SetBevelOuter(KVC::bvNone);
+    Image->SetBevelInner(KVC::bvNone);
     Image->SetLeftMargin(0);
     Image->Display();
     EXPECT_EQ(Image->WorkRect(), Rect(0, 7, 398, 247));
@@ -625,3 +626,5 @@ TEST(AxisImageZoom, AssignCopiesSettingsAndRefusesOthers)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -234,3 +235,5 @@ TEST(BufferedImageOnScreen, DisplayShowsTheComposedPicture)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

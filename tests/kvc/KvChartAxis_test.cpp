@@ -4,6 +4,7 @@
 
 #include "kvc/KvChartAxis.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -152,3 +153,5 @@ TEST(ChartAxis, AssignCopiesItsOwnKindAndRefusesOthers)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

@@ -5,6 +5,7 @@
 #include <memory>
 #include "kvc/KvChart.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -202,3 +203,5 @@ TEST_F(TSeriesFixture, AssignCopiesTheLookOnly)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "kvc/KvChart.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -22,8 +23,8 @@ struct TChartFixture : ::testing::Test {
         Chart = std::make_unique<TKvChart>(nullptr);
         Chart->SetBounds(0, 0, 102, 102);
         Chart->SetColor(clWhite);
-        Chart->SetBevelOuter(bvNone);
-        Chart->SetBevelInner(bvNone);
+        Chart->SetBevelOuter(KVC::bvNone);
+        Chart->SetBevelInner(KVC::bvNone);
         Chart->SetLeftMargin(0);
         Chart->SetTopMargin(0);
         Chart->SetRightMargin(0);
@@ -298,8 +299,8 @@ TEST(ChartRanges, LabelsAndDataShareTheScaleOfAnyGivenRange)
     TKvChart chart(nullptr);
     chart.SetBounds(0, 0, 300, 300);
     chart.SetColor(clWhite);
-    chart.SetBevelOuter(bvNone);
-    chart.SetBevelInner(bvNone);
+    chart.SetBevelOuter(KVC::bvNone);
+    chart.SetBevelInner(KVC::bvNone);
     chart.EndLoading();
     TKvChartAxis& left = *chart.LeftAxis();
     left.SetVisible(true);
@@ -516,8 +517,8 @@ TEST_F(TChartFixture, GraphicBitmapFillsTheGraphAreaLeavingItsTransparentColour)
 {
     TKvAxisImage image(nullptr);
     image.SetBounds(0, 0, 102, 102);
-    image.SetBevelOuter(bvNone);
-    image.SetBevelInner(bvNone);
+    image.SetBevelOuter(KVC::bvNone);
+    image.SetBevelInner(KVC::bvNone);
     image.SetLeftMargin(0);
     image.SetTopMargin(0);
     image.SetRightMargin(0);
@@ -604,3 +605,5 @@ TEST(ChartLongSeries, HundredThousandPointsLeaveNoGapAndSmoothAsAWhole)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

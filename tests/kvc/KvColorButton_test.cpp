@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
 
+namespace KvcTest {
 using namespace KVC;
 using namespace WidgetInput;
 
@@ -98,3 +99,5 @@ TEST_F(TColorButtonFixture, PressedLookOfTheRaisedButton)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

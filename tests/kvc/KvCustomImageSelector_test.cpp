@@ -10,6 +10,7 @@
 #include "kvc/KvImage.h"
 #include "kvc/KvLineSelector.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -451,3 +452,5 @@ TEST(KvImageSelector, DrawsOnAPlainControlAfterItsPaint)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

@@ -16,6 +16,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
 
+namespace KvcTest {
 using namespace KVC;
 using WidgetInput::PressKey;
 using WidgetInput::Type;
@@ -559,3 +560,5 @@ TEST(KvEditLocale, DISABLED_Probe)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

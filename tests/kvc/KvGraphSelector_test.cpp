@@ -7,6 +7,7 @@
 #include "kvc/KvAxisImage.h"
 #include "kvc/KvGraphSelector.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -170,3 +171,5 @@ TEST_F(TGraphSelectorFixture, AssignCopiesAndReportsOnlyWithAutoUpdate)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

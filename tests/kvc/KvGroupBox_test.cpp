@@ -9,6 +9,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -166,3 +167,5 @@ TEST_F(TGroupBoxFixture, ChildrenGetTheAreaInsideBandAndFrame)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

@@ -4,6 +4,7 @@
 #include "ImageSelectorFixture.h"
 #include "kvc/KvLineSelector.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -253,3 +254,5 @@ TEST_F(TLineFixture, StripyLineUsesBothColours)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

@@ -8,6 +8,7 @@
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Forms.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 TEST(KvLinkLabel, ShowsTheActiveFontWhileTheMouseIsOver)
@@ -36,3 +37,5 @@ TEST(KvLinkLabel, ShowsTheActiveFontWhileTheMouseIsOver)
     EXPECT_TRUE(label->Font()->GetStyle().Contains(fsUnderline));
     FreeForm(form);
 }
+
+}  // namespace KvcTest

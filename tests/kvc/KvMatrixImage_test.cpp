@@ -10,6 +10,7 @@
 #include <vector>
 #include "kvc/KvMatrixImage.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -21,8 +22,8 @@ struct TMatrixImageFixture : ::testing::Test {
         Image->SetColor(clWhite);
         // No bevels and no margins: the graph area is the control less its one-pixel
         // frame, (1, 1, 301, 201), 300 x 200 pixels.
-        Image->SetBevelOuter(bvNone);
-        Image->SetBevelInner(bvNone);
+        Image->SetBevelOuter(KVC::bvNone);
+        Image->SetBevelInner(KVC::bvNone);
         for (int i = 0; i < 4; ++i) {
             Image->SetLeftMargin(0);
             Image->SetTopMargin(0);
@@ -442,3 +443,5 @@ TEST_F(TMatrixImageFixture, PixelsAndMatrixPositions)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

@@ -9,6 +9,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -413,3 +414,5 @@ TEST_F(TMultiSliderFixture, ThumbRemovedDuringDragEndsQuietly)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "kvc/KvOpenGL.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -375,3 +376,5 @@ TEST(KvOpenGL, OutlineTextIsDrawnAtTheModelPositionInBothFormats)
         EXPECT_EQ(lit("A "), 0) << format;  // the blank is below the first glyph
     }
 }
+
+}  // namespace KvcTest

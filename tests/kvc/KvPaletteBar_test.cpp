@@ -9,6 +9,7 @@
 #include "kvc/KvPaletteBar.h"
 #include "platform/base/FloatFormat.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -25,8 +26,8 @@ struct TPaletteBarFixture : ::testing::Test {
     // No bevels and no margins: the graph area is the control less its one-pixel frame.
     void Plain(int Width, int Height)
     {
-        Bar->SetBevelOuter(bvNone);
-        Bar->SetBevelInner(bvNone);
+        Bar->SetBevelOuter(KVC::bvNone);
+        Bar->SetBevelInner(KVC::bvNone);
         Bar->SetLeftMargin(0);
         Bar->SetTopMargin(0);
         Bar->SetRightMargin(0);
@@ -197,3 +198,5 @@ TEST_F(TPaletteBarFixture, NewOrientationRepaintsAndKeepsTheAxes)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

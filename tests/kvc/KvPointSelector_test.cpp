@@ -5,6 +5,7 @@
 #include <vector>
 #include "kvc/KvPointSelector.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -174,3 +175,5 @@ TEST_F(TPointFixture, MarkersOnThePictureAndOwnDrawing)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

@@ -4,6 +4,7 @@
 #include "ImageSelectorFixture.h"
 #include "kvc/KvRectSelector.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -177,3 +178,5 @@ TEST_F(TRectFixture, RectangleAndMarkersOnThePicture)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

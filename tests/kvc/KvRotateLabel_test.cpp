@@ -9,6 +9,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -104,3 +105,5 @@ TEST_F(TRotateLabelFixture, CaptionIsDrawnAtItsAngle)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

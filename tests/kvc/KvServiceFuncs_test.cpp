@@ -9,6 +9,7 @@
 #include "platform/base/FloatFormat.h"
 #include "platform/ui/KeyState.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 // ---- Text ---------------------------------------------------------------------------------
@@ -507,3 +508,5 @@ TEST(ShiftState, KeysFromTheKeyboardStateButtonsFromTheMessage)
     }
     SetKeyStateSource({});
 }
+
+}  // namespace KvcTest

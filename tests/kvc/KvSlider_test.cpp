@@ -9,6 +9,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -254,3 +255,5 @@ TEST_F(TSliderFixture, VerticalSliderAndOrientationSwap)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

@@ -15,6 +15,7 @@
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Timers.h"
 
+namespace KvcTest {
 using namespace KVC;
 using WidgetInput::Type;
 using WidgetInput::TypeText;
@@ -508,3 +509,5 @@ TEST_F(TTableFixture, FixedCellsCentreTheirText)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -121,3 +122,5 @@ TEST_F(TTrackBarFixture, AVerticalBarHasItsMinimumAtTheTopAndDownMovesTowardsThe
 }
 
 }  // namespace
+
+}  // namespace KvcTest

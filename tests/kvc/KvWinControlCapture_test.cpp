@@ -10,6 +10,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -98,3 +99,5 @@ TEST_F(TCaptureFixture, TwoCapturesLeaveInAnyOrderAndGoWithTheControl)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

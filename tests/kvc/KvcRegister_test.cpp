@@ -38,6 +38,7 @@
 #include "platform/ui/ShellCtrls.h"
 #include "platform/ui/Timers.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -158,3 +159,5 @@ TEST(ShellControls, ShowAndWatchARealFolder)
 }
 
 }  // namespace
+
+}  // namespace KvcTest

@@ -11,6 +11,7 @@
 #include "kvc/OpenGLPanel.h"
 #include "platform/gl/Printers.h"
 
+namespace KvcTest {
 using namespace KVC;
 
 namespace {
@@ -346,3 +347,5 @@ TEST_F(TPanelFixture, PrintsThePaintedPicture)
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
     EXPECT_NE(pdf.find("/Image"), std::string::npos);  // the picture is on the page
 }
+
+}  // namespace KvcTest

@@ -140,7 +140,7 @@ std::vector<std::string> Reports(const std::string& Out)
     return bodies;
 }
 
-std::vector<std::uint32_t> Fields(const std::string& Body)
+std::vector<std::uint32_t> EmulatorFields(const std::string& Body)
 {
     std::vector<std::uint32_t> out;
     for (std::size_t at = Body.find(' '); at != std::string::npos; at = Body.find(' ', at + 1))
@@ -169,7 +169,7 @@ std::uint32_t StateField(const TRun& R, std::size_t Field)
 {
     const std::vector<std::string> reports = Reports(R.Out);
     for (auto it = reports.rbegin(); it != reports.rend(); ++it)
-        if (it->rfind("IINF ", 0) == 0) return Fields(*it).at(Field);
+        if (it->rfind("IINF ", 0) == 0) return EmulatorFields(*it).at(Field);
     ADD_FAILURE() << "no device state";
     return 0;
 }
@@ -354,7 +354,7 @@ TEST(TroughEmulator, AnAccessoryDriveGivenSpeedZeroStandsWhileTheRunGoesOn)
     for (const std::string& body : Reports(R.Out)) {
         if (body.rfind("ITDR", 0) != 0) continue;
         ++points;
-        const std::vector<std::uint32_t> f = Fields(body);
+        const std::vector<std::uint32_t> f = EmulatorFields(body);
         EXPECT_EQ(f.at(3), 0u) << body;       // rotating barrier position
         EXPECT_EQ(f.at(7) & 2u, 0u) << body;  // its status bit
     }
@@ -371,14 +371,14 @@ void SetUpDeposition(TRun& R, int Type, int Strokes, double Pressure, std::uint3
 {
     R.Frame("01 06 00004E20");
     R.Frame("01 07 00001F40");
-    R.Frame("07 01 " + Hex8(Type));
+    R.Frame("07 01 " + Hex8(std::int64_t{Type}));
     R.Frame("07 02 " + Hex8(static_cast<std::int64_t>(11296 - Pressure * 100)));
     R.Frame("07 03 00000FA0");
     R.Frame("07 04 00000FA0");
     R.Frame("07 05 00000002");
     R.Frame("07 06 00000003");
-    R.Frame("07 07 " + Hex8(Strokes));
-    R.Frame("07 0B " + Hex8(MaxStep));
+    R.Frame("07 07 " + Hex8(std::int64_t{Strokes}));
+    R.Frame("07 0B " + Hex8(std::int64_t{MaxStep}));
     R.Frame("07 0C 000007D0");
     R.Out.clear();
 }
@@ -390,7 +390,7 @@ std::vector<std::string> DepositionTrace(const std::vector<std::string>& Reports
     std::vector<std::string> trace;
     for (const std::string& body : Reports) {
         if (body.rfind("IDEP ", 0) == 0) {
-            const std::string phase = "P" + std::to_string(Fields(body).at(5));
+            const std::string phase = "P" + std::to_string(EmulatorFields(body).at(5));
             if (trace.empty() || trace.back() != phase) trace.push_back(phase);
         } else if (body.rfind("M0", 0) == 0 && body.rfind("M03", 0) != 0 && body != "M04 00") {
             trace.push_back(body);
@@ -437,7 +437,7 @@ TEST(TroughEmulator, DepositionAnnouncesAndEndsEveryStrokeFromZero)
         // the pressure while the substrate took film.
         std::vector<std::uint32_t> lastPoint;
         for (const std::string& body : reports)
-            if (body.rfind("IDEP ", 0) == 0) lastPoint = Fields(body);
+            if (body.rfind("IDEP ", 0) == 0) lastPoint = EmulatorFields(body);
         ASSERT_EQ(lastPoint.size(), 7u);
         EXPECT_NEAR((11296.0 - lastPoint[2]) / 100, 20, 1.5);
         EXPECT_GT(lastPoint[3], 30u);
@@ -556,8 +556,8 @@ TEST(TroughEmulator, DepositionKeepsTheBarriersWithinTheMaximumStepAndWaitsForCo
               (std::vector<std::string>{"P0", "M07", "M05 0000", "P1", "M08 0000", "P0"}));
     for (const std::string& body : Reports(R.Out)) {
         if (body.rfind("IDEP ", 0) != 0) continue;
-        EXPECT_LE(Fields(body)[0], 24000u) << body;
-        EXPECT_LE(Fields(body)[6], 24000u) << body;
+        EXPECT_LE(EmulatorFields(body)[0], 24000u) << body;
+        EXPECT_LE(EmulatorFields(body)[6], 24000u) << body;
     }
     // The first "go on" opens the trough and allows the run to continue.
     R.Out.clear();
@@ -567,7 +567,7 @@ TEST(TroughEmulator, DepositionKeepsTheBarriersWithinTheMaximumStepAndWaitsForCo
     R.Advance(50000);
     std::vector<std::uint32_t> lastPoint;
     for (const std::string& body : Reports(R.Out))
-        if (body.rfind("IDEP ", 0) == 0) lastPoint = Fields(body);
+        if (body.rfind("IDEP ", 0) == 0) lastPoint = EmulatorFields(body);
     EXPECT_EQ(lastPoint.at(0), 0u);
     EXPECT_EQ(lastPoint.at(6), 0u);
     EXPECT_FALSE(Contains(Reports(R.Out), "M05 0000"));
@@ -626,7 +626,7 @@ TEST(TroughEmulator, AccessoryRunsCarryTheirSubstrateAtTheCommandedSpeed)
         for (const std::string& body : reports) {
             if (body.rfind(c.Point, 0) != 0) continue;
             ++points;
-            const std::vector<std::uint32_t> f = Fields(body);
+            const std::vector<std::uint32_t> f = EmulatorFields(body);
             // Balance and doser balance: the clean surface.
             const std::size_t balance = f.size() == 8 ? 5 : f.size() == 6 ? 3 : 1;
             EXPECT_EQ(f[balance], 11296u) << body;

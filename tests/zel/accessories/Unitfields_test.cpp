@@ -32,6 +32,9 @@
 #include "zel/trough/Uisothermcontrol.h"
 #include "zel/core/Umsg.h"
 
+// The window table's entries have the names of another file's of this program: they keep
+// a namespace of their own, for the files compile together.
+namespace UnitfieldsTest {
 namespace {
 
 // Every drive takes steps per second as codes and has its own steps per revolution and its
@@ -430,3 +433,4 @@ TEST_F(UnitFields, NoCaptionNamesASpeedPerSecond)
 }
 
 }  // namespace
+}  // namespace UnitfieldsTest

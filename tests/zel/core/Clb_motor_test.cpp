@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double MotorNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double MotorInf = std::numeric_limits<double>::infinity();
 
 // Speed code of a motor speed in motor revolutions per minute (default motor).
 double MotorCode(double MotorRevPerMin)
@@ -53,12 +53,12 @@ TEST(Motor, TimerReloadCodesAtTheEndsAndAcrossThe16BitWrap)
     const Case cases[] = {
         {0, 0},     // standing still
         {-400, 0},  // no such speed
-        {NaN, 0},
+        {MotorNaN, 0},
         {400, 65248},     // 288 ticks
         {115200, 65535},  // 1 tick: the fastest code
         {230400, 65535},  // half a tick: held at the fastest, not 0
         {1e300, 65535},
-        {Inf, 0},               // no finite tick count
+        {MotorInf, 0},          // no finite tick count
         {115200.0 / 65535, 1},  // 65535 ticks: the slowest code
         {115200.0 / 65536, 1},  // 65536 ticks would wrap to 0: held at the slowest
         {115200.0 / 65537, 1},  // would wrap to 65535, the fastest: held at the slowest
@@ -70,7 +70,7 @@ TEST(Motor, TimerReloadCodesAtTheEndsAndAcrossThe16BitWrap)
         double code;
         double stepsPerSec;
     };
-    const Back back[] = {{0, 0}, {65248, 400}, {65535, 115200}, {1, 115200.0 / 65535}, {NaN, 0}, {65536, 0}};
+    const Back back[] = {{0, 0}, {65248, 400}, {65535, 115200}, {1, 115200.0 / 65535}, {MotorNaN, 0}, {65536, 0}};
     for (const Back& b : back) EXPECT_DOUBLE_EQ(motor.CodeToStepsPerSec(b.code), b.stepsPerSec) << b.code;
 }
 
@@ -85,7 +85,7 @@ TEST(Motor, DirectCodesWithoutTheOldForm)
     const Case cases[] = {
         {0, 0},
         {-5, 0},
-        {NaN, 0},
+        {MotorNaN, 0},
         {400, 0},
         {57599, 0},  // nearer code 0 than code 1
         {57600, 1},  // half a code rounds up
@@ -99,7 +99,7 @@ TEST(Motor, DirectCodesWithoutTheOldForm)
     for (const Case& c : cases) EXPECT_EQ(motor.StepsPerSecToCode(c.stepsPerSec), c.code) << c.stepsPerSec;
     EXPECT_EQ(motor.CodeToStepsPerSec(0), 0);
     EXPECT_EQ(motor.CodeToStepsPerSec(3), 345600);
-    EXPECT_EQ(motor.CodeToStepsPerSec(NaN), 0);
+    EXPECT_EQ(motor.CodeToStepsPerSec(MotorNaN), 0);
 }
 
 TEST(Motor, ZeroClockFactorsGiveCodeZeroBothWays)
@@ -131,8 +131,8 @@ TEST(Motor, NormalizeSpeedBringsTheSpeedOntoARunnableCode)
         double normal;
         bool changed;
     };
-    const Case cases[] = {{150, 120, true}, {120, 120, false}, {0, 0.6, true},    {-7, 0.6, true},
-                          {NaN, 120, true}, {60, 60, false},   {1e300, 120, true}};
+    const Case cases[] = {{150, 120, true},      {120, 120, false}, {0, 0.6, true},    {-7, 0.6, true},
+                          {MotorNaN, 120, true}, {60, 60, false},   {1e300, 120, true}};
     for (const Case& c : cases) {
         double speed = c.speed;
         EXPECT_EQ(motor.NormalizeSpeed(&speed), c.changed) << c.speed;
@@ -382,7 +382,7 @@ TEST(Motor, EveryOperationStaysDefinedForZeroNegativeHugeAndNaNInputs)
     units.push_back(std::make_unique<TTape>());
     units.push_back(std::make_unique<TPeristalticPump>());
     for (auto& unit : units) {
-        for (double v : {0.0, -1.0, 1e308, -1e308, Inf, -Inf, NaN, 65535.0, 65536.0, -65536.0}) {
+        for (double v : {0.0, -1.0, 1e308, -1e308, MotorInf, -MotorInf, MotorNaN, 65535.0, 65536.0, -65536.0}) {
             const double code = unit->SpeedToCode(v);
             EXPECT_TRUE(code >= 0 && code <= 65535 && code == std::floor(code)) << v;
             EXPECT_TRUE(std::isfinite(unit->CodeToSpeed(v)) || std::isnan(v) || std::isinf(v)) << v;

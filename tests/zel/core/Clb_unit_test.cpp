@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double UnitNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double UnitInf = std::numeric_limits<double>::infinity();
 
 // A module whose units the test registers itself.
 class TTestModule : public TClbModule {
@@ -49,9 +49,9 @@ TEST(ClbMath, DoubleToInt32SaturatesAndCutsTowardZero)
         {2147483647.0, 2147483647},
         {3e9, 2147483647},
         {-3e9, -2147483647 - 1},
-        {Inf, 2147483647},
-        {-Inf, -2147483647 - 1},
-        {NaN, 0},
+        {UnitInf, 2147483647},
+        {-UnitInf, -2147483647 - 1},
+        {UnitNaN, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(DoubleToInt32(c.value), c.expected) << c.value;
 }
@@ -62,7 +62,7 @@ TEST(ClbMath, DivideOrGivesFallbackForZeroDivisorAndNonFiniteQuotient)
     EXPECT_EQ(DivideOr(6, 0, -1), -1);
     EXPECT_EQ(DivideOr(0, 0, -1), -1);
     EXPECT_EQ(DivideOr(1e308, 1e-308, -1), -1);
-    EXPECT_EQ(DivideOr(NaN, 2, -1), -1);
+    EXPECT_EQ(DivideOr(UnitNaN, 2, -1), -1);
 }
 
 TEST(ClbLineUnit, ConvertsThroughBothCalibrationPoints)
@@ -224,8 +224,8 @@ TEST(ClbBallance, HwToSPStaysDefinedForHugeAndNaNReadings)
     EXPECT_TRUE(std::isfinite(balance.HwToSP(50, true)));
     TAccuracyGuard three(3);
     EXPECT_DOUBLE_EQ(balance.HwToSP(-1e12, true), 2147483.647);
-    EXPECT_DOUBLE_EQ(balance.HwToSP(NaN, true), 0);
-    EXPECT_DOUBLE_EQ(balance.HwToSP(Inf, true), -2147483.648);
+    EXPECT_DOUBLE_EQ(balance.HwToSP(UnitNaN, true), 0);
+    EXPECT_DOUBLE_EQ(balance.HwToSP(UnitInf, true), -2147483.648);
 }
 
 TEST(ClbBallance, DeviceRecordHoldsCountsAndTenths)
@@ -237,7 +237,7 @@ TEST(ClbBallance, DeviceRecordHoldsCountsAndTenths)
     EXPECT_EQ(record.hwMax, 3100u);
     EXPECT_EQ(record.shMax, 729u);
 
-    TClbBallance wild(NaN, 1e300, -5, 3e9);
+    TClbBallance wild(UnitNaN, 1e300, -5, 3e9);
     const TClbCoeff saturated = wild.GetDeviceRecord();
     EXPECT_EQ(saturated.shMin, 0u);
     EXPECT_EQ(saturated.shMax, 2147483647u);
@@ -413,7 +413,7 @@ TEST(ClbUnits, ConversionsStayDefinedForZeroNegativeHugeAndNaNInputs)
     TClbBallance balance(0, 72, 0, 3000);
     std::vector<ICalibrateUnit*> units{&line, &temperature, &simple, &balance};
     for (ICalibrateUnit* unit : units) {
-        for (double value : {0.0, -1.0, 1e308, -1e308, Inf, NaN}) {
+        for (double value : {0.0, -1.0, 1e308, -1e308, UnitInf, UnitNaN}) {
             // each result reaches the device only through the saturating cut
             DoubleToInt32(unit->ShToHw(value));
             DoubleToInt32(unit->HwToSh(value));
@@ -422,6 +422,6 @@ TEST(ClbUnits, ConversionsStayDefinedForZeroNegativeHugeAndNaNInputs)
         }
     }
     EXPECT_EQ(simple.ShToHw(1e308), 0);
-    EXPECT_EQ(line.ShToHwDelta(NaN), 0);
-    EXPECT_EQ(temperature.ShToHwDelta(Inf), 0);
+    EXPECT_EQ(line.ShToHwDelta(UnitNaN), 0);
+    EXPECT_EQ(temperature.ShToHwDelta(UnitInf), 0);
 }

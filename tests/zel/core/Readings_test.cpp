@@ -66,7 +66,7 @@ std::map<std::string, std::string> Texts()
     return texts;
 }
 
-void Report(const TDeviceState& State)
+void ReadingsReport(const TDeviceState& State)
 {
     ASSERT_TRUE(TRecordingLink::From(HlProvider.Link)->PostNotify(hlnDeviceState, reinterpret_cast<LPARAM>(&State)));
     Application->ProcessMessages();
@@ -120,9 +120,9 @@ TEST_F(TReadings, NoReadingLooksLiveOnceTheLinkIsDownHoweverItWent)
         Application->ProcessMessages();
 
         // The readings: what changes from one reported state to another.
-        Report(Reported(1));
+        ReadingsReport(Reported(1));
         const std::map<std::string, std::string> shownA = Texts();
-        Report(Reported(2));
+        ReadingsReport(Reported(2));
         const std::map<std::string, std::string> shownB = Texts();
         std::vector<std::string> readings;
         for (const auto& [place, text] : shownA)
@@ -151,7 +151,7 @@ TEST_F(TReadings, NoReadingLooksLiveOnceTheLinkIsDownHoweverItWent)
             EXPECT_EQ(FMain->StatusBar->Panels(0)->GetText(), "Disconnected");
             // A report the link had sent before it went comes after: the last known state,
             // not a present one.
-            ASSERT_NO_FATAL_FAILURE(Report(Reported(1)));
+            ASSERT_NO_FATAL_FAILURE(ReadingsReport(Reported(1)));
             const std::map<std::string, std::string> down = Texts();
             for (const std::string& place : readings) EXPECT_EQ(down.at(place), "") << place;
             // Connected again: blank until the instrument reports, then every reading
@@ -160,7 +160,7 @@ TEST_F(TReadings, NoReadingLooksLiveOnceTheLinkIsDownHoweverItWent)
             FMain->AConnect->Execute();
             EXPECT_EQ(FMain->StatusBar->Panels(0)->GetText(), "Connected");
             for (const std::string& place : readings) EXPECT_EQ(Texts().at(place), "") << place;
-            ASSERT_NO_FATAL_FAILURE(Report(Reported(2)));
+            ASSERT_NO_FATAL_FAILURE(ReadingsReport(Reported(2)));
             const std::map<std::string, std::string> back = Texts();
             for (const std::string& place : readings) EXPECT_EQ(back.at(place), shownB.at(place)) << place;
         }
@@ -173,7 +173,7 @@ TEST_F(TReadings, NoReadingLooksLiveOnceTheLinkIsDownHoweverItWent)
         FMain->UpdateProcessTimerTimer(nullptr);
         EXPECT_EQ(FMain->StatusBar->Panels(0)->GetText(), "Connected");
         for (const std::string& place : readings) EXPECT_EQ(Texts().at(place), "") << place;
-        ASSERT_NO_FATAL_FAILURE(Report(Reported(1)));
+        ASSERT_NO_FATAL_FAILURE(ReadingsReport(Reported(1)));
         for (const std::string& place : readings) EXPECT_EQ(Texts().at(place), shownA.at(place)) << place;
     });
     RunProgram();

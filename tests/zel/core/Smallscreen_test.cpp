@@ -37,7 +37,7 @@ namespace {
 
 using TSmallScreen = TMainWindowFixture;
 
-std::string RectText(const QRect& R)
+std::string ScreenRectText(const QRect& R)
 {
     return std::to_string(R.x()) + "," + std::to_string(R.y()) + " " + std::to_string(R.width()) + "x" +
            std::to_string(R.height());
@@ -145,7 +145,8 @@ std::vector<std::string> ControlsUnderTheStatusWindow()
             const QRect at(widget->mapToGlobal(seen.topLeft()), seen.size());
             if (at.intersects(statusAt))
                 faults.push_back(form->GetCaption() + "'s " + (control->Name.empty() ? "control" : control->Name) +
-                                 " at " + RectText(at) + " under the status window at " + RectText(statusAt));
+                                 " at " + ScreenRectText(at) + " under the status window at " +
+                                 ScreenRectText(statusAt));
         }
     }
     return faults;
@@ -229,8 +230,8 @@ TEST_F(TSmallScreen, ExperimentalSetupShowsCreateGraphWholeWithASetLoadedNormalA
                   static_cast<TControl*>(setup->SBCreateGraph)}) {
                 const QRect at(group->Widget()->mapTo(scroller->viewport(), QPoint(0, 0)), group->Widget()->size());
                 if (!view.contains(at))
-                    faults.push_back(When + ": " + group->GetCaption() + " at " + RectText(at) + " outside " +
-                                     RectText(view));
+                    faults.push_back(When + ": " + group->GetCaption() + " at " + ScreenRectText(at) + " outside " +
+                                     ScreenRectText(view));
             }
             for (TComboBox* list : {setup->CBGraphBottomAxis, setup->CBGraphLeftAxis, setup->CBGraphRightAxis})
                 if (list->GetItemIndex() >= 0 && list->Widget()->toolTip().toStdString() != list->GetText())

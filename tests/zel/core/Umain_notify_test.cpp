@@ -72,9 +72,9 @@ const char* KindName(TToolWindowKind Kind)
 // A window of the pattern that writes every call the main window makes into the log,
 // as "<window>.<operation>(<argument>)". It registers a part for every notice its kind
 // declares, reading the payload as that kind's window does.
-class TProbeWindow : public TToolWindow, public IProcessWindow, public IReadingsWindow {
+class TNotifyProbeWindow : public TToolWindow, public IProcessWindow, public IReadingsWindow {
 public:
-    TProbeWindow(TComponent* Owner, TToolWindowKind Kind) : TToolWindow(Owner, Kind)
+    TNotifyProbeWindow(TComponent* Owner, TToolWindowKind Kind) : TToolWindow(Owner, Kind)
     {
         Start = new TButton(this);
         Start->Name = "BBGo";
@@ -216,9 +216,9 @@ protected:
         ASSERT_NE(Link(), nullptr);
         CallLog().clear();
     }
-    TProbeWindow* Probe(TToolWindowKind Kind)
+    TNotifyProbeWindow* Probe(TToolWindowKind Kind)
     {
-        auto* window = CreateForm<TProbeWindow>(nullptr, Kind);
+        auto* window = CreateForm<TNotifyProbeWindow>(nullptr, Kind);
         Probes[Kind] = window;
         return window;
     }
@@ -242,7 +242,7 @@ protected:
     std::string Panel(int Index) const { return Main->StatusBar->Panels(Index)->GetText(); }
 
     TManualClock Clock;
-    std::map<TToolWindowKind, TProbeWindow*> Probes;
+    std::map<TToolWindowKind, TNotifyProbeWindow*> Probes;
 };
 
 TEST_F(TNotifyRouting, EveryPostedCodeReachesItsWindowsOnlyForItsProcessButAlwaysCountsAsSignOfLife)
@@ -427,7 +427,7 @@ TEST_F(TNotifyRouting, DipperOutOfRangeAndRollLimitSwitchBoxesFollowTheirWindows
 TEST_F(TNotifyRouting, ScriptNoticesGoSynchronouslyToTheRegisteredScriptWindowElseAnswerZero)
 {
     StartWith("");
-    TProbeWindow* script = Probe(TToolWindowKind::Script);
+    TNotifyProbeWindow* script = Probe(TToolWindowKind::Script);
     script->ScriptAnswer = 1;
 
     // Without a registered script window a cycle question ends the cycle.
@@ -1196,7 +1196,7 @@ const char* const IsothermCalibration =
 TEST_F(TSimulation, IsothermWithoutBackwardPassesTheWayBackAtOnceAndStopsAfterItsCycles)
 {
     StartSimulated(IsothermCalibration);
-    TProbeWindow* isotherm = Probes[TToolWindowKind::Isotherm];
+    TNotifyProbeWindow* isotherm = Probes[TToolWindowKind::Isotherm];
     isotherm->Cycles = 2;
     isotherm->Backward = false;
     Run(pkIsotherm);
@@ -1227,7 +1227,7 @@ TEST_F(TSimulation, IsothermWithoutBackwardPassesTheWayBackAtOnceAndStopsAfterIt
 TEST_F(TSimulation, IsothermWithBackwardRecordsBothStrokesOfItsOneCycle)
 {
     StartSimulated(IsothermCalibration);
-    TProbeWindow* isotherm = Probes[TToolWindowKind::Isotherm];
+    TNotifyProbeWindow* isotherm = Probes[TToolWindowKind::Isotherm];
     isotherm->Cycles = 1;
     isotherm->Backward = true;
     Run(pkIsotherm);
@@ -1242,7 +1242,7 @@ TEST_F(TSimulation, IsothermWithBackwardRecordsBothStrokesOfItsOneCycle)
 TEST_F(TSimulation, DepositionMovesTheDipperInItsBandAndCountsPhases)
 {
     StartSimulated("dipper.zeroHw=1000\nballance.hwMin=100\nballance.hwMax=110\n");
-    TProbeWindow* deposition = Probes[TToolWindowKind::Deposition];
+    TNotifyProbeWindow* deposition = Probes[TToolWindowKind::Deposition];
     deposition->Cycles = 1;
     Run(pkDeposition);
     EXPECT_EQ(Notices(), std::vector<std::string>{"Deposition.ProcessStarted(0)"});

@@ -28,14 +28,14 @@
 
 namespace {
 
-std::string RectText(const QRect& R)
+std::string BackRectText(const QRect& R)
 {
     return std::to_string(R.x()) + "," + std::to_string(R.y()) + " " + std::to_string(R.width()) + "x" +
            std::to_string(R.height());
 }
 
 // The frame the operator sees: the window's own, or its child frame in the main window.
-QWidget* OuterFrame(TForm* Form)
+QWidget* BackOuterFrame(TForm* Form)
 {
     QWidget* frame = Form->Widget();
     while (!frame->isWindow() && !qobject_cast<QMdiSubWindow*>(frame) && frame->parentWidget())
@@ -126,7 +126,7 @@ TEST_P(TEveryWayBack, AMinimisedWindowComesBackNormalByEachWayAndLiesUncovered)
         }
         window->Show();
         Application->ProcessMessages();
-        const bool child = !OuterFrame(window)->isWindow();
+        const bool child = !BackOuterFrame(window)->isWindow();
         struct TWay {
             const char* Name;
             std::function<bool()> Take;  // false: the window has no such way
@@ -162,19 +162,19 @@ TEST_P(TEveryWayBack, AMinimisedWindowComesBackNormalByEachWayAndLiesUncovered)
                 // Its minimised title lies clear of every window of its own and of the
                 // status window kept in the area's corner, which the operator may have in
                 // front.
-                QWidget* frame = OuterFrame(window);
+                QWidget* frame = BackOuterFrame(window);
                 const QRect at(frame->mapToGlobal(QPoint(0, 0)), frame->size());
                 for (int i = 0; i < Screen->FormCount(); ++i) {
                     TForm* other = Screen->Forms(i);
-                    QWidget* otherFrame = OuterFrame(other);
+                    QWidget* otherFrame = BackOuterFrame(other);
                     if (other == FMain || other == window || !other->GetVisible() || !other->Floating() ||
                         (!otherFrame->isWindow() && other->Position != poCorner))
                         continue;
                     const QRect otherAt(otherFrame->mapToGlobal(QPoint(0, 0)), otherFrame->size());
                     const QRect covering = otherFrame->isWindow() ? otherFrame->frameGeometry() : otherAt;
                     if (covering.intersects(at))
-                        faults.push_back("minimised at " + RectText(at) + " lies under " + other->GetCaption() +
-                                         " at " + RectText(covering));
+                        faults.push_back("minimised at " + BackRectText(at) + " lies under " + other->GetCaption() +
+                                         " at " + BackRectText(covering));
                 }
             }
             if (!way.Take()) continue;
@@ -208,15 +208,16 @@ std::string CutOff(TControl* Control, TForm* Form)
         if (QWidget* parent = level->parentWidget()) seen &= parent->rect();
     }
     if (seen.size() != widget->size())
-        return Control->Name + " shows " + RectText(seen) + " of " + RectText(QRect(QPoint(0, 0), widget->size()));
+        return Control->Name + " shows " + BackRectText(seen) + " of " +
+               BackRectText(QRect(QPoint(0, 0), widget->size()));
     // The window itself in sight: on its page, or inside the child area or the screen.
-    QWidget* frame = OuterFrame(Form);
+    QWidget* frame = BackOuterFrame(Form);
     const QRect at(widget->mapTo(frame, QPoint(0, 0)), widget->size());
     if (!QRect(QPoint(0, 0), frame->size()).contains(at)) return Control->Name + " lies past its window's frame";
     if (!Form->Floating()) {
         QWidget* page = Form->Widget()->parentWidget();
         const QRect onPage(widget->mapTo(page, QPoint(0, 0)), widget->size());
-        if (!page->rect().contains(onPage)) return Control->Name + " lies past its dock page " + RectText(onPage);
+        if (!page->rect().contains(onPage)) return Control->Name + " lies past its dock page " + BackRectText(onPage);
     }
     return "";
 }
@@ -320,7 +321,7 @@ TEST_F(TSmallScreen, ExperimentalSetupGrowsItsGridsWithTheWindowAndGivesTheRoomB
         for (TControl* group :
              {static_cast<TControl*>(setup->gbOperations), static_cast<TControl*>(setup->gbCreateGraph)}) {
             const QRect at(group->Widget()->mapTo(scroller->viewport(), QPoint(0, 0)), group->Widget()->size());
-            EXPECT_TRUE(view.contains(at)) << RectText(at) << " outside " << RectText(view);
+            EXPECT_TRUE(view.contains(at)) << BackRectText(at) << " outside " << BackRectText(view);
         }
         setup->SetWindowState(wsNormal);
         Application->ProcessMessages();
@@ -356,14 +357,14 @@ TEST_F(TSmallScreen, StatusBarShowsEveryReadingWholeDuringARun)
         QWidget* strip = bar->Widget();
         const QRect main(QPoint(0, 0), FMain->Widget()->size());
         const QRect barAt(strip->mapTo(FMain->Widget(), QPoint(0, 0)), strip->size());
-        EXPECT_TRUE(main.contains(barAt)) << RectText(barAt);
+        EXPECT_TRUE(main.contains(barAt)) << BackRectText(barAt);
         for (int i = 0; i < bar->PanelCount(); ++i) {
             const std::string text = bar->Panels(i)->GetText();
             QLabel* shown = nullptr;
             for (QLabel* label : strip->findChildren<QLabel*>())
                 if (label->text().trimmed() == QString::fromStdString(text).trimmed()) shown = label;
             ASSERT_NE(shown, nullptr) << text;
-            EXPECT_TRUE(strip->rect().contains(shown->geometry())) << text << " at " << RectText(shown->geometry());
+            EXPECT_TRUE(strip->rect().contains(shown->geometry())) << text << " at " << BackRectText(shown->geometry());
             EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->contentsRect().width()) << text;
         }
     });

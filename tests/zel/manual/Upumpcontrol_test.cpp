@@ -36,7 +36,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string Fixed(double Value, int Decimals) { return FloatToStrF(Value, ffFixed, 10, Decimals); }
+std::string PumpFixed(double Value, int Decimals) { return FloatToStrF(Value, ffFixed, 10, Decimals); }
 
 class TPumpCtrlTest : public TToolWindowFixture<TFPumpCtrl> {
 protected:
@@ -83,7 +83,7 @@ TEST_F(TPumpCtrlTest, StartSendsTheStoredSpeedClampedToTheSlider)
     EXPECT_EQ(Window->sldrPumpSpeed->GetPos(), max);
     EXPECT_EQ(Sent(), Lines{Valued("PeristalticPumpSpeed=", max)});
     EXPECT_EQ(Window->edPumpSpeed->GetValueFloat(), Window->edPumpSpeed->GetValueFloat());
-    EXPECT_EQ(Window->edPumpSpeed->GetText(), Fixed(Pump().CodeToSpeed(max), 3));
+    EXPECT_EQ(Window->edPumpSpeed->GetText(), PumpFixed(Pump().CodeToSpeed(max), 3));
     // A comma or a point: the same target.
     EXPECT_DOUBLE_EQ(Window->edTargetPumpVolume->GetValueFloat(), 2.5);
     EXPECT_EQ(Window->edPumpSpeed->Max, Pump().GetMaxSpeed());
@@ -194,7 +194,7 @@ TEST_F(TPumpCtrlTest, TypedPumpSpeedIsSentThenTheSliderSendsItsPosition)
     Window->Show();
     Sent();
     // A speed the edit shows as it is (3 decimals).
-    const double speed = StrToFloat(Fixed((Pump().GetMinSpeed() + Pump().GetMaxSpeed()) / 2, 3));
+    const double speed = StrToFloat(PumpFixed((Pump().GetMinSpeed() + Pump().GetMaxSpeed()) / 2, 3));
     Window->edPumpSpeed->SetValueFloat(speed);
     const std::int32_t code = DoubleToInt32(Pump().SpeedToCode(speed));
     EXPECT_EQ(Sent(), (Lines{Valued("PeristalticPumpSpeed=", code), Valued("PeristalticPumpSpeed=", code)}));
@@ -203,7 +203,7 @@ TEST_F(TPumpCtrlTest, TypedPumpSpeedIsSentThenTheSliderSendsItsPosition)
     // The slider shows the speed of its position while it moves and sends it when done.
     WidgetInput::PressKey(Window->sldrPumpSpeed, Qt::Key_End);
     const int max = Window->sldrPumpSpeed->GetMax();
-    EXPECT_EQ(Window->edPumpSpeed->GetText(), Fixed(Pump().CodeToSpeed(max), 3));
+    EXPECT_EQ(Window->edPumpSpeed->GetText(), PumpFixed(Pump().CodeToSpeed(max), 3));
     EXPECT_EQ(Sent(), Lines{Valued("PeristalticPumpSpeed=", max)});
 }
 
@@ -251,7 +251,7 @@ TEST_F(TPumpCtrlTest, TypedDoserSpeedGoesThroughTheOtherWindowsEntry)
     Window->edDoserSpeed->SetValueFloat(speed * 10);  // clamped by this window's range first
     // The shown maximum, rounded up, would be a code past the doser's fastest: it runs that.
     const std::uint32_t code = static_cast<std::uint32_t>(
-        std::min(DoubleToInt32(CalibrateParam.doser.SpeedToCode(StrToFloat(Fixed(speed, 3)))),
+        std::min(DoubleToInt32(CalibrateParam.doser.SpeedToCode(StrToFloat(PumpFixed(speed, 3)))),
                  DoubleToInt32(CalibrateParam.doser.GetMaxSpeedCode())));
     EXPECT_EQ(Sent(), Lines{Valued("DoserSpeed=", code)});
     EXPECT_EQ(Doser->DoserSpeedCode, code);
@@ -314,7 +314,7 @@ TEST_F(TPumpCtrlTest, ReadingsComeFromTheDeviceStateAndThePumpReadsSigned)
     LoadUnit(Pump(), "perilstaticPump", "perilstaticPump.numStepsPerOborot=3200\n");
     DeviceState.doserPos = 4000;
     Window->RefreshIndicators();
-    EXPECT_EQ(Window->txtDoserPos->GetCaption(), Fixed(CalibrateParam.doser.HwToSh(4000), 3));
+    EXPECT_EQ(Window->txtDoserPos->GetCaption(), PumpFixed(CalibrateParam.doser.HwToSh(4000), 3));
     struct Case {
         std::int32_t Steps;
         const char* Shown;
