@@ -10,9 +10,10 @@
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${ZEL_JOBS:-$(nproc)}"
-# Tests run two to a core: many wait on the emulator, the X server or a window for much of
-# their time, and every one of them holds on a machine that busy.
-test_jobs="${ZEL_TEST_JOBS:-$((2 * jobs))}"
+# Tests run three to a core: most of them wait, asleep, for the emulator's model time, the X
+# server or a window for much of their time, and every one of them holds on a machine that
+# busy. A part of the operator session counts for two (its own CMakeLists.txt).
+test_jobs="${ZEL_TEST_JOBS:-$((3 * jobs))}"
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
