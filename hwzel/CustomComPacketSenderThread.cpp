@@ -301,8 +301,6 @@ void TCustomComPacketSenderThread::RunScriptLines(const TScriptStrings& Script)
             }
         }
     }
-    PostNotify(hlnScriptStatus, reinterpret_cast<LPARAM>(LinkTexts::ScriptFinished));
-    PostNotify(hlnScriptFinished, 0);
     FCycles.clear();
     FCycle = TScriptCycleData{};
     FCycleOpened = false;
@@ -311,6 +309,10 @@ void TCustomComPacketSenderThread::RunScriptLines(const TScriptStrings& Script)
     FAborted = false;
     FAbortEvent.Reset();
     FScriptRunning = false;
+    // Told only now that the thread has left the script: whoever acts on the news (a
+    // direct line, the next script) finds it idle.
+    PostNotify(hlnScriptStatus, reinterpret_cast<LPARAM>(LinkTexts::ScriptFinished));
+    PostNotify(hlnScriptFinished, 0);
 }
 
 bool TCustomComPacketSenderThread::Title(const std::string&, int) { return true; }
