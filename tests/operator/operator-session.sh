@@ -149,24 +149,41 @@ for item in zel hwzel.so zelfiler.so Language Help; do
   if [ -e "$bin/$item" ]; then cp -r "$bin/$item" "$prog/"; fi
 done
 
-# The X server picks a free display and tells which.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-exec 3>&-
-until_true 10 test -s "$work/display"
-if [ ! -s "$work/display" ]; then
-  echo "the X server did not start:"
-  cat "$work/xvfb.log"
-  exit 1
-fi
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox > "$work/openbox.log" 2>&1 &
-# The window manager has taken the screen once it names its own window on the root.
-until_true 10 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"' || {
-  echo "the window manager did not start:"
-  cat "$work/openbox.log"
-  exit 1
+# The X server picks a free display and tells which; the window manager has taken the
+# screen once it names its own window on the root. On a busy machine either has been seen
+# to fail now and then (the window manager could not open the display): what they said is
+# printed, and the pair starts again, up to three times.
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"; }
+wm_settled() { wm_up || ! kill -0 "$wm" 2> /dev/null; }
+start_x() {
+  local attempt xvfb
+  for attempt in 1 2 3; do
+    exec 3> "$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    exec 3>&-
+    wm=""
+    if until_true 10 test -s "$work/display"; then
+      export DISPLAY=":$(head -n 1 "$work/display")"
+      openbox > "$work/openbox.log" 2>&1 &
+      wm=$!
+      until_true 10 wm_settled
+      wm_up && return 0
+      echo "the window manager did not start on $DISPLAY (attempt $attempt):"
+      cat "$work/openbox.log"
+    else
+      echo "the X server did not tell its display (attempt $attempt)"
+    fi
+    if kill -0 "$xvfb" 2> /dev/null; then echo "(the X server still runs)"; else echo "(the X server has ended)"; fi
+    echo "the X server said:"
+    cat "$work/xvfb.log"
+    # shellcheck disable=SC2086
+    kill $wm "$xvfb" 2> /dev/null
+    wait $wm "$xvfb" 2> /dev/null
+  done
+  return 1
 }
+start_x || exit 1
 
 mkfifo "$work/emulator-input"
 # One model speed for the whole day, as the start script takes it: fast enough that each
