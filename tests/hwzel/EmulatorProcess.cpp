@@ -83,6 +83,15 @@ bool TEmulatorProcess::WaitFor(const std::function<bool(const std::vector<std::s
     return FChanged.wait_for(Lock, std::chrono::milliseconds(TimeoutMs), [&] { return Done(FLines); });
 }
 
+bool TEmulatorProcess::WaitHeld(std::size_t Count, unsigned TimeoutMs)
+{
+    return WaitFor(
+        [Count](const std::vector<std::string>& Lines) {
+            return static_cast<std::size_t>(std::count(Lines.begin(), Lines.end(), "held")) >= Count;
+        },
+        TimeoutMs);
+}
+
 bool TEmulatorProcess::Control(const std::string& Line, unsigned TimeoutMs)
 {
     const std::string Text = Line + "\n";

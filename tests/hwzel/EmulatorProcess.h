@@ -48,6 +48,9 @@ public:
     std::size_t CountLines(const std::string& Prefix) const;
     // Waits until Done holds for the report lines.
     bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& Done, unsigned TimeoutMs);
+    // Waits until the instrument has frozen Count times in all ("held"), as a "hold" or a
+    // "hold-after" asked it to.
+    bool WaitHeld(std::size_t Count = 1, unsigned TimeoutMs = ConditionWaitMs);
     bool WaitForFrames(std::size_t Count, unsigned TimeoutMs);
 
 private:

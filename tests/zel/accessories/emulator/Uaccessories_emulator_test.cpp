@@ -764,11 +764,15 @@ TEST_F(TLinkedAccessories, ADiskRunStoppedFromTheDepositionWindowEndsOnceAsStopp
     auto* disk = CreateForm<TFDiskDepositionCtrl>(nullptr);
     auto* deposition = CreateForm<TFDepositionCtrl>(nullptr);
     TNoticeCount finished(Main, hlnDiskFinished);
+    // Held at the run's third point, the disk turns on whatever pace the program keeps.
+    ASSERT_TRUE(Emulator->Control("hold-after IDDP 3"));
     disk->btnGo->Click();
     ASSERT_EQ(Main->ProcessKind, pkDiskDeposition);
     const std::string fileName = disk->DataSet->GetFileName();
     ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return disk->Table && disk->Table->GetNumRows() >= 3; },
                                                   ConditionWaitMs));
+    ASSERT_TRUE(Emulator->WaitHeld());
+    ASSERT_TRUE(Emulator->Control("go"));
     ASSERT_FALSE(deposition->BBGo->GetVisible());
     deposition->BBStop->Click();
     EXPECT_EQ(Main->ProcessKind, pkNone);
@@ -1128,9 +1132,7 @@ TEST_F(TLinkedAccessories, AFeedbackSpeedChangedDuringARollIsReadBackFromItsSave
     window->btnGo->Click();
     ASSERT_EQ(Main->ProcessKind, pkRollDeposition);
     const std::string fileName = window->DataSet->GetFileName();
-    ASSERT_TRUE(Emulator->WaitFor(
-        [](const std::vector<std::string>& Lines) { return std::count(Lines.begin(), Lines.end(), "held") > 0; },
-        ConditionWaitMs));
+    ASSERT_TRUE(Emulator->WaitHeld());
     window->edSpeedExit(window->edSpeedFeedback);
     window->edSpeedFeedback->SetValue(2 * window->edSpeedFeedback->GetValue());
     window->edSpeedExit(window->edSpeedFeedback);

@@ -259,9 +259,7 @@ TEST_F(TRunDrivesTest, EveryRoadIntoARunningProcesssDrivesIsRefusedAndEveryRoadG
     Deposition->BBGo->Click();
     ASSERT_EQ(Main->ProcessKind, pkDeposition);
     const std::string fileName = Deposition->DataSet->GetFileName();
-    ASSERT_TRUE(Emulator->WaitFor(
-        [](const std::vector<std::string>& Lines) { return std::count(Lines.begin(), Lines.end(), "held") > 0; },
-        ConditionWaitMs));
+    ASSERT_TRUE(Emulator->WaitHeld());
     const std::size_t heldAt = Emulator->Frames().size();
     const std::int32_t upLevel = FDepFB->DipperUpLimit, downLevel = FDepFB->DipperDownLimit;
     ASSERT_NO_FATAL_FAILURE(PressOwnedRoads(pkDeposition, "Deposition"));

@@ -98,11 +98,7 @@ protected:
     // point it sent before, and has found it silent; the run goes on meanwhile.
     void WaitFrozen(std::size_t Count)
     {
-        ASSERT_TRUE(Emulator->WaitFor(
-            [&](const std::vector<std::string>& Lines) {
-                return static_cast<std::size_t>(std::count(Lines.begin(), Lines.end(), "held")) >= Count;
-            },
-            ConditionWaitMs));
+        ASSERT_TRUE(Emulator->WaitHeld(Count));
         FrozenAt = std::chrono::steady_clock::now();
         // A point still on its way would end the silence the question is asked about.
         const std::size_t sent = SentTimes(FRun == TRun::Isotherm ? "IIZT" : "IDEP", "").size();

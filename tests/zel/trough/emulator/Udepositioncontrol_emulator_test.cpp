@@ -981,6 +981,9 @@ TEST_F(TLinkedDeposition, ARunEndingWhileItsTableEntersTheRegisterShowsAndSavesE
         const bool idle = WaitIdle();
         Filer = real;
         ASSERT_TRUE(idle);
+        // The end's box was posted at the end: it is shown once the program gets to it.
+        Application->ProcessMessages();
+        ASSERT_FALSE(Dialogs.Requests.empty());
         // The entry was held, the run's end let it go, and no two writes of the set overlapped.
         EXPECT_TRUE(filer.HeldOne);
         EXPECT_TRUE(filer.Opened);
@@ -1178,9 +1181,7 @@ TEST_F(TLinkedDeposition, ASensitivityChangedDuringADepositionIsReadBackFromItsS
     Window->BBGo->Click();
     ASSERT_EQ(Main->ProcessKind, pkDeposition);
     const std::string fileName = Window->DataSet->GetFileName();
-    ASSERT_TRUE(Emulator->WaitFor(
-        [](const std::vector<std::string>& Lines) { return std::count(Lines.begin(), Lines.end(), "held") > 0; },
-        ConditionWaitMs));
+    ASSERT_TRUE(Emulator->WaitHeld());
     KVC::TKvTrackBar* bar = FDepFB->TBSensetivityFB;
     bar->SetPosition(bar->GetPosition() - 7);
     FDepFB->TBSensetivityFBChanged(bar);

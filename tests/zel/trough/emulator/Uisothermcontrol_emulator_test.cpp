@@ -190,6 +190,11 @@ TEST_F(TLinkedIsotherm, EachEndGivesItsOwnWordsInOneBoxAndItsRowsReloadFromTheRe
         auto* window = CreateForm<TFIsothermCtrl>(nullptr);
         window->SEPressure->SetValue(c.Pressure);
         window->chkRec->SetChecked(true);
+        // The instrument freezes at the run's fifth point, so the run cannot end before the
+        // operator's Stop however slowly the program takes its readings.
+        if (c.Stop) {
+            ASSERT_TRUE(Emulator->Control("hold-after IIZT 5"));
+        }
         window->BBGo->Click();
         ASSERT_EQ(Main->ProcessKind, pkIsotherm);
         const std::string fileName = window->DataSet->GetFileName();
@@ -197,6 +202,8 @@ TEST_F(TLinkedIsotherm, EachEndGivesItsOwnWordsInOneBoxAndItsRowsReloadFromTheRe
         if (c.Stop) {
             ASSERT_TRUE(Application->ProcessMessagesUntil(
                 [&] { return window->Table && window->Table->GetNumRows() >= 5; }, ConditionWaitMs));
+            ASSERT_TRUE(Emulator->WaitHeld());
+            ASSERT_TRUE(Emulator->Control("go"));
             TNoticeCount halted(Main, hlnDrivesStopped);
             window->BBStop->Click();
             EXPECT_EQ(Main->ProcessKind, pkNone);
