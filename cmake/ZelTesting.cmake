@@ -124,12 +124,20 @@ endfunction()
 
 # zel_register_test(<target> <folder prefix> <test files>)
 function(zel_register_test target prefix files)
+  # CTest starts the costliest tests first (COST): the operator session's parts (their own
+  # build file), then the cases that play runs against the emulator, seconds each; the many
+  # short cases come last and fill the cores to the end, where a few long ones would trail
+  # on a core or two.
+  set(cost 0)
+  if(prefix MATCHES "(^|_)emulator$")
+    set(cost 10)
+  endif()
   # Sanitizer options and the folders tests need come from the test support itself;
   # CTest sets only the display platform.
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" COST ${cost}
     DISCOVERY_TIMEOUT 60)
   # After the cases are registered (the include file above), each gets the label of its
   # file, and the cases of the files that measure time on the wire run alone, so that a
