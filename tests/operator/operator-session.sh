@@ -138,7 +138,7 @@ shot() {
 # keep NAME: the last snap (see snap) kept as the step's screenshot.
 keep() {
   next_shot "$1"
-  "$grabber" -f "$work/screen.ppm" "$last_shot"
+  "$grabber" -f "$work/screen.ppm" "$last_shot" || fail "no screenshot for $1: no snap to keep"
 }
 
 # The program folder: the program, its modules and its folders, with a settings file of
@@ -1126,7 +1126,7 @@ if alive; then
       edges_clear "$isotherm" every-isotherm-floating
       close_window "$isotherm" every-isotherm
       until_true 5 active_tab_last
-      keep every-isotherm-closed
+      shot every-isotherm-closed
       active_tab_last || fail "every window: the isotherm window, closed, did not go to a page of the dock area"
     fi
   fi
