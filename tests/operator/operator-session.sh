@@ -32,7 +32,9 @@
 #                pages of the dock area
 #   windows-second, windows-middle, windows-fourth, windows-fifth  the same for the
 #                next two pages of the dock area each
-#   windows-rest the same for the isotherm window and the other pages of the dock area
+#   windows-rest the same for the other pages of the dock area
+#   windows-isotherm  the isotherm window floating, closed to a page of the dock area and
+#                looked at there
 #   view-windows the View menu's own windows, closed and opened again from the menu
 # Each part ends with File > Exit, which must end the process and leave zel.ini written.
 # usage: operator-session.sh PROGRAM_FOLDER SCREENSHOT_FOLDER SOURCE_FOLDER PART SCREEN_GRAB
@@ -50,7 +52,7 @@ grabber="${5:-}"
 patience="${ZEL_OPERATOR_PATIENCE:-4}"
 parts=(calibration menus menus-device views views-rest manual isotherm accessories accessories-second
   accessories-middle accessories-fourth accessories-rest deposition dipping script windows windows-second
-  windows-middle windows-fourth windows-fifth windows-rest view-windows)
+  windows-middle windows-fourth windows-fifth windows-rest windows-isotherm view-windows)
 case " ${parts[*]} " in
   *" $part "*) ;;
   *)
@@ -1091,45 +1093,57 @@ close_window() {
   wait_gone "$1" || fail "$2: the window did not close"
 }
 # The dock area's pages are gone through two at a time, each pair in a session of its own
-# that starts from the dock area as the program opens it. The isotherm window, closed, adds
-# the last page, so the part that goes through the last pages closes it first.
+# that starts from the dock area as the program opens it. The isotherm window, which floats,
+# is a part of its own: closed, it adds a page at the end of the dock area.
 part_windows() { every_window 0 2; }
 part_windows_second() { every_window 2 2; }
 part_windows_middle() { every_window 4 2; }
 part_windows_fourth() { every_window 6 2; }
 part_windows_fifth() { every_window 8 2; }
-part_windows_rest() { every_window 10 0 isotherm; }
+part_windows_rest() { every_window 10 0; }
+part_windows_isotherm() { every_window_isotherm; }
 part_view_windows() { view_windows; }
-# every_window FROM COUNT [isotherm]: the pages of the dock area from the FROM-th tab on (from
-# 0), COUNT of them, or (COUNT 0) all up to the last; the isotherm window first if asked.
-every_window() {
-local dock_from="$1" dock_count="$2" with_isotherm="${3:-}"
-if alive; then
-  # The windows left open (the script and calibration windows stay on top of
-  # the others) go first, as the operator would close them to see the windows under them;
-  # the status window, which cannot be closed, keeps its corner, and the isotherm window is
-  # looked at below.
+# close_others: the windows left open (the script and calibration windows stay on top of
+# the others) go first, as the operator would close them to see the windows under them;
+# the status window, which cannot be closed, keeps its corner, and the isotherm window is
+# looked at in a part of its own.
+close_others() {
   for id in $(windows_now); do
     [ "$id" = "$main_window" ] && continue
     title="$(xdotool getwindowname "$id" 2> /dev/null)"
     [ "$title" = Status ] || [ "$title" = Isotherm ] || close_window "$id" "every-first-$(tr -c 'A-Za-z0-9\n' '-' <<< "$title")"
   done
-  # The isotherm window floats (its settings say so): closed, it goes to the dock area.
-  if [ -n "$with_isotherm" ]; then
-    pick 1 "$(view isotherm-control)" every-isotherm
-    isotherm="$(wait_window 'Isotherm' 5)"
-    if [ -z "$isotherm" ]; then
-      fail "every window: the isotherm window is not shown"
+}
+# every_window_isotherm: the isotherm window floats (its settings say so): looked at
+# floating, closed, it goes to a page at the end of the dock area, looked at there.
+every_window_isotherm() {
+if alive; then
+  close_others
+  pick 1 "$(view isotherm-control)" every-isotherm
+  isotherm="$(wait_window 'Isotherm' 5)"
+  if [ -z "$isotherm" ]; then
+    fail "every window: the isotherm window is not shown"
+  else
+    to_front "$isotherm"
+    unclipped "$isotherm" every-isotherm-floating
+    edges_clear "$isotherm" every-isotherm-floating
+    close_window "$isotherm" every-isotherm
+    until_true 5 active_tab_last
+    if active_tab_last; then
+      page_unclipped every-isotherm every-isotherm-docked
     else
-      to_front "$isotherm"
-      unclipped "$isotherm" every-isotherm-floating
-      edges_clear "$isotherm" every-isotherm-floating
-      close_window "$isotherm" every-isotherm
-      until_true 5 active_tab_last
       shot every-isotherm-closed
-      active_tab_last || fail "every window: the isotherm window, closed, did not go to a page of the dock area"
+      fail "every window: the isotherm window, closed, did not go to a page of the dock area"
     fi
   fi
+fi
+}
+# every_window FROM COUNT: the pages of the dock area from the FROM-th tab on (from 0),
+# COUNT of them, or (COUNT 0) all up to the last.
+every_window() {
+local dock_from="$1" dock_count="$2"
+if alive; then
+  close_others
   # Each page of the dock area in turn: the FROM-th page is looked at docked, dragged out
   # by its tab, looked at floating, and closed; it comes back as the last page, so the rounds
   # go through every page from there until the first window comes round again (or COUNT
@@ -1188,8 +1202,10 @@ if alive; then
   if [ "$dock_count" -gt 0 ]; then
     [ "${#looked[@]}" -ge "$dock_count" ] || fail "every window: ${#looked[@]} windows of the dock area came round, not the first $dock_count"
   else
-    [ $((dock_from + ${#looked[@]})) -ge 13 ] ||
-      fail "every window: ${#looked[@]} windows of the dock area came round from its tab $dock_from on, not all thirteen"
+    # Twelve pages as the program opens the dock area; the isotherm window's is the
+    # thirteenth once it is closed (its own part).
+    [ $((dock_from + ${#looked[@]})) -ge 12 ] ||
+      fail "every window: ${#looked[@]} windows of the dock area came round from its tab $dock_from on, not all twelve"
   fi
 fi
 }

@@ -550,15 +550,23 @@ TEST_F(FilerModule, SaveIntoMissingFolderOrOverAFolderFailsWithAReason)
 }
 
 // The fuzz target's input run for a fixed number of mutated images of a valid file,
-// with the checksum test off so every mutation reaches the parser.
+// with the checksum test off so every mutation reaches the parser. The 20000 images come
+// in four slices, each a case of its own: a slice draws the random sequence through the
+// images before it, so the four read the same images, in the same order, as one walk.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, size_t Size);
 
-TEST_F(FilerModule, MutatedFilesNeverCrashTheReader)
+class FilerMutations : public FilerModule, public ::testing::WithParamInterface<int> {
+protected:
+    static constexpr int RoundsPerSlice = 5000;
+};
+
+TEST_P(FilerMutations, MutatedFilesNeverCrashTheReader)
 {
     const std::string Good = SampleFileBytes(2);
     std::mt19937 Random(12345);
+    const int First = GetParam() * RoundsPerSlice;
     int Accepted = 0;
-    for (int Round = 0; Round < 20000; ++Round) {
+    for (int Round = 0; Round < First + RoundsPerSlice; ++Round) {
         std::string Bytes = Good;
         int Mutations = 1 + static_cast<int>(Random() % 4);
         for (int m = 0; m < Mutations && !Bytes.empty(); ++m) {
@@ -581,6 +589,7 @@ TEST_F(FilerModule, MutatedFilesNeverCrashTheReader)
                 break;
             }
         }
+        if (Round < First) continue;
         TSXDataSet Set;
         std::string Error;
         bool Ok =
@@ -593,5 +602,7 @@ TEST_F(FilerModule, MutatedFilesNeverCrashTheReader)
     // Some mutations only touch cells or texts and still form a valid file.
     EXPECT_GT(Accepted, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Slice, FilerMutations, ::testing::Range(0, 4));
 
 }  // namespace
