@@ -75,7 +75,8 @@ std::string THlProvider::Refusal(const char* Word, std::int32_t Value) const
 
 std::string THlProvider::DriveRefusal(const char* Word) const
 {
-    return RunDriveRefusal(Word, RunningProcess(), FDispenser == fpDoser ? rdDoser : rdPump);
+    const std::string drives = RunDriveRefusal(Word, RunningProcess(), FDispenser == fpDoser ? rdDoser : rdPump);
+    return drives.empty() ? RunReadingRefusal(ReadingsOfWord(Word), RunningProcess()) : drives;
 }
 
 bool THlProvider::DriveFree(const char* Word)
@@ -233,7 +234,12 @@ void THlProvider::SetKeyboardBlock(int Value) { SendValue("KeyboardBlock=", Valu
 
 void THlProvider::SetCLBCoeff(const TClbCoeff& Coeff)
 {
-    if (!Link) return;
+    // The line the program reads through now changes nothing a run measures (the set-up
+    // after a silence sends it again); any other line is a change of calibration.
+    const TClbCoeff held = CalibrateParam.ballance.GetDeviceRecord();
+    const bool same = Coeff.hwMin == held.hwMin && Coeff.shMin == held.shMin && Coeff.hwMax == held.hwMax &&
+                      Coeff.shMax == held.shMax;
+    if (!Link || (!same && !DriveFree("CLBCoeff="))) return;
     std::snprintf(Command, sizeof Command, "%s %08X %08X %08X %08X", "CLBCoeff=", Coeff.hwMin, Coeff.shMin, Coeff.hwMax,
                   Coeff.shMax);
     SendCommand(Command, nullptr, 0);
@@ -379,7 +385,16 @@ void THlProvider::SetPeristalticPumpSpeed(int Value) { SendValue("PeristalticPum
 void THlProvider::PeristalticPumpMoveCW(int Value) { SendValue("PeristalticPumpMoveCW", Value); }
 void THlProvider::PeristalticPumpMoveCCW(int Value) { SendValue("PeristalticPumpMoveCCW", Value); }
 void THlProvider::PeristalticPumpStop() { SendVerb("PeristalticPumpStop"); }
-void THlProvider::DriveAllStop() { SendVerb("DriveAllStop"); }
+void THlProvider::DriveAllStop()
+{
+    // A stop of every drive halts the running process's drives too: it is the run's Stop.
+    // The process stops first, so that the instrument takes no halted drive for one that
+    // arrived, and the run then ends as stopped, never as completed.
+    const bool stopsRun = Link && !Starting() && AllStopStopsRun(RunningProcess());
+    if (stopsRun) ProcessStop();
+    SendVerb("DriveAllStop");
+    if (stopsRun) SetProcess(pkNone);
+}
 
 // Roll deposition
 

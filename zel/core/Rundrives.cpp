@@ -166,3 +166,67 @@ void RecordRunChange(const std::string& Setting, const std::string& Value)
     if (running == pkNone) return;
     ForEachRole<IProcessWindow>([&](IProcessWindow& Window) { Window.RecordChange(running, Setting, Value); });
 }
+
+const std::vector<TRunReadings>& RunReadingsTable()
+{
+    // Every run judges or keeps the surface pressure; the accessories' rows keep the doser
+    // balance's pressure beside it, and the trough runs and film preparation the area the
+    // barriers leave.
+    static const std::vector<TRunReadings> runs = {
+        {pkIsotherm, rrBalance | rrTroughArea},
+        {pkDeposition, rrBalance | rrTroughArea},
+        {pkScript, rrBalance | rrTroughArea},
+        {pkTapeDeposition, rrBalance | rrDoserBalance},
+        {pkRollDeposition, rrBalance | rrDoserBalance},
+        {pkDiskDeposition, rrBalance | rrDoserBalance},
+        {pkCylinderMembraneDeposition, rrBalance | rrDoserBalance},
+        {pkTDAR, rrBalance | rrDoserBalance},
+        {pkEUD, rrBalance},
+        {pkFilmPreparation, rrBalance | rrTroughArea},
+    };
+    return runs;
+}
+
+unsigned ReadingsOfRun(TProcessKind Kind)
+{
+    for (const TRunReadings& run : RunReadingsTable())
+        if (run.Kind == Kind) return run.Readings;
+    return 0;
+}
+
+unsigned ReadingsOfWord(const char* Word)
+{
+    // The instrument keeps the main balance's line as one record; the doser balance's and
+    // the area stay with the program.
+    return std::strcmp(Word, "CLBCoeff=") == 0 ? static_cast<unsigned>(rrBalance) : 0u;
+}
+
+std::string RunReadingRefusal(unsigned Readings, TProcessKind Running)
+{
+    const unsigned shared = Readings & ReadingsOfRun(Running);
+    if (shared == 0) return {};
+    static const std::pair<unsigned, const char*> names[] = {
+        {rrBalance, "the main balance's calibration"},
+        {rrDoserBalance, "the doser balance's calibration"},
+        {rrTroughArea, "the trough area's calibration"},
+    };
+    std::string readings;
+    for (const auto& [reading, name] : names)
+        if (shared & reading) readings += (readings.empty() ? "" : " and ") + GetResString(name, name);
+    static const char* const ReadsThrough = "is running and reads its points through";
+    static const char* const NotKept = "nothing was sent or kept. Stop the run first to change";
+    const TRunDrives* run = RunOf(Running);
+    const std::string name = run ? GetResString(run->Name, run->Name) : std::string();
+    return name + " " + GetResString(ReadsThrough, ReadsThrough) + " " + readings + ": " +
+           GetResString(NotKept, NotKept) + " " + readings + ".";
+}
+
+bool CheckReadingsFree(unsigned Readings)
+{
+    const std::string refusal = RunReadingRefusal(Readings, RunningProcess());
+    if (refusal.empty()) return true;
+    MessageDlg(refusal, mtError, mbOK);
+    return false;
+}
+
+bool AllStopStopsRun(TProcessKind Running) { return Running != pkNone && Running != pkScript; }

@@ -68,3 +68,41 @@ bool CheckDrivesFree(std::initializer_list<const char*> Words);
 // saved set, with the time into the run, so the set tells what ran. Nothing while no
 // process runs.
 void RecordRunChange(const std::string& Setting, const std::string& Value);
+
+// A running process also owns what it reads its points through: the calibrations that turn
+// the instrument's counts into the pressures and areas its rows keep and its end is judged
+// by. A change to one while the run goes would make the rows before and after it disagree
+// and judge the film by a line it was not measured by, while the instrument holds the film
+// by its counts as before. Such a change is refused with a box that names the run, and
+// nothing of it is sent to the instrument or kept in the program or its settings.
+enum TRunReading : unsigned {
+    rrBalance = 1u << 0,       // the main balance's line: the surface pressure
+    rrDoserBalance = 1u << 1,  // the doser balance's line: the doser's pressure
+    rrTroughArea = 1u << 2,    // the trough's area: the area and the area per molecule
+};
+
+// A process kind and the calibrations its points are read through.
+struct TRunReadings {
+    TProcessKind Kind;
+    unsigned Readings;
+};
+const std::vector<TRunReadings>& RunReadingsTable();
+
+// The calibrations a process of Kind reads its points through.
+unsigned ReadingsOfRun(TProcessKind Kind);
+// The calibrations a command word carries to the instrument ("CLBCoeff=" the main
+// balance's line); 0 for a word that carries none.
+unsigned ReadingsOfWord(const char* Word);
+// Why Readings may not change while a process of Running runs: the run named, the
+// calibrations it reads through among them, and that nothing was sent or kept; empty when
+// they may.
+std::string RunReadingRefusal(unsigned Readings, TProcessKind Running);
+// For a window about to change a calibration: true when the running process reads none of
+// Readings; false, after the refusal's box, when it does, and the window then changes,
+// sends and keeps nothing.
+bool CheckReadingsFree(unsigned Readings);
+
+// Whether a stop of every drive sent now is the running process's Stop too: the run's
+// drives halt with it, so the run ends as stopped rather than taking the halt for an end it
+// reached. A script commands every drive itself: a stop of every drive during it is its own.
+bool AllStopStopsRun(TProcessKind Running);

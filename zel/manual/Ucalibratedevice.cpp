@@ -508,6 +508,14 @@ void TFCalibrateDevice::RefreshIndicators()
 
 void TFCalibrateDevice::CalibrationChanged() { SBStoreCalibrate->SetEnabled(true); }
 
+bool TFCalibrateDevice::CheckCalibrationFree(unsigned Readings)
+{
+    if (CheckReadingsFree(Readings)) return true;
+    // A typed value gives way to the calibration that holds.
+    ShowCalibration();
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------
 // Balances
 
@@ -515,6 +523,7 @@ void TFCalibrateDevice::SendBalanceCalibration() { HlProvider.SetCLBCoeff(Calibr
 
 bool TFCalibrateDevice::TakeBalancePoint(TClbBallance& Balance, TClbPoint Point, double Value, TLabel* Reason)
 {
+    if (!CheckCalibrationFree(&Balance == &CalibrateParam.doserBallance ? rrDoserBalance : rrBalance)) return false;
     const std::string fault = Balance.TakePoint(Point, Value);
     ShowRefusal(Reason, fault);
     // A refused value leaves its field showing the calibration that still holds.
@@ -553,6 +562,7 @@ void TFCalibrateDevice::EDBalanceBottomLevelEnterValue(TObject*)
 
 void TFCalibrateDevice::SBGetCalibrateClick(TObject*)
 {
+    if (!CheckCalibrationFree(rrBalance)) return;
     const TClbCoeff coeff = HlProvider.GetCLBCoeff();
     // The query leaves the record all zero when no reply came (or no link is bound): the
     // balance keeps its calibration. A record that makes no line is refused as a step is.
@@ -604,12 +614,14 @@ void TFCalibrateDevice::TellUnsoundCalibrations()
 
 void TFCalibrateDevice::EDSquareMaxEnterValue(TObject*)
 {
+    if (!CheckCalibrationFree(rrTroughArea)) return;
     CalibrateParam.surface.SetSquareMax(EDSquareMax->GetValueFloat());
     CalibrationChanged();
 }
 
 void TFCalibrateDevice::EDSquareMinEnterValue(TObject*)
 {
+    if (!CheckCalibrationFree(rrTroughArea)) return;
     CalibrateParam.surface.SetSquareMin(EDSquareMin->GetValueFloat());
     CalibrationChanged();
 }
@@ -919,7 +931,7 @@ void TFCalibrateDevice::cbbPerilstaticPumpCalibrationTypeChange(TObject*)
 void TFCalibrateDevice::btnPerilstaticPumpStartStopClick(TObject*)
 {
     if (PumpCalRunning) {
-        HlProvider.DriveAllStop();
+        // Only the pump this calibration set going stops: a run may drive the others.
         StopPumpCalibration();
     } else {
         StartPumpCalibration();

@@ -215,6 +215,10 @@ private:
     void HideForDeviceType();
     // A calibration step changed the units: the operator may store it.
     void CalibrationChanged();
+    // Whether the calibrations of Readings may change now: no running process reads its
+    // points through them. A refusal is told and leaves every field showing the
+    // calibration that holds.
+    bool CheckCalibrationFree(unsigned Readings);
     // The main balance's line went to the instrument as its "CLBCoeff=" record.
     void SendBalanceCalibration();
     void StartAutoCalibration();
@@ -237,6 +241,7 @@ private:
     // One step of a balance's two-point line: true when taken (and shown); otherwise its
     // reason shows in Reason and nothing changed.
     bool TakeBalancePoint(TClbBallance& Balance, TClbPoint Point, double Value, TLabel* Reason);
+
     void TakeMainBalancePoint(TClbPoint Point, double Value);
     // The stored calibrations that could not be used, told once.
     void TellUnsoundCalibrations();

@@ -152,9 +152,10 @@ TEST_F(Eud, EveryTroughWindowsStopEndsTheRunAndLeavesThePanelNamingNoProcess)
     const TCase cases[] = {
         {"isotherm", isotherm->BBStop, {"ProcessStop"}},
         {"deposition", deposition->BBStop, {"ProcessStop"}},
-        // The script's Stop also stops the drives and frees the instrument's keys.
-        {"script", script->BBStop, {"DriveAllStop", "KeyboardBlock= 00000000", "ProcessStop"}},
-        {"dipping", dipping->BBStop, {"DriveAllStop", "KeyboardBlock= 00000000", "ProcessStop"}},
+        // The script's Stop also stops the drives and frees the instrument's keys: the EUD's
+        // process stops before its drives.
+        {"script", script->BBStop, {"ProcessStop", "DriveAllStop", "KeyboardBlock= 00000000"}},
+        {"dipping", dipping->BBStop, {"ProcessStop", "DriveAllStop", "KeyboardBlock= 00000000"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -82,6 +82,62 @@ TEST(RunDrives, ARunRefusesTheWordsOfItsDrivesAndNoOthers)
               "first to command the dipper rotator and the revolver from here.");
 }
 
+// What a run reads its points through answers to it as its drives do: a calibration it
+// reads through is refused, one it does not stays the operator's.
+TEST(RunDrives, ARunRefusesAChangeOfTheCalibrationsItReadsThroughAndNoOthers)
+{
+    struct TCase {
+        unsigned Readings;
+        TProcessKind Running;
+        bool Refused;
+    };
+    const TCase cases[] = {
+        {rrBalance, pkDeposition, true},
+        {rrBalance, pkIsotherm, true},
+        {rrTroughArea, pkIsotherm, true},
+        {rrTroughArea, pkFilmPreparation, true},
+        {rrBalance, pkEUD, true},
+        {rrDoserBalance, pkTapeDeposition, true},
+        {rrDoserBalance, pkTDAR, true},
+        // The trough runs do not read the doser balance, the accessories not the area.
+        {rrDoserBalance, pkDeposition, false},
+        {rrDoserBalance, pkIsotherm, false},
+        {rrTroughArea, pkDiskDeposition, false},
+        {rrBalance, pkNone, false},
+        {0, pkDeposition, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("readings " + std::to_string(c.Readings) + " during kind " + std::to_string(c.Running));
+        const std::string refusal = RunReadingRefusal(c.Readings, c.Running);
+        EXPECT_EQ(!refusal.empty(), c.Refused) << refusal;
+    }
+    // Every run reads the surface pressure through the main balance.
+    for (const TRunDrives& run : RunDrivesTable()) EXPECT_TRUE(ReadingsOfRun(run.Kind) & rrBalance) << run.Name;
+    // The balance's record is the one word that carries a calibration to the instrument.
+    EXPECT_EQ(ReadingsOfWord("CLBCoeff="), static_cast<unsigned>(rrBalance));
+    EXPECT_EQ(ReadingsOfWord("=CLBCoeff"), 0u);
+    EXPECT_EQ(ReadingsOfWord("DipperMoveUp"), 0u);
+    // The box names the run and only what it reads through.
+    EXPECT_EQ(RunReadingRefusal(rrBalance | rrDoserBalance, pkDeposition),
+              "Deposition is running and reads its points through the main balance's calibration: nothing was sent or "
+              "kept. Stop the run first to change the main balance's calibration.");
+    EXPECT_EQ(RunReadingRefusal(rrBalance | rrDoserBalance | rrTroughArea, pkIsotherm),
+              "Isotherm is running and reads its points through the main balance's calibration and the trough area's "
+              "calibration: nothing was sent or kept. Stop the run first to change the main balance's calibration and "
+              "the trough area's calibration.");
+}
+
+// A stop of every drive halts whatever runs on them: it is the run's Stop, but for a script,
+// which commands every drive itself.
+TEST(RunDrives, AStopOfEveryDriveStopsEveryRunButAScript)
+{
+    for (TProcessKind kind : {pkIsotherm, pkDeposition, pkTapeDeposition, pkRollDeposition, pkDiskDeposition,
+                              pkCylinderMembraneDeposition, pkTDAR, pkEUD, pkFilmPreparation})
+        EXPECT_TRUE(AllStopStopsRun(kind)) << kind;
+    EXPECT_FALSE(AllStopStopsRun(pkScript));
+    EXPECT_FALSE(AllStopStopsRun(pkNone));
+}
+
 TEST(RunDrives, EveryProcessKindHasARowWithADrive)
 {
     for (TProcessKind kind : {pkIsotherm, pkDeposition, pkScript, pkTapeDeposition, pkRollDeposition, pkDiskDeposition,

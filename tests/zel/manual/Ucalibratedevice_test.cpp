@@ -880,7 +880,8 @@ TEST_F(CalibrateDevice, TimeRunEndsByItsTimerAndManualRunByStartStop)
     EXPECT_FALSE(Window->tmrPeristalticPump->GetEnabled());
     Link()->ClearCalls();
     Window->btnPerilstaticPumpStartStop->Click();
-    EXPECT_EQ(Link()->Lines(), (Lines{"DriveAllStop", "PeristalticPumpStop"}));
+    // The Stop stops the pump it started, not the drives a run may hold.
+    EXPECT_EQ(Link()->Lines(), (Lines{"PeristalticPumpStop"}));
     EXPECT_FALSE(Window->PumpCalRunning);
 }
 
