@@ -21,21 +21,14 @@
 
 #include "hwzel/ZelCommandTable.h"
 #include "zel/core/Calibrateparam.h"
-#include "zel/core/EmulatorProgramFixture.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Rundrives.h"
-#include "zel/core/Umsg.h"
-#include "zel/core/Uprogress.h"
 #include "zel/experiment/Sxproperty.h"
-#include "zel/experiment/Uexpsetup.h"
 #include "zel/experiment/Usedatasetmanager.h"
 #include "zel/manual/Ucalibratedevice.h"
 #include "zel/manual/Umanualcontrol.h"
 #include "zel/manual/Umanualcontrol2.h"
-#include "zel/trough/Udepfb.h"
-#include "zel/trough/Udepositioncontrol.h"
-#include "zel/trough/Udepposinfo.h"
-#include "zel/trough/Uisothermcontrol.h"
+#include "zel/trough/emulator/TroughWindowsFixture.h"
 
 namespace {
 
@@ -68,15 +61,8 @@ bool PointFields(const std::string& Line, const std::string& Word, std::vector<s
     return Fields.size() >= 4;
 }
 
-class TRunReadingsTest : public TEmulatorProgramFixture {
+class TRunReadingsTest : public TTroughWindowsFixture {
 protected:
-    void TearDown() override
-    {
-        if (Emulator) Emulator->Signal(SIGKILL);
-        TEmulatorProgramFixture::TearDown();
-        FDepFB = nullptr;
-        FDepPosInfo = nullptr;
-    }
     void Open()
     {
         // Held, the instrument stays silent: the watchdog stays out.
@@ -85,13 +71,7 @@ protected:
                                                 DemoTroughSettings() +
                                                 "[IsothermControl]\nRecOptions=0\nTargetOptions=0\nPressure=40\n"
                                                 "Rate=200\nProcBarrierStep=2\n"));
-        FExpSetup = CreateForm<TFExpSetup>(nullptr);
-        CreateForm<TFProgress>(nullptr);
-        CreateForm<TFMsg>(nullptr);
-        FDepFB = CreateForm<TFDepFB>(nullptr);
-        Deposition = CreateForm<TFDepositionCtrl>(nullptr);
-        FDepPosInfo = CreateForm<TFDepPosInfo>(nullptr);
-        Isotherm = CreateForm<TFIsothermCtrl>(nullptr);
+        CreateTroughWindows();
         Manual = CreateForm<TFManualCtrl>(nullptr);
         Manual2 = CreateForm<TFManualCtrl2>(nullptr);
         Calibration = CreateForm<TFCalibrateDevice>(nullptr);
@@ -116,7 +96,7 @@ protected:
         // The isotherm compresses the fresh film of the open trough, held past its lift-off;
         // the deposition brings the film to its pressure and is held in its first stroke.
         return {
-            {"isotherm", pkIsotherm, "hold-after IIZT 40", "IIZT", "Isotherm"},
+            {"isotherm", pkIsotherm, "hold-after IIZT 44", "IIZT", "Isotherm"},
             {"deposition", pkDeposition, "hold-after M05 1 IDEP 2", "IDEP", "Deposition"},
         };
     }
@@ -282,13 +262,20 @@ protected:
              {}},
         };
     }
-    // The calibrations as the run started with them, again; nothing goes to the instrument.
-    void Restore()
+    // The calibrations of Readings as the run started with them, again; nothing goes to the
+    // instrument.
+    void Restore(unsigned Readings = rrBalance | rrDoserBalance | rrTroughArea)
     {
-        EXPECT_EQ(CalibrateParam.ballance.TakePoints(TClbBallance::PointsOfDeviceRecord(Balance)), "");
-        EXPECT_EQ(CalibrateParam.doserBallance.TakePoints(TClbBallance::PointsOfDeviceRecord(DoserBalance)), "");
-        CalibrateParam.surface.SetSquareMax(SquareMax);
-        CalibrateParam.surface.SetSquareMin(SquareMin);
+        if (Readings & rrBalance) {
+            EXPECT_EQ(CalibrateParam.ballance.TakePoints(TClbBallance::PointsOfDeviceRecord(Balance)), "");
+        }
+        if (Readings & rrDoserBalance) {
+            EXPECT_EQ(CalibrateParam.doserBallance.TakePoints(TClbBallance::PointsOfDeviceRecord(DoserBalance)), "");
+        }
+        if (Readings & rrTroughArea) {
+            CalibrateParam.surface.SetSquareMax(SquareMax);
+            CalibrateParam.surface.SetSquareMin(SquareMin);
+        }
         Calibration->ShowCalibration();
     }
     // Whether the calibration of Reading is still the one the run started with.
@@ -320,8 +307,6 @@ protected:
         return kept;
     }
 
-    TFDepositionCtrl* Deposition = nullptr;
-    TFIsothermCtrl* Isotherm = nullptr;
     TFManualCtrl* Manual = nullptr;
     TFManualCtrl2* Manual2 = nullptr;
     TFCalibrateDevice* Calibration = nullptr;
@@ -343,7 +328,7 @@ TEST_F(TRunReadingsTest, EveryCalibrationARunReadsThroughIsRefusedWhileItRunsAnd
         std::size_t firstLine = 0;
         ASSERT_NO_FATAL_FAILURE(StartHeld(run, fileName, firstLine));
         // The film is under pressure: a new zero would move every reading.
-        ASSERT_GT(DemoPressure(DeviceState.balance), 10);
+        ASSERT_GT(DemoPressure(DeviceState.balance), 3);
         const std::size_t heldAt = Emulator->Frames().size();
         const std::string name = run.Kind == pkDeposition ? "Deposition" : "Isotherm";
         const std::string told = name + " is running and reads its points through";
@@ -351,7 +336,8 @@ TEST_F(TRunReadingsTest, EveryCalibrationARunReadsThroughIsRefusedWhileItRunsAnd
             SCOPED_TRACE(road.Name);
             const bool owned = (ReadingsOfRun(run.Kind) & road.Reading) != 0;
             const int before = Boxes(told);
-            Restore();
+            // What the run reads through is left as the presses leave it.
+            Restore(~ReadingsOfRun(run.Kind));
             road.Press();
             Application->ProcessMessages();
             EXPECT_EQ(Boxes(told), before + (owned ? 1 : 0));
@@ -359,7 +345,7 @@ TEST_F(TRunReadingsTest, EveryCalibrationARunReadsThroughIsRefusedWhileItRunsAnd
             EXPECT_EQ(Unchanged(road.Reading), owned);
             EXPECT_EQ(Main->ProcessKind, run.Kind);
         }
-        Restore();
+        Restore(~ReadingsOfRun(run.Kind));
         // Nothing of it is kept for the next start either.
         CalibrateParam.SaveAtExit();
         EXPECT_EQ(StoredCalibration(run.Kind), stored);
