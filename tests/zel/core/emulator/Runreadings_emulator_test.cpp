@@ -6,7 +6,8 @@
 // reads through are refused with a box that names the run: the instrument receives
 // nothing of them (its own log of frames), the program keeps nothing (zel.ini read back),
 // and the run ends as it would untouched, its saved pressures those of the instrument's
-// counts. The same presses after the run calibrate. The pump calibration's Stop during
+// counts; only the line the run reads through may go out again, as the set-up after a
+// silence sends it. The same presses after the run calibrate. The pump calibration's Stop during
 // either run stops the pump alone: the dipper still reaches its lower level, the barriers
 // their target, and the run completes; a stop of every drive is the run's Stop.
 #include <algorithm>
@@ -346,6 +347,13 @@ TEST_F(TRunReadingsTest, EveryCalibrationARunReadsThroughIsRefusedWhileItRunsAnd
             EXPECT_EQ(Main->ProcessKind, run.Kind);
         }
         Restore(~ReadingsOfRun(run.Kind));
+        // The line the run reads through may go out again, as the set-up after a silence
+        // sends it; any other line is refused on its way out.
+        const TClbCoeff held = CalibrateParam.ballance.GetDeviceRecord();
+        HlProvider.SetCLBCoeff(held);
+        const int beforeOther = Boxes(told);
+        HlProvider.SetCLBCoeff(TClbCoeff{held.hwMin, held.shMin, held.hwMax - 3000, held.shMax});
+        EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return Boxes(told) == beforeOther + 1; }, ConditionWaitMs));
         // Nothing of it is kept for the next start either.
         CalibrateParam.SaveAtExit();
         EXPECT_EQ(StoredCalibration(run.Kind), stored);
@@ -353,7 +361,13 @@ TEST_F(TRunReadingsTest, EveryCalibrationARunReadsThroughIsRefusedWhileItRunsAnd
         ASSERT_NO_FATAL_FAILURE(RunToItsEnd());
         EXPECT_EQ(Count("Process completed!"), 1);
         const std::vector<std::string> duringRun = ReceivedThroughMark(heldAt);
-        EXPECT_FALSE(Carries(duringRun, SetBalancePacket()));
+        char heldLine[64];
+        std::snprintf(heldLine, sizeof heldLine, "%s %08X %08X %08X %08X", SetBalancePacket().c_str(), held.hwMin,
+                      held.shMin, held.hwMax, held.shMax);
+        EXPECT_EQ(std::count_if(duringRun.begin(), duringRun.end(),
+                                [](const std::string& P) { return P.rfind(SetBalancePacket(), 0) == 0; }),
+                  1);
+        EXPECT_TRUE(Carries(duringRun, heldLine));
         EXPECT_FALSE(Carries(duringRun, AskBalancePacket()));
         ASSERT_NO_FATAL_FAILURE(ExpectSavedAsMeasured(run, fileName, firstLine, "Completed"));
 
