@@ -338,29 +338,51 @@ TEST(TroughEmulator, ADriveGivenSpeedZeroStopsAndStandsStill)
     }
 }
 
-TEST(TroughEmulator, AnAccessoryDriveGivenSpeedZeroStandsWhileTheRunGoesOn)
+TEST(TroughEmulator, AnAccessoryDriveItsStartLeavesOutStandsWhileTheRunGoesOn)
 {
-    // Tape deposition and rinse with the rotating barrier's rate at 0: the tape carries
-    // the substrate, the rotating barrier stands, and the points say it is not working.
-    TEmulatorOptions options = Fast(100);
-    TRun R(options);
-    R.Frame("01 09 000003E8");
-    R.Frame("11 15 00000190");  // tape: 400 steps/s
-    R.Frame("11 10 00000000");  // rotating barrier: 0
-    R.Frame("06 0A");
-    ASSERT_TRUE(RunUntil(
-        R, [](const auto& Reports) { return Contains(Reports, "M20"); }, 1000000));
-    int points = 0;
-    for (const std::string& body : Reports(R.Out)) {
-        if (body.rfind("ITDR", 0) != 0) continue;
-        ++points;
-        const std::vector<std::uint32_t> f = EmulatorFields(body);
-        EXPECT_EQ(f.at(3), 0u) << body;       // rotating barrier position
-        EXPECT_EQ(f.at(7) & 2u, 0u) << body;  // its status bit
+    // Tape deposition and rinse: the tape carries the substrate 4000 steps at 400 steps/s.
+    // A rate of 0 leaves its drive standing, and so does an "active" setting of 0 for the
+    // doser and the horizontal barrier (barrier 1): the points and the state reports say
+    // which drives worked.
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Settings;
+        int StateField;  // the drive's position in the state report
+        std::uint32_t StatusBit;
+        bool Works;
+    };
+    const TCase cases[] = {
+        {"rotating barrier at rate 0", {"11 10 00000000"}, 10, 2u, false},
+        {"rotating barrier at a rate", {"11 10 00000064"}, 10, 2u, true},
+        {"doser at a rate, not active", {"11 06 00000000", "11 08 00000064"}, 9, 1u, false},
+        {"doser at a rate, active", {"11 06 00000001", "11 08 00000064"}, 9, 1u, true},
+        {"barrier 1 with a step, not active", {"11 01 00000000", "11 02 00000064", "11 03 00000190"}, 0, 0u, false},
+        {"barrier 1 with a step, active", {"11 01 00000001", "11 02 00000064", "11 03 00000190"}, 0, 0u, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEmulatorOptions options = Fast(100);
+        TRun R(options);
+        R.Frame("01 09 000003E8");
+        R.Frame("11 15 00000190");  // tape: 400 steps/s
+        for (const std::string& setting : c.Settings) R.Frame(setting);
+        R.Frame("06 0A");
+        ASSERT_TRUE(RunUntil(
+            R, [](const auto& Reports) { return Contains(Reports, "M20"); }, 1000000));
+        int points = 0, working = 0;
+        for (const std::string& body : Reports(R.Out)) {
+            if (body.rfind("ITDR", 0) != 0) continue;
+            ++points;
+            const std::vector<std::uint32_t> f = EmulatorFields(body);
+            if (c.StatusBit != 0 && (f.at(7) & c.StatusBit) != 0) ++working;
+        }
+        EXPECT_GE(points, 10);
+        if (c.StatusBit != 0) {
+            EXPECT_EQ(working > 0, c.Works) << working;
+        }
+        EXPECT_EQ(StateField(R, c.StateField) != 0, c.Works) << StateField(R, c.StateField);
+        EXPECT_EQ(StateField(R, 11), 4000u);
     }
-    EXPECT_GE(points, 10);
-    EXPECT_EQ(StateField(R, 10), 0u);
-    EXPECT_EQ(StateField(R, 11), 4000u);
 }
 
 namespace {

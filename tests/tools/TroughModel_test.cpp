@@ -327,19 +327,28 @@ TEST(TroughModel, DepositionHoldsThePressureWhileTheSubstrateTakesFilm)
 TEST(TroughModel, TheSubstrateTakesFilmOnBothFacesOverEveryStrokeThatDeposits)
 {
     // One cycle between 50 and 20 mm at 25 mN/m: a plate W mm wide takes 2 * W * 30 mm²
-    // of film on each stroke that deposits (X going down, Z going up, Y both ways).
+    // of film on each stroke that deposits (X going down, Z going up, Y both ways), and
+    // only while the dipper platform holds it over the trough: over cell 12 (the platform
+    // at ring 2, the revolver a quarter turn on) or between two cells it takes none.
     struct TCase {
         int Type;
         double WidthMm;
         double TakenCm2;
+        std::uint32_t Rotator = 0, Revolver = 0;
     };
-    const TCase cases[] = {{1, 25, 30}, {0, 25, 15}, {2, 25, 15}, {1, 10, 12}};
+    const TCase cases[] = {{1, 25, 30},          {0, 25, 15},          {2, 25, 15},        {1, 10, 12},
+                           {1, 25, 0, 300, 100}, {1, 25, 0, 300, 120}, {1, 25, 30, 0, 100}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Type);
         SCOPED_TRACE(c.WidthMm);
+        SCOPED_TRACE(std::to_string(c.Rotator) + " " + std::to_string(c.Revolver));
         TTroughModelOptions options = TModelRun::Options(1);
         options.SubstrateWidthMm = c.WidthMm;
         TModelRun r(options);
+        if (c.Rotator != 0) r.Model.Turn(TTroughModel::DipperRotator, 0x01, c.Rotator, r.Now);
+        if (c.Revolver != 0) r.Model.Turn(TTroughModel::Revolver, 0x01, c.Revolver, r.Now);
+        r.AdvanceMs(2000);
+        ASSERT_EQ(r.Model.CellUnderDipper(), c.Rotator == 0 ? 0 : c.Revolver == 100 ? 12 : -1);
         r.Model.SetParameter(0x01, 0x06, 20000);  // top level
         r.Model.SetParameter(0x01, 0x07, 8000);   // bottom level
         r.Model.SetParameter(0x07, 0x01, static_cast<std::uint32_t>(c.Type));
@@ -358,7 +367,7 @@ TEST(TroughModel, TheSubstrateTakesFilmOnBothFacesOverEveryStrokeThatDeposits)
         // The pressure held (the barriers a little behind at the last stroke's end), so the
         // area the barriers closed is the area of film taken.
         EXPECT_NEAR(r.Model.SurfacePressure(), 25, 0.3);
-        EXPECT_NEAR(before - r.Model.AreaCm2(), c.TakenCm2, c.TakenCm2 * 0.02);
+        EXPECT_NEAR(before - r.Model.AreaCm2(), c.TakenCm2, std::max(0.3, c.TakenCm2 * 0.02));
     }
 }
 

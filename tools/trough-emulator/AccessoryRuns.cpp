@@ -3,7 +3,8 @@
 // time on the trough model's drives and film. Each run carries its substrate a fixed
 // length on its carrying drive at the commanded speed and direction; meanwhile the
 // rotating barrier, the tape and the doser run at their commanded speeds (a drive
-// commanded 0 stands; a run whose carrying drive stands carries nothing and ends at
+// commanded 0 stands, as does tape deposition and rinse's doser and barrier 1 when their
+// "active" setting is 0; a run whose carrying drive stands carries nothing and ends at
 // once). A run with a pressure of its own (roll, disk, cylinder membrane) first brings the
 // film to it with barrier 1 at the approach speed, and turns nothing until the film stands
 // within the run's pressure range; then barrier 1 follows the pressure at the feedback
@@ -57,6 +58,7 @@ struct TTroughModel::TAccessoryRun {
     TSetting RotbarSpeed, RotbarDirection, TapeSpeed, TapeDirection, DoserSpeed;
     TSetting BarrierActive, BarrierSpeed, BarrierStep;  // a move of barrier 1
     const char* LimitSwitch;  // its end at either end of barrier 1's travel, when it has its own
+    TSetting DoserActive;     // a doser the run's start may leave out (none: it always runs)
 };
 
 const TTroughModel::TAccessoryRun* TTroughModel::AccessoryRunOf(int Item)
@@ -74,38 +76,48 @@ const TTroughModel::TAccessoryRun* TTroughModel::AccessoryRunOf(int Item)
          {},           {},
          {},           {},
          {},           {},
-         "M14"},
+         "M14",        {}},
         // tape: the tape carries it past the rotating barrier and the doser
-        {0x07, "M12", "ITDP", TPointLayout::Rotbar, "M13",        D::Tape, {0x0D, 0x0C}, {0x0D, 0x0B}, {},
-         {},   {},    {},     {0x0D, 0x07},         {0x0D, 0x06}, {},      {},           {0x0D, 0x02}, {},
-         {},   {},    nullptr},
+        {0x07,    "M12", "ITDP",       TPointLayout::Rotbar, "M13", D::Tape, {0x0D, 0x0C}, {0x0D, 0x0B}, {}, {},
+         {},      {},    {0x0D, 0x07}, {0x0D, 0x06},         {},    {},      {0x0D, 0x02}, {},           {}, {},
+         nullptr, {}},
         // disk and cylinder membrane: their own spindle turns
-        {0x08,         "M15",        "IDDP",       TPointLayout::Balances,
-         "M16",        D::Spindle,   {0x0F, 0x02}, {0x0F, 0x01},
-         {0x0F, 0x03}, {0x0F, 0x04}, {0x0F, 0x05}, {0x0F, 0x06},
-         {},           {},           {},           {},
-         {0x0F, 0x08}, {},           {},           {},
-         nullptr},
-        {0x09,         "M17",        "ICDP",       TPointLayout::Balances,
-         "M18",        D::Spindle,   {0x10, 0x02}, {0x10, 0x01},
-         {0x10, 0x03}, {0x10, 0x04}, {0x10, 0x05}, {0x10, 0x06},
-         {},           {},           {},           {},
-         {0x10, 0x08}, {},           {},           {},
-         nullptr},
+        {0x08,         "M15",
+         "IDDP",       TPointLayout::Balances,
+         "M16",        D::Spindle,
+         {0x0F, 0x02}, {0x0F, 0x01},
+         {0x0F, 0x03}, {0x0F, 0x04},
+         {0x0F, 0x05}, {0x0F, 0x06},
+         {},           {},
+         {},           {},
+         {0x0F, 0x08}, {},
+         {},           {},
+         nullptr,      {}},
+        {0x09,         "M17",
+         "ICDP",       TPointLayout::Balances,
+         "M18",        D::Spindle,
+         {0x10, 0x02}, {0x10, 0x01},
+         {0x10, 0x03}, {0x10, 0x04},
+         {0x10, 0x05}, {0x10, 0x06},
+         {},           {},
+         {},           {},
+         {0x10, 0x08}, {},
+         {},           {},
+         nullptr,      {}},
         // tape deposition and rinse: the tape, with barrier 1's step
         {0x0A,         "M19",        "ITDR",       TPointLayout::Tdar,
          "M20",        D::Tape,      {0x11, 0x15}, {0x11, 0x14},
          {},           {},           {},           {},
          {0x11, 0x10}, {0x11, 0x0F}, {},           {},
          {0x11, 0x08}, {0x11, 0x01}, {0x11, 0x02}, {0x11, 0x03},
-         nullptr},
+         nullptr,      {0x11, 0x06}},
         // film preparation: both barriers to the commanded area
-        {0x0C,   "M21",       "IIFP",       TPointLayout::FilmPrep,
-         "M22",  D::Barrier1, {0x13, 0x04}, {},
-         {},     {},          {},           {},
-         {},     {},          {},           {},
-         {},     {},          {},           {},
-         nullptr},
+        {0x0C,    "M21",       "IIFP",       TPointLayout::FilmPrep,
+         "M22",   D::Barrier1, {0x13, 0x04}, {},
+         {},      {},          {},           {},
+         {},      {},          {},           {},
+         {},      {},          {},           {},
+         nullptr, {}},
     };
     for (const auto& run : Runs)
         if (run.Item == Item) return &run;
@@ -153,7 +165,8 @@ void TTroughModel::StartCarrying(const TAccessoryRun& Run)
                true);
     if (Run.RotbarSpeed.Group)
         StartDrive(RotatingBarrier, sign(Run.RotbarDirection) * 2e9, speed(Run.RotbarSpeed, RotatingBarrier), true);
-    if (Run.DoserSpeed.Group && value(Run.DoserSpeed) > 0)
+    const bool doserActive = Run.DoserActive.Group == 0 || value(Run.DoserActive) != 0;
+    if (Run.DoserSpeed.Group && value(Run.DoserSpeed) > 0 && doserActive)
         StartDrive(Doser, TravelHigh(Doser), value(Run.DoserSpeed), true);
     if (Run.BarrierActive.Group && value(Run.BarrierActive) != 0)
         StartDrive(Barrier1, Position(Barrier1) + static_cast<std::int32_t>(value(Run.BarrierStep)),

@@ -38,6 +38,9 @@ bool TTroughModel::StrokeGoesDown(int Stroke) const
 bool TTroughModel::StrokeTakesFilm() const
 {
     if (FDeposition != TDeposition::Stroke) return false;
+    // A substrate the platform holds over a cell (or between cells) dips into that cell's
+    // liquid, never through the trough's film.
+    if (CellUnderDipper() != 0) return false;
     const bool down = FDrives[Dipper].Target < FDrives[Dipper].Position;
     switch (Param(0x07, 0x01, typeY)) {
     case typeX:

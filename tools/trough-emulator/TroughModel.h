@@ -45,7 +45,9 @@
 // - the film is 7.5 cm wide, 240 cm² with both barriers open;
 // - the substrate is a plate 25 mm wide (an option), coated on both faces over the whole
 //   length the dipper carries it in a stroke that deposits (both ways for Y and HP, down
-//   for X, up for Z): its substrate area is the width times the stroke;
+//   for X, up for Z): its substrate area is the width times the stroke; only a substrate
+//   the dipper platform holds over the trough passes through the film, one over a cell
+//   dips into the cell and takes none;
 // - the balances weigh the pull of the surface on their plates: 11296 counts on clean water
 //   (72.8 mN/m at 20 °C) and 100 counts fewer per mN/m of surface pressure;
 // - the thermometers report tenths of a degree.

@@ -179,3 +179,12 @@ std::string CellTextProblem(const TRevolver& Revolver, const TDipperRotator& Rot
     const std::string text = Typed.substr(begin, Typed.find_last_not_of(" \t\r\n") + 1 - begin);
     return "\"" + text + "\" is not a cell: cells are whole numbers, " + CellsThereAre(total);
 }
+
+std::string DipperAwayFromTrough(TRevolver& Revolver, const TDipperRotator& Rotator, std::int32_t RotatorPosition,
+                                 std::int32_t RevolverPosition)
+{
+    const int ring = Rotator.FindRing(RotatorPosition);
+    if (ring == 0) return {};
+    if (ring < 0) return "over no ring of the revolver";
+    return "over cell " + std::to_string(Revolver.CellAtPosition(ring, RevolverPosition));
+}

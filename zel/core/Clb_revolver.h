@@ -103,3 +103,8 @@ std::string CellMoveProblem(const TRevolver& Revolver, const TDipperRotator& Rot
 // The same question for a cell as the operator typed it ("." or "," as the separator): an
 // empty text or one that is no number is no cell either, said in the same words.
 std::string CellTextProblem(const TRevolver& Revolver, const TDipperRotator& Rotator, const std::string& Typed);
+// Where the dipper platform holds the dipper when it is not over the Langmuir-Blodgett
+// trough, in the operator's words ("over cell 12", "over no ring of the revolver"), the
+// platform and the revolver standing at the device positions given; empty over the trough.
+std::string DipperAwayFromTrough(TRevolver& Revolver, const TDipperRotator& Rotator, std::int32_t RotatorPosition,
+                                 std::int32_t RevolverPosition);

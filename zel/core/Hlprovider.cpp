@@ -1,7 +1,9 @@
 #include "zel/core/Hlprovider.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include "hwzel/ZelCommandTable.h"
@@ -73,17 +75,32 @@ std::string THlProvider::Refusal(const char* Word, std::int32_t Value) const
            refusal.Quantity + " takes " + refusal.Allowed + ")";
 }
 
+unsigned THlProvider::RefusedDrives(const char* Word) const
+{
+    const TProcessKind running = RunningProcess();
+    return DrivesOfWord(Word) & DrivesOfRun(running, FRunStart);
+}
+
 std::string THlProvider::DriveRefusal(const char* Word) const
 {
-    const std::string drives = RunDriveRefusal(Word, RunningProcess(), FDispenser == fpDoser ? rdDoser : rdPump);
+    const std::string drives = RunDrivesRefusalText(RunningProcess(), RefusedDrives(Word));
     return drives.empty() ? RunReadingRefusal(ReadingsOfWord(Word), RunningProcess()) : drives;
 }
 
 bool THlProvider::DriveFree(const char* Word)
 {
-    const std::string refusal = DriveRefusal(Word);
-    if (refusal.empty()) return true;
-    Refuse(refusal);
+    const unsigned refused = RefusedDrives(Word);
+    if (refused == 0) {
+        // A word that changes what the run reads its points through, not a drive.
+        const std::string reading = RunReadingRefusal(ReadingsOfWord(Word), RunningProcess());
+        if (reading.empty()) return true;
+        Refuse(reading);
+        return false;
+    }
+    if (Starting())
+        FStartRefusedDrives |= refused;
+    else
+        TellRefusedDrives(RunningProcess(), refused);
     return false;
 }
 
@@ -100,26 +117,30 @@ void THlProvider::BeginStart()
     if (FStartDepth++ > 0) return;
     FHeld.clear();
     FRefusals.clear();
+    FStartRefusedDrives = 0;
     FDispenserBeforeStart = FDispenser;
 }
 
 bool THlProvider::EndStart(bool Send)
 {
     if (FStartDepth == 0) return false;
-    const bool accepted = FRefusals.empty();
+    const bool accepted = FRefusals.empty() && FStartRefusedDrives == 0;
     if (--FStartDepth > 0) return accepted;
     std::vector<std::string> held;
     held.swap(FHeld);
     FRefusals.clear();
+    FStartRefusedDrives = 0;
     const bool played = Send && accepted && PlayedBySimulation(held);
     // A link that is not connected takes the lines and drops them: the start sends none.
     // A run the simulation plays sends none either, and goes on all the same.
     if (!Send || !accepted || played || !LinkConnected()) {
         // The instrument never heard of the dispenser this start would have named.
         FDispenser = FDispenserBeforeStart;
+        if (played) KeepRunStart(held);
         return played;
     }
     for (const std::string& line : held) SendCommand(line.c_str(), nullptr, 0);
+    KeepRunStart(held);
     return true;
 }
 
@@ -142,7 +163,23 @@ bool ReachesInstrument(const std::string& Line)
     return !word || word->Group != 0;
 }
 
+// A line that starts one of the instrument's processes.
+bool IsStartLine(const std::string& Line) { return IsProcessLine(Line) && Line.rfind("Start", 0) == 0; }
+
 }  // namespace
+
+void THlProvider::KeepRunStart(const std::vector<std::string>& Lines)
+{
+    if (std::none_of(Lines.begin(), Lines.end(), IsStartLine)) return;
+    // What this START sent decides what its run drives: the values of its words.
+    FRunStart.clear();
+    for (const std::string& line : Lines) {
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string::npos) continue;
+        FRunStart[line.substr(0, blank)] =
+            static_cast<std::uint32_t>(std::strtoul(line.c_str() + blank + 1, nullptr, 16));
+    }
+}
 
 bool THlProvider::PlayedBySimulation(const std::vector<std::string>& Lines) const
 {

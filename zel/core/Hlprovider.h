@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "hwzel/hwzel.h"
+#include "zel/core/Rundrives.h"
 
 struct TClbCoeff;
 
@@ -277,10 +278,15 @@ public:
     // value, as a value outside its unit is, so that each value of every start can be made
     // to meet a refusal on its way. Empty in the program.
     std::string RefusedWordForCheck;
-    // Why Word may not go out now: a process runs that drives what the word commands
-    // (RunDriveRefusal); empty when it may. Every command word passes it on its way out,
-    // whichever window sends it.
+    // The drives Word commands that the running process drives, as its START named them
+    // (DrivesOfRun); 0 when it may go out. Every command word passes it on its way out,
+    // whichever window sends it: a refused word within a start refuses the start, and
+    // outside one it is told once for the press (TellRefusedDrives).
+    unsigned RefusedDrives(const char* Word) const;
+    // The box for Word refused now (RunDrivesRefusalText); empty when it may go out.
     std::string DriveRefusal(const char* Word) const;
+    // The drives refused since the start began.
+    unsigned StartRefusedDrives() const { return FStartRefusedDrives; }
     // A value refused on its way, by the provider or by a window's conversion: the start
     // under way keeps it (and then sends nothing); outside a start the main window shows it.
     void Refuse(const std::string& Text);
@@ -296,6 +302,10 @@ private:
     // The dispenser the last FpPumpType= named; the one named before the start under way.
     int FDispenser = fpPeristalticPump;
     int FDispenserBeforeStart = fpPeristalticPump;
+    unsigned FStartRefusedDrives = 0;
+    // The words and values of the last START that went out (or the simulation played).
+    TStartValues FRunStart;
+    void KeepRunStart(const std::vector<std::string>& Lines);
 
     // Whether lines sent now belong to a run the simulation plays (Simulate is on, and
     // a process runs or the lines start, continue or stop one): the instrument hears

@@ -15,6 +15,8 @@ constexpr UINT WM_SAVE = 3026;
 // own text keeps it alive until then; PostShowMessage posts a copy that goes with the
 // message.
 constexpr UINT WM_SHOWMESSAGE = WM_USER + 2001;  // 3025
+// The drive refusals of a press, told in one box once the press is over; no parameters.
+constexpr UINT WM_PRESSREFUSALS = WM_USER + 2006;
 
 // The last device state the instrument reported (zeros until the first report).
 extern TDeviceState DeviceState;
@@ -22,6 +24,9 @@ extern TDeviceState DeviceState;
 // Posts a copy of the text to the main window, which shows it in a box of the type; the
 // caller may change or drop its text at once. False when the main window does not exist.
 bool PostShowMessage(const std::string& Text, TMsgDlgType Type);
+// Asks the main window to tell the drive refusals of the press under way once the press
+// is over (TellPressRefusals). False when the main window does not exist.
+bool PostPressRefusals();
 
 // What the operator is told when a run ends because the line to the device went.
 inline constexpr char LostLineFailureText[] = "Process failed: the connection to the device was lost.";

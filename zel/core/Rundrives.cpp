@@ -1,6 +1,8 @@
 #include "zel/core/Rundrives.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include "platform/ui/Dialogs.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
@@ -69,22 +71,50 @@ const std::vector<TDriveWord>& DriveWords()
 
 const std::vector<TRunDrives>& RunDrivesTable()
 {
-    // A run that holds a pressure owns both barriers: moving either changes the film it
-    // holds. A deposition's substrate hangs from the dipper, the dipper rotator and the
-    // revolver. A script may command any drive.
+    // A run that holds a pressure by feedback owns both barriers: moving either changes the
+    // film it holds. A deposition's substrate hangs from the dipper, the dipper rotator and
+    // the revolver. A script may command any drive. Tape deposition and rinse and EUD move
+    // barrier 1 alone, and only the drives their START names (StartChoicesTable).
     static const std::vector<TRunDrives> runs = {
         {pkIsotherm, "Isotherm", rdBarriers},
         {pkDeposition, "Deposition", rdBarriers | rdDipper | rdDipperRotator | rdRevolver},
         {pkScript, "Script", rdEveryDrive},
-        {pkTapeDeposition, "Tape deposition", rdTape | rdRotatingBarrier | rdDoser},
+        {pkTapeDeposition, "Tape deposition", rdTape | rdRotatingBarrier},
         {pkRollDeposition, "Roll deposition", rdBarriers | rdRotatingBarrier},
-        {pkDiskDeposition, "Disk deposition", rdBarriers | rdDoser},
-        {pkCylinderMembraneDeposition, "Cylinder membrane deposition", rdBarriers | rdDoser},
-        {pkTDAR, "Tape deposition and rinse", rdBarriers | rdDoser | rdRotatingBarrier | rdTape},
-        {pkEUD, "EUD", rdBarriers | rdDoser | rdTape},
-        {pkFilmPreparation, "Film preparation", rdBarriers, true},
+        {pkDiskDeposition, "Disk deposition", rdBarriers},
+        {pkCylinderMembraneDeposition, "Cylinder membrane deposition", rdBarriers},
+        {pkTDAR, "Tape deposition and rinse", 0},
+        {pkEUD, "EUD", rdBarrier1 | rdTape},
+        {pkFilmPreparation, "Film preparation", rdBarriers},
     };
     return runs;
+}
+
+namespace {
+bool NotZero(std::uint32_t Value) { return Value != 0; }
+bool Zero(std::uint32_t Value) { return Value == 0; }
+}  // namespace
+
+const std::vector<TStartChoice>& StartChoicesTable()
+{
+    // A rate of 0 leaves a drive standing, an "active" or "using" flag of 0 leaves it out,
+    // and film preparation injects with the dispenser its pump type names (0 the doser).
+    // Either doser mode ("Continuous", "Automatic") runs the doser: the instrument decides
+    // when by the pressures, so the mode frees nothing.
+    static const std::vector<TStartChoice> choices = {
+        {pkTapeDeposition, "TdDoserSpeed=", rdDoser, NotZero},
+        {pkDiskDeposition, "DdDoserSpeed=", rdDoser, NotZero},
+        {pkCylinderMembraneDeposition, "CdDoserSpeed=", rdDoser, NotZero},
+        {pkTDAR, "TdarBarrierActive=", rdBarrier1, NotZero},
+        {pkTDAR, "TdarDoser1Active=", rdDoser, NotZero},
+        {pkTDAR, "TdarDoser1Speed=", rdDoser, NotZero},
+        {pkTDAR, "TdarRotbarSpeed=", rdRotatingBarrier, NotZero},
+        {pkTDAR, "TdarTapeSpeed=", rdTape, NotZero},
+        {pkEUD, "EudUseDoser=", rdDoser, NotZero},
+        {pkFilmPreparation, "FpPumpType=", rdDoser, Zero},
+        {pkFilmPreparation, "FpPumpType=", rdPump, NotZero},
+    };
+    return choices;
 }
 
 namespace {
@@ -129,35 +159,91 @@ unsigned DrivesOfWord(const char* Word)
     return 0;
 }
 
-unsigned DrivesOfRun(TProcessKind Kind, unsigned Dispenser)
+unsigned DrivesOfRun(TProcessKind Kind, const TStartValues& Sent)
 {
     const TRunDrives* run = RunOf(Kind);
     if (!run) return 0;
-    return run->Drives | (run->RunsItsDispenser ? Dispenser : 0);
+    unsigned drives = run->Drives;
+    // A drive that any of its choices leaves out is free: a doser of tape deposition and
+    // rinse runs only when active and at a rate.
+    unsigned chosen = 0, freed = 0;
+    for (const TStartChoice& choice : StartChoicesTable()) {
+        if (choice.Kind != Kind) continue;
+        const auto sent = Sent.find(choice.Word);
+        if (sent == Sent.end() || choice.Drives(sent->second))
+            chosen |= choice.Drive;
+        else
+            freed |= choice.Drive;
+    }
+    return drives | (chosen & ~freed);
 }
 
-std::string RunDriveRefusal(const char* Word, TProcessKind Running, unsigned Dispenser)
+std::string RunDrivesRefusalText(TProcessKind Running, unsigned Drives)
 {
-    const unsigned shared = DrivesOfWord(Word) & DrivesOfRun(Running, Dispenser);
-    if (shared == 0) return {};
+    const TRunDrives* run = RunOf(Running);
+    if (!run || Drives == 0) return {};
     static const char* const IsRunning = "is running and drives";
     static const char* const NotSent = "nothing was sent. Stop the run first to command";
     static const char* const FromHere = "from here.";
-    const TRunDrives* run = RunOf(Running);
-    const std::string drives = DriveNames(shared);
+    const std::string drives = DriveNames(Drives);
     return GetResString(run->Name, run->Name) + " " + GetResString(IsRunning, IsRunning) + " " + drives + ": " +
            GetResString(NotSent, NotSent) + " " + drives + " " + GetResString(FromHere, FromHere);
 }
 
+std::string RunDriveRefusal(const char* Word, TProcessKind Running, const TStartValues& Sent)
+{
+    return RunDrivesRefusalText(Running, DrivesOfWord(Word) & DrivesOfRun(Running, Sent));
+}
+
+namespace {
+
+// The refusals of the press under way, until the main window tells them.
+struct TPressRefusals {
+    TProcessKind Running = pkNone;
+    unsigned Drives = 0;
+    std::vector<std::string> Also;
+    bool Posted = false;
+};
+TPressRefusals& PressRefusals()
+{
+    static TPressRefusals refusals;
+    return refusals;
+}
+
+}  // namespace
+
+void TellRefusedDrives(TProcessKind Running, unsigned Drives, const std::vector<std::string>& Also)
+{
+    if (Drives == 0) return;
+    TPressRefusals& press = PressRefusals();
+    // A press lies within one run: a run that ended meanwhile leaves its drives to the next.
+    if (press.Running != Running) press.Drives = 0;
+    press.Running = Running;
+    press.Drives |= Drives;
+    for (const std::string& line : Also)
+        if (std::find(press.Also.begin(), press.Also.end(), line) == press.Also.end()) press.Also.push_back(line);
+    if (press.Posted) return;
+    press.Posted = PostPressRefusals();
+    if (!press.Posted) TellPressRefusals();
+}
+
+void TellPressRefusals()
+{
+    TPressRefusals press;
+    std::swap(press, PressRefusals());
+    std::string text = RunDrivesRefusalText(press.Running, press.Drives);
+    if (text.empty()) return;
+    for (const std::string& line : press.Also) text += "\n" + line;
+    MessageDlg(text, mtError, mbOK);
+}
+
 bool CheckDrivesFree(std::initializer_list<const char*> Words)
 {
-    for (const char* word : Words) {
-        const std::string refusal = HlProvider.DriveRefusal(word);
-        if (refusal.empty()) continue;
-        MessageDlg(refusal, mtError, mbOK);
-        return false;
-    }
-    return true;
+    unsigned refused = 0;
+    for (const char* word : Words) refused |= HlProvider.RefusedDrives(word);
+    if (refused == 0) return true;
+    TellRefusedDrives(RunningProcess(), refused);
+    return false;
 }
 
 void RecordRunChange(const std::string& Setting, const std::string& Value)

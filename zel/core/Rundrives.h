@@ -6,11 +6,14 @@
 // a stroke under way. Such a command is refused with a box that names the run, and nothing
 // of it is sent. This module is the one place that knows which drives each process kind
 // runs and which drive each command word commands; the provider asks it for every word,
-// so every window's road meets the same rule. Settings a run takes while it runs (the
-// feedback speeds, the deposition's sensitivity and speed limits) command no drive here
-// and go out as before.
+// so every window's road meets the same rule. A run drives what its START named: a doser,
+// a barrier or a dispenser its START left out answers the operator. Settings a run takes
+// while it runs (the feedback speeds, the deposition's sensitivity and speed limits)
+// command no drive here and go out as before.
 #pragma once
+#include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 #include "zel/core/Common.h"
@@ -38,25 +41,46 @@ struct TDriveWord {
 // Every such word of the provider; a word not listed commands no drive of its own.
 const std::vector<TDriveWord>& DriveWords();
 
-// A process kind, the name its refusals give it, and the drives it runs. A run whose
-// dispenser is chosen at START (film preparation's doser or pump) adds the one its start
-// named (DispenserDrives).
+// What a run's START sent: each word with its value, the last one sent for a word.
+using TStartValues = std::map<std::string, std::uint32_t>;
+
+// A process kind, the name its refusals give it, and the drives it always runs.
 struct TRunDrives {
     TProcessKind Kind;
     const char* Name;
     unsigned Drives;
-    bool RunsItsDispenser = false;
 };
 const std::vector<TRunDrives>& RunDrivesTable();
 
+// A drive a run of Kind runs or leaves free as its START says: the run drives it when
+// its START sent Word with a value Drives answers true for, or did not send Word at all.
+struct TStartChoice {
+    TProcessKind Kind;
+    const char* Word;
+    unsigned Drive;
+    bool (*Drives)(std::uint32_t Value);
+};
+const std::vector<TStartChoice>& StartChoicesTable();
+
 // The drives Word commands; 0 for a word that commands none.
 unsigned DrivesOfWord(const char* Word);
-// The drives a process of Kind runs; Dispenser is the doser (rdDoser) or the pump (rdPump)
-// its start named, for a run that runs its dispenser.
-unsigned DrivesOfRun(TProcessKind Kind, unsigned Dispenser);
-// Why Word may not go out while a process of Running runs: the run named, the drives it
-// shares with the word, and that nothing was sent; empty when the word may go out.
-std::string RunDriveRefusal(const char* Word, TProcessKind Running, unsigned Dispenser);
+// The drives a process of Kind runs, its START having sent Sent.
+unsigned DrivesOfRun(TProcessKind Kind, const TStartValues& Sent);
+// The box of a command refused for Drives of a running process of Running: the run
+// named, every drive once, and that nothing was sent; empty for no drive.
+std::string RunDrivesRefusalText(TProcessKind Running, unsigned Drives);
+// Why Word may not go out while a process of Running runs, its START having sent Sent:
+// RunDrivesRefusalText of the drives it shares with the word; empty when it may go out.
+std::string RunDriveRefusal(const char* Word, TProcessKind Running, const TStartValues& Sent = {});
+
+// One press, one box. A press (a click, a typed value confirmed) may command several
+// drives, each on its own road; those a running process owns are gathered while the
+// press goes on, and the main window tells them once it is over, in one box that names
+// every drive the press could not command, with the refused values of the same press
+// (Also) below. Without a main window the box comes at once.
+void TellRefusedDrives(TProcessKind Running, unsigned Drives, const std::vector<std::string>& Also = {});
+// The gathered box, shown now; nothing when nothing was gathered.
+void TellPressRefusals();
 
 // For a window about to change what it shows or keeps for a command (a level it takes,
 // a member it sets) before it sends it: true when none of Words is refused now; false,

@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RxSpin.h"
 #include "platform/ui/StdCtrls.h"
+#include "zel/core/Calibrateparam.h"
 #include "zel/core/Clb_bound.h"
 #include "zel/core/Clb_motor.h"
 #include "zel/core/Clbmath.h"
@@ -16,6 +17,7 @@
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Mainservices.h"
+#include "zel/core/Rundrives.h"
 
 namespace {
 
@@ -133,6 +135,28 @@ bool CheckInstrumentConnected()
     return false;
 }
 
+std::string DipperAwayText(const std::string& Away)
+{
+    static const char* const NotOver = "not over the trough: the substrate would not pass through the film.";
+    static const char* const NothingStarted = "Nothing was sent and nothing started.";
+    static const char* const BringBack =
+        "Turn it back over the trough with Calibrate Device > LBL > Rotate to cell 0 > Go, then press START again.";
+    return GetResString("The dipper stands", "The dipper stands") + " " + Away + ", " + GetResString(NotOver, NotOver) +
+           " " + GetResString(NothingStarted, NothingStarted) + "\n" + GetResString(BringBack, BringBack);
+}
+
+bool CheckDipperOverTrough()
+{
+    if (DeviceType == dtTrough) return true;
+    TCalibrateParam& clb = CalibrateParam;
+    const std::string away =
+        DipperAwayFromTrough(clb.revolver, clb.dipperRotator, static_cast<std::int32_t>(DeviceState.dipperRotatorPos),
+                             static_cast<std::int32_t>(DeviceState.revolverPos));
+    if (away.empty()) return true;
+    Application->MessageBox(DipperAwayText(away), Application->Title, MB_OK | MB_ICONERROR);
+    return false;
+}
+
 std::string ScriptNotSimulatedText()
 {
     static const char* const NotSimulated =
@@ -152,6 +176,15 @@ bool TRunStart::Accepted()
 {
     if (FTold) return false;
     if (FEnded) return true;
+    if (const unsigned drives = HlProvider.StartRefusedDrives()) {
+        // Drives a run owns: told with the rest of the press, once it is over, in one box
+        // that already says nothing was sent.
+        TellRefusedDrives(RunningProcess(), drives, HlProvider.StartRefusals());
+        FTold = true;
+        FEnded = true;
+        HlProvider.EndStart(false);
+        return false;
+    }
     std::string text;
     if (!HlProvider.StartRefusals().empty())
         text = RefusedStartText(HlProvider.StartRefusals());

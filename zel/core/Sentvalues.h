@@ -72,6 +72,15 @@ std::string NotConnectedText();
 // the caller then makes, starts and sends nothing. Every start asks it, through TRunStart
 // or (a script, which the link runs line by line) directly.
 bool CheckInstrumentConnected();
+// The box of a START that would dip its substrate while the dipper platform holds it away
+// from the trough (Away, as DipperAwayFromTrough words it): the substrate would never pass
+// through the film, so nothing was sent or started; and how the operator brings it back.
+std::string DipperAwayText(const std::string& Away);
+// Whether a run that dips its substrate through the film (a deposition, a dipping) may
+// start: the dipper platform stands over the trough, as the instrument reported it last,
+// or the instrument has no platform. Otherwise false, after one box (DipperAwayText): the
+// caller then makes, starts and sends nothing.
+bool CheckDipperOverTrough();
 // The box of a script's START under Simulate: the link runs a script's lines on the
 // instrument one by one, which the simulation cannot play, so nothing was sent or started.
 std::string ScriptNotSimulatedText();

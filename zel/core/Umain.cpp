@@ -20,6 +20,7 @@
 #include "zel/core/Clbmath.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Notices.h"
+#include "zel/core/Rundrives.h"
 #include "zel/core/Simulation.h"
 #include "zel/core/Uabout.h"
 #include "zel/core/Udeviceinfo.h"
@@ -1003,6 +1004,8 @@ bool PostShowMessage(const std::string& Text, TMsgDlgType Type)
                                 static_cast<LPARAM>(Type));
 }
 
+bool PostPressRefusals() { return FMain && PostMessage(FMain->Handle(), WM_PRESSREFUSALS, 0, 0); }
+
 TProcessKind RunningProcess() { return FMain ? FMain->ProcessKind : pkNone; }
 
 bool SimulatesInstrument() { return FMain && FMain->Simulate; }
@@ -1144,6 +1147,9 @@ void TFMain::WndProc(TMessage& Message)
         break;
     case WM_LINKHEARD:
         WMLinkHeard(Message.WParam != 0);
+        break;
+    case WM_PRESSREFUSALS:
+        TellPressRefusals();
         break;
     default:
         TForm::WndProc(Message);

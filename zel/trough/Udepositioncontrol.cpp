@@ -386,7 +386,7 @@ void TFDepositionCtrl::BBGoClick(TObject*)
         MessageDlg(Translated("Error: Lower limit equal Upper limit!"), mtError, mbOK);
         return;
     }
-    if (!CheckSentValues(SentValues())) return;
+    if (!CheckSentValues(SentValues()) || !CheckDipperOverTrough()) return;
     PlateArea = SEPlateArea->GetValue();
     NumStrokes = static_cast<std::uint16_t>(SENumCycles->AsInteger() * 2);
     if (FDepPosInfo) FDepPosInfo->SetLayerStep(0, NumStrokes);

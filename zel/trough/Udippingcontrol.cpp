@@ -310,7 +310,7 @@ void TFDippingCtrl::BBGoClick(TObject*)
         return;
     }
     // The script window's text is left as it is for a run that cannot start.
-    if (!FScriptCtrl || !CheckScriptStart()) return;
+    if (!FScriptCtrl || !CheckScriptStart() || !CheckDipperOverTrough()) return;
     TStringList lines;
     for (const std::string& line : MakeDippingScript(Program())) lines.Add(line);
     FScriptCtrl->SetScript(&lines);

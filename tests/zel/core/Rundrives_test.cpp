@@ -30,56 +30,109 @@ TEST(RunDrives, EveryWordThatMovesAStopsOrTurnsADriveNamesItsDrive)
     EXPECT_GT(checked, 30);
 }
 
-TEST(RunDrives, ARunRefusesTheWordsOfItsDrivesAndNoOthers)
+TEST(RunDrives, ARunRefusesTheWordsOfTheDrivesItsStartNamedAndNoOthers)
 {
     struct TCase {
         const char* Word;
         TProcessKind Running;
-        unsigned Dispenser;
+        TStartValues Sent;
         bool Refused;
     };
     const TCase cases[] = {
         // The roads: a cell, the dipper's levels during a deposition.
-        {"MoveDipperToCell", pkDeposition, rdPump, true},
-        {"DipTopLevel=", pkDeposition, rdPump, true},
-        {"DipBottomLevel=", pkDeposition, rdPump, true},
-        {"Barrier2MoveRight", pkDeposition, rdPump, true},
+        {"MoveDipperToCell", pkDeposition, {}, true},
+        {"DipTopLevel=", pkDeposition, {}, true},
+        {"DipBottomLevel=", pkDeposition, {}, true},
+        {"Barrier2MoveRight", pkDeposition, {}, true},
         // Drives a run does not use stay the operator's.
-        {"MoveDipperToCell", pkIsotherm, rdPump, false},
-        {"DipperMoveUp", pkIsotherm, rdPump, false},
-        {"Barrier1Stop", pkIsotherm, rdPump, true},
-        {"PeristalticPumpMoveCW", pkDeposition, rdPump, false},
-        {"TapeMoveLeft", pkTapeDeposition, rdPump, true},
-        {"RotBarrierSpeed=", pkRollDeposition, rdPump, true},
-        {"DoserMoveUp", pkDiskDeposition, rdPump, true},
+        {"MoveDipperToCell", pkIsotherm, {}, false},
+        {"DipperMoveUp", pkIsotherm, {}, false},
+        {"Barrier1Stop", pkIsotherm, {}, true},
+        {"PeristalticPumpMoveCW", pkDeposition, {}, false},
+        {"TapeMoveLeft", pkTapeDeposition, {}, true},
+        {"Barrier1MoveLeft", pkTapeDeposition, {}, false},
+        {"RotBarrierSpeed=", pkRollDeposition, {}, true},
+        // EUD runs barrier 1 and the tape, and the doser only when its START uses it.
+        {"DoserMoveUp", pkEUD, {{"EudUseDoser=", 0}}, false},
+        {"DoserMoveUp", pkEUD, {{"EudUseDoser=", 1}}, true},
+        {"Barrier1MoveLeft", pkEUD, {{"EudUseDoser=", 0}}, true},
+        {"Barrier2MoveRight", pkEUD, {{"EudUseDoser=", 1}}, false},
+        {"TapeStop", pkEUD, {{"EudUseDoser=", 0}}, true},
+        // Tape deposition and rinse: barrier 1 when its horizontal barrier is active, never
+        // barrier 2; doser 1 when active at a rate; a rate of 0 leaves a drive standing.
+        {"Barrier1MoveLeft", pkTDAR, {{"TdarBarrierActive=", 0}}, false},
+        {"Barrier1MoveLeft", pkTDAR, {{"TdarBarrierActive=", 1}}, true},
+        {"Barrier2MoveRight", pkTDAR, {{"TdarBarrierActive=", 1}}, false},
+        {"DoserMoveUp", pkTDAR, {{"TdarDoser1Active=", 0}, {"TdarDoser1Speed=", 9}}, false},
+        {"DoserMoveUp", pkTDAR, {{"TdarDoser1Active=", 1}, {"TdarDoser1Speed=", 0}}, false},
+        {"DoserMoveUp", pkTDAR, {{"TdarDoser1Active=", 1}, {"TdarDoser1Speed=", 9}}, true},
+        {"RotBarrierMoveLeft", pkTDAR, {{"TdarRotbarSpeed=", 0}}, false},
+        {"TapeMoveLeft", pkTDAR, {{"TdarTapeSpeed=", 7}}, true},
+        // The doser of tape, disk and cylinder deposition runs in either mode at its rate.
+        {"DoserMoveUp", pkTapeDeposition, {{"TdDoserMode=", 0}, {"TdDoserSpeed=", 7}}, true},
+        {"DoserMoveUp", pkTapeDeposition, {{"TdDoserMode=", 1}, {"TdDoserSpeed=", 7}}, true},
+        {"DoserMoveUp", pkDiskDeposition, {{"DdDoserSpeed=", 7}}, true},
+        {"DoserMoveUp", pkDiskDeposition, {{"DdDoserSpeed=", 0}}, false},
+        {"DoserStop", pkCylinderMembraneDeposition, {{"CdDoserSpeed=", 0}}, false},
+        {"DoserStop", pkCylinderMembraneDeposition, {{"CdDoserSpeed=", 3}}, true},
         // Film preparation owns the dispenser its start named.
-        {"PeristalticPumpMoveCW", pkFilmPreparation, rdPump, true},
-        {"DoserMoveUp", pkFilmPreparation, rdPump, false},
-        {"DoserMoveUp", pkFilmPreparation, rdDoser, true},
-        {"PeristalticPumpMoveCW", pkFilmPreparation, rdDoser, false},
+        {"PeristalticPumpMoveCW", pkFilmPreparation, {{"FpPumpType=", 1}}, true},
+        {"DoserMoveUp", pkFilmPreparation, {{"FpPumpType=", 1}}, false},
+        {"DoserMoveUp", pkFilmPreparation, {{"FpPumpType=", 0}}, true},
+        {"PeristalticPumpMoveCW", pkFilmPreparation, {{"FpPumpType=", 0}}, false},
+        // A start that named nothing leaves every drive of its kind with the run.
+        {"DoserMoveUp", pkEUD, {}, true},
+        {"Barrier1MoveLeft", pkTDAR, {}, true},
         // A script may drive anything.
-        {"PeristalticPumpReset", pkScript, rdPump, true},
-        {"LblDipTopLevel=", pkScript, rdPump, true},
+        {"PeristalticPumpReset", pkScript, {}, true},
+        {"LblDipTopLevel=", pkScript, {}, true},
         // Settings a run takes while it runs, and the stops of everything.
-        {"FBSensetivity=", pkDeposition, rdPump, false},
-        {"FBLimitUp=", pkDeposition, rdPump, false},
-        {"RdFeedbackSpeed=", pkRollDeposition, rdPump, false},
-        {"DdApproachSpeed=", pkDiskDeposition, rdPump, false},
-        {"ProcessStop", pkScript, rdPump, false},
-        {"DriveAllStop", pkDeposition, rdPump, false},
-        {"ContinueDeposition", pkDeposition, rdPump, false},
+        {"FBSensetivity=", pkDeposition, {}, false},
+        {"FBLimitUp=", pkDeposition, {}, false},
+        {"RdFeedbackSpeed=", pkRollDeposition, {}, false},
+        {"DdApproachSpeed=", pkDiskDeposition, {}, false},
+        {"ProcessStop", pkScript, {}, false},
+        {"DriveAllStop", pkDeposition, {}, false},
+        {"ContinueDeposition", pkDeposition, {}, false},
         // Nothing runs.
-        {"MoveDipperToCell", pkNone, rdPump, false},
+        {"MoveDipperToCell", pkNone, {}, false},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(std::string(c.Word) + " during kind " + std::to_string(c.Running));
-        const std::string refusal = RunDriveRefusal(c.Word, c.Running, c.Dispenser);
+        std::string sent;
+        for (const auto& [word, value] : c.Sent) sent += " " + word + std::to_string(value);
+        SCOPED_TRACE(std::string(c.Word) + " during kind " + std::to_string(c.Running) + sent);
+        const std::string refusal = RunDriveRefusal(c.Word, c.Running, c.Sent);
         EXPECT_EQ(!refusal.empty(), c.Refused) << refusal;
     }
-    // The box names the run and what it drives.
-    EXPECT_EQ(RunDriveRefusal("MoveDipperToCell", pkDeposition, rdPump),
-              "Deposition is running and drives the dipper rotator and the revolver: nothing was sent. Stop the run "
-              "first to command the dipper rotator and the revolver from here.");
+    // Every START choice names a word of the instrument and a drive of a run.
+    for (const TStartChoice& choice : StartChoicesTable()) {
+        EXPECT_NE(FindZelWord(choice.Word), nullptr) << choice.Word;
+        EXPECT_NE(choice.Drive, 0u) << choice.Word;
+    }
+}
+
+TEST(RunDrives, TheBoxNamesTheRunAndEveryDriveOnceAndSaysOnceThatNothingWasSent)
+{
+    struct TCase {
+        TProcessKind Running;
+        unsigned Drives;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {pkDeposition, rdDipperRotator | rdRevolver,
+         "Deposition is running and drives the dipper rotator and the revolver: nothing was sent. Stop the run "
+         "first to command the dipper rotator and the revolver from here."},
+        {pkDeposition, rdBarriers,
+         "Deposition is running and drives barrier 1 and barrier 2: nothing was sent. Stop the run first to command "
+         "barrier 1 and barrier 2 from here."},
+        {pkScript, rdBarriers | rdDipper,
+         "Script is running and drives barrier 1, barrier 2 and the dipper: nothing was sent. Stop the run first "
+         "to command barrier 1, barrier 2 and the dipper from here."},
+        {pkDeposition, 0, ""},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(RunDrivesRefusalText(c.Running, c.Drives), c.Text);
+    EXPECT_EQ(RunDriveRefusal("MoveDipperToCell", pkDeposition),
+              RunDrivesRefusalText(pkDeposition, rdDipperRotator | rdRevolver));
 }
 
 // What a run reads its points through answers to it as its drives do: a calibration it
@@ -142,8 +195,8 @@ TEST(RunDrives, EveryProcessKindHasARowWithADrive)
 {
     for (TProcessKind kind : {pkIsotherm, pkDeposition, pkScript, pkTapeDeposition, pkRollDeposition, pkDiskDeposition,
                               pkCylinderMembraneDeposition, pkTDAR, pkEUD, pkFilmPreparation})
-        EXPECT_NE(DrivesOfRun(kind, 0), 0u) << kind;
-    EXPECT_EQ(DrivesOfRun(pkNone, rdPump), 0u);
+        EXPECT_NE(DrivesOfRun(kind, {}), 0u) << kind;
+    EXPECT_EQ(DrivesOfRun(pkNone, {}), 0u);
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ double OneCode(TMotor& Unit, double Speed)
 
 // Typed in their captions' units, tape deposition and rinse runs each drive at that speed,
 // as the instrument's own reports show: the rotating barrier at 10 rpm, the tape at
-// 300 mm/min, doser 1 at 2 ml/min and barrier 1's step at 60 mm/min.
+// 300 mm/min, doser 1 (active) at 2 ml/min and barrier 1's step at 60 mm/min.
 TEST_F(TLinkedAccessories, TapeAndRinseRunsEachDriveAtItsTypedSpeed)
 {
     // The run lasts as long as barrier 1's step: 15 s of model time. Sped up only five
@@ -217,6 +217,7 @@ TEST_F(TLinkedAccessories, TapeAndRinseRunsEachDriveAtItsTypedSpeed)
     window->edRotbarSpeed->SetValue(10);
     window->edTapeSpeed->SetValue(300);
     window->edDoserSpeed->SetValue(2);
+    window->chkDoserActive->SetChecked(true);
     window->chkHBActive->SetChecked(true);
     window->edBarrierSpeed->SetValue(60);
     window->edBarrierStep->SetValue(15);

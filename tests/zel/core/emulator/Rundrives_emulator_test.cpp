@@ -13,12 +13,19 @@
 #include <vector>
 
 #include "hwzel/ZelCommandTable.h"
+#include "kvc/KvEdit.h"
+#include "kvc/WidgetInput.h"
+#include "zel/accessories/Eudctrl.h"
+#include "zel/accessories/Utapedepositionctrl.h"
+#include "zel/accessories/Utdarctrl.h"
 #include "zel/core/Calibrateparam.h"
 #include "zel/core/EmulatorProgramFixture.h"
 #include "zel/core/Hlprovider.h"
 #include "zel/core/Rundrives.h"
 #include "zel/core/Umsg.h"
 #include "zel/core/Uprogress.h"
+#include "zel/core/Sentvalues.h"
+#include "zel/core/Ustatus.h"
 #include "zel/experiment/Sxproperty.h"
 #include "zel/experiment/Uexpsetup.h"
 #include "zel/experiment/Usedatasetmanager.h"
@@ -29,6 +36,7 @@
 #include "zel/trough/Udepfb.h"
 #include "zel/trough/Udepositioncontrol.h"
 #include "zel/trough/Udepposinfo.h"
+#include "zel/trough/Udippingcontrol.h"
 #include "zel/trough/Uscriptctrl.h"
 
 namespace {
@@ -55,12 +63,14 @@ protected:
         FDepFB = nullptr;
         FDepPosInfo = nullptr;
     }
-    void Open()
+    // Device: the device type's settings line ("DeviceType=ZEL\n" for a trough alone, empty
+    // for the trough with the layer-by-layer platform and the accessories).
+    void Open(const std::string& Device = "DeviceType=ZEL\n")
     {
         // Held, the instrument stays silent: the watchdog stays out, and the readings it
         // reported last stay the ones shown.
         ASSERT_NO_FATAL_FAILURE(
-            StartLinked({"--info-ms", "50"}, "DeviceType=ZEL\n",
+            StartLinked({"--info-ms", "50"}, Device,
                         "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" + DemoTroughSettings()));
         FExpSetup = CreateForm<TFExpSetup>(nullptr);
         CreateForm<TFProgress>(nullptr);
@@ -136,6 +146,8 @@ protected:
             {"manual window: lower level", [this] { Manual->btnBDipDown->Click(); }, {"DipBottomLevel="}},
             {"deposition feedback window: Up", [this] { FDepFB->BDipUp->Click(); }, {"DipTopLevel="}},
             {"deposition feedback window: Down", [this] { FDepFB->BDipDown->Click(); }, {"DipBottomLevel="}},
+            {"pump window: doser up", latch(Pump->btnDoserUp, true), {"DoserMoveUp"}},
+            {"pump window: doser stop", [this] { Pump->btnDoserStop->Click(); }, {"DoserStop"}},
             {"pump window: start", [this] { Pump->btnPumpStart->Click(); }, {"PeristalticPumpMoveCW"}},
             {"pump window: stop", [this] { Pump->btnPumpStop->Click(); }, {"PeristalticPumpStop"}},
             {"pump window: volume reset", [this] { Pump->btnPumpVolumeReset->Click(); }, {"PeristalticPumpReset"}},
@@ -156,11 +168,40 @@ protected:
              false},
         };
     }
+    TRoad RoadNamed(const std::string& Name)
+    {
+        for (TRoad& road : Roads())
+            if (Name == road.Name) return road;
+        ADD_FAILURE() << "no road " << Name;
+        return {};
+    }
+    // A Y deposition of one cycle at 30 mN/m between 50 and 20 mm, held by the instrument at
+    // the second point of its first stroke.
+    void StartHeldDeposition()
+    {
+        SetUpDeposition();
+        ASSERT_TRUE(Emulator->Control("hold-after M05 1 IDEP 2"));
+        Deposition->BBGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkDeposition);
+        ASSERT_TRUE(Emulator->WaitHeld());
+    }
+    void SetUpDeposition()
+    {
+        Deposition->cbbDepositionType->SetItemIndex(1);
+        Deposition->cbbDepositionTypeClick(nullptr);
+        Deposition->SENumCycles->SetValue(1);
+        Deposition->SEPressure->SetValue(30);
+        Deposition->SEBarrierSpeed->SetValue(Deposition->SEBarrierSpeed->GetMaxValue());
+        Deposition->SESpeedDown->SetValue(Deposition->SESpeedDown->GetMaxValue());
+        Deposition->SESpeedUp->SetValue(Deposition->SESpeedUp->GetMaxValue());
+        Deposition->SEWaitWhenUp->SetValue(1);
+        Deposition->SEWaitWhenDown->SetValue(1);
+    }
     // Whether a road commands a drive the process of Kind runs.
     static bool Owned(const TRoad& Road, TProcessKind Kind)
     {
         for (const char* word : Road.Words)
-            if (DrivesOfWord(word) & DrivesOfRun(Kind, rdPump)) return true;
+            if (DrivesOfWord(word) & DrivesOfRun(Kind, {})) return true;
         return false;
     }
     int Boxes(const std::string& Part) const
@@ -244,22 +285,8 @@ TEST_F(TRunDrivesTest, EveryRoadIntoARunningProcesssDrivesIsRefusedAndEveryRoadG
             EXPECT_EQ(PacketsOf(word).empty(), static_cast<bool>(road.Kept)) << word;
         }
 
-    // A Y deposition of one cycle at 30 mN/m between 50 and 20 mm, held by the instrument at
-    // the second point of its first stroke.
-    Deposition->cbbDepositionType->SetItemIndex(1);
-    Deposition->cbbDepositionTypeClick(nullptr);
-    Deposition->SENumCycles->SetValue(1);
-    Deposition->SEPressure->SetValue(30);
-    Deposition->SEBarrierSpeed->SetValue(Deposition->SEBarrierSpeed->GetMaxValue());
-    Deposition->SESpeedDown->SetValue(Deposition->SESpeedDown->GetMaxValue());
-    Deposition->SESpeedUp->SetValue(Deposition->SESpeedUp->GetMaxValue());
-    Deposition->SEWaitWhenUp->SetValue(1);
-    Deposition->SEWaitWhenDown->SetValue(1);
-    ASSERT_TRUE(Emulator->Control("hold-after M05 1 IDEP 2"));
-    Deposition->BBGo->Click();
-    ASSERT_EQ(Main->ProcessKind, pkDeposition);
+    ASSERT_NO_FATAL_FAILURE(StartHeldDeposition());
     const std::string fileName = Deposition->DataSet->GetFileName();
-    ASSERT_TRUE(Emulator->WaitHeld());
     const std::size_t heldAt = Emulator->Frames().size();
     const std::int32_t upLevel = FDepFB->DipperUpLimit, downLevel = FDepFB->DipperDownLimit;
     ASSERT_NO_FATAL_FAILURE(PressOwnedRoads(pkDeposition, "Deposition"));
@@ -331,6 +358,246 @@ TEST_F(TRunDrivesTest, AnIdleInstrumentsCellMoveTurnsThePlatformAndTheRevolver)
     EXPECT_TRUE(Application->ProcessMessagesUntil(
         [] { return DeviceState.dipperRotatorPos == 100 && DeviceState.revolverPos == 100; }, ConditionWaitMs));
     EXPECT_EQ(Boxes("is running"), 0);
+}
+
+// What a run's START left out answers the operator, and what it named is the run's: the
+// doser of an EUD without "Using Doser", barrier 1 and doser 1 of a tape deposition and
+// rinse whose horizontal barrier and doser are not active, barrier 2 during either, and
+// the barriers during a tape deposition go out; the doser of an EUD that uses it, barrier
+// 1 and doser 1 of an active tape deposition and rinse, and the doser of a tape
+// deposition in either mode are refused with the run's box and reach no instrument.
+TEST_F(TRunDrivesTest, WhatAStartLeftOutAnswersTheOperatorAndWhatItNamedIsRefused)
+{
+    Open("");
+    auto* eud = CreateForm<TFEudCtrl>(nullptr);
+    auto* tape = CreateForm<TFTapeDepositionCtrl>(nullptr);
+    auto* tdar = CreateForm<TFTDARCtrl>(nullptr);
+    // Tape deposition and rinse carries its substrate on the tape at 100 steps a second.
+    tdar->edTapeSpeed->SetValue(CalibrateParam.tape.CodeToSpeed(100));
+    tdar->edDoserSpeed->SetValue(CalibrateParam.doser.CodeToSpeed(100));
+    const char* const doser = "pump window: doser up";
+    const char* const barrier1 = "manual window: barrier 1 left";
+    const char* const barrier2 = "manual window: barrier 2 right";
+    struct TCase {
+        const char* Name;
+        TProcessKind Kind;
+        const char* Run;
+        std::function<void()> Start;
+        const char* Hold;                                 // the instrument holds after this report, or runs nothing
+        std::vector<std::pair<const char*, bool>> Roads;  // and whether each is refused
+        TButton* Stop;
+    };
+    auto eudStart = [eud](bool UsesDoser) {
+        return [eud, UsesDoser] {
+            eud->chkUsingDoser->SetChecked(UsesDoser);
+            eud->btnGo->Click();
+        };
+    };
+    auto tdarStart = [tdar](bool Active) {
+        return [tdar, Active] {
+            tdar->chkHBActive->SetChecked(Active);
+            tdar->chkDoserActive->SetChecked(Active);
+            tdar->btnGo->Click();
+        };
+    };
+    auto tapeStart = [tape](int Mode) {
+        return [tape, Mode] {
+            tape->cbbDoserMode->SetItemIndex(Mode);
+            tape->btnGo->Click();
+        };
+    };
+    const TCase cases[] = {
+        {"EUD without the doser",
+         pkEUD,
+         "EUD",
+         eudStart(false),
+         nullptr,
+         {{doser, false}, {barrier2, false}, {barrier1, true}},
+         eud->btnStop},
+        {"EUD using the doser", pkEUD, "EUD", eudStart(true), nullptr, {{doser, true}}, eud->btnStop},
+        {"tape and rinse, nothing active",
+         pkTDAR,
+         "Tape deposition and rinse",
+         tdarStart(false),
+         "hold-after ITDR 2",
+         {{doser, false}, {barrier1, false}, {barrier2, false}},
+         tdar->btnStop},
+        {"tape and rinse, barrier and doser active",
+         pkTDAR,
+         "Tape deposition and rinse",
+         tdarStart(true),
+         "hold-after ITDR 2",
+         {{doser, true}, {barrier1, true}, {barrier2, false}},
+         tdar->btnStop},
+        {"tape deposition, doser continuous",
+         pkTapeDeposition,
+         "Tape deposition",
+         tapeStart(0),
+         "hold-after ITDP 2",
+         {{doser, true}, {barrier1, false}},
+         tape->btnStop},
+        {"tape deposition, doser automatic",
+         pkTapeDeposition,
+         "Tape deposition",
+         tapeStart(1),
+         "hold-after ITDP 2",
+         {{doser, true}, {barrier2, false}},
+         tape->btnStop},
+    };
+    std::size_t holds = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Hold) {
+            ASSERT_TRUE(Emulator->Control(c.Hold));
+        }
+        c.Start();
+        ASSERT_EQ(Main->ProcessKind, c.Kind);
+        if (c.Hold) {
+            ASSERT_TRUE(Emulator->WaitHeld(++holds));
+        }
+        const std::size_t from = Emulator->Frames().size();
+        const std::string told = std::string(c.Run) + " is running and drives";
+        int refused = Boxes("is running and drives");
+        for (const auto& [name, isRefused] : c.Roads) {
+            SCOPED_TRACE(name);
+            const TRoad road = RoadNamed(name);
+            const int before = Boxes(told);
+            road.Press();
+            if (isRefused) {
+                EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return Boxes(told) > before; }, ConditionWaitMs));
+                ++refused;
+            }
+        }
+        if (c.Hold) {
+            ASSERT_TRUE(Emulator->Control("go"));
+        }
+        const std::vector<std::string> payloads = PayloadsUpToNow(from);
+        for (const auto& [name, isRefused] : c.Roads) EXPECT_EQ(Carries(payloads, RoadNamed(name)), !isRefused) << name;
+        EXPECT_EQ(Boxes("is running and drives"), refused);
+        c.Stop->Click();
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+        HlProvider.DriveAllStop();
+        Application->ProcessMessagesUntil([] { return false; }, 200);
+    }
+}
+
+// One press, one box: a press that commands several drives a run owns is refused once,
+// naming every drive it could not command in one sentence that says once that nothing
+// was sent; and nothing of it reaches the instrument.
+TEST_F(TRunDrivesTest, APressRefusedForSeveralDrivesShowsOneBoxNamingThemAll)
+{
+    Open();
+    ASSERT_NO_FATAL_FAILURE(StartHeldDeposition());
+    const std::string barriers = "barrier 1 and barrier 2";
+    struct TPress {
+        const char* Name;
+        std::function<void()> Press;
+        std::string Drives;
+        std::vector<const char*> Words;
+    };
+    const TPress presses[] = {
+        {"manual window: Close",
+         [this] { Manual->btnCloseBarriers->Click(); },
+         barriers,
+         {"Barrier1MoveLeft", "Barrier2MoveRight"}},
+        {"manual window: Open",
+         [this] { Manual->btnOpenBarriers->Click(); },
+         barriers,
+         {"Barrier1MoveRight", "Barrier2MoveLeft"}},
+        {"manual window: Stop of both barriers",
+         [this] { Manual->btnStopBarriers->Click(); },
+         barriers,
+         {"Barrier1Stop", "Barrier2Stop"}},
+        {"manual window: home position",
+         [this] { Manual->btnHomePosition->Click(); },
+         "barrier 1, barrier 2 and the dipper",
+         {"Barrier1MoveRight", "Barrier2MoveLeft", "DipperMoveUp"}},
+        {"manual window: barrier 1 speed typed with Return",
+         [this] {
+             KVC::TKvEdit* edit = Manual->edTrBar1Speed;
+             WidgetInput::PressKey(edit, Qt::Key_End);
+             for (std::size_t i = edit->GetText().size(); i > 0; --i) WidgetInput::Type(edit, '\b');
+             WidgetInput::TypeText(edit, "50");
+             WidgetInput::Type(edit, '\r');
+         },
+         "barrier 1",
+         {"Barrier1Speed="}},
+        {"calibration window: auto calibrate square",
+         [this] { Calibration->btnBarAutoCalibrate->Click(); },
+         barriers,
+         {"Barrier1MoveRight", "Barrier2MoveLeft"}},
+    };
+    const std::size_t from = Emulator->Frames().size();
+    const int before = Boxes("is running and drives");
+    int pressed = 0;
+    for (const TPress& press : presses) {
+        SCOPED_TRACE(press.Name);
+        press.Press();
+        ++pressed;
+        ASSERT_TRUE(Application->ProcessMessagesUntil(
+            [&] { return Boxes("is running and drives") >= before + pressed; }, ConditionWaitMs));
+        EXPECT_EQ(Dialogs.Requests.back().Text, "Deposition is running and drives " + press.Drives +
+                                                    ": nothing was sent. Stop the run first to command " +
+                                                    press.Drives + " from here.");
+    }
+    ASSERT_TRUE(Emulator->Control("go"));
+    // Whatever a press still had queued is told by now: the instrument has answered a line
+    // sent after every press.
+    const std::vector<std::string> payloads = PayloadsUpToNow(from);
+    for (const TPress& press : presses)
+        for (const char* word : press.Words)
+            for (const std::string& packet : PacketsOf(word))
+                for (const std::string& payload : payloads) EXPECT_NE(payload.rfind(packet, 0), 0u) << word;
+    EXPECT_EQ(Boxes("is running and drives"), before + pressed);
+    Deposition->BBStop->Click();
+    EXPECT_EQ(Main->ProcessKind, pkNone);
+}
+
+// A deposition or dipping START while the dipper platform holds the dipper over cell 12
+// is refused with where it stands and how to bring it back: nothing starts and nothing
+// reaches the instrument. Brought back over the trough, the same START runs and completes.
+TEST_F(TRunDrivesTest, ADepositionOrDippingStartsOnlyOverTheTrough)
+{
+    Open("");
+    auto* dipping = CreateForm<TFDippingCtrl>(nullptr);
+    dipping->SEUpperLimit->SetValue(50);
+    dipping->SELowerLimit->SetValue(20);
+    auto turnTo = [this](const char* Cell, int Expected) {
+        Manual2->edtCell->SetText(Cell);
+        Manual2->btnCellGo->Click();
+        return Application->ProcessMessagesUntil([&] { return CellOfState(DeviceState) == Expected; }, ConditionWaitMs);
+    };
+    ASSERT_TRUE(turnTo("12", 12));
+    const std::string away = DipperAwayText("over cell 12");
+    EXPECT_EQ(away,
+              "The dipper stands over cell 12, not over the trough: the substrate would not pass through the film. "
+              "Nothing was sent and nothing started.\nTurn it back over the trough with Calibrate Device > LBL > "
+              "Rotate to cell 0 > Go, then press START again.");
+    const std::size_t from = Emulator->Frames().size();
+    for (TButton* start : {Deposition->BBGo, dipping->BBGo}) {
+        Dialogs.Requests.clear();
+        start->Click();
+        Application->ProcessMessages();
+        EXPECT_EQ(Count(away), 1) << (Dialogs.Requests.empty() ? "" : Dialogs.Requests.back().Text);
+        EXPECT_EQ(Dialogs.Requests.size(), 1u);
+        EXPECT_EQ(Main->ProcessKind, pkNone);
+        EXPECT_TRUE(start->GetVisible());
+    }
+    // Nothing of either START went out: no setting of a run, level, move or start word.
+    for (const std::string& payload : PayloadsUpToNow(from))
+        for (const char* group : {"06 ", "07 ", "01 06", "01 07", "03 "})
+            EXPECT_NE(payload.rfind(group, 0), 0u) << payload;
+    EXPECT_EQ(Deposition->DataSet, nullptr);
+
+    // Over the trough the deposition runs to its end.
+    ASSERT_TRUE(turnTo("0", 0));
+    Dialogs.Requests.clear();
+    SetUpDeposition();
+    Deposition->BBGo->Click();
+    EXPECT_EQ(Main->ProcessKind, pkDeposition);
+    EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    EXPECT_TRUE(Application->ProcessMessagesUntil([&] { return Count("Process completed!") == 1; }, ConditionWaitMs));
+    EXPECT_EQ(Count(away), 0);
 }
 
 }  // namespace
