@@ -780,7 +780,10 @@ void TFMain::ConnectLink(bool InSilence)
 
 void TFMain::InstrumentSpoke()
 {
+    const bool silent = LinkStatus.Silent();
     UpdateResponseTick();
+    // The silence is over: the panel says so at once.
+    if (silent && !LinkStatus.Reconnecting()) ShowLinkState(HlProvider.LinkConnected());
     if (!LinkStatus.Reconnecting()) return;
     LinkStatus.SetReconnecting(false);
     const bool setUp = std::exchange(FSetUpAwaitsReport, false);
