@@ -1282,8 +1282,10 @@ void TFMain::ShowLinkError(LPARAM Payload)
 void TFMain::EndRunsOnLostLine()
 {
     ADisconnect->Execute();
-    // Without the link no run can go on: the one under way ends as failed.
-    if (ProcessKind == pkNone) return;
+    // Without the link no run can go on: the one under way ends as failed. A run the
+    // simulation plays takes nothing from the line and goes on to its end; the lost line
+    // is told all the same, by the link's own words and the panel.
+    if (ProcessKind == pkNone || LinkStatus.Simulating()) return;
     for (const TWindowPattern& kind : WindowPatterns())
         if (auto* window = FindRole<IProcessWindow>(kind.Kind)) window->LinkLost();
     // A process whose run no window holds ends here.

@@ -151,7 +151,8 @@ private:
     TStoredKeys FStoredKeys;
     void ShowLinkError(LPARAM Payload);
     // The line to the device went without the operator's Disconnect: the link is
-    // disconnected and every run under way ends as failed, its rows saved.
+    // disconnected and every run under way ends as failed, its rows saved; a run the
+    // simulation plays goes on.
     void EndRunsOnLostLine();
     void ShowDipperOutOfRange(LPARAM Payload);
     void ShowRollLimitSwitch(LPARAM Payload);
