@@ -66,6 +66,17 @@ TSpeedButton* MakeLatchingButton(TComponent* Owner, TWinControl* Parent, const c
     return button;
 }
 
+void PressLatchingButtonOf(TSpeedButton* Mine, TSpeedButton* Theirs)
+{
+    if (!Mine) return;
+    if (Theirs) {
+        // The operator's press leaves the button as this one is now, then runs its handler.
+        Theirs->SetDown(Mine->GetDown());
+        Theirs->Click();
+    }
+    Mine->SetDown(Theirs && Theirs->GetDown());
+}
+
 TPanel* MakeOkPanel(TForm* Box, int Left, int Top)
 {
     auto* ok = MakeControl<TPanel>(Box, Box, "pnlOk", "OK", Left, Top, 80, 25);

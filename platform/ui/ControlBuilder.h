@@ -51,6 +51,11 @@ void SetUpInfoBox(TForm* Box, const char* Name, const std::string& Caption, int 
 // A speed button that stays down once pressed, one of a group of which all may be up.
 TSpeedButton* MakeLatchingButton(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Caption, int Tag,
                                  int Group, int Left, int Top, int Width, int Height);
+// A latching button that stands for another window's latching button (Theirs; null when
+// that window is not open): the press goes to Theirs as the operator's own press would,
+// and Mine then shows what came of it, down only while Theirs is down. A press that sent
+// nothing leaves both up.
+void PressLatchingButtonOf(TSpeedButton* Mine, TSpeedButton* Theirs);
 
 // The OK of a message box: Enter and Escape press it, and it ends the box (its answer
 // when shown modally, else it closes the box).

@@ -168,7 +168,7 @@ void TFEudCtrl::btnGoClick(TObject*)
 {
     if (!CheckSentValues(SentValues())) return;
     // The parameters and the start word go out together, once every value was accepted.
-    TRunStart start;
+    TRunStart start(TStartRoad::Run);
     TCalibrateParam& c = CalibrateParam;
     THlProvider& p = HlProvider;
     p.SetEudPrePressure(FieldCount(edPrePressure, PressureCount));

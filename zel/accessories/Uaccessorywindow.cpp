@@ -426,7 +426,7 @@ void TAccessoryWindow::btnGoClick(TObject*)
     // would not go out as the window shows it.
     if (!CheckCarryingSpeed() || !CheckParameters() || !CheckSentValues(SentValues())) return;
     // The parameters and the start word go out together, once every value was accepted.
-    TRunStart start;
+    TRunStart start(TStartRoad::Run);
     SendParameters();
     if (!start.Accepted()) return;
     if (FProcessInfo.LocksOnStart) EnableRun(false);

@@ -157,7 +157,7 @@ void TFeedbackDepositionWindow::UpdateRunningSpeed(TRxSpinEdit* Edit)
 {
     if (!Edit || RunningProcess() != ProcessKind()) return;
     // A speed that cannot go out as shown is told and leaves the running speed as it is.
-    TRunStart change;
+    TRunStart change(TStartRoad::Run);
     const int code = FieldSpeedCode(Edit, CalibrateParam.barrier1);
     if (Edit == edSpeedFeedback) (HlProvider.*FWords.FeedbackSpeed)(code);
     if (Edit == edSpeedApproach) (HlProvider.*FWords.ApproachSpeed)(code);

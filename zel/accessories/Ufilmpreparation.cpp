@@ -193,7 +193,7 @@ void TFFilmPreparation::btnGoClick(TObject*)
     const std::vector<TSentValue> values = SentValues();
     if (!CheckSentValues(values)) return;
     // The parameters and the start word go out together, once every value was accepted.
-    TRunStart start;
+    TRunStart start(TStartRoad::Run);
     THlProvider& p = HlProvider;
     const auto count = [&values](std::size_t Index) {
         std::int32_t device = 0;

@@ -379,9 +379,9 @@ void TFTDARCtrl::btnBarrierMoveRightClick(TObject*)
 
 void TFTDARCtrl::ShowMotionState(int)
 {
-    if (!FManualCtrl) return;
-    btnBarrierMoveLeft->SetDown(FManualCtrl->btnBarrier1MoveLeft->GetDown());
-    btnBarrierMoveRight->SetDown(FManualCtrl->btnBarrier1MoveRight->GetDown());
+    // Without the manual window no move went out: both buttons are up.
+    btnBarrierMoveLeft->SetDown(FManualCtrl && FManualCtrl->btnBarrier1MoveLeft->GetDown());
+    btnBarrierMoveRight->SetDown(FManualCtrl && FManualCtrl->btnBarrier1MoveRight->GetDown());
 }
 
 void TFTDARCtrl::AddDataRow(const TTdarPoint* Point)

@@ -12,6 +12,7 @@
 #include "zel/core/Clb_unit.h"
 #include "zel/core/Instrument.h"
 #include "zel/core/Rundrives.h"
+#include "zel/core/Sentvalues.h"
 
 THlProvider HlProvider;
 
@@ -130,12 +131,13 @@ bool THlProvider::EndStart(bool Send)
     held.swap(FHeld);
     FRefusals.clear();
     FStartRefusedDrives = 0;
-    const bool played = Send && accepted && PlayedBySimulation(held);
-    // A link that is not connected takes the lines and drops them: the start sends none.
-    // A run the simulation plays sends none either, and goes on all the same.
-    if (!Send || !accepted || played || !LinkConnected()) {
+    // The link's state decides for the whole start: a link that is not connected, or an
+    // instrument that does not answer, takes none of it, and under Simulate the
+    // instrument hears nothing of a run the simulation plays, which goes on all the same.
+    if (!Send || !accepted || !LinkStatus.LetsThrough(TLineRole::Command)) {
         // The instrument never heard of the dispenser this start would have named.
         FDispenser = FDispenserBeforeStart;
+        const bool played = Send && accepted && LinkStatus.Simulating();
         if (played) KeepRunStart(held);
         return played;
     }
@@ -148,23 +150,12 @@ namespace {
 
 const TZelWord* WordOf(const std::string& Line) { return FindZelWord(Line.substr(0, Line.find(' '))); }
 
-// A line that starts, continues or stops one of the instrument's processes.
-bool IsProcessLine(const std::string& Line)
-{
-    const TZelWord* word = WordOf(Line);
-    return word && word->Action == TWordAction::Process;
-}
-
-// A line the link turns into a packet for the instrument; the link's own switches (the
-// dry run's, the prognosis record's) stay with it.
-bool ReachesInstrument(const std::string& Line)
-{
-    const TZelWord* word = WordOf(Line);
-    return !word || word->Group != 0;
-}
-
 // A line that starts one of the instrument's processes.
-bool IsStartLine(const std::string& Line) { return IsProcessLine(Line) && Line.rfind("Start", 0) == 0; }
+bool IsStartLine(const std::string& Line)
+{
+    const TZelWord* word = WordOf(Line);
+    return word && word->Action == TWordAction::Process && Line.rfind("Start", 0) == 0;
+}
 
 }  // namespace
 
@@ -181,15 +172,6 @@ void THlProvider::KeepRunStart(const std::vector<std::string>& Lines)
     }
 }
 
-bool THlProvider::PlayedBySimulation(const std::vector<std::string>& Lines) const
-{
-    if (!SimulatesInstrument()) return false;
-    const bool running = RunningProcess() != pkNone;
-    for (const std::string& line : Lines)
-        if (IsProcessLine(line) || (running && ReachesInstrument(line))) return true;
-    return false;
-}
-
 void THlProvider::SendCommand(const char* Line, void* Result, int ResultSize)
 {
     // Within a start every command waits for the start's end; a query, which needs its
@@ -198,12 +180,29 @@ void THlProvider::SendCommand(const char* Line, void* Result, int ResultSize)
         FHeld.emplace_back(Line);
         return;
     }
-    // The simulation plays the run: the instrument hears nothing of it, not its stop nor
-    // a change while it runs.
-    if (!Result && PlayedBySimulation({Line})) return;
+    // Only what the link's state lets through goes out (LinkStatus): under Simulate
+    // nothing, a run's stop and a change while it runs included; while the instrument is
+    // silent or a reconnect waits for it, its stops (and a reconnect's set-up lines). A
+    // query left out keeps its empty result, as without a link.
+    const TLineRole role = RoleOfLine(Line);
+    if (!LinkStatus.LetsThrough(role)) {
+        TellHeldBack(role);
+        return;
+    }
     // The link always answers 1 and reports failures as notifications, so the result
     // carries nothing for the caller.
     Link->SendCommand(std::string(Line), Result, ResultSize);
+}
+
+void THlProvider::TellHeldBack(TLineRole Role)
+{
+    // A command sent outside a start (a speed, a level, a switch) into a silence is told
+    // as a refused value is: it would otherwise act by itself once the instrument answers,
+    // or be lost without a word. Without a link or under Simulate the program's own view
+    // stands for the instrument, as the panel says.
+    const TLinkState state = LinkStatus.State();
+    if (Role != TLineRole::Command || (state != TLinkState::Silent && state != TLinkState::Reconnecting)) return;
+    Refuse(LinkRefusal(TStartRoad::Command));
 }
 
 void THlProvider::SendValue(const char* Word, std::uint32_t Value)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "hwzel/hwzel.h"
+#include "zel/core/Linkstate.h"
 #include "zel/core/Rundrives.h"
 
 struct TClbCoeff;
@@ -262,10 +263,11 @@ public:
     // value is kept instead of shown. A second BeginStart joins the start under way.
     void BeginStart();
     // Ends the start begun last: when Send and nothing was refused, the held commands go
-    // out in their order, the start word last, to a link that says it is connected (true);
-    // otherwise none goes out (false): a link that is not connected would drop them.
-    // Under Simulate a run is the simulation's: a start that holds a process word, or
-    // any start while a process runs, sends none of its lines and is taken whole (true).
+    // out in their order, the start word last, when the link's state lets commands through
+    // (true); otherwise none goes out (false): a link that is not connected would drop
+    // them, an instrument that does not answer would carry them out by itself later.
+    // Under Simulate none goes out and the start is taken whole (true): it is a run the
+    // simulation plays (a command of the operator's was refused before, TRunStart).
     // An inner start leaves that to the outer one and answers whether nothing was refused.
     bool EndStart(bool Send);
     // Whether the link says now that it is connected to the instrument (false without a
@@ -307,10 +309,8 @@ private:
     TStartValues FRunStart;
     void KeepRunStart(const std::vector<std::string>& Lines);
 
-    // Whether lines sent now belong to a run the simulation plays (Simulate is on, and
-    // a process runs or the lines start, continue or stop one): the instrument hears
-    // none of them.
-    bool PlayedBySimulation(const std::vector<std::string>& Lines) const;
+    // A line the link's state held back: a command into a silence is told (Refuse).
+    void TellHeldBack(TLineRole Role);
     // False, with the refusal told as a refused value is (Refuse), when the running
     // process drives what Word commands.
     bool DriveFree(const char* Word);

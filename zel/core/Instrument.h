@@ -1,11 +1,12 @@
-// The instrument's state as the windows see it: the last device state, the running
-// process, and the program's own messages to the main window. Windows include this,
+// The instrument's state as the windows see it: the link's one state (LinkStatus), the
+// last device state, the running process, and the program's own messages to the main window. Windows include this,
 // not the main window's header.
 #pragma once
 #include "hwzel/hwzel.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/base/Strings.h"
 #include "zel/core/Common.h"
+#include "zel/core/Linkstate.h"
 
 // Sent to the active child window to save its content; both parameters 0.
 constexpr UINT WM_SAVE = 3026;
@@ -38,8 +39,8 @@ inline constexpr char DrivesStoppedAtConnectText[] =
 
 // The running process; pkNone without a main window.
 TProcessKind RunningProcess();
-// Whether the program invents the instrument's reports (Simulate): then a run goes on
-// without an instrument. False without a main window.
+// Whether the program invents the instrument's reports (Simulate): the link's state is
+// Simulated (LinkStatus). False without a main window.
 bool SimulatesInstrument();
 // Records the running process: the process windows' STARTs follow it, and the
 // simulation runs it when the program simulates; with pkNone the process panel names

@@ -94,7 +94,7 @@ std::int32_t FieldCount(const TRxSpinEdit* Edit, const std::function<double(doub
 
 // ---- A run's start ----
 
-TRunStart::TRunStart() { HlProvider.BeginStart(); }
+TRunStart::TRunStart(TStartRoad Road) : FRoad(Road) { HlProvider.BeginStart(); }
 
 TRunStart::~TRunStart()
 {
@@ -118,20 +118,45 @@ std::string NotConnectedText()
            ConnectCommandPath() + ", " + GetResString(Again, Again);
 }
 
+std::string LinkRefusal(TStartRoad Road)
+{
+    static const char* const NotAnswering = "The instrument is not answering: nothing was sent and nothing started.";
+    static const char* const Reconnecting =
+        "The connection to the instrument is being made again and the instrument has not answered yet: nothing was "
+        "sent and nothing started.";
+    static const char* const Again = "Try again once the status bar reads Connected.";
+    static const char* const Simulating =
+        "The program is simulating the instrument: nothing was sent to the instrument and nothing moved.";
+    static const char* const SwitchOff = "To command the instrument, switch Simulate off and connect it.";
+    // The link's state is asked now, not a flag kept from its last report: a line the
+    // operator or the port took down a moment ago reads as down.
+    switch (LinkStatus.State()) {
+    case TLinkState::Connected:
+        return {};
+    case TLinkState::Simulated:
+        if (Road == TStartRoad::Run) return {};
+        return GetResString(Simulating, Simulating) + "\n" + GetResString(SwitchOff, SwitchOff);
+    case TLinkState::Silent:
+        return GetResString(NotAnswering, NotAnswering) + "\n" + GetResString(Again, Again);
+    case TLinkState::Reconnecting:
+        return GetResString(Reconnecting, Reconnecting) + "\n" + GetResString(Again, Again);
+    case TLinkState::Disconnected:
+        break;
+    }
+    return NotConnectedText();
+}
+
 namespace {
 
-// The link is asked, not a flag kept from its last report: a line the operator or the
-// port took down a moment ago reads as down.
-bool InstrumentTakesStart() { return HlProvider.LinkConnected() || SimulatesInstrument(); }
-
-void TellNotConnected() { Application->MessageBox(NotConnectedText(), Application->Title, MB_OK | MB_ICONERROR); }
+void TellRefusal(const std::string& Text) { Application->MessageBox(Text, Application->Title, MB_OK | MB_ICONERROR); }
 
 }  // namespace
 
 bool CheckInstrumentConnected()
 {
-    if (InstrumentTakesStart()) return true;
-    TellNotConnected();
+    const std::string refusal = LinkRefusal(TStartRoad::Command);
+    if (refusal.empty()) return true;
+    TellRefusal(refusal);
     return false;
 }
 
@@ -188,10 +213,9 @@ bool TRunStart::Accepted()
     std::string text;
     if (!HlProvider.StartRefusals().empty())
         text = RefusedStartText(HlProvider.StartRefusals());
-    else if (!InstrumentTakesStart())
-        text = NotConnectedText();
     else
-        return true;
+        text = LinkRefusal(FRoad);
+    if (text.empty()) return true;
     FTold = true;
     // The start is over before the box: what other windows send while it is open goes out
     // as they send it, and nothing of this start does.
@@ -206,12 +230,11 @@ bool TRunStart::Send()
     if (!Accepted() || FEnded) return false;
     FEnded = true;
     if (HlProvider.EndStart(true)) return true;
-    // The simulation plays the instrument: the run goes on without the lines.
-    if (SimulatesInstrument()) return true;
-    // Accepted a moment ago, the link is down now (the port failed, the instrument went
-    // silent while the run was being prepared): nothing of the start went out.
+    // Accepted a moment ago, the link cannot take it now (the port failed, the instrument
+    // went silent while the run was being prepared): nothing of the start went out.
     FTold = true;
-    TellNotConnected();
+    const std::string refusal = LinkRefusal(FRoad);
+    TellRefusal(refusal.empty() ? NotConnectedText() : refusal);
     return false;
 }
 

@@ -67,10 +67,19 @@ std::int32_t FieldCount(const TRxSpinEdit* Edit, const std::function<double(doub
 // The box of a start the instrument cannot take: it is not connected, nothing was sent or
 // started, and how the operator connects it, in the main menu's own words.
 std::string NotConnectedText();
-// Whether a start may go to the instrument now: the link says it is connected, or the
-// program simulates the instrument. Otherwise false, after one box (NotConnectedText):
-// the caller then makes, starts and sends nothing. Every start asks it, through TRunStart
-// or (a script, which the link runs line by line) directly.
+// What a start is to the link's state: a process window's run, which the simulation plays
+// under Simulate, or any other command of the operator's (a manual move, a drive's run, a
+// calibration's), which under Simulate is refused, since nothing reaches the instrument then.
+enum class TStartRoad { Command, Run };
+// Why a start of Road may not go to the instrument in the link's state now (LinkStatus), in
+// one box's words: not connected (NotConnectedText), not answering, reconnecting, or
+// simulating; empty when it may. Every start asks it, so nothing pressed while the
+// instrument cannot take it waits to act by itself later.
+std::string LinkRefusal(TStartRoad Road);
+// Whether a command of the operator's may go to the instrument now (LinkRefusal of a
+// command). Otherwise false, after one box that says why: the caller then makes, starts
+// and sends nothing. Every start asks it, through TRunStart or (a script, which the link
+// runs line by line, and a press that commands several drives) directly.
 bool CheckInstrumentConnected();
 // The box of a START that would dip its substrate while the dipper platform holds it away
 // from the trough (Away, as DipperAwayFromTrough words it): the substrate would never pass
@@ -91,14 +100,14 @@ bool CheckScriptStart();
 
 class TRunStart {
 public:
-    TRunStart();
+    explicit TRunStart(TStartRoad Road = TStartRoad::Command);
     // Without Send, what was held is dropped: nothing of this start reaches the instrument.
     ~TRunStart();
     TRunStart(const TRunStart&) = delete;
     TRunStart& operator=(const TRunStart&) = delete;
-    // Whether every value sent so far was accepted and the instrument is connected; when
-    // not, the operator is told which values were refused, or that the instrument is not
-    // connected, and that nothing was started (once per start).
+    // Whether every value sent so far was accepted and the link's state takes the start
+    // (LinkRefusal); when not, the operator is told which values were refused, or why the
+    // link cannot take it, and that nothing was started (once per start).
     bool Accepted();
     // What the window sent goes out in its order, the start word last, when every value
     // was accepted and the link is still connected (true); otherwise nothing goes out and
@@ -107,14 +116,16 @@ public:
     bool Send();
 
 private:
+    TStartRoad FRoad;
     bool FEnded = false;
     bool FTold = false;
 };
 // The box that tells a refused start: each refusal on its line, then that nothing started.
 std::string RefusedStartText(const std::vector<std::string>& Refusals);
-// Sends what Commands send as one start of their own (a manual move, a drive's run): true
-// when it went out; false, after the start's one box, when a value was refused or the
-// instrument is not connected.
+// Sends what Commands send as one start of their own, a command of the operator's (a
+// manual move, a drive's run): true when it went out; false, after the start's one box,
+// when a value was refused or the link cannot take it (LinkRefusal). A latching button
+// shows the answer: down only when its press went out.
 bool SendAsStart(const std::function<void()>& Commands);
 
 // The steps of a move by a positive amount, Count of them as the unit converts it: the

@@ -321,7 +321,8 @@ TFMain::TFMain(TComponent* Owner) : TForm(Owner)
     LinkLibrary = std::make_unique<TCustomDLL>();
     Simulation = std::make_unique<TSimulation>(
         [this](WPARAM Code, LPARAM Payload) { return static_cast<std::int32_t>(OnLinkNotify(Code, Payload)); });
-    Simulate = false;
+    // A main window starts with the link as it finds it: no simulation, no reconnect.
+    LinkStatus.Reset();
     ProcessNames = std::make_unique<TStringList>();
     ProcessNamesChanged = false;
     if (DeviceType == dtLbl) SetCaption("Lbl control");
@@ -350,7 +351,10 @@ TFMain::~TFMain()
     LinkLibrary.reset();
     FilerLibrary.reset();
     if (::MultiLang == MultiLang) ::MultiLang = nullptr;
-    if (FMain == this) FMain = nullptr;
+    if (FMain == this) {
+        FMain = nullptr;
+        LinkStatus.Reset();
+    }
 }
 
 void TFMain::BuildActions()
@@ -436,7 +440,7 @@ void TFMain::FormCreate(TObject*)
     BindLink();
     // The two library boxes above come before this, so they always show their English texts.
     ApplyLanguage();
-    if (Simulate) std::srand(static_cast<unsigned>(std::time(nullptr)));
+    if (LinkStatus.Simulating()) std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
 
 void TFMain::LoadSettings()
@@ -446,7 +450,7 @@ void TFMain::LoadSettings()
     // Only the file-name part counts: the file is looked for in the program's Language folder.
     const std::string language = IniFile->ReadString("Common", "LangFileName", FilePart(MultiLang->LangFileName));
     MultiLang->LangFileName = AppPath + "Language/" + FilePart(language);
-    Simulate = IniFile->ReadBool("Common", "Simulate", false);
+    LinkStatus.SetSimulate(IniFile->ReadBool("Common", "Simulate", false));
     FilerLibrary->SetFileName(IniFile->ReadString("Common", "FilerDllFileName", ""));
     LinkLibrary->SetFileName(IniFile->ReadString("Common", "HLFileName", ""));
 
@@ -748,7 +752,7 @@ void TFMain::AConnectExecute(TObject*)
     IHardwareLink* link = HlProvider.Link;
     if (!link) return;
     // A reconnect under way goes on as it is: its set-up lines go out once.
-    if (FReconnecting && link->IsConnected()) {
+    if (LinkStatus.Reconnecting() && link->IsConnected()) {
         ShowLinkState(true);
         return;
     }
@@ -759,7 +763,7 @@ void TFMain::AConnectExecute(TObject*)
 void TFMain::ConnectLink(bool InSilence)
 {
     IHardwareLink* link = HlProvider.Link;
-    FReconnecting = false;
+    LinkStatus.SetReconnecting(false);
     FSetUpAwaitsReport = false;
     link->Connect();
     const bool connected = link->IsConnected();
@@ -767,19 +771,22 @@ void TFMain::ConnectLink(bool InSilence)
     // stays silent for the watchdog's bound from now on (an instrument that waits to be
     // spoken to, or one still frozen) they go out then, and wait for its answer however
     // long it stays silent (UpdateProcessTimerTimer).
-    FReconnecting = connected && InSilence;
-    FSetUpAwaitsReport = FReconnecting;
-    if (!FReconnecting) AInitExecute(this);
+    LinkStatus.SetReconnecting(connected && InSilence);
+    FSetUpAwaitsReport = LinkStatus.Reconnecting();
     if (connected) UpdateResponseTick();
+    if (!LinkStatus.Reconnecting()) AInitExecute(this);
     ShowLinkState(connected);
-    if (connected && !FReconnecting) LinkCameUp();
+    if (connected && !LinkStatus.Reconnecting()) LinkCameUp();
 }
 
 void TFMain::InstrumentSpoke()
 {
+    const bool silent = LinkStatus.Silent();
     UpdateResponseTick();
-    if (!FReconnecting) return;
-    FReconnecting = false;
+    // The silence is over: the panel says so at once.
+    if (silent && !LinkStatus.Reconnecting()) ShowLinkState(HlProvider.LinkConnected());
+    if (!LinkStatus.Reconnecting()) return;
+    LinkStatus.SetReconnecting(false);
     const bool setUp = std::exchange(FSetUpAwaitsReport, false);
     ShowLinkState(HlProvider.Link && HlProvider.Link->IsConnected());
     // Sent after this report's handling, not inside it.
@@ -812,7 +819,7 @@ bool TFMain::InstrumentSilent() const
 
 void TFMain::ADisconnectExecute(TObject*)
 {
-    FReconnecting = false;
+    LinkStatus.SetReconnecting(false);
     FSetUpAwaitsReport = false;
     if (IHardwareLink* link = HlProvider.Link) link->Disconnect();
     ShowLinkState(false);
@@ -821,14 +828,11 @@ void TFMain::ADisconnectExecute(TObject*)
 void TFMain::ShowLinkState(bool Connected)
 {
     if (FStatus) FStatus->ShowConnected(Connected);
-    // Under Simulate the reports the program shows are invented, whatever the link does:
-    // the panel says so in place of the link's state.
-    StatusBar->Panels(0)->SetText(Simulate                     ? GetResString("Simulated", "Simulated")
-                                  : Connected && FReconnecting ? GetResString("Reconnecting", "Reconnecting")
-                                  : Connected                  ? GetResString("Connected", "Connected")
-                                                               : GetResString("Disconnected", "Disconnected"));
+    // The link's one state; under Simulate the reports the program shows are invented,
+    // whatever the port does.
+    StatusBar->Panels(0)->SetText(LinkStateText(LinkStatus.State()));
     // Simulated reports stand for the instrument whatever the link does.
-    if (!Connected && !Simulate) SetReadingsLive(false);
+    if (!Connected && !LinkStatus.Simulating()) SetReadingsLive(false);
 }
 
 void TFMain::LinkCameUp()
@@ -907,18 +911,23 @@ void TFMain::UpdateProcessTimerTimer(TObject*)
 {
     IHardwareLink* link = HlProvider.Link;
     FConnected = link && link->IsConnected();
-    if (!FConnected) FReconnecting = FSetUpAwaitsReport = false;
+    if (!FConnected) {
+        LinkStatus.SetReconnecting(false);
+        FSetUpAwaitsReport = false;
+    }
     // A reconnect's set-up lines that waited the watchdog's bound for a report.
     if (FConnected && FSetUpAwaitsReport && InstrumentSilent()) SendSetUpIntoSilence();
     // One question per silence: a report clears the mark, and a question still open or
     // on its way is never doubled, nor asked while a reconnect is under way.
-    if (FConnected && !FReconnecting && !FSilenceQuestioned && !FReconnectQuestionOpen && InstrumentSilent()) {
+    if (FConnected && !LinkStatus.Reconnecting() && !LinkStatus.Silent() && !FReconnectQuestionOpen &&
+        InstrumentSilent()) {
         // A silence is no lost line: the port is open, and the instrument may well go on
         // with the run it was given while its reports pause. The run and the link stay as
         // they are whatever the answer, and its rows are recorded as soon as reports come
         // again; only the readings shown are no longer the present ones.
         SetReadingsLive(false);
-        FSilenceQuestioned = true;
+        // Until the instrument reports again the link is silent: a press is refused.
+        LinkStatus.SetSilent(true);
         FReconnectQuestionOpen = true;
         // Asked from the message queue: a box opened inside this tick would hold this timer
         // (a timer's tick never comes again while its handler runs), and with it the
@@ -1008,7 +1017,7 @@ bool PostPressRefusals() { return FMain && PostMessage(FMain->Handle(), WM_PRESS
 
 TProcessKind RunningProcess() { return FMain ? FMain->ProcessKind : pkNone; }
 
-bool SimulatesInstrument() { return FMain && FMain->Simulate; }
+bool SimulatesInstrument() { return LinkStatus.Simulating(); }
 
 void SetProcess(TProcessKind Kind)
 {
@@ -1202,7 +1211,7 @@ LRESULT TFMain::OnLinkNotify(WPARAM Code, LPARAM Payload)
             DeviceState = *state;
         // A report still queued when the link went down is kept as the last known state,
         // not shown as a present one.
-        if (!FReadingsLive && (Simulate || !HlProvider.Link || HlProvider.Link->IsConnected()))
+        if (!FReadingsLive && (LinkStatus.Simulating() || !HlProvider.Link || HlProvider.Link->IsConnected()))
             SetReadingsLive(true);
         else
             UpdateStatus();
@@ -1279,8 +1288,10 @@ void TFMain::ShowLinkError(LPARAM Payload)
 void TFMain::EndRunsOnLostLine()
 {
     ADisconnect->Execute();
-    // Without the link no run can go on: the one under way ends as failed.
-    if (ProcessKind == pkNone) return;
+    // Without the link no run can go on: the one under way ends as failed. A run the
+    // simulation plays takes nothing from the line and goes on to its end; the lost line
+    // is told all the same, by the link's own words and the panel.
+    if (ProcessKind == pkNone || LinkStatus.Simulating()) return;
     for (const TWindowPattern& kind : WindowPatterns())
         if (auto* window = FindRole<IProcessWindow>(kind.Kind)) window->LinkLost();
     // A process whose run no window holds ends here.
@@ -1303,7 +1314,7 @@ void TFMain::ShowRollLimitSwitch(LPARAM)
 void TFMain::UpdateResponseTick()
 {
     LastResponseTick = GetTickCount();
-    FSilenceQuestioned = false;
+    LinkStatus.SetSilent(false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1442,18 +1453,18 @@ void TFMain::SetProcess(TProcessKind Kind)
     }
     for (const TWindowPattern& kind : WindowPatterns()) FollowProcess(kind, idle);
     // A run ended while the link was down: its stop never reached the instrument.
-    if (idle && ended != pkNone && !Simulate && HlProvider.Link && !HlProvider.Link->IsConnected())
+    if (idle && ended != pkNone && !LinkStatus.Simulating() && HlProvider.Link && !HlProvider.Link->IsConnected())
         FRunEndedUnheard = true;
     if (idle && ended != pkNone) {
         for (const TWindowPattern& kind : WindowPatterns())
             if (auto* window = FindRole<IProcessWindow>(kind.Kind)) window->ProcessEnded(ended);
         // The process left the drives at its own speeds; a line that is down takes nothing,
         // and a simulated run never touched them.
-        if (!Simulate && HlProvider.Link && HlProvider.Link->IsConnected())
+        if (LinkStatus.State() == TLinkState::Connected)
             for (const TWindowPattern& kind : WindowPatterns())
                 if (auto* window = FindRole<IManualSpeeds>(kind.Kind)) window->SendShownSpeeds();
     }
-    const bool simulate = !idle && Simulate;
+    const bool simulate = !idle && LinkStatus.Simulating();
     SimulateTimer->SetEnabled(simulate);
     if (simulate) Simulation->Start(Kind);
 }

@@ -56,7 +56,6 @@ public:
     TProcessKind ProcessKind = pkNone;
     std::unique_ptr<TCustomDLL> FilerLibrary;
     std::unique_ptr<TCustomDLL> LinkLibrary;
-    bool Simulate = false;
     TForm* ScriptWindow = nullptr;
     std::unique_ptr<TStringList> ProcessNames;
     bool ProcessNamesChanged = false;
@@ -152,7 +151,8 @@ private:
     TStoredKeys FStoredKeys;
     void ShowLinkError(LPARAM Payload);
     // The line to the device went without the operator's Disconnect: the link is
-    // disconnected and every run under way ends as failed, its rows saved.
+    // disconnected and every run under way ends as failed, its rows saved; a run the
+    // simulation plays goes on.
     void EndRunsOnLostLine();
     void ShowDipperOutOfRange(LPARAM Payload);
     void ShowRollLimitSwitch(LPARAM Payload);
@@ -181,14 +181,13 @@ private:
     // DeviceState while the readings are live, blank otherwise.
     void ShowReadings();
     void SetReadingsLive(bool Live);
-    // The watchdog's view of the link and the status refresh's last tick.
+    // The watchdog's view of the link and the status refresh's last tick. Simulate, a
+    // reconnect under way and the silence the watchdog found are the link's state
+    // (LinkStatus): a reconnect under way (panel 0 says so, the watchdog does not ask)
+    // lasts until the instrument speaks or the link goes down, and its set-up lines wait
+    // for the next report or the bound; one question is asked per silence.
     bool FConnected = false;
     bool FReconnectQuestionOpen = false;
-    bool FSilenceQuestioned = false;
-    // The port was opened while the instrument was silent: a reconnect is under way
-    // (panel 0 says so, the watchdog does not ask) until the instrument speaks or the
-    // link goes down, and its set-up lines wait for the next report or the bound.
-    bool FReconnecting = false;
     bool FSetUpAwaitsReport = false;
     bool FReadingsLive = false;
     // A run ended while the link was down: the instrument never heard its stop.

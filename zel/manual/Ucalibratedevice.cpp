@@ -823,10 +823,19 @@ namespace {
 TFManualCtrl* ManualWindow() { return dynamic_cast<TFManualCtrl*>(TToolWindow::Find(TToolWindowKind::Manual)); }
 
 // Shows a rotation in the layer-by-layer manual window when it exists.
-void ShowManual2Rotation(bool Revolver, bool Clockwise)
+// The layer-by-layer window's rotation button that turns the revolver or the dipper's
+// platform one way; null without that window.
+TSpeedButton* Manual2RotationButton(bool Revolver, bool Clockwise)
 {
-    if (auto* manual2 = dynamic_cast<TFManualCtrl2*>(TToolWindow::Find(TToolWindowKind::Manual2)))
-        manual2->ShowRotation(Revolver, Clockwise);
+    auto* manual2 = dynamic_cast<TFManualCtrl2*>(TToolWindow::Find(TToolWindowKind::Manual2));
+    if (!manual2) return nullptr;
+    if (Revolver) return Clockwise ? manual2->btnRotateRevolverClockwise : manual2->btnRotateRevolverAntiClockwise;
+    return Clockwise ? manual2->btnRotateDipperClockwise : manual2->btnRotateDipperAntiClockwise;
+}
+
+void PressManual2Rotation(TSpeedButton* Button, bool Revolver, bool Clockwise)
+{
+    PressLatchingButtonOf(Button, Manual2RotationButton(Revolver, Clockwise));
 }
 
 }  // namespace
@@ -891,14 +900,18 @@ void TFCalibrateDevice::btnDipperLevelRotationClick(TObject*)
         manual->SetLblDipperUpLimit(DeviceState.dipperPos);
 }
 
+// The dipper's and the rotations' buttons press the manual windows' own: they move the
+// drive, or stay up when nothing went out.
 void TFCalibrateDevice::btnDipperMoveUpClick(TObject*)
 {
-    if (TFManualCtrl* manual = ManualWindow()) manual->SBDipperMoveUp->Click();
+    TFManualCtrl* manual = ManualWindow();
+    PressLatchingButtonOf(btnDipperMoveUp, manual ? manual->SBDipperMoveUp : nullptr);
 }
 
 void TFCalibrateDevice::btnDipperMoveDownClick(TObject*)
 {
-    if (TFManualCtrl* manual = ManualWindow()) manual->SBDipperMoveDown->Click();
+    TFManualCtrl* manual = ManualWindow();
+    PressLatchingButtonOf(btnDipperMoveDown, manual ? manual->SBDipperMoveDown : nullptr);
 }
 
 void TFCalibrateDevice::btnStop2Click(TObject*)
@@ -908,13 +921,13 @@ void TFCalibrateDevice::btnStop2Click(TObject*)
 
 void TFCalibrateDevice::btnCellGoClick(TObject*) { edCell->MoveDipper(); }
 
-void TFCalibrateDevice::btnVesselCWClick(TObject*) { ShowManual2Rotation(true, true); }
+void TFCalibrateDevice::btnVesselCWClick(TObject*) { PressManual2Rotation(btnVesselCW, true, true); }
 
-void TFCalibrateDevice::btnVesselCCWClick(TObject*) { ShowManual2Rotation(true, false); }
+void TFCalibrateDevice::btnVesselCCWClick(TObject*) { PressManual2Rotation(btnVesselCCW, true, false); }
 
-void TFCalibrateDevice::btnDipperCWClick(TObject*) { ShowManual2Rotation(false, true); }
+void TFCalibrateDevice::btnDipperCWClick(TObject*) { PressManual2Rotation(btnDipperCW, false, true); }
 
-void TFCalibrateDevice::btnDipperCCWClick(TObject*) { ShowManual2Rotation(false, false); }
+void TFCalibrateDevice::btnDipperCCWClick(TObject*) { PressManual2Rotation(btnDipperCCW, false, false); }
 
 // ---------------------------------------------------------------------------------------
 // Peristaltic pump

@@ -756,14 +756,6 @@ void TFManualCtrl2::LoadSettings()
     }
 }
 
-void TFManualCtrl2::ShowRotation(bool Revolver, bool Clockwise)
-{
-    if (Revolver)
-        (Clockwise ? btnRotateRevolverClockwise : btnRotateRevolverAntiClockwise)->SetDown(true);
-    else
-        (Clockwise ? btnRotateDipperClockwise : btnRotateDipperAntiClockwise)->SetDown(true);
-}
-
 void TFManualCtrl2::SendShownSpeeds()
 {
     SetDoserSpeed(DoserSpeedCode);

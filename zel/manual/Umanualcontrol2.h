@@ -127,9 +127,6 @@ public:
     void ShowMotionState(int MotionCode);
     void OnDipperRotatorStopped();
     void OnRevolverStopped();
-    // Presses the rotation button of the revolver or the dipper rotator the calibration
-    // window started.
-    void ShowRotation(bool Revolver, bool Clockwise);
     void RefreshIndicators() override;
     std::vector<TControl*> ReadingControls() const override
     {

@@ -411,9 +411,13 @@ void TFPumpCtrl::edPumpSpeedEnterValue(TObject*)
 
 void TFPumpCtrl::btnDoserUpClick(TObject* Sender)
 {
-    if (!FManualCtrl2) return;
-    FManualCtrl2->edDoserMoveLen->InitFloat(edDoserMoveLen->GetValueFloat());
-    FManualCtrl2->btnDoserUpClick(Sender);
+    auto* button = dynamic_cast<TSpeedButton*>(Sender);
+    TSpeedButton* theirs = nullptr;
+    if (FManualCtrl2) {
+        FManualCtrl2->edDoserMoveLen->InitFloat(edDoserMoveLen->GetValueFloat());
+        theirs = button == btnDoserUp ? FManualCtrl2->btnDoserUp : FManualCtrl2->btnDoserDown;
+    }
+    PressLatchingButtonOf(button, theirs);
 }
 
 void TFPumpCtrl::btnDoserStopClick(TObject*)

@@ -393,7 +393,7 @@ void TFDepositionCtrl::BBGoClick(TObject*)
     StrokeStartRow = 0;
     StrokeIndex = 0;
     // The parameters and the start word go out together, once every value was accepted.
-    TRunStart start;
+    TRunStart start(TStartRoad::Run);
     SendParameters();
     if (!start.Accepted()) return;
     if (!CreateData()) {

@@ -329,7 +329,7 @@ void TFIsothermCtrl::BBGoClick(TObject*)
     if (!CheckDataInterval()) return;
     if (!CheckSentValues(SentValues())) return;
     // The parameters and the start word go out together, once every value was accepted.
-    TRunStart start;
+    TRunStart start(TStartRoad::Run);
     SendParameters();
     if (!start.Accepted()) return;
     if (!PrepareRun(GetResString("Isotherm", "Isotherm"))) return;

@@ -309,7 +309,9 @@ TEST_F(HlProviderTest, EveryMethodSendsItsExactLine)
         SCOPED_TRACE(std::string(Case.Method) + " -> " + Case.Line);
         Library.Link->ClearCalls();
         Case.Call();
-        const std::vector<TLinkCall> Calls = Library.Link->Calls();
+        // The provider asks the link whether it is connected before a line goes out.
+        std::vector<TLinkCall> Calls = Library.Link->Calls();
+        std::erase_if(Calls, [](const TLinkCall& Call) { return Call.Operation == TLinkOperation::IsConnected; });
         EXPECT_EQ(Calls.size(), 1u);
         if (Calls.size() != 1u) continue;
         EXPECT_EQ(Calls[0].Operation, TLinkOperation::SendCommand);

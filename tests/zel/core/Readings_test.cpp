@@ -165,15 +165,16 @@ TEST_F(TReadings, NoReadingLooksLiveOnceTheLinkIsDownHoweverItWent)
             for (const std::string& place : readings) EXPECT_EQ(back.at(place), shownB.at(place)) << place;
         }
 
-        // A silence, answered No: the link stays up, the readings are not present ones
-        // until the instrument reports again.
+        // A silence, answered No: the link stays up, the panel says the instrument is
+        // silent, the readings are not present ones until the instrument reports again.
         Dialogs.Answer(IDNO);
         FMain->LastResponseTick = GetTickCount() - 10000;
         FMain->ResponseTimeout = 3000;
         FMain->UpdateProcessTimerTimer(nullptr);
-        EXPECT_EQ(FMain->StatusBar->Panels(0)->GetText(), "Connected");
+        EXPECT_EQ(FMain->StatusBar->Panels(0)->GetText(), "Not responding");
         for (const std::string& place : readings) EXPECT_EQ(Texts().at(place), "") << place;
         ASSERT_NO_FATAL_FAILURE(ReadingsReport(Reported(1)));
+        EXPECT_EQ(FMain->StatusBar->Panels(0)->GetText(), "Connected");
         for (const std::string& place : readings) EXPECT_EQ(Texts().at(place), shownA.at(place)) << place;
     });
     RunProgram();

@@ -1,6 +1,7 @@
-// A start asks the link whether the instrument is there. The simulation plays the
-// instrument: with Simulate set a run starts without a connected link and its reports are
-// invented. A start refused for want of the instrument names the menu's command that
+// A start asks the link's state whether the instrument takes it. The simulation plays a
+// run, but no manual command: with Simulate set, connected or not, a manual move is
+// refused in one box that names the simulation, its buttons stay up and nothing reaches
+// the link. A start refused for want of the instrument names the menu's command that
 // connects it in the words the menu shows, a translation's included.
 #include "zel/core/MainWindowFixture.h"
 #include "zel/core/Sentvalues.h"
@@ -10,15 +11,23 @@ namespace {
 
 using TStartConnection = TMainWindowFixture;
 
-TEST_F(TStartConnection, ASimulatedInstrumentTakesAStartWithoutAConnectedLink)
+TEST_F(TStartConnection, UnderSimulateAManualMoveIsRefusedWithTheSimulationNamed)
 {
     Start("[Common]\nSimulate=1\n" + Libraries());
-    Link()->SetConnected(false);
     auto* manual = CreateForm<TFManualCtrl>(nullptr);
-    manual->btnCloseBarriers->Click();
-    EXPECT_TRUE(Dialogs.Requests.empty());
-    EXPECT_TRUE(manual->btnBarrier1MoveLeft->GetDown());
-    EXPECT_TRUE(manual->btnBarrier2MoveRight->GetDown());
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "connected" : "not connected");
+        Link()->SetConnected(connected);
+        Link()->ClearCalls();
+        Dialogs.Requests.clear();
+        manual->btnCloseBarriers->Click();
+        ASSERT_EQ(Dialogs.Requests.size(), 1u);
+        EXPECT_EQ(Dialogs.Requests[0].Text, LinkRefusal(TStartRoad::Command));
+        EXPECT_NE(Dialogs.Requests[0].Text.find("The program is simulating the instrument"), std::string::npos);
+        EXPECT_FALSE(manual->btnBarrier1MoveLeft->GetDown());
+        EXPECT_FALSE(manual->btnBarrier2MoveRight->GetDown());
+        EXPECT_TRUE(Link()->Lines().empty());
+    }
 }
 
 TEST_F(TStartConnection, ARefusedStartNamesTheConnectCommandAsTheMenuReads)

@@ -936,14 +936,16 @@ TEST_F(TWatchdog, AsksOncePerSilenceAndNotAgainWhileItsBoxIsOpen)
     EXPECT_EQ(Dialogs.Requests[0].Flags, MB_YESNO | MB_ICONWARNING);
     Dialogs.OnShow = nullptr;
 
-    // Answered No: the same silence is not asked about again.
+    // Answered No: the same silence is not asked about again, and the panel says the
+    // instrument is silent.
     Clock.Now += 10000;
     Tick();
     EXPECT_EQ(Questions(), 1);
-    EXPECT_EQ(Panel(0), "Connected");
+    EXPECT_EQ(Panel(0), "Not responding");
 
     // A report ends the silence; the next silence asks again.
     ASSERT_NO_FATAL_FAILURE(Report());
+    EXPECT_EQ(Panel(0), "Connected");
     Tick();
     EXPECT_EQ(Questions(), 1);
     Clock.Now += 3001;

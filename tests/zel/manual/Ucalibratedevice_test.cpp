@@ -2,6 +2,8 @@
 // instrument, the square and the barrier auto calibration, the layer-by-layer platform and
 // its log of ring positions, the pump calibration, "Store calibrate" on zel.ini, the pages
 // per device type and the language items.
+#include <QAbstractButton>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -136,7 +138,12 @@ TEST_F(CalibrateDevice, GetCalibrateReadsTheInstrumentsRecord)
     Window->SBGetCalibrate->Click();
 
     ASSERT_EQ(Link()->Lines(), (Lines{"=CLBCoeff"}));
-    EXPECT_EQ(Link()->Calls()[0].ResultSize, static_cast<int>(sizeof(TClbCoeff)));
+    const std::vector<TLinkCall> calls = Link()->Calls();
+    const auto query = std::find_if(calls.begin(), calls.end(), [](const TLinkCall& Call) {
+        return Call.Operation == TLinkOperation::SendCommand;
+    });
+    ASSERT_NE(query, calls.end());
+    EXPECT_EQ(query->ResultSize, static_cast<int>(sizeof(TClbCoeff)));
     TClbBallance& balance = CalibrateParam.ballance;
     EXPECT_DOUBLE_EQ(balance.GetHwMin(), 1200);
     EXPECT_DOUBLE_EQ(balance.GetHwMax(), 7400);
@@ -713,28 +720,42 @@ TEST_F(CalibrateDevice, RefreshShowsTheReadingsAndLogsTheRingsOnlyWhenTheyChange
               "\nget ring 0 pos: 0\nget ring 1 pos: 20\nget ring 2 pos: 0");
 }
 
-TEST_F(CalibrateDevice, RotationButtonsPressTheLayerByLayerWindowsButtonsOnly)
+// The rotation buttons press the layer-by-layer window's own: the drive turns as from that
+// window, both buttons show it, and a second press stops it. Without that window nothing
+// turns and the button comes back up.
+TEST_F(CalibrateDevice, RotationButtonsTurnThroughTheLayerByLayerWindow)
 {
     Open();
-    // Without the layer-by-layer window the buttons do nothing.
-    Window->btnVesselCW->Click();
+    const auto operatorClick = [](TSpeedButton* Button) { static_cast<QAbstractButton*>(Button->Widget())->click(); };
+    operatorClick(Window->btnVesselCW);
+    EXPECT_FALSE(Window->btnVesselCW->GetDown());
+    EXPECT_TRUE(Link()->Lines().empty());
     auto* manual2 = CreateForm<TFManualCtrl2>(nullptr);
-    Link()->ClearCalls();
     const struct {
-        TSpeedButton* mine;
-        TSpeedButton* theirs;
+        TSpeedButton* Mine;
+        TSpeedButton* Theirs;
+        const char* Turn;
+        const char* Stop;
     } cases[] = {
-        {Window->btnVesselCW, manual2->btnRotateRevolverClockwise},
-        {Window->btnVesselCCW, manual2->btnRotateRevolverAntiClockwise},
-        {Window->btnDipperCW, manual2->btnRotateDipperClockwise},
-        {Window->btnDipperCCW, manual2->btnRotateDipperAntiClockwise},
+        {Window->btnVesselCW, manual2->btnRotateRevolverClockwise, "RotateRevolverCW ", "StopRevolver"},
+        {Window->btnVesselCCW, manual2->btnRotateRevolverAntiClockwise, "RotateRevolverCCW ", "StopRevolver"},
+        {Window->btnDipperCW, manual2->btnRotateDipperClockwise, "RotateDipperCW ", "StopDipperRotator"},
+        {Window->btnDipperCCW, manual2->btnRotateDipperAntiClockwise, "RotateDipperCCW ", "StopDipperRotator"},
     };
     for (const auto& c : cases) {
-        ASSERT_FALSE(c.theirs->GetDown()) << c.theirs->Name;
-        c.mine->Click();
-        EXPECT_TRUE(c.theirs->GetDown()) << c.theirs->Name;
+        SCOPED_TRACE(c.Turn);
+        Link()->ClearCalls();
+        operatorClick(c.Mine);
+        EXPECT_TRUE(c.Mine->GetDown());
+        EXPECT_TRUE(c.Theirs->GetDown());
+        operatorClick(c.Mine);
+        EXPECT_FALSE(c.Mine->GetDown());
+        EXPECT_FALSE(c.Theirs->GetDown());
+        const Lines sent = Link()->Lines();
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].rfind(c.Turn, 0), 0u) << sent[0];
+        EXPECT_EQ(sent[1], c.Stop);
     }
-    EXPECT_TRUE(Link()->Lines().empty());
 }
 
 // ---------------------------------------------------------------------------------------

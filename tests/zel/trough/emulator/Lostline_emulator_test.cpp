@@ -39,11 +39,11 @@ protected:
 
     // The demonstration trough: 400 steps per mm, a 7.5 cm wide film of 240 cm², the
     // balance at 11296 counts on a clean surface and 100 counts fewer per mN/m.
-    void StartProgram()
+    void StartProgram(const std::string& Common = "")
     {
         PortPath = ::testing::TempDir() + "zel_lost_line_" + std::to_string(::getpid());
         ASSERT_NO_FATAL_FAILURE(StartEmulator());
-        const std::string ini = "[Common]\nDeviceType=ZEL\nHLFileName=" + RecordingLinkFolder() +
+        const std::string ini = "[Common]\nDeviceType=ZEL\n" + Common + "HLFileName=" + RecordingLinkFolder() +
                                 "hwzel.so\nFilerDllFileName=" + RecordingLinkFolder() +
                                 "zelfiler.so\n[PortSettings]\nPort=" + PortPath + "\nBaudRate=13\n" +
                                 DemoTroughSettings() +
@@ -172,6 +172,46 @@ TEST_F(TLostLine, DuringAnIsothermEndsItAsFailed)
     Application->ProcessMessages();
     EXPECT_EQ(Count("Process completed!"), 0);
     ReconnectAndRunAgain();
+}
+
+// Under Simulate a run takes nothing from the line: the same loss is told (the link's own
+// words, the link down) and the simulated isotherm goes on to its end, saved as completed
+// with more rows than it had when the line went. The test above is its control: the same
+// loss ends a real isotherm as failed.
+TEST_F(TLostLine, UnderSimulateAnIsothermOutlivesALostLine)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram("Simulate=1\n"));
+    Isotherm->SENumCycles->SetValue(2);
+    Isotherm->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkIsotherm);
+    const std::string fileName = Isotherm->DataSet->GetFileName();
+    // The simulation's ticks by hand.
+    Main->SimulateTimer->SetEnabled(false);
+    const auto tick = [&] {
+        Main->SimulateTimerTimer(nullptr);
+        Application->ProcessMessages();
+    };
+    for (int i = 0; i < 20; ++i) tick();
+    ASSERT_TRUE(Isotherm->Table);
+    const int rows = Isotherm->Table->GetNumRows();
+    ASSERT_GT(rows, 0);
+
+    ASSERT_TRUE(Emulator->Signal(SIGKILL));
+    const auto lostLineTold = [&] { return Count(HlComPortError) + Count(HlDeviceNotResponding) > 0; };
+    ASSERT_TRUE(Application->ProcessMessagesUntil(lostLineTold, ConditionWaitMs));
+    EXPECT_FALSE(HlProvider.Link->IsConnected());
+    EXPECT_EQ(Main->ProcessKind, pkIsotherm);
+    EXPECT_EQ(Count(FailedText), 0);
+
+    for (int i = 0; i < 5000 && Main->ProcessKind != pkNone; ++i) tick();
+    ASSERT_EQ(Main->ProcessKind, pkNone);
+    EXPECT_EQ((*Isotherm->StatusLines)[1], "Completed! (Simulated)");
+    EXPECT_EQ(Count(FailedText), 0);
+    EXPECT_GT(SavedRows(fileName), rows);
+    if (ISXDataSet* saved = LoadDataSet(fileName)) {
+        EXPECT_EQ(TSXPropertyStr(saved, PropRunEnd).AsString(), "Completed (Simulated)");
+        UseDataSetManager.Release(saved);
+    }
 }
 
 TEST_F(TLostLine, DuringADippingPauseEndsItAsFailed)

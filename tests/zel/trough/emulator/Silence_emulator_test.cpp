@@ -120,7 +120,8 @@ protected:
         for (const TDialogRequest& request : Dialogs.Requests) texts += "\n\"" + request.Text + "\"";
         return texts;
     }
-    // Panel 0 says "Reconnecting" while a reconnect waits for the instrument.
+    // Panel 0 says "Reconnecting" while a reconnect waits for the instrument, "Not
+    // responding" while a silence answered No lasts.
     void ExpectRunAndLinkAsTheyWere(const char* Panel = "Connected")
     {
         EXPECT_EQ(Main->ProcessKind, Kind());
@@ -149,7 +150,7 @@ protected:
         Dialogs.OnShow = nullptr;
         EXPECT_TRUE(shown) << ShownTexts();
         EXPECT_EQ(Count(Question), asked + 1);
-        ExpectRunAndLinkAsTheyWere(Answer == IDYES ? "Reconnecting" : "Connected");
+        ExpectRunAndLinkAsTheyWere(Answer == IDYES ? "Reconnecting" : "Not responding");
     }
     // The instrument stays frozen until FrozenMs after it froze, while the watchdog ticks on
     // and the reconnect's set-up lines go out to it; no question comes while the reconnect
@@ -311,7 +312,7 @@ TEST_P(TReconnect, AnInstrumentSilentUntilWrittenGetsItsSetUpLinesAndTheRunGoesO
     Tick();
     ASSERT_EQ(Count(Question), 1) << ShownTexts();
     if (!yes) {
-        EXPECT_EQ(Main->StatusBar->Panels(0)->GetText(), "Connected");
+        EXPECT_EQ(Main->StatusBar->Panels(0)->GetText(), "Not responding");
         Main->AConnect->Execute();
     }
     EXPECT_EQ(Main->StatusBar->Panels(0)->GetText(), "Reconnecting");

@@ -112,10 +112,13 @@ public:
         return payloads;
     }
     // Sends a marker line and waits until it arrived: everything sent before it has
-    // arrived too. The index of the frame after the marker.
+    // arrived too. The index of the frame after the marker. It goes to the link itself:
+    // under Simulate the program sends the instrument nothing.
     std::size_t Marker(unsigned Value)
     {
-        HlProvider.SetKeyboardBlock(static_cast<int>(Value));
+        char line[32];
+        std::snprintf(line, sizeof line, "KeyboardBlock= %08X", Value);
+        HlProvider.Link->SendCommand(line, nullptr, 0);
         const std::string marker = MarkerPayload(Value);
         std::size_t after = 0;
         const bool arrived = Application->ProcessMessagesUntil(
