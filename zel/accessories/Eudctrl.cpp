@@ -166,7 +166,7 @@ std::vector<TSentValue> TFEudCtrl::SentValues()
 // absolute positions of their drives.
 void TFEudCtrl::btnGoClick(TObject*)
 {
-    if (!CheckSentValues(SentValues())) return;
+    if (SimulationRefuses(pkEUD) || !CheckSentValues(SentValues())) return;
     // The parameters and the start word go out together, once every value was accepted.
     TRunStart start(TStartRoad::Run);
     TCalibrateParam& c = CalibrateParam;

@@ -31,10 +31,14 @@ bool PostPressRefusals();
 
 // What the operator is told when a run ends because the line to the device went.
 inline constexpr char LostLineFailureText[] = "Process failed: the connection to the device was lost.";
+// What the operator is told when a run ends because the operator disconnected the device:
+// the run is not completed, and nothing it was sent afterwards is in it.
+inline constexpr char DisconnectedRunText[] =
+    "Process ended: the device was disconnected by the operator. The rows recorded up to the Disconnect are saved.";
 // What the operator is told when the link comes up again after a run ended while it was
 // down: the instrument never heard that run's stop, so the program stops it then.
 inline constexpr char DrivesStoppedAtConnectText[] =
-    "A run ended while the connection to the device was lost; the device may have gone on with it. Its process and "
+    "A run ended while the connection to the device was down; the device may have gone on with it. Its process and "
     "drives were stopped now.";
 
 // The running process; pkNone without a main window.

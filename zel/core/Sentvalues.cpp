@@ -18,6 +18,7 @@
 #include "zel/core/Instrument.h"
 #include "zel/core/Mainservices.h"
 #include "zel/core/Rundrives.h"
+#include "zel/core/Simulation.h"
 
 namespace {
 
@@ -182,19 +183,28 @@ bool CheckDipperOverTrough()
     return false;
 }
 
-std::string ScriptNotSimulatedText()
+std::string NotSimulatedText(TProcessKind Process)
 {
-    static const char* const NotSimulated =
-        "A script cannot be simulated: its lines run on the instrument. Nothing was sent and nothing started.";
+    static const char* const NothingStarted = "Nothing was sent and nothing started.";
     static const char* const SwitchOff = "To run it, switch Simulate off and connect the instrument.";
-    return GetResString(NotSimulated, NotSimulated) + "\n" + GetResString(SwitchOff, SwitchOff);
+    const char* reason = TSimulation::NotPlayedReason(Process);
+    const std::string why = reason ? GetResString(reason, reason) + " " : std::string();
+    return why + GetResString(NothingStarted, NothingStarted) + "\n" + GetResString(SwitchOff, SwitchOff);
+}
+
+std::string ScriptNotSimulatedText() { return NotSimulatedText(pkScript); }
+
+bool SimulationRefuses(TProcessKind Process)
+{
+    if (!SimulatesInstrument() || !TSimulation::NotPlayedReason(Process)) return false;
+    Application->MessageBox(NotSimulatedText(Process), Application->Title, MB_OK | MB_ICONERROR);
+    return true;
 }
 
 bool CheckScriptStart()
 {
-    if (!SimulatesInstrument()) return CheckInstrumentConnected();
-    Application->MessageBox(ScriptNotSimulatedText(), Application->Title, MB_OK | MB_ICONERROR);
-    return false;
+    if (SimulationRefuses(pkScript)) return false;
+    return CheckInstrumentConnected();
 }
 
 bool TRunStart::Accepted()

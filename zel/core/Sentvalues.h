@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "zel/core/Common.h"
 
 class TGroupBox;
 class TMotor;
@@ -90,12 +91,18 @@ std::string DipperAwayText(const std::string& Away);
 // or the instrument has no platform. Otherwise false, after one box (DipperAwayText): the
 // caller then makes, starts and sends nothing.
 bool CheckDipperOverTrough();
-// The box of a script's START under Simulate: the link runs a script's lines on the
-// instrument one by one, which the simulation cannot play, so nothing was sent or started.
+// The box of a START under Simulate of a run the simulation cannot play (a script, whose
+// lines the link runs on the instrument one by one; EUD, of which the instrument reports
+// nothing): why, that nothing was sent or started, and how the run can be made.
+std::string NotSimulatedText(TProcessKind Process);
 std::string ScriptNotSimulatedText();
+// Whether a START of the kind is refused because the program simulates and the
+// simulation cannot play the kind: then true, after one box (NotSimulatedText), and the
+// caller makes, starts and sends nothing.
+bool SimulationRefuses(TProcessKind Process);
 // Whether a script (its own, the dipping's or the layer-by-layer's) may start now: never
-// under Simulate, after one box (ScriptNotSimulatedText); otherwise as
-// CheckInstrumentConnected. The caller then makes, starts and sends nothing.
+// under Simulate (SimulationRefuses); otherwise as CheckInstrumentConnected. The caller
+// then makes, starts and sends nothing.
 bool CheckScriptStart();
 
 class TRunStart {

@@ -28,22 +28,36 @@ std::uint16_t NextBarrierPos(std::uint16_t Position)
     return static_cast<std::uint16_t>(DoubleToInt32(CalibrateParam.barrier1.GetHwRange() * 0.04 + Position));
 }
 
-// First tick of an accessory process: the window opens its table as on the device's notice.
-void StartAccessoryWindow(TToolWindowKind Kind, bool First)
-{
-    if (!First) return;
-    if (auto* window = FindRole<IProcessWindow>(Kind)) window->ProcessStarted(0);
-}
-
 // A point of an accessory process: the two balances, the rest left at zero.
 template <class TRecord>
-void SimulateAccessoryPoint(const TSimulation::TNotify& Notify, TToolWindowKind Kind, THlNotifyCode Code, bool First)
+void SimulateAccessoryPoint(const TSimulation::TNotify& Notify, THlNotifyCode Code)
 {
     TRecord point{};
     point.balance = RandomReading(CalibrateParam.ballance);
     point.doserBalance = RandomReading(CalibrateParam.doserBallance);
-    StartAccessoryWindow(Kind, First);
     Notify(Code, reinterpret_cast<LPARAM>(&point));
+}
+
+// The notices of an accessory run: its start, and its end, which the instrument reports
+// by itself once the substrate has passed.
+struct TAccessoryNotices {
+    TProcessKind Process;
+    THlNotifyCode Started, Finished;
+};
+
+const TAccessoryNotices* AccessoryNoticesOf(TProcessKind Process)
+{
+    static const TAccessoryNotices Notices[] = {
+        {pkTapeDeposition, hlnTapeStarted, hlnTapeFinished},
+        {pkRollDeposition, hlnRollStarted, hlnRollFinished},
+        {pkDiskDeposition, hlnDiskStarted, hlnDiskFinished},
+        {pkCylinderMembraneDeposition, hlnCylStarted, hlnCylFinished},
+        {pkTDAR, hlnTdarStarted, hlnTdarFinished},
+        {pkFilmPreparation, hlnFilmPrepStarted, hlnFilmPrepFinished},
+    };
+    for (const TAccessoryNotices& notices : Notices)
+        if (notices.Process == Process) return &notices;
+    return nullptr;
 }
 
 int WindowCycles(TToolWindowKind Kind)
@@ -58,10 +72,24 @@ constexpr int PlayedStrokeSteps = 25;
 
 }  // namespace
 
+const char* TSimulation::NotPlayedReason(TProcessKind Process)
+{
+    switch (Process) {
+    case pkScript:
+        return "A script cannot be simulated: its lines run on the instrument.";
+    case pkEUD:
+        return "An EUD run cannot be simulated: the instrument reports nothing of it, so there is nothing to play.";
+    default:
+        return nullptr;
+    }
+}
+
 void TSimulation::Start(TProcessKind Process)
 {
     FTicks = 0;
     FStroke = 0;
+    FStrokePoint = 0;
+    FStrokesDone = false;
     switch (Process) {
     case pkIsotherm: {
         FBarrierPos = static_cast<std::uint16_t>(DoubleToInt32(CalibrateParam.barrier1.GetHwMin()));
@@ -75,8 +103,6 @@ void TSimulation::Start(TProcessKind Process)
         const auto* deposition = FindRole<IProcessWindow>(TToolWindowKind::Deposition);
         FStrokes = TSimulatedStrokes();
         FPlayed = deposition && deposition->SimulatedStrokes(FStrokes) && FStrokes.StartLevel != FStrokes.TurnLevel;
-        FStrokePoint = 0;
-        FStrokesDone = false;
         FAreaTaken = 0;
         // The barriers start where they stand.
         FStartArea = CalibrateParam.surface.PositionToArea(DeviceState.barrier1Pos, DeviceState.barrier2Pos);
@@ -96,6 +122,10 @@ void TSimulation::Tick(TProcessKind Process, unsigned IntervalMs)
     const bool first = FTicks == 0;
     FTicks += IntervalMs / 100;
     TCalibrateParam& clb = CalibrateParam;
+    const TAccessoryNotices* accessory = AccessoryNoticesOf(Process);
+    // After its end the instrument reports nothing more of an accessory run.
+    if (accessory && FStrokesDone) return;
+    if (accessory && first) FNotify(accessory->Started, 0);
     switch (Process) {
     case pkIsotherm: {
         TIsothermPoint point{};
@@ -127,16 +157,16 @@ void TSimulation::Tick(TProcessKind Process, unsigned IntervalMs)
         FDipperPos = static_cast<std::uint16_t>(FDipperPos + 25);
         break;
     case pkTapeDeposition:
-        SimulateAccessoryPoint<TTapePoint>(FNotify, TToolWindowKind::Tape, hlnTapePoint, first);
+        SimulateAccessoryPoint<TTapePoint>(FNotify, hlnTapePoint);
         break;
     case pkRollDeposition:
-        SimulateAccessoryPoint<TRollPoint>(FNotify, TToolWindowKind::Roll, hlnRollPoint, first);
+        SimulateAccessoryPoint<TRollPoint>(FNotify, hlnRollPoint);
         break;
     case pkDiskDeposition:
-        SimulateAccessoryPoint<TDiskPoint>(FNotify, TToolWindowKind::Disk, hlnDiskPoint, first);
+        SimulateAccessoryPoint<TDiskPoint>(FNotify, hlnDiskPoint);
         break;
     case pkCylinderMembraneDeposition:
-        SimulateAccessoryPoint<TCylPoint>(FNotify, TToolWindowKind::CylinderMembrane, hlnCylPoint, first);
+        SimulateAccessoryPoint<TCylPoint>(FNotify, hlnCylPoint);
         break;
     case pkTDAR: {
         TTdarPoint point{};
@@ -145,15 +175,36 @@ void TSimulation::Tick(TProcessKind Process, unsigned IntervalMs)
         point.tapePos = FDipperPos;
         point.balance = RandomReading(clb.ballance);
         point.doserBalance = RandomReading(clb.doserBallance);
-        StartAccessoryWindow(TToolWindowKind::TDAR, first);
         FNotify(hlnTdarPoint, reinterpret_cast<LPARAM>(&point));
         FDipperPos = static_cast<std::uint16_t>(FDipperPos + 25);
         FBarrierPos = NextBarrierPos(FBarrierPos);
         break;
     }
+    case pkFilmPreparation: {
+        // The barriers stand where they are; the film's balance and the doser's, and the
+        // time in tenths of a second.
+        TFilmPrepPoint point{};
+        point.value0 = DeviceState.barrier1Pos;
+        point.value1 = DeviceState.barrier2Pos;
+        point.value2 = RandomReading(clb.ballance);
+        point.value3 = RandomReading(clb.doserBallance);
+        point.value5 = FTicks;
+        FNotify(hlnFilmPrepPoint, reinterpret_cast<LPARAM>(&point));
+        break;
+    }
     default:
         break;
     }
+    if (accessory) AccessoryPass(accessory->Finished);
+}
+
+void TSimulation::AccessoryPass(THlNotifyCode Finished)
+{
+    // One pass of the substrate, as long as a played stroke: the instrument ends the run by
+    // itself after its last point.
+    if (++FStrokePoint <= PlayedStrokeSteps) return;
+    FStrokesDone = true;
+    FNotify(Finished, 0);
 }
 
 void TSimulation::IsothermStroke()

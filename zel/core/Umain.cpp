@@ -44,6 +44,8 @@ constexpr int ProcessPanel = 5;
 // silent, sent once it speaks.
 constexpr UINT WM_ASKRECONNECT = WM_USER + 2004;
 constexpr UINT WM_LINKHEARD = WM_USER + 2005;
+// The end of the runs the operator's Disconnect cut, after the reports that came before it.
+constexpr UINT WM_DISCONNECTEDRUNS = WM_USER + 2009;
 
 using THandler = void (TFMain::*)(TObject*);
 
@@ -762,6 +764,8 @@ void TFMain::AConnectExecute(TObject*)
 
 void TFMain::ConnectLink(bool InSilence)
 {
+    // The runs a Disconnect cut end before the line is open again: nothing after it is theirs.
+    EndRunsOnDisconnect();
     IHardwareLink* link = HlProvider.Link;
     LinkStatus.SetReconnecting(false);
     FSetUpAwaitsReport = false;
@@ -819,10 +823,59 @@ bool TFMain::InstrumentSilent() const
 
 void TFMain::ADisconnectExecute(TObject*)
 {
+    // A run under way ends at the operator's Disconnect: nothing the instrument sends
+    // once the line is closed ever reaches the program (a port drops what waits in it when
+    // it opens again), so a run that went on after a Connect would hold a gap nobody sees.
+    // A simulated run uses no line and goes on.
+    const bool endsRuns = ProcessKind != pkNone && !LinkStatus.Simulating();
+    // The runs end at the Disconnect, once the reports that came before it (still on their
+    // way to their windows) are rows; what comes after it is not theirs, the instrument's
+    // answer to the stop below included, which must not pass for the run's own end.
+    FDisconnectEndsRuns = endsRuns;
+    const bool posted = endsRuns && PostMessage(Handle(), WM_DISCONNECTEDRUNS, 0, 0);
+    // The instrument does not go on with a run nobody records: one that answers stops its
+    // process and drives before the line closes, as at Stop; a silent one is stopped when
+    // it is connected again (LinkCameUp).
+    if (endsRuns) FDisconnectStopHeard = StopProcessBeforeDisconnect();
+    DisconnectLink();
+    if (endsRuns && !posted) EndRunsOnDisconnect();
+}
+
+void TFMain::DisconnectLink()
+{
     LinkStatus.SetReconnecting(false);
     FSetUpAwaitsReport = false;
     if (IHardwareLink* link = HlProvider.Link) link->Disconnect();
     ShowLinkState(false);
+}
+
+bool TFMain::StopProcessBeforeDisconnect()
+{
+    IHardwareLink* link = HlProvider.Link;
+    // A silent instrument would not hear it now.
+    if (!link || !link->IsConnected() || LinkStatus.Reconnecting() || InstrumentSilent()) return false;
+    HlProvider.ProcessStop();
+    HlProvider.DriveAllStop();
+    // The link sends its lines in their order, each once the instrument confirmed the one
+    // before: the reply to a query behind them says it took the stop.
+    std::string name;
+    HlProvider.GetDeviceName(name);
+    return !name.empty();
+}
+
+void TFMain::EndRunsOnDisconnect()
+{
+    if (!std::exchange(FDisconnectEndsRuns, false)) return;
+    for (const TWindowPattern& kind : WindowPatterns())
+        if (auto* window = FindRole<IProcessWindow>(kind.Kind)) window->LinkDisconnected();
+    // A process whose run no window holds ends here.
+    if (ProcessKind != pkNone) {
+        SetProcess(pkNone);
+        PostShowMessage(DisconnectedRunText, mtWarning);
+    }
+    // The runs ended with the line closed (a connect ends them first), so the instrument
+    // is stopped when it comes up again, unless it confirmed the stop before it closed.
+    if (FDisconnectStopHeard) FRunEndedUnheard = false;
 }
 
 void TFMain::ShowLinkState(bool Connected)
@@ -1160,6 +1213,9 @@ void TFMain::WndProc(TMessage& Message)
     case WM_PRESSREFUSALS:
         TellPressRefusals();
         break;
+    case WM_DISCONNECTEDRUNS:
+        EndRunsOnDisconnect();
+        break;
     default:
         TForm::WndProc(Message);
         break;
@@ -1287,7 +1343,7 @@ void TFMain::ShowLinkError(LPARAM Payload)
 
 void TFMain::EndRunsOnLostLine()
 {
-    ADisconnect->Execute();
+    DisconnectLink();
     // Without the link no run can go on: the one under way ends as failed. A run the
     // simulation plays takes nothing from the line and goes on to its end; the lost line
     // is told all the same, by the link's own words and the panel.

@@ -154,6 +154,14 @@ private:
     // disconnected and every run under way ends as failed, its rows saved; a run the
     // simulation plays goes on.
     void EndRunsOnLostLine();
+    // Closes the port: the link is down, and no reconnect is under way any more.
+    void DisconnectLink();
+    // Before the operator's Disconnect closes the line under a run: an instrument that
+    // answers is told to stop its process and its drives; true once it confirmed that.
+    bool StopProcessBeforeDisconnect();
+    // After the operator's Disconnect, once the reports that came before it are handled:
+    // every run under way ends as disconnected, its rows saved.
+    void EndRunsOnDisconnect();
     void ShowDipperOutOfRange(LPARAM Payload);
     void ShowRollLimitSwitch(LPARAM Payload);
     // The watchdog's question, from its posted message.
@@ -192,6 +200,10 @@ private:
     bool FReadingsLive = false;
     // A run ended while the link was down: the instrument never heard its stop.
     bool FRunEndedUnheard = false;
+    // The operator's Disconnect ends the runs under way (EndRunsOnDisconnect, posted), and
+    // whether the instrument confirmed the stop before the line closed.
+    bool FDisconnectEndsRuns = false;
+    bool FDisconnectStopHeard = false;
     bool FClosing = false;  // from the start of the destructor on
     DWORD FLastStatusTick = 0;
     void BuildActions();

@@ -28,6 +28,9 @@ public:
     // The device link went down: a run under way in this window ends as failed, its data
     // saved.
     virtual void LinkLost() {}
+    // The operator disconnected the device: a run under way in this window ends at the
+    // Disconnect as disconnected, its data saved; the reports sent after it never reach it.
+    virtual void LinkDisconnected() {}
     // The link dropped Count measured records: the program had fallen too far behind the
     // instrument to hold them. A run under way in this window lacks them.
     virtual void RecordsLost(int /*Count*/) {}

@@ -379,6 +379,7 @@ const TProcessWindow::TRunEndWords& TProcessWindow::RunEndWords(TRunEnd End)
         // stopped there.
         {TRunEnd::LineRefused, {"Stopped!", nullptr, mtError, "Stopped"}},
         {TRunEnd::LinkLost, {"Failed!", LostLineFailureText, mtError, "Failed"}},
+        {TRunEnd::Disconnected, {"Disconnected!", DisconnectedRunText, mtWarning, "Disconnected"}},
         {TRunEnd::NothingRecorded,
          {"Nothing recorded!", "Process ended: the device finished before a single point was recorded.", mtWarning,
           "Nothing recorded"}},
@@ -401,6 +402,8 @@ void TProcessWindow::LinkLost()
     // A run whose set is already gone (its table could not be made) still ends.
     EndOwnRun(TRunEnd::LinkLost);
 }
+
+void TProcessWindow::LinkDisconnected() { EndOwnRun(TRunEnd::Disconnected); }
 
 void TProcessWindow::RecordsLost(int Count)
 {

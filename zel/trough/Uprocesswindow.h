@@ -92,6 +92,9 @@ public:
     bool SaveAndReleaseDataSet();
     // The link went down: a run of this window ends as failed, its data saved.
     void LinkLost() override;
+    // The operator disconnected the device: a run of this window ends as disconnected,
+    // its data saved.
+    void LinkDisconnected() override;
     // A run under way keeps the count; its end then says the points were lost.
     void RecordsLost(int Count) override;
     // The run under way, when Running is its kind, keeps the change in its saved set: a
@@ -146,6 +149,7 @@ protected:
         LimitSwitch,         // the instrument's limit switch, which the main window reports
         LineRefused,         // a script line the program refused stopped the script; its box says which
         LinkLost,
+        Disconnected,     // the operator disconnected the device while the run was under way
         NothingRecorded,  // the instrument finished before the run recorded a single row
         RecordsLost,      // the program fell so far behind that the link dropped points of the run
         PressureNotHeld,  // the film left the pressure the run was to hold while it deposited

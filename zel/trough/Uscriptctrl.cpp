@@ -546,13 +546,17 @@ void TFScriptCtrl::StopScript(bool Abort, TRunEnd End)
     EndRun(End, 0, ranScript);
 }
 
-void TFScriptCtrl::LinkLost()
+void TFScriptCtrl::LinkLost() { EndWithLink(TRunEnd::LinkLost); }
+
+void TFScriptCtrl::LinkDisconnected() { EndWithLink(TRunEnd::Disconnected); }
+
+void TFScriptCtrl::EndWithLink(TRunEnd End)
 {
     if (!FRunning) return;
     // The link's script runner is stopped too, so that nothing of this script goes out
     // once the line is back; an end notice still on its way belongs to no run.
     FScriptStarted = false;
-    StopScript(true, TRunEnd::LinkLost);
+    StopScript(true, End);
 }
 
 void TFScriptCtrl::ProcessEnded(TProcessKind Kind)

@@ -87,6 +87,7 @@ public:
     void EnableRun(bool Enable) override;
     // The link went down: a running script is aborted and its run ends as failed.
     void LinkLost() override;
+    void LinkDisconnected() override;
     void ProcessEnded(TProcessKind Kind) override;
     // A move to a pressure ended with the barriers at an end of their travel short of it:
     // the link has ended the script there, and the run ends as not reached.
@@ -124,6 +125,8 @@ private:
     void ShowCurrentLine(int Index);
     // The end of a run or a dry run, told to the operator as End says.
     void StopScript(bool Abort, TRunEnd End);
+    // The link went down or was disconnected under the running script: it ends as End.
+    void EndWithLink(TRunEnd End);
     // The present positions into the prognosis record, its time to 0.
     void ResetPrognosisStatus();
     LRESULT LinkNotify(WPARAM Code, LPARAM Payload);

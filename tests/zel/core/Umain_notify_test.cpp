@@ -1294,32 +1294,60 @@ TEST_F(TSimulation, ScriptFeedsTheDeviceStateThroughTheNormalPath)
     EXPECT_EQ(Main->LastResponseTick, Clock.Now);
 }
 
-TEST_F(TSimulation, AccessoryProcessesStartTheirWindowOnTheFirstTickOnly)
+// Every accessory run, film preparation among them, is played as the instrument runs it:
+// its started notice and first point on the first tick, a point on each tick, and its
+// finished notice after the 26th point, as a played stroke; then nothing more, however
+// long the window takes to end the process. EUD is played nowhere: the instrument reports
+// nothing of it (its START is refused under Simulate).
+TEST_F(TSimulation, AccessoryRunsStartPointAndEndByThemselves)
 {
     StartSimulated("ballance.hwMin=7\nballance.hwMax=8\ndoserBallance.hwMin=9\ndoserBallance.hwMax=10\n");
+    DeviceState.barrier1Pos = 1234;
     struct Case {
         TProcessKind Kind;
-        std::vector<std::string> Calls;
+        const char* Window;
+        const char* Point;
+        bool Played;
     };
     const Case cases[] = {
-        {pkTapeDeposition, {"Tape.ProcessStarted(0)", "Tape.AddDataRow(tape 7)", "Tape.AddDataRow(tape 7)"}},
-        {pkRollDeposition, {"Roll.ProcessStarted(0)", "Roll.AddDataRow(roll 7)", "Roll.AddDataRow(roll 7)"}},
-        {pkDiskDeposition, {"Disk.ProcessStarted(0)", "Disk.AddDataRow(disk 7)", "Disk.AddDataRow(disk 7)"}},
-        {pkCylinderMembraneDeposition, {"Cyl.ProcessStarted(0)", "Cyl.AddDataRow(cyl 7)", "Cyl.AddDataRow(cyl 7)"}},
-        {pkTDAR, {"TDAR.ProcessStarted(0)", "TDAR.AddDataRow(tdar 7)", "TDAR.AddDataRow(tdar 7)"}},
-        {pkEUD, {}},
-        {pkFilmPreparation, {}},
+        {pkTapeDeposition, "Tape", "AddDataRow(tape 7)", true},
+        {pkRollDeposition, "Roll", "AddDataRow(roll 7)", true},
+        {pkDiskDeposition, "Disk", "AddDataRow(disk 7)", true},
+        {pkCylinderMembraneDeposition, "Cyl", "AddDataRow(cyl 7)", true},
+        {pkTDAR, "TDAR", "AddDataRow(tdar 7)", true},
+        {pkFilmPreparation, "FilmPrep", "AddDataRow(filmprep 1234)", true},
+        {pkEUD, "Eud", nullptr, false},
+    };
+    // The calls the windows heard, but for the process's own START handling.
+    auto calls = [] {
+        std::vector<std::string> heard;
+        for (const std::string& call : CallLog())
+            if (call.find("EnableRun") == std::string::npos) heard.push_back(call);
+        CallLog().clear();
+        return heard;
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Kind);
+        SCOPED_TRACE(c.Window);
         Run(c.Kind);
         CallLog().clear();
-        Tick(2);
-        std::vector<std::string> calls;
-        for (const std::string& call : CallLog())
-            if (call.find("EnableRun") == std::string::npos) calls.push_back(call);
-        EXPECT_EQ(calls, c.Calls);
+        const std::string window = std::string(c.Window) + ".";
+        std::vector<std::string> expected;
+        if (c.Played) expected = {window + "ProcessStarted(0)", window + c.Point};
+        Tick(1);
+        EXPECT_EQ(calls(), expected);
+        if (c.Played) expected = {window + c.Point};
+        for (int tick = 2; tick <= 25; ++tick) {
+            Tick(1);
+            ASSERT_EQ(calls(), expected) << tick;
+        }
+        if (c.Played) expected.push_back(window + "ProcessFinished(0)");
+        Tick(1);
+        EXPECT_EQ(calls(), expected);
+        // After its end the instrument reports nothing more of the run.
+        Tick(30);
+        EXPECT_EQ(calls(), std::vector<std::string>{});
         Main->SetProcess(pkNone);
+        EXPECT_FALSE(Main->SimulateTimer->GetEnabled());
     }
 }
 

@@ -179,4 +179,32 @@ TEST_F(SimulatedRuns, ASimulatedDepositionPlaysItsStrokesAndLayers)
     UseDataSetManager.Release(loaded);
 }
 
+// The operator's Disconnect in the middle of a simulated isotherm: the run uses no line and
+// goes on to its end, completed, its every stroke recorded; the Disconnect ends only runs
+// that the instrument reports.
+TEST_F(SimulatedRuns, ASimulatedRunGoesOnThroughTheOperatorsDisconnect)
+{
+    Isotherm->chkRec->SetChecked(true);
+    Isotherm->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkIsotherm) << testing::PrintToString(Shown());
+    ASSERT_NE(Isotherm->DataSet, nullptr);
+    const std::string fileName = Isotherm->DataSet->GetFileName();
+    Main->SimulateTimer->SetEnabled(false);
+    for (int tick = 0; tick < 10; ++tick) Main->SimulateTimerTimer(nullptr);
+    Main->ADisconnect->Execute();
+    Application->ProcessMessages();
+    EXPECT_EQ(Main->ProcessKind, pkIsotherm);
+    for (int tick = 0; tick < 2000 && Main->ProcessKind != pkNone; ++tick) {
+        Advance(100);
+        Main->SimulateTimerTimer(nullptr);
+    }
+    Application->ProcessMessages();
+    ASSERT_EQ(Main->ProcessKind, pkNone);
+    EXPECT_EQ(Shown(), std::vector<std::string>{std::string("Process completed!\n") + SimulatedText});
+    ISXDataSet* loaded = LoadDataSet(fileName);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(TSXPropertyStr(loaded, PropRunEnd).AsString(), "Completed (Simulated)");
+    UseDataSetManager.Release(loaded);
+}
+
 }  // namespace

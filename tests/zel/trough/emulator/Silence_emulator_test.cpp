@@ -40,15 +40,7 @@ protected:
     void StartProgram(TRun Run)
     {
         FRun = Run;
-        // The isotherm compresses at 100 mm/min: the silences come at held points, so how
-        // long the run lasts is no part of what is looked at, only what the test waits for.
-        ASSERT_NO_FATAL_FAILURE(
-            StartLinked({"--info-ms", "100", "--speed-up", "20", "--log-reports"}, "DeviceType=ZEL\n",
-                        DemoTroughSettings() + "[IsothermControl]\nRecOptions=0\nTargetOptions=0\nPressure=40\n"
-                                               "Rate=100\nProcBarrierStep=2\n"));
-        CreateTroughWindows();
-        // The watchdog runs only when the test calls it, with a short bound.
-        Main->ResponseTimeout = 500;
+        ASSERT_NO_FATAL_FAILURE(StartWithSteadyIsotherm());
         FPoints = std::make_unique<TNoticeCount>(Main, Run == TRun::Isotherm ? hlnIsothermPoint : hlnDepositionPoint);
     }
     void TearDown() override

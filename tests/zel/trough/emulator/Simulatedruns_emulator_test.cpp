@@ -1,11 +1,13 @@
 // Simulate with the instrument connected, every process kind: the instrument hears no word
 // of a simulated run (its values, its start, its stop, a change while it runs), from
 // whichever window it starts; a run the simulation cannot play (a script, the dipping's,
-// the layer-by-layer's) is refused with one box that says why, and nothing goes out. A
-// played run is whole: one table of its own points, its end, and the operator's long
-// compound kept whole in the saved set and the register's row, both read back from the
-// disk. With Simulate off the same STARTs send their words: the frame log is where both
-// are read.
+// the layer-by-layer's; EUD, of which the instrument reports nothing) is refused with one
+// box that says why, and nothing goes out. A played run ends by itself, as the instrument
+// ends the real one, completed, in its status line, its box and its saved set, and never
+// needs a Stop. A played run is whole: one table of its own points, its end, and the
+// operator's long compound kept whole in the saved set and the register's row, both read
+// back from the disk. With Simulate off the same STARTs send their words: the frame log is
+// where both are read.
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "TroughWindowsFixture.h"
-#include "platform/regtable/RegTable.h"
 #include "zel/accessories/Eudctrl.h"
 #include "zel/accessories/Ucylindermembranedepositionctrl.h"
 #include "zel/accessories/Udiskdepositionctrl.h"
@@ -42,10 +43,9 @@ struct TKindCase {
     TProcessKind Process;
     // The payload of the start word (group 06) or of the line that shows the run began.
     const char* StartPayload;
-    // The simulation plays it; else a START under Simulate is refused.
+    // The simulation plays it, and the run ends by itself; else a START under Simulate is
+    // refused.
     bool Played;
-    // A played run ends by itself; the others run until Stop.
-    bool EndsItself;
     // The run records rows into a table; its set is entered in the register.
     bool Records;
     bool Registered;
@@ -167,17 +167,6 @@ public:
         for (const TDialogRequest& request : Dialogs.Requests) texts.push_back(request.Text);
         return texts;
     }
-    TRegRecord RegisteredRecord(const std::string& FileName)
-    {
-        EXPECT_TRUE(FExpSetup->ExpTable.Flush()) << FExpSetup->ExpTable.Error();
-        std::vector<TRegRecord> records;
-        std::string error;
-        EXPECT_TRUE(TRegTable::Decode(ReadFileText(AppPath + "exp.d"), records, error)) << error;
-        for (const TRegRecord& record : records)
-            if (record.FileName == FileName) return record;
-        ADD_FAILURE() << FileName << " is not in the register";
-        return {};
-    }
 
     TFRollDepositionCtrl* Roll = nullptr;
     TFTapeDepositionCtrl* Tape = nullptr;
@@ -207,8 +196,7 @@ TKindCase AccessoryCase(const char* Name, TProcessKind Process, const char* Star
     return {Name,
             Process,
             StartPayload,
-            true,
-            false,
+            Process != pkEUD,
             Records,
             false,
             [Prepare](T& F) { Prepare(F.*Window); },
@@ -221,10 +209,10 @@ TKindCase AccessoryCase(const char* Name, TProcessKind Process, const char* Star
 void AtOnce(TFeedbackDepositionWindow* W) { W->edRangePressure->SetValue(W->edPressure->GetValue()); }
 
 const TKindCase KindCases[] = {
-    {"isotherm", pkIsotherm, "06 01", true, true, true, true, [](T& F) { F.Isotherm->chkRec->SetChecked(true); },
+    {"isotherm", pkIsotherm, "06 01", true, true, true, [](T& F) { F.Isotherm->chkRec->SetChecked(true); },
      [](T& F) { F.Isotherm->BBGo->Click(); }, [](T& F) { F.Isotherm->BBStop->Click(); },
      [](T& F) -> TProcessWindow* { return F.Isotherm; }},
-    {"deposition", pkDeposition, "06 02", true, true, true, true,
+    {"deposition", pkDeposition, "06 02", true, true, true,
      [](T& F) {
          TFDepositionCtrl* W = F.Deposition;
          W->cbbDepositionType->SetItemIndex(1);
@@ -236,13 +224,13 @@ const TKindCase KindCases[] = {
      },
      [](T& F) { F.Deposition->BBGo->Click(); }, [](T& F) { F.Deposition->BBStop->Click(); },
      [](T& F) -> TProcessWindow* { return F.Deposition; }},
-    {"script", pkScript, "01 0A 00000007", false, false, true, false,
+    {"script", pkScript, "01 0A 00000007", false, true, false,
      [](T& F) {
          F.SetScript({"KeyboardBlock= 00000007", "Pause 600"});
      },
      [](T& F) { F.Script->BBGo->Click(); }, [](T& F) { F.Script->BBStop->Click(); },
      [](T& F) -> TProcessWindow* { return F.Script; }},
-    {"dipping", pkScript, nullptr, false, false, true, false,
+    {"dipping", pkScript, nullptr, false, true, false,
      [](T& F) {
          TFDippingCtrl* W = F.Dipping;
          W->SENumCycles->SetValue(1);
@@ -253,7 +241,7 @@ const TKindCase KindCases[] = {
      },
      [](T& F) { F.Dipping->BBGo->Click(); }, [](T& F) { F.Dipping->BBStop->Click(); },
      [](T& F) -> TProcessWindow* { return F.Script; }},
-    {"layer by layer", pkScript, nullptr, false, false, true, false,
+    {"layer by layer", pkScript, nullptr, false, true, false,
      [](T& F) {
          // One elementary action in cell 3 of the emulator's revolver: down to 10 mm and up
          // to 50, with long pauses.
@@ -307,7 +295,7 @@ TEST_P(TSimulatedOnInstrument, ASimulatedRunSendsTheInstrumentNothingAndIsWhole)
     TProcessWindow* holder = c.Holder(*this);
     if (!c.Played) {
         // Refused at once, with why: nothing was made, nothing runs, nothing went out.
-        EXPECT_EQ(Texts(), std::vector<std::string>{ScriptNotSimulatedText()});
+        EXPECT_EQ(Texts(), std::vector<std::string>{NotSimulatedText(c.Process)});
         EXPECT_EQ(Main->ProcessKind, pkNone);
         EXPECT_EQ(holder->DataSet, nullptr);
         for (const TPayload& p : HeardSince(first)) ADD_FAILURE() << "the instrument heard: " << p.Text;
@@ -317,14 +305,9 @@ TEST_P(TSimulatedOnInstrument, ASimulatedRunSendsTheInstrumentNothingAndIsWhole)
     ASSERT_EQ(Main->ProcessKind, c.Process) << testing::PrintToString(Texts());
     ASSERT_TRUE(holder->DataSet || !c.Records);
     const std::string fileName = holder->DataSet ? holder->DataSet->GetFileName() : std::string();
-    if (c.EndsItself) {
-        Tick(2000, true);
-    } else {
-        Tick(30, false);
-        ASSERT_EQ(Main->ProcessKind, c.Process);
-        c.Stop(*this);
-    }
-    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, ConditionWaitMs));
+    // No Stop: the played run ends by itself, far within this bound.
+    Tick(2000, true);
+    ASSERT_EQ(Main->ProcessKind, pkNone) << "the simulated run never ended";
     ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return !Dialogs.Requests.empty(); }, ConditionWaitMs));
 
     // The instrument heard nothing of the run: its values, its start, its stop. Queries
@@ -338,9 +321,8 @@ TEST_P(TSimulatedOnInstrument, ASimulatedRunSendsTheInstrumentNothingAndIsWhole)
     const std::string& box = Dialogs.Requests[0].Text;
     EXPECT_NE(box.find(SimulatedText), std::string::npos) << box;
     EXPECT_EQ(box.find("Cannot create the data table!"), std::string::npos) << box;
-    if (c.EndsItself) {
-        EXPECT_EQ(box, std::string("Process completed!\n") + SimulatedText);
-    }
+    EXPECT_EQ(box, std::string("Process completed!\n") + SimulatedText);
+    EXPECT_EQ((*holder->StatusLines)[1], "Completed! (Simulated)");
     if (!c.Records) return;
 
     // The set on the disk: one table of the run's points, the operator's compound whole,
@@ -363,7 +345,7 @@ TEST_P(TSimulatedOnInstrument, ASimulatedRunSendsTheInstrumentNothingAndIsWhole)
     EXPECT_EQ(ReadFixedText(info.Get()->CompoundName), LongCompound);
     const std::string description = TSXPropertyStr(saved, PropExperimentInfoStr).AsString();
     EXPECT_EQ(description.rfind(std::string(SimulatedText) + "\r\n", 0), 0u) << description;
-    EXPECT_NE(TSXPropertyStr(saved, PropRunEnd).AsString().find("(Simulated)"), std::string::npos);
+    EXPECT_EQ(TSXPropertyStr(saved, PropRunEnd).AsString(), "Completed (Simulated)");
     UseDataSetManager.Release(saved);
     if (c.Registered) {
         EXPECT_EQ(RegisteredRecord(fileName).Compound, LongCompound);

@@ -4,6 +4,7 @@
 #pragma once
 #include <csignal>
 
+#include "platform/regtable/RegTable.h"
 #include "zel/core/EmulatorProgramFixture.h"
 #include "zel/core/Umsg.h"
 #include "zel/core/Uprogress.h"
@@ -37,6 +38,32 @@ protected:
         TEmulatorProgramFixture::TearDown();
         FDepFB = nullptr;
         FDepPosInfo = nullptr;
+    }
+
+    // The program and its windows against an emulator that logs its reports, with an
+    // isotherm that compresses at 100 mm/min up to 40 mN/m: tests freeze it at held points,
+    // so how long the run lasts is no part of what is looked at, only what a test waits
+    // for. The watchdog runs only when the test calls it, with a short bound.
+    void StartWithSteadyIsotherm()
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            StartLinked({"--info-ms", "100", "--speed-up", "20", "--log-reports"}, "DeviceType=ZEL\n",
+                        DemoTroughSettings() + "[IsothermControl]\nRecOptions=0\nTargetOptions=0\nPressure=40\n"
+                                               "Rate=100\nProcBarrierStep=2\n"));
+        CreateTroughWindows();
+        Main->ResponseTimeout = 500;
+    }
+    // The register's record of a set file as the register file on the disk holds it.
+    TRegRecord RegisteredRecord(const std::string& FileName)
+    {
+        EXPECT_TRUE(FExpSetup->ExpTable.Flush()) << FExpSetup->ExpTable.Error();
+        std::vector<TRegRecord> records;
+        std::string error;
+        EXPECT_TRUE(TRegTable::Decode(ReadFileText(AppPath + "exp.d"), records, error)) << error;
+        for (const TRegRecord& record : records)
+            if (record.FileName == FileName) return record;
+        ADD_FAILURE() << FileName << " is not in the register";
+        return {};
     }
 
     // Waits until no report has come for longer than the watchdog's bound, every report
