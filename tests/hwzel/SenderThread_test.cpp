@@ -708,6 +708,8 @@ TEST_F(ScriptOnLineFixture, ALineInFlightAtAFreezeIsWrittenOnceAndCarriedOutOnce
         char Name[100] = {};
         Link.SendCommand("=DeviceName", Name, sizeof Name);
         EXPECT_STREQ(Name, "Trough Emulator");
+        // The emulator's log trails the answers the link has had.
+        ASSERT_TRUE(Emulator->WaitForFrames(4, ConditionWaitMs));
         const std::vector<std::string> Payloads = Emulator->Payloads();
         EXPECT_EQ(std::count(Payloads.begin(), Payloads.end(), C.Payload), 1) << "carried out once";
         EXPECT_EQ(std::count(Payloads.begin(), Payloads.end(), Marker), 1);
@@ -765,6 +767,8 @@ TEST_F(ScriptOnLineFixture, ALineLostInTheSilenceIsWrittenAgainOnlyWhileThePortS
         char Name[100] = {};
         Link.SendCommand("=DeviceName", Name, sizeof Name);
         EXPECT_STREQ(Name, "Trough Emulator");
+        // The emulator's log trails the answers the link has had.
+        ASSERT_TRUE(Emulator->WaitForFrames(reconnect ? 2 : 3, ConditionWaitMs));
         const std::vector<std::string> Payloads = Emulator->Payloads();
         EXPECT_EQ(std::count(Payloads.begin(), Payloads.end(), "03 08 00000100"), reconnect ? 1 : 2);
         // The dipper's move starts as often as the instrument carried the line out.
