@@ -75,7 +75,13 @@ bool TCustomComLink::Connect()
     return FPort->Connected();
 }
 
-void TCustomComLink::Disconnect() { FPort->Close(); }
+void TCustomComLink::Disconnect() { ClosePort(); }
+
+void TCustomComLink::ClosePort()
+{
+    ++FPortCloses;
+    FPort->Close();
+}
 
 bool TCustomComLink::IsConnected() { return FPort->Connected(); }
 
@@ -135,7 +141,7 @@ void TCustomComLink::ShowPortSetup()
     WritePortSettings();
     // A closed port takes the settings at the next Connect.
     if (!WasOpen) return;
-    FPort->Close();
+    ClosePort();
     try {
         FPort->Open();
     } catch (const EComPort& Error) {
@@ -159,9 +165,12 @@ int TCustomComLink::SendCommand(std::string Line, void* Result, int ResultSize)
         Slot->Detached = true;
         State = Slot->State;
     }
-    // A line lost during the wait has been reported by the port already.
+    // A line lost during the wait has been reported by the port already. A wait that ran
+    // out while the instrument is silent is no lost line: the program's watchdog asks
+    // about the silence, and the reply, when it comes, is dropped.
     const bool LostMeanwhile = LineWasUp && FPort->LineLost();
-    if ((!Released || State == TReplySlot::Failed || State == TReplySlot::Pending) && !LostMeanwhile)
+    const bool Silent = State == TReplySlot::Pending && FSenderThread->WaitingOutSilence();
+    if ((!Released || State == TReplySlot::Failed || State == TReplySlot::Pending) && !LostMeanwhile && !Silent)
         PostNotify(hlnErrorText, reinterpret_cast<LPARAM>(LinkTexts::DeviceNotResponding));
     return 1;
 }
@@ -203,6 +212,9 @@ void TCustomComLink::PacketReceived(TObject*, const std::string& Text)
     LogToFile(Text);
     const char* Body = nullptr;
     std::size_t Length = 0;
+    // Counted before the packet has its effect: a sender woken by an answer finds the
+    // answer already counted, and never takes it for a word that came after its packet.
+    if (FSenderThread) FSenderThread->InstrumentHeard();
     if (CheckPacket(Text, &Body, &Length)) {
         DispatchPacket(Body, Length);
         return;

@@ -61,6 +61,9 @@ public:
     // and leaves the link disconnected. Settings, link and line thus always agree.
     void ShowPortSetup();
     TCustomComPacketSenderThread* SenderThread() const { return FSenderThread.get(); }
+    // How often the port was closed so far (a Disconnect, a set-up that opened it again):
+    // an exchange that began before a close knows its port was closed meanwhile.
+    unsigned PortCloses() const { return FPortCloses.load(); }
 
     // How long a caller of SendCommand waits for its reply.
     static constexpr unsigned ReplyTimeoutMs = 10000;
@@ -81,6 +84,7 @@ private:
     // The port keys as they reach the settings file, and their write by the one rule.
     void WritePortKeys(TIniFile& Ini);
     void WritePortSettings();
+    void ClosePort();
     std::string FSettingsFile;
     TStoredKeys FStoredKeys;
     std::unique_ptr<TComPort> FPort;
@@ -97,4 +101,5 @@ private:
     std::mutex FLogLock;
     std::ofstream FLog;
     bool FShutDown = false;
+    std::atomic<unsigned> FPortCloses{0};
 };

@@ -44,6 +44,7 @@ TCustomComPacketSenderThread::TCustomComPacketSenderThread(TCustomComLink* Owner
       FAbortEvent(FHub),
       FAckOk(FHub),
       FAckFailed(FHub),
+      FHeard(FHub),
       FLateAnswersDone(FHub),
       FCmdQueue(FHub),
       FScriptQueue(FHub)
@@ -442,15 +443,25 @@ bool TCustomComPacketSenderThread::SendPacketImpl(int Length, const char* Payloa
     WaitForSendInterval();
     bool Confirmed = false;
     bool Answered = false;
+    bool PortClosed = false;
     int AttemptsWritten = 0;
     using Clock = std::chrono::steady_clock;
     Clock::time_point FirstWrite, LastWrite, AnswerTime;
     const int Timeout = std::max(0, FComfirmationCmdTimeout.load());
     // A setting below one would send nothing at all and still call the device silent.
     const int Attempts = std::max(1, FNumRepeatCommand.load());
+    // The wire carries no number that would let the instrument tell a repeated packet
+    // from a new one: a packet written again into a silence is carried out again when
+    // the instrument comes back to read it. So a packet met by silence is not written
+    // again until the instrument has spoken and left it unanswered. A query alone keeps
+    // to its attempts: its caller waits for it, and asking twice moves nothing.
+    const bool WaitsOutSilence = !AbortPacket && !FExchangeWantsData;
     for (int Attempt = 0; Attempt < Attempts; ++Attempt) {
         FAckOk.Reset();
         FAckFailed.Reset();
+        FHeard.Reset();
+        const std::uint64_t HeardBefore = FHeardCount.load();
+        const unsigned ClosesBefore = FOwner->PortCloses();
         const int Written = FPort->Write(Packet, TextLength + 1);
         FLastSendTick = GetTickCount();
         FLastSendMicros = MicrosecondsNow();
@@ -462,20 +473,45 @@ bool TCustomComPacketSenderThread::SendPacketImpl(int Length, const char* Payloa
             Which = (!AbortPacket && FScriptMode)
                         ? WaitForAny({&FAckOk, &FAckFailed, &FStopEvent, &FAbortEvent}, static_cast<unsigned>(Timeout))
                         : WaitForAny({&FAckOk, &FAckFailed, &FStopEvent}, static_cast<unsigned>(Timeout));
-            if (Which == 0 && !Answered) {
-                Answered = true;
-                AnswerTime = Clock::now();
+        }
+        bool Shortcut = AbortPacket || (FScriptMode && FAborted);
+        if (Which < 0 && WaitsOutSilence && FHeardCount.load() == HeardBefore) {
+            const TSilenceEnd End = AwaitEndOfSilence(Timeout, ClosesBefore);
+            if (End == TSilenceEnd::PortLost) {
+                PortClosed = true;
+                break;
+            }
+            if (End == TSilenceEnd::GivenUp) {
+                FOwner->LogToMonitor(LinkTexts::SentPrefix, LinkTexts::GivenUpAfterClose);
+                PortClosed = true;
+                break;
+            }
+            // An abort, whatever line waits: the stop packet must not wait behind it.
+            Shortcut = Shortcut || End == TSilenceEnd::Aborted;
+            Which = End == TSilenceEnd::Answered  ? 0
+                    : End == TSilenceEnd::Refused ? 1
+                    : End == TSilenceEnd::Stopped ? 2
+                                                  : -1;
+            // A line of the operator's whose port the operator closed meanwhile is given
+            // up: written again after a later Connect, it would act long after its press.
+            // A script's line is the run's next step, and the run still waits for it.
+            if (End == TSilenceEnd::Unanswered && !FScriptMode && FOwner->PortCloses() != ClosesBefore) {
+                FOwner->LogToMonitor(LinkTexts::SentPrefix, LinkTexts::GivenUpAfterClose);
+                PortClosed = true;
+                break;
             }
         }
-        const bool Shortcut = AbortPacket || (FScriptMode && FAborted);
+        if (Which == 0 && !Answered) {
+            Answered = true;
+            AnswerTime = Clock::now();
+        }
         if (Which == 0 || Which == 2 || Shortcut) {
             Confirmed = true;
             break;
         }
         FOwner->LogToMonitor(LinkTexts::SentPrefix, Which == 1 ? LinkTexts::WriteFailed : LinkTexts::WriteTimeout);
     }
-    bool PortClosed = false;
-    if (!Confirmed && !AbortPacket && FAwaitAnswer && AttemptsWritten > 0)
+    if (!Confirmed && !PortClosed && !AbortPacket && FAwaitAnswer && AttemptsWritten > 0)
         Confirmed = AwaitAnswer(Timeout, Answered, AnswerTime, PortClosed);
     FExchangeWantsData = false;
     {
@@ -490,6 +526,7 @@ bool TCustomComPacketSenderThread::SendPacketImpl(int Length, const char* Payloa
                                                      : Clock::duration(std::chrono::milliseconds(Timeout));
             FLateAnswersOwed += Owed;
             FLateAnswersDeadline = LastWrite + Latency + std::chrono::milliseconds(Timeout);
+            FLateAnswersHeard = FHeardCount.load();
             FLateAnswersDone.Reset();
         }
     }
@@ -535,6 +572,51 @@ bool TCustomComPacketSenderThread::AwaitAnswer(int Timeout, bool& Answered,
     }
 }
 
+TCustomComPacketSenderThread::TSilenceEnd TCustomComPacketSenderThread::AwaitEndOfSilence(int Timeout,
+                                                                                          unsigned ClosesBefore)
+{
+    FOwner->LogToMonitor(LinkTexts::SentPrefix, LinkTexts::AwaitingSilence);
+    FInSilence = true;
+    struct TSilenceMark {
+        std::atomic<bool>& Flag;
+        ~TSilenceMark() { Flag = false; }
+    } Mark{FInSilence};
+    // A silence is no lost line: the port stays as it is, and only its own failure ends
+    // the wait. Each slice looks at the port again. A port closed and opened again
+    // meanwhile (a reconnect) leaves a script's line waiting: the instrument still holds
+    // what it read, and the run waits for it. A line of the operator's gets one time-out
+    // on the port opened again; an instrument still silent then may never have heard it,
+    // and the lines behind it must not wait on it.
+    const unsigned Slice = static_cast<unsigned>(std::max(Timeout, 50));
+    const auto Ended = [](int Which) {
+        return Which == 0   ? TSilenceEnd::Answered
+               : Which == 1 ? TSilenceEnd::Refused
+               : Which == 2 ? TSilenceEnd::Stopped
+                            : TSilenceEnd::Aborted;
+    };
+    bool Reopened = false;
+    for (;;) {
+        if (FPort->LineLost()) return TSilenceEnd::PortLost;
+        const int Which = WaitForAny({&FAckOk, &FAckFailed, &FStopEvent, &FAbortEvent, &FHeard}, Slice);
+        if (Which >= 0 && Which <= 3) return Ended(Which);
+        if (Which == 4) break;
+        if (FScriptMode || FOwner->PortCloses() == ClosesBefore || !FOwner->IsConnected()) continue;
+        if (Reopened) return TSilenceEnd::GivenUp;
+        Reopened = true;
+    }
+    // The instrument speaks again. Having read the packet in its silence, it answers it
+    // now; left unanswered, the packet never reached it.
+    const int Which = WaitForAny({&FAckOk, &FAckFailed, &FStopEvent, &FAbortEvent}, static_cast<unsigned>(Timeout));
+    if (Which >= 0) return Ended(Which);
+    return FPort->LineLost() ? TSilenceEnd::PortLost : TSilenceEnd::Unanswered;
+}
+
+void TCustomComPacketSenderThread::InstrumentHeard()
+{
+    ++FHeardCount;
+    FHeard.Set();
+}
+
 void TCustomComPacketSenderThread::AwaitLateAcknowledgements()
 {
     std::chrono::steady_clock::time_point Deadline;
@@ -550,9 +632,10 @@ void TCustomComPacketSenderThread::AwaitLateAcknowledgements()
         if (WaitForAny({&FLateAnswersDone, &FStopEvent}, static_cast<unsigned>(Rest)) >= 0) break;
     }
     // What has not come by now is taken as lost; anything later would be an answer to
-    // this packet.
+    // this packet. An instrument silent since it was written to reads them first when it
+    // comes back.
     std::lock_guard<std::mutex> Lock(FAnswerLock);
-    FLateAnswersOwed = 0;
+    if (FHeardCount.load() != FLateAnswersHeard) FLateAnswersOwed = 0;
 }
 
 bool TCustomComPacketSenderThread::CountAnswer()

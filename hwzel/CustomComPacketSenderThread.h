@@ -93,6 +93,11 @@ public:
     // The receive side's report of an acknowledgement spoiled on the line: it answered
     // an attempt, though nothing in it can be used.
     void SpoiledAcknowledgementReceived();
+    // The receive side's word that a packet came from the instrument, of any kind: it is
+    // not silent.
+    void InstrumentHeard();
+    // Whether a packet waits for a silent instrument to speak again.
+    bool WaitingOutSilence() const { return FInSilence.load(); }
 
     void QueueCommand(TQueuedLine Line);
     void QueueScript(TScriptStrings Script);
@@ -164,6 +169,12 @@ private:
     // the port stays open: true when it came (or the thread stops); PortClosed when the
     // port closed meanwhile.
     bool AwaitAnswer(int Timeout, bool& Answered, std::chrono::steady_clock::time_point& AnswerTime, bool& PortClosed);
+    // How the wait for a packet written into a silence ended.
+    enum class TSilenceEnd { Answered, Refused, Stopped, Aborted, Unanswered, GivenUp, PortLost };
+    // After an attempt met a silence: waits, without a limit, until the instrument speaks
+    // again, then one time-out more for its answer. ClosesBefore: the port's closes when
+    // the packet was written.
+    TSilenceEnd AwaitEndOfSilence(int Timeout, unsigned ClosesBefore);
     void FinishReply(const std::shared_ptr<TReplySlot>& Slot, TReplySlot::TState State);
     void DropQueuedLines();
     void WaitForSendInterval();
@@ -196,6 +207,11 @@ private:
     TEvent FAbortEvent;  // wakes an exchange of the running script on abort
     TEvent FAckOk;
     TEvent FAckFailed;
+    // Set by every packet from the instrument; reset with the acknowledgement events
+    // before each write. FHeardCount counts them.
+    TEvent FHeard;
+    std::atomic<std::uint64_t> FHeardCount{0};
+    std::atomic<bool> FInSilence{false};
 
     std::mutex FReplyLock;
     char FReplyData[100] = {};
@@ -209,6 +225,9 @@ private:
     int FAnswersThisExchange = 0;
     int FLateAnswersOwed = 0;
     std::chrono::steady_clock::time_point FLateAnswersDeadline;
+    // The instrument's packets heard when they were abandoned: while it has said nothing
+    // since, it is silent and still owes them, however long that lasts.
+    std::uint64_t FLateAnswersHeard = 0;
     TEvent FLateAnswersDone;
 
     TScriptFault FLineFault = TScriptFault::None;

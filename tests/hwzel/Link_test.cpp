@@ -52,9 +52,11 @@ TEST_F(LinkFixture, RetriesAtOnceAfterNegativeAcknowledgement)
     EXPECT_TRUE(ErrorTexts().empty());
 }
 
-TEST_F(LinkFixture, SilentInstrumentCostsEveryAttemptThenClosesPortAndReportsOnce)
+// An instrument that goes on reporting but answers no packet: the packet is never
+// confirmed, which is a lost line (a silent one is not: see the sender thread's tests).
+TEST_F(LinkFixture, UnansweringInstrumentCostsEveryAttemptThenClosesPortAndReportsOnce)
 {
-    Start({"--silent", "-1"}, TSettings{3, 150, false});
+    Start({"--silent", "-1", "--info-ms", "50"}, TSettings{3, 150, false});
     const auto Begin = Clock::now();
     Link->SendCommand("DriveAllStop", nullptr, 0);
     Link->SendCommand("FBSensetivity= 00000001", nullptr, 0);
@@ -68,10 +70,10 @@ TEST_F(LinkFixture, SilentInstrumentCostsEveryAttemptThenClosesPortAndReportsOnc
     EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"Device not responding"});
 }
 
-// After AwaitAnswer, a line to an instrument frozen with its port open waits past its
-// attempts for as long as the port stays open: let go, the instrument answers it and the
-// next line goes out, and nothing is told. A port closed meanwhile ends the wait without a
-// word, and the lines queued behind it are dropped.
+// After AwaitAnswer, a line to an instrument frozen with its port open is written once
+// and waits for as long as the silence lasts: let go, the instrument answers it and the
+// next line goes out, and nothing is told. With the port closed meanwhile, nothing it
+// answers is heard, and nothing queued behind it goes out.
 TEST_F(LinkFixture, ALineAfterAwaitAnswerWaitsForAFrozenInstrumentWhileThePortIsOpen)
 {
     for (const bool closed : {false, true}) {
@@ -90,10 +92,10 @@ TEST_F(LinkFixture, ALineAfterAwaitAnswerWaitsForAFrozenInstrumentWhileThePortIs
             Settle(500);
         }
         ASSERT_TRUE(Emulator->Control("go"));
-        // Both attempts of the first line, then the second line unless the port closed.
-        ASSERT_TRUE(Emulator->WaitForFrames(closed ? 2u : 3u, ConditionWaitMs));
+        // The first line once, then the second line unless the port closed.
+        ASSERT_TRUE(Emulator->WaitForFrames(closed ? 1u : 2u, ConditionWaitMs));
         Settle(300);
-        EXPECT_EQ(Emulator->Frames().size(), closed ? 2u : 3u);
+        EXPECT_EQ(Emulator->Frames().size(), closed ? 1u : 2u);
         EXPECT_TRUE(ErrorTexts().empty());
         EXPECT_EQ(Link->IsConnected(), !closed);
         TearDown();
@@ -103,7 +105,7 @@ TEST_F(LinkFixture, ALineAfterAwaitAnswerWaitsForAFrozenInstrumentWhileThePortIs
 
 TEST_F(LinkFixture, QueryQueuedBehindFailedPacketGivesNoSecondNotice)
 {
-    Start({"--silent", "-1"}, TSettings{2, 150, false});
+    Start({"--silent", "-1", "--info-ms", "50"}, TSettings{2, 150, false});
     Link->SendCommand("DriveAllStop", nullptr, 0);
     char Name[100];
     std::memset(Name, 'x', sizeof Name);

@@ -9,6 +9,7 @@
 #include "NotifyRecorder.h"
 #include "TestSupport.h"
 #include "hwzel/CustomComLink.h"
+#include "hwzel/LinkTexts.h"
 #include "hwzel/ZelComLink.h"
 #include "platform/serial/ComPort.h"
 #include "platform/serial/SetupDialog.h"
@@ -468,7 +469,8 @@ protected:
 
 TEST_F(ScriptOnLineFixture, AbortCutsShortOnlyTheAbortedScriptsExchange)
 {
-    Open({"--silent", "-1"});
+    // It reports, and answers nothing.
+    Open({"--silent", "-1", "--info-ms", "50"});
     Link.Thread()->SetComfirmationCmdTimeout(400);
     Link.Thread()->SetNumRepeatCommand(3);
     TScriptStrings Script{"FBSensetivity= 1", "TITLE never"};
@@ -541,10 +543,10 @@ TEST_F(ScriptOnLineFixture, LocalLinesAreRecognisedOnlyAsWritten)
 
 TEST_F(ScriptOnLineFixture, LateAcknowledgementOfAnAbandonedAttemptIsNeverTakenForTheNextPacket)
 {
-    // The instrument answers every attempt, each later than the time-out: the first
-    // attempt's answer ends the second attempt's wait, and the second attempt's answer
-    // comes while the next packet is due.
-    Open({"--ack-delay", "450"});
+    // The instrument answers every attempt, each later than the time-out, and reports
+    // meanwhile, so it is not silent: the first attempt's answer ends the second
+    // attempt's wait, and the second attempt's answer comes while the next packet is due.
+    Open({"--ack-delay", "450", "--info-ms", "50"});
     Link.Thread()->SetComfirmationCmdTimeout(300);
     Link.Thread()->SetNumRepeatCommand(4);
     std::mutex Lock;
@@ -613,4 +615,172 @@ TEST_F(ScriptOnLineFixture, ScriptValuesAreConvertedAndDirectLinesStayHexadecima
     EXPECT_EQ(Frames[1], "@85 01 03 00000010$<00>");
     EXPECT_EQ(Frames[2], Frames[0]);
     EXPECT_TRUE(Notes.WithCode(hlnScriptLineFailed).empty());
+}
+
+// ----- a line in flight when the instrument falls silent ---------------------------------
+
+// The instrument freezes (its port open, what reaches it left unread until it speaks
+// again) right after it acknowledged a line. The wire numbers no packet, so a copy
+// written again into the silence would be carried out again once the instrument reads
+// it. A line in flight at the freeze is written once and waits for as long as the
+// silence lasts, also across the port closed and opened again; when the instrument
+// speaks again it answers the line and carries it out once, nothing is told, the link
+// stays up and the lines behind it go out. A script's line waits so across a reconnect
+// too, since its run waits for it. The script's line still waiting for its drive at the
+// freeze is the control: it too goes on where it stood.
+struct TSilenceCase {
+    const char* Name;
+    bool Script;          // the lines run as a script, else as direct lines
+    const char* Hold;     // the freeze comes right after this acknowledgement ("KOK! n")
+    const char* Line;     // the line in flight (the script's is always the dipper's move)
+    const char* Payload;  // what its packet carries
+    bool Reconnect;       // the port is closed and opened again during the silence
+};
+
+const TSilenceCase SilenceCases[] = {
+    {"direct move", false, "KOK! 1", "DipperMoveDown 00000100", "03 08 00000100", false},
+    {"direct setting", false, "KOK! 1", "FBSensetivity= 00000005", "01 03 00000005", false},
+    {"process start", false, "KOK! 1", "StartIsotherm", "06 01", false},
+    {"script move after its speed", true, "KOK! 1", "", "03 08 00000100", false},
+    {"script move after its speed, across a reconnect", true, "KOK! 1", "", "03 08 00000100", true},
+    {"script move acknowledged, waiting for its drive", true, "KOK! 2", "", "03 08 00000100", false},
+};
+
+TEST_F(ScriptOnLineFixture, ALineInFlightAtAFreezeIsWrittenOnceAndCarriedOutOnceWhenTheInstrumentSpeaksAgain)
+{
+    constexpr int TimeoutMs = 150, Repeats = 4;
+    const std::string Marker = "01 03 0000000F";
+    std::mutex Lock;
+    std::size_t SilencesMet = 0;
+    const auto Silences = [&] {
+        std::lock_guard<std::mutex> Guard(Lock);
+        return SilencesMet;
+    };
+    for (const TSilenceCase& C : SilenceCases) {
+        SCOPED_TRACE(C.Name);
+        Notes.Notes.clear();
+        Open();
+        Link.Thread()->SetComfirmationCmdTimeout(TimeoutMs);
+        Link.Thread()->SetNumRepeatCommand(Repeats);
+        {
+            std::lock_guard<std::mutex> Guard(Lock);
+            SilencesMet = 0;
+        }
+        Link.SetMonitorSink([&](const std::string&, const std::string& Text) {
+            std::lock_guard<std::mutex> Guard(Lock);
+            SilencesMet += Text == LinkTexts::AwaitingSilence;
+        });
+        Notes.Answer = [](std::uint32_t Code, LPARAM) -> LRESULT {
+            if (Code == hlnConvDipperSpeed || Code == hlnConvDipperDistance) return 0x100;
+            return Code == hlnConvFBSensetivity ? 0x0F : 0;
+        };
+        ASSERT_TRUE(Emulator->Control(std::string("hold-after ") + C.Hold));
+        TScriptStrings Script{"DipperSpeed= 5", "DipperMoveDown 1", "FBSensetivity= 2"};
+        if (C.Script) {
+            ASSERT_TRUE(Link.RunScript(&Script));
+        } else {
+            Link.SendCommand("DipperSpeed= 00000100", nullptr, 0);
+            Link.SendCommand(C.Line, nullptr, 0);
+            Link.SendCommand("FBSensetivity= 0000000F", nullptr, 0);
+        }
+        // The script's values are converted by this thread's answers meanwhile.
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Emulator->WaitHeld(1, 0); }, ConditionWaitMs));
+        const bool inFlight = std::string(C.Hold) == "KOK! 1";
+        // The line meets the silence; then far longer than its attempts would take pass.
+        if (inFlight) {
+            ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Silences() >= 1; }, ConditionWaitMs));
+        }
+        Application->ProcessMessagesUntil([] { return false; }, 3 * Repeats * TimeoutMs);
+        // What reaches the frozen instrument waits unread, and is read when it speaks again.
+        EXPECT_EQ(Emulator->Payloads().size(), inFlight ? 1u : 2u);
+        EXPECT_TRUE(Link.IsConnected());
+        if (C.Reconnect) {
+            Link.Disconnect();
+            ASSERT_TRUE(Link.Connect());
+        }
+        ASSERT_TRUE(Emulator->Control("go"));
+        if (C.Script) {
+            ASSERT_TRUE(Notes.WaitForCode(hlnScriptFinished));
+            EXPECT_TRUE(Notes.WithCode(hlnScriptLineFailed).empty());
+            EXPECT_TRUE(Notes.WithCode(hlnScriptLineFault).empty());
+        }
+        // A query after them all is answered: every line before it has had its answer.
+        char Name[100] = {};
+        Link.SendCommand("=DeviceName", Name, sizeof Name);
+        EXPECT_STREQ(Name, "Trough Emulator");
+        // The emulator's log trails the answers the link has had.
+        ASSERT_TRUE(Emulator->WaitForFrames(4, ConditionWaitMs));
+        const std::vector<std::string> Payloads = Emulator->Payloads();
+        EXPECT_EQ(std::count(Payloads.begin(), Payloads.end(), C.Payload), 1) << "carried out once";
+        EXPECT_EQ(std::count(Payloads.begin(), Payloads.end(), Marker), 1);
+        EXPECT_EQ(Payloads.size(), 4u);
+        Application->ProcessMessages();
+        EXPECT_TRUE(Notes.WithCode(hlnErrorText).empty());
+        EXPECT_TRUE(Link.IsConnected());
+        Link.SetMonitorSink(nullptr);
+        Link.Disconnect();
+        Emulator.reset();
+    }
+}
+
+// An instrument that speaks again without answering lost the line in its silence: it is
+// written again then, once, and carried out. A line of the operator's whose port was
+// closed and opened again meanwhile is given up instead, without a word: written after
+// the reconnect it would act long after it was pressed, and the lines behind it go on.
+TEST_F(ScriptOnLineFixture, ALineLostInTheSilenceIsWrittenAgainOnlyWhileThePortStayedOpen)
+{
+    std::mutex Lock;
+    std::vector<std::string> Monitor;
+    const auto Logged = [&](const char* Text) {
+        std::lock_guard<std::mutex> Guard(Lock);
+        return static_cast<std::size_t>(std::count(Monitor.begin(), Monitor.end(), Text));
+    };
+    for (const bool reconnect : {false, true}) {
+        SCOPED_TRACE(reconnect ? "the port closed and opened again" : "the port stayed open");
+        Notes.Notes.clear();
+        // The first frame it reads is lost; it reports its state every 50 ms while it runs.
+        Open({"--silent", "1", "--info-ms", "50", "--log-reports"});
+        Link.Thread()->SetComfirmationCmdTimeout(1000);
+        Link.Thread()->SetNumRepeatCommand(4);
+        {
+            std::lock_guard<std::mutex> Guard(Lock);
+            Monitor.clear();
+        }
+        Link.SetMonitorSink([&](const std::string&, const std::string& Text) {
+            std::lock_guard<std::mutex> Guard(Lock);
+            Monitor.push_back(Text);
+        });
+        ASSERT_TRUE(Emulator->Control("hold"));
+        Link.SendCommand("DipperMoveDown 00000100", nullptr, 0);
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Logged(LinkTexts::AwaitingSilence) >= 1; },
+                                                      ConditionWaitMs));
+        if (reconnect) {
+            Link.Disconnect();
+            ASSERT_TRUE(Link.Connect());
+        }
+        ASSERT_TRUE(Emulator->Control("go"));
+        // The line's outcome is known before the next line is queued.
+        const char* Outcome = reconnect ? LinkTexts::GivenUpAfterClose : LinkTexts::WriteTimeout;
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Logged(Outcome) >= 1; }, ConditionWaitMs));
+        // The next line goes out and is answered.
+        char Name[100] = {};
+        Link.SendCommand("=DeviceName", Name, sizeof Name);
+        EXPECT_STREQ(Name, "Trough Emulator");
+        // The emulator's log trails the answers the link has had.
+        ASSERT_TRUE(Emulator->WaitForFrames(reconnect ? 2 : 3, ConditionWaitMs));
+        const std::vector<std::string> Payloads = Emulator->Payloads();
+        EXPECT_EQ(std::count(Payloads.begin(), Payloads.end(), "03 08 00000100"), reconnect ? 1 : 2);
+        // The dipper's move starts as often as the instrument carried the line out.
+        const std::vector<std::string> Lines = Emulator->Lines();
+        const auto Starts = std::count_if(Lines.begin(), Lines.end(), [](const std::string& L) {
+            return L.rfind("report ", 0) == 0 && L.find(" M03 0008") != std::string::npos;
+        });
+        EXPECT_EQ(Starts, reconnect ? 0 : 1);
+        Application->ProcessMessages();
+        EXPECT_TRUE(Notes.WithCode(hlnErrorText).empty());
+        EXPECT_TRUE(Link.IsConnected());
+        Link.SetMonitorSink(nullptr);
+        Link.Disconnect();
+        Emulator.reset();
+    }
 }

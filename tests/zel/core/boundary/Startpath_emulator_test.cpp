@@ -660,6 +660,11 @@ TEST_F(TStartPath, AStartWhoseLineGoesWhileItIsPreparedSendsNothingAndEndsAtOnce
     Application->ProcessMessages();
     const std::size_t before = Emulator->Frames().size();
     SentUntilMarker(before);
+    // Every line before has its answer (a query waits for its own, and the instrument
+    // answers in order): the line in flight at the freeze is the start's own question.
+    std::string name;
+    HlProvider.GetDeviceName(name);
+    ASSERT_FALSE(name.empty());
     const std::size_t graphs = GraphManager.Graphs().size();
     const int files = SetFiles();
 

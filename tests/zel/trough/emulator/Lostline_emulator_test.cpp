@@ -58,14 +58,7 @@ protected:
         // The watchdog runs only when a test calls it; its bound is short for the frozen
         // instrument's sake.
         Main->ResponseTimeout = 500;
-        // A short dipping run: 1 mm down and up again at full speed.
-        Dipping->SENumCycles->SetValue(1);
-        Dipping->SEUpperLimit->SetValue(0);
-        Dipping->SELowerLimit->SetValue(-1);
-        Dipping->SESpeedDown->SetValue(Dipping->SESpeedDown->GetMaxValue());
-        Dipping->SESpeedUp->SetValue(Dipping->SESpeedUp->GetMaxValue());
-        Dipping->SEWaitWhenUp->SetValue(0);
-        Dipping->SEWaitWhenDown->SetValue(0);
+        SetShortDippingRun();
     }
 
     // The program, and an isotherm under way with a few rows: its file and its rows so far.

@@ -383,6 +383,125 @@ TEST_F(TSilenceFixture, AYesAfterTheReportsReturnedLeavesThePortAloneAndLosesNoP
     ExpectCompletedWithEveryPoint();
 }
 
+// A dipping run whose instrument freezes right after it acknowledged the stroke's speed,
+// so that the stroke's move goes out into the silence, or right after it acknowledged the
+// move itself. The question is asked once; whatever the answer, the run and the link stay,
+// however long past the link's attempts the silence lasts; when the instrument speaks
+// again it carries the move out once, and the run completes.
+struct TDippingCase {
+    const char* Name;
+    bool AfterMove;  // frozen after the move's acknowledgement, else after the speed's
+    int Answer;
+};
+
+// A case prints as its name.
+void PrintTo(const TDippingCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class TDippingSilence : public TSilenceFixture, public ::testing::WithParamInterface<TDippingCase> {
+protected:
+    void StartDipping()
+    {
+        // Two attempts of 300 ms per packet: a silence lasts far longer than they take.
+        ASSERT_NO_FATAL_FAILURE(StartLinked({"--info-ms", "100", "--speed-up", "20"}, "DeviceType=ZEL\n",
+                                            "NumRepeatCommand=2\nComfirmationCmdTimeout=300\n" + DemoTroughSettings()));
+        CreateTroughWindows();
+        Main->ResponseTimeout = 500;
+        SetShortDippingRun();
+    }
+    // START, and the wait for the run's own end.
+    void RunToCompletion(int Completed)
+    {
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Main->ProcessKind == pkNone; }, 120000));
+        ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Count("Process completed!") == Completed; },
+                                                      ConditionWaitMs))
+            << ShownTexts();
+    }
+    static long Moves(const std::vector<std::string>& Payloads)
+    {
+        return std::count_if(Payloads.begin(), Payloads.end(),
+                             [](const std::string& P) { return P.rfind("03 08 ", 0) == 0; });
+    }
+};
+
+TEST_P(TDippingSilence, KeepsTheRunAndTheLinkAndTheMoveIsCarriedOutOnce)
+{
+    const TDippingCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartDipping());
+    // Two runs, not frozen: the first brings the dipper from where the program found it
+    // to where every run ends; the second shows where the stroke's speed and move stand
+    // among the frames a START then sends. The instrument acknowledges each frame once.
+    std::vector<std::string> control;
+    for (int run = 1; run <= 2; ++run) {
+        const std::size_t from = Frames();
+        Dipping->BBGo->Click();
+        ASSERT_EQ(Main->ProcessKind, pkScript);
+        ASSERT_NO_FATAL_FAILURE(RunToCompletion(run));
+        control = Emulator->Payloads(from);
+    }
+    // The stroke's move down is the run's last; its speed goes just before it.
+    std::size_t moveAt = control.size();
+    for (std::size_t i = 0; i < control.size(); ++i)
+        if (control[i].rfind("03 08 ", 0) == 0) moveAt = i;
+    ASSERT_LT(moveAt, control.size());
+    ASSERT_GT(moveAt, 0u);
+    const std::size_t speedAt = moveAt - 1;
+    ASSERT_EQ(control[speedAt].rfind("01 02 ", 0), 0u) << control[speedAt];
+    const long controlMoves = Moves(control);
+
+    const std::size_t holdAt = (c.AfterMove ? moveAt : speedAt) + 1;
+    ASSERT_TRUE(Emulator->Control("hold-after KOK! " + std::to_string(holdAt)));
+    const std::size_t frozenFrom = Frames();
+    Dipping->BBGo->Click();
+    ASSERT_EQ(Main->ProcessKind, pkScript);
+    // The script's values are converted by the program meanwhile.
+    ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Emulator->WaitHeld(1, 0); }, ConditionWaitMs));
+    ASSERT_TRUE(WaitUntilSilent());
+    Dialogs.Answer(c.Answer);
+    Tick();
+    ASSERT_EQ(Count(Question), 1) << ShownTexts();
+    // Frozen for far longer than the move's two attempts take, the watchdog ticking on
+    // (a Yes reconnects, and the reconnect's set-up lines wait behind the move).
+    Dialogs.Default = TDialogAnswer{IDYES, {}, 0};
+    Application->ProcessMessagesUntil(
+        [&] {
+            Tick();
+            return false;
+        },
+        3000);
+    Dialogs.Default = TDialogAnswer{IDOK, {}, 0};
+    EXPECT_EQ(Count(Question), 1);
+    EXPECT_EQ(Main->StatusBar->Panels(0)->GetText(), c.Answer == IDYES ? "Reconnecting" : "Connected");
+    EXPECT_EQ(Main->ProcessKind, pkScript);
+    EXPECT_TRUE(HlProvider.Link->IsConnected());
+    EXPECT_EQ(Count(LostLineFailureText), 0);
+    EXPECT_EQ(Count("Device not responding"), 0);
+    // What reached the instrument so far is the first run's beginning, its move once.
+    // A move sent into the silence waits unread until the instrument speaks again.
+    const std::vector<std::string> frozen = Emulator->Payloads(frozenFrom);
+    ASSERT_EQ(frozen.size(), c.AfterMove ? moveAt + 1 : moveAt) << "every frame before the move, each once";
+    // The same words as the run before (the first move's length is where the dipper stood).
+    EXPECT_TRUE(
+        std::equal(frozen.begin(), frozen.end(), control.begin(),
+                   [](const std::string& A, const std::string& B) { return A.substr(0, 5) == B.substr(0, 5); }));
+
+    ASSERT_TRUE(Emulator->Control("go"));
+    ASSERT_NO_FATAL_FAILURE(RunToCompletion(3));
+    EXPECT_EQ(Count(LostLineFailureText), 0);
+    EXPECT_EQ(Count("Device not responding"), 0);
+    EXPECT_TRUE(HlProvider.Link->IsConnected());
+    const std::vector<std::string> frozenRun = Emulator->Payloads(frozenFrom);
+    // Every move down once, as in the run before: the stroke's was read once.
+    EXPECT_EQ(Moves(frozenRun), controlMoves) << "the instrument carried the stroke's move out once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stroke, TDippingSilence,
+                         ::testing::Values(TDippingCase{"MoveInFlightAnsweredNo", false, IDNO},
+                                           TDippingCase{"MoveInFlightAnsweredYes", false, IDYES},
+                                           TDippingCase{"MoveAcknowledgedAnsweredNo", true, IDNO}),
+                         [](const ::testing::TestParamInfo<TDippingCase>& Info) {
+                             return std::string(Info.param.Name);
+                         });
+
 // The elapsed time of a run in the process panel.
 std::string ElapsedTime(const std::string& Panel)
 {

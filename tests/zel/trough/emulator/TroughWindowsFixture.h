@@ -66,6 +66,19 @@ protected:
         return {};
     }
 
+    // A short dipping run: one stroke, 1 mm down and up again at full speed, pausing
+    // WaitWhenDown seconds below.
+    void SetShortDippingRun(int WaitWhenDown = 0)
+    {
+        Dipping->SENumCycles->SetValue(1);
+        Dipping->SEUpperLimit->SetValue(0);
+        Dipping->SELowerLimit->SetValue(-1);
+        Dipping->SESpeedDown->SetValue(Dipping->SESpeedDown->GetMaxValue());
+        Dipping->SESpeedUp->SetValue(Dipping->SESpeedUp->GetMaxValue());
+        Dipping->SEWaitWhenUp->SetValue(0);
+        Dipping->SEWaitWhenDown->SetValue(WaitWhenDown);
+    }
+
     // Waits until no report has come for longer than the watchdog's bound, every report
     // already posted to the program handled: a busy program's queue may still hold reports
     // the instrument sent before it fell silent.

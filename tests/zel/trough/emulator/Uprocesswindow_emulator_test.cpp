@@ -129,6 +129,7 @@ public:
     using TTroughWindowsFixture::Dipping;
     using TTroughWindowsFixture::Isotherm;
     using TTroughWindowsFixture::Script;
+    using TTroughWindowsFixture::SetShortDippingRun;
     // The program on the demonstration trough and every process window. A run that is to
     // be cut short runs slowly enough to be under way when the end comes; the compound's
     // reserve decides whether a deposition runs out, and when.
@@ -317,16 +318,7 @@ const TWindowCase WindowCases[] = {
      pkScript,
      0,
      {TEnd::Completed, TEnd::StoppedHere, TEnd::StoppedElsewhere, TEnd::LineLost, TEnd::PointsLost},
-     [](TRunEnds& T, TEnd End) {
-         TFDippingCtrl* W = T.Dipping;
-         W->SENumCycles->SetValue(1);
-         W->SEUpperLimit->SetValue(0);
-         W->SELowerLimit->SetValue(-1);
-         W->SESpeedDown->SetValue(W->SESpeedDown->GetMaxValue());
-         W->SESpeedUp->SetValue(W->SESpeedUp->GetMaxValue());
-         W->SEWaitWhenUp->SetValue(0);
-         W->SEWaitWhenDown->SetValue(Interrupts(End) ? 600 : 2);
-     },
+     [](TRunEnds& T, TEnd End) { T.SetShortDippingRun(Interrupts(End) ? 600 : 2); },
      [](TRunEnds& T) { T.Dipping->BBGo->Click(); },
      [](TRunEnds& T) { T.Dipping->BBStop->Click(); },
      [](TRunEnds& T) -> TProcessWindow* { return T.Script; }},
