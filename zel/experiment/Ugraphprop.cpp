@@ -10,6 +10,7 @@
 #include "platform/ui/ControlBuilder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EntryMark.h"
+#include "platform/ui/TextFit.h"
 #include "platform/base/FloatFormat.h"
 #include "zel/core/Common.h"
 #include "zel/core/Toolwindow.h"
@@ -609,9 +610,7 @@ void TFGraphProp::ShowAxis()
     const TZelGraphAxisProp& axis = CurrentAxis();
     Updating = true;
     CBAutoscale->SetChecked(axis.AutoScale);
-    ShowAxisDigits(static_cast<double>(axis.Max) - axis.Min);
-    SEAxisMin->SetValue(axis.Min);
-    SEAxisMax->SetValue(axis.Max);
+    ShowLimits(static_cast<double>(axis.Max) - axis.Min, axis.Min, axis.Max);
     FMinAtEntry = axis.Min;
     FMaxAtEntry = axis.Max;
     for (TRxSpinEdit* limit : {SEAxisMin, SEAxisMax}) limit->SetEnabled(!axis.AutoScale);
@@ -632,13 +631,11 @@ void TFGraphProp::ShowDrawnLimits()
     const double min = HeldEnd(drawn.Min, false), max = HeldEnd(drawn.Max, true);
     if (!IsAxisRange(min, max)) return;
     Updating = true;
-    ShowAxisDigits(drawn.Span());
-    SEAxisMin->SetValue(min);
-    SEAxisMax->SetValue(max);
+    ShowLimits(drawn.Span(), min, max);
     Updating = false;
 }
 
-void TFGraphProp::ShowAxisDigits(double Span)
+void TFGraphProp::ShowLimits(double Span, double Min, double Max)
 {
     const int decimals = AxisDecimals(Span);
     for (TRxSpinEdit* limit : {SEAxisMin, SEAxisMax}) {
@@ -646,6 +643,10 @@ void TFGraphProp::ShowAxisDigits(double Span)
         // The arrows step by a hundredth of the span's decade.
         limit->Increment = std::pow(10.0, 1 - decimals);
     }
+    SEAxisMin->SetValue(Min);
+    SEAxisMax->SetValue(Max);
+    // Every digit shown is read: a field too narrow for them grows.
+    for (TRxSpinEdit* limit : {SEAxisMin, SEAxisMax}) MakeRoomForText(limit);
 }
 
 void TFGraphProp::CBExperimentClick(TObject*)

@@ -192,9 +192,9 @@ private:
     // Min and Max show the range the graph draws the shown axis with, exactly as the
     // axis's floats hold it, so that a range taken from them is the one drawn.
     void ShowDrawnLimits();
-    // Min and Max take the decimals and the step of an axis drawn over Span of its
-    // quantity; values the fields show keep whatever more digits they need.
-    void ShowAxisDigits(double Span);
+    // Min and Max show the two ends with the decimals and the step of an axis drawn over
+    // Span of its quantity, and whatever more digits the ends need.
+    void ShowLimits(double Span, double Min, double Max);
     TZelGraphAxisProp& CurrentAxis() const;
     // SelLine while it still points at a line of the graph (lines move when an axis
     // grows or shrinks), else null.

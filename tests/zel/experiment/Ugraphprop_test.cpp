@@ -712,6 +712,9 @@ TEST_F(TGraphDialog, AutoscaledAxisShowsTheDrawnRangeAndKeepsItExactlyWhenUntick
         EXPECT_EQ(dialog->SEAxisMax->GetText(), shown(c.MaxText));
         EXPECT_EQ(static_cast<float>(dialog->SEAxisMin->GetValue()), drawn.Min);
         EXPECT_EQ(static_cast<float>(dialog->SEAxisMax->GetValue()), drawn.Max);
+        // Each field is wide enough for every digit it shows.
+        for (const TRxSpinEdit* limit : {dialog->SEAxisMin, dialog->SEAxisMax})
+            EXPECT_GE(limit->GetWidth(), limit->TextNeed().Width) << limit->GetText();
 
         // Unticked: the graph draws the very range it drew, and the fields take typing.
         dialog->CBAutoscale->SetChecked(false);
