@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/base/FloatFormat.h"
@@ -23,6 +24,20 @@ std::string EntryText(double Value, int Decimals)
 {
     if (Decimals <= 0) return FloatToStrF(std::round(Value), ffFixed, 18, 0);
     return FloatToStrF(Value, ffFixed, 18, Decimals);
+}
+
+std::string FloatEntryText(double Value, int MinDecimals)
+{
+    if (!(std::fabs(Value) <= std::numeric_limits<float>::max())) return EntryText(Value, MinDecimals);
+    const auto held = static_cast<float>(Value);
+    // The fixed form writes at most 18 decimals.
+    constexpr int MostDecimals = 18;
+    for (int decimals = std::clamp(MinDecimals, 0, MostDecimals); decimals < MostDecimals; ++decimals) {
+        const std::string text = EntryText(held, decimals);
+        double read = 0;
+        if (TryStrToFloat(text, read) && static_cast<float>(read) == held) return text;
+    }
+    return EntryText(held, MostDecimals);
 }
 
 double InwardAtDecimals(double Value, double Min, double Max, int Decimals)

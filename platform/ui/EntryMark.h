@@ -18,6 +18,9 @@ class QWidget;
 
 // Value as a field of Decimals decimals writes it (whole numbers rounded).
 std::string EntryText(double Value, int Decimals);
+// Value held as a 32-bit float, as a field of at least MinDecimals decimals writes it: with
+// as many more decimals as that float needs to read back as itself.
+std::string FloatEntryText(double Value, int MinDecimals);
 // Value as such a field shows it, moved inwards by its last decimal where that shown value
 // would lie outside [Min, Max]: a field set to its minimum must not read back below it.
 double InwardAtDecimals(double Value, double Min, double Max, int Decimals);

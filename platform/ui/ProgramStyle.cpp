@@ -71,6 +71,38 @@ public:
     {
         return QIcon(new TDeferredIconEngine(baseStyle(), Which, Option, Widget));
     }
+    // A tab bar too short for its tabs has its backward scroll button at its start and its
+    // forward one at its end: a tab scrolled partly out of view then runs under a button at
+    // either end, never past the bar's bare edge, where it would show cut. The tear marks
+    // go, as the buttons show that there is more.
+    QRect subElementRect(SubElement Element, const QStyleOption* Option, const QWidget* Widget) const override
+    {
+        switch (Element) {
+        case SE_TabBarScrollLeftButton:
+        case SE_TabBarScrollRightButton:
+            return ScrollButtonRect(Element == SE_TabBarScrollLeftButton, *Option, Widget);
+        case SE_TabBarTearIndicatorLeft:
+        case SE_TabBarTearIndicatorRight:
+            return QRect();
+        default:
+            return QProxyStyle::subElementRect(Element, Option, Widget);
+        }
+    }
+
+private:
+    QRect ScrollButtonRect(bool Backward, const QStyleOption& Option, const QWidget* Widget) const
+    {
+        const QRect bar = Option.rect;
+        // A bar is laid across its tabs' run: taller than wide, its tabs run down.
+        const bool vertical = bar.width() < bar.height();
+        const int size = pixelMetric(PM_TabBarScrollButtonWidth, nullptr, Widget);
+        if (vertical)
+            return Backward ? QRect(bar.left(), bar.top(), bar.width(), size)
+                            : QRect(bar.left(), bar.bottom() + 1 - size, bar.width(), size);
+        const QRect button = Backward ? QRect(bar.left(), bar.top(), size, bar.height())
+                                      : QRect(bar.right() + 1 - size, bar.top(), size, bar.height());
+        return visualRect(Option.direction, bar, button);
+    }
 };
 
 }  // namespace

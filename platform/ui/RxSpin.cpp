@@ -122,6 +122,12 @@ void TRxSpinEdit::SetDecimal(int Value)
     SetValue(GetValue());
 }
 
+void TRxSpinEdit::SetKeepsFloatDigits(bool Value)
+{
+    FKeepsFloatDigits = Value;
+    SetValue(GetValue());
+}
+
 void TRxSpinEdit::SetRange(double Min, double Max)
 {
     FMinValue = Min;
@@ -152,7 +158,18 @@ double TRxSpinEdit::Clamp(double Value) const
 
 int TRxSpinEdit::Decimals() const { return FValueType == vtInteger ? 0 : FDecimal; }
 
-std::string TRxSpinEdit::Format(double Value) const { return EntryText(Value, Decimals()); }
+std::string TRxSpinEdit::Format(double Value) const
+{
+    return FKeepsFloatDigits ? FloatEntryText(Value, Decimals()) : EntryText(Value, Decimals());
+}
+
+std::string TRxSpinEdit::RoundingText() const
+{
+    if (FKeepsFloatDigits) return "Kept to the 7 significant digits a float holds";
+    const int decimals = Decimals();
+    if (decimals == 0) return "Rounded: the field takes whole numbers";
+    return "Rounded: the field takes " + std::to_string(decimals) + (decimals == 1 ? " decimal" : " decimals");
+}
 
 void TRxSpinEdit::SetValue(double Value)
 {
@@ -231,11 +248,17 @@ void TRxSpinEdit::DownClick()
 void TRxSpinEdit::DoExit()
 {
     // Leaving the field shows the value as it will be read, inside the bounds; a typed value
-    // the bounds move is told with the range that moved it.
+    // the bounds move is told with the range that moved it, one the field's decimals round
+    // with how it rounds.
     const std::string typed = Trim(GetCaption());
     SetValue(GetValue());
     double before = 0;
-    if (TryStrToFloat(typed, before) && Clamp(before) != before) TellChanged();
+    if (TryStrToFloat(typed, before)) {
+        if (Clamp(before) != before)
+            TellChanged();
+        else if (GetValue() != before)
+            TellChanged(RoundingText());
+    }
     TWinControl::DoExit();
 }
 

@@ -13,7 +13,9 @@ enum TValueType { vtInteger, vtFloat };
 // with its range until it is next entered.
 // Value is read back from the shown text (so rounded to Decimal); text that does not
 // parse reads as MinValue. AsInteger is Value truncated. A typed character that cannot
-// belong to a number of the field's type is refused as it is typed.
+// belong to a number of the field's type is refused as it is typed. Leaving the field
+// shows what was typed at the field's decimals; when that is another value than the one
+// typed, the mark tells how the field rounds, so no typed value changes unseen.
 class TRxSpinEdit : public TWinControl {
 public:
     explicit TRxSpinEdit(TComponent* Owner);
@@ -22,6 +24,11 @@ public:
     void SetValueType(TValueType Value);
     int GetDecimal() const { return FDecimal; }
     void SetDecimal(int Value);
+    // A field whose value is kept as a 32-bit float (an end of a graph's axis): it shows a
+    // value with at least Decimal decimals and as many more as that float needs to read
+    // back as itself, so a value typed with more decimals stays as it was typed.
+    bool GetKeepsFloatDigits() const { return FKeepsFloatDigits; }
+    void SetKeepsFloatDigits(bool Value);
     double GetMinValue() const { return FMinValue; }
     void SetMinValue(double Value) { FMinValue = Value; }
     double GetMaxValue() const { return FMaxValue; }
@@ -46,6 +53,8 @@ public:
     std::string BoundsText(double Min, double Max) const;
     // A value as the field writes it.
     std::string ValueText(double Value) const { return Format(Value); }
+    // How the field rounds what is typed into it, as its mark tells it.
+    std::string RoundingText() const;
     double Increment = 1.0;
 
     double GetValue() const;
@@ -89,6 +98,7 @@ private:
     double Inward(double Value, double Min, double Max) const;
     TValueType FValueType = vtInteger;
     int FDecimal = 2;
+    bool FKeepsFloatDigits = false;
     double FMinValue = 0, FMaxValue = 0;
     bool FRangeHolds = false;
     bool FUpdating = false;

@@ -10,6 +10,7 @@
 #include "platform/ui/ControlBuilder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EntryMark.h"
+#include "platform/ui/TextFit.h"
 #include "platform/base/FloatFormat.h"
 #include "zel/core/Common.h"
 #include "zel/core/Toolwindow.h"
@@ -91,6 +92,26 @@ double ReadFloatText(const char* Key, float Current)
 
 // The largest value an axis record's float holds; its negative is the smallest.
 constexpr double AxisLimit = std::numeric_limits<float>::max();
+
+// The decimals an axis's quantity needs: enough to tell a thousandth of the span it is
+// drawn over (an area per molecule over 0.1 nm² takes four, a transfer ratio over 1 three,
+// a pressure over 50 mN/m two).
+int AxisDecimals(double Span)
+{
+    if (!(Span > 0) || !std::isfinite(Span)) return 1;
+    return std::clamp(3 - static_cast<int>(std::floor(std::log10(Span))), 0, 9);
+}
+
+// An end of a drawn range as the axis record's float holds it, taken outwards where the
+// float is not the end itself: the data are floats, so their ends are held exactly.
+double HeldEnd(double End, bool Upper)
+{
+    const double end = std::clamp(End, -AxisLimit, AxisLimit);
+    const auto held = static_cast<float>(end);
+    if (Upper ? held >= end : held <= end) return held;
+    return std::nextafter(held,
+                          Upper ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity());
+}
 
 }  // namespace
 
@@ -303,6 +324,8 @@ void TFGraphProp::BuildControls()
     LAxisMax = MakeControl<TLabel>(this, GBAxis, "LAxisMax", "Max", 100, 42, 30, 13);
     SEAxisMax = MakeSpinEdit(this, GBAxis, "SEAxisMax", 128, 38, 80, 1);
     SEAxisMax->SetWidth(60);
+    // An axis holds the ends the operator types, to every digit its float keeps.
+    for (TRxSpinEdit* limit : {SEAxisMin, SEAxisMax}) limit->SetKeepsFloatDigits(true);
 
     GBLines = MakeControl<TGroupBox>(this, TCAxis, "GBLines", "Lines", 4, 76, 200, 74);
     LBLines = MakeControl<TListBox>(this, GBLines, "LBLines", "", 8, 16, 150, 52);
@@ -587,8 +610,7 @@ void TFGraphProp::ShowAxis()
     const TZelGraphAxisProp& axis = CurrentAxis();
     Updating = true;
     CBAutoscale->SetChecked(axis.AutoScale);
-    SEAxisMin->SetValue(axis.Min);
-    SEAxisMax->SetValue(axis.Max);
+    ShowLimits(static_cast<double>(axis.Max) - axis.Min, axis.Min, axis.Max);
     FMinAtEntry = axis.Min;
     FMaxAtEntry = axis.Max;
     for (TRxSpinEdit* limit : {SEAxisMin, SEAxisMax}) limit->SetEnabled(!axis.AutoScale);
@@ -606,17 +628,25 @@ void TFGraphProp::ShowDrawnLimits()
 {
     const KVC::TKvAxisRange drawn = Graph->ChartAxis(AxisIndex())->DrawnRange();
     if (!drawn.Drawable) return;
-    // Outwards by the fields' last decimal; a product a hair off a whole number of steps
-    // is taken as that number.
-    const double step = std::pow(10.0, -SEAxisMin->GetDecimal());
-    constexpr double Slack = 1e-9;
-    const double min = std::max(-AxisLimit, std::floor(drawn.Min / step + Slack) * step);
-    const double max = std::min(AxisLimit, std::ceil(drawn.Max / step - Slack) * step);
+    const double min = HeldEnd(drawn.Min, false), max = HeldEnd(drawn.Max, true);
     if (!IsAxisRange(min, max)) return;
     Updating = true;
-    SEAxisMin->SetValue(min);
-    SEAxisMax->SetValue(max);
+    ShowLimits(drawn.Span(), min, max);
     Updating = false;
+}
+
+void TFGraphProp::ShowLimits(double Span, double Min, double Max)
+{
+    const int decimals = AxisDecimals(Span);
+    for (TRxSpinEdit* limit : {SEAxisMin, SEAxisMax}) {
+        limit->SetDecimal(decimals);
+        // The arrows step by a hundredth of the span's decade.
+        limit->Increment = std::pow(10.0, 1 - decimals);
+    }
+    SEAxisMin->SetValue(Min);
+    SEAxisMax->SetValue(Max);
+    // Every digit shown is read: a field too narrow for them grows.
+    for (TRxSpinEdit* limit : {SEAxisMin, SEAxisMax}) MakeRoomForText(limit);
 }
 
 void TFGraphProp::CBExperimentClick(TObject*)

@@ -189,9 +189,12 @@ private:
     float FMinAtEntry = 0, FMaxAtEntry = 100;
     // Why the values of Min and Max (as Field was edited) are no range; empty when they are.
     std::string AxisRangeRefusal(const TRxSpinEdit* Field) const;
-    // Min and Max show the range the graph draws the shown axis with, each end taken
-    // outwards to the fields' decimals, so that a range taken from them holds all it drew.
+    // Min and Max show the range the graph draws the shown axis with, exactly as the
+    // axis's floats hold it, so that a range taken from them is the one drawn.
     void ShowDrawnLimits();
+    // Min and Max show the two ends with the decimals and the step of an axis drawn over
+    // Span of its quantity, and whatever more digits the ends need.
+    void ShowLimits(double Span, double Min, double Max);
     TZelGraphAxisProp& CurrentAxis() const;
     // SelLine while it still points at a line of the graph (lines move when an axis
     // grows or shrinks), else null.

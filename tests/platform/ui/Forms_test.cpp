@@ -39,6 +39,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ControlBuilder.h"
 #include "platform/base/FloatFormat.h"
+#include "platform/ui/EntryMark.h"
 #include "platform/ui/Forms.h"
 #include "platform/base/IniFiles.h"
 #include "platform/ui/Menus.h"
@@ -730,6 +731,56 @@ TEST_F(TFormFixture, SpinEditRefusesTypedCharactersThatMakeNoNumber)
         // Backspace still edits.
         SendKey(edit.Widget(), QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)));
         EXPECT_EQ(edit.GetText(), std::string(c.Shown).substr(0, std::string(c.Shown).size() - 1));
+    }
+    SetDecimalSeparator(SystemDecimalSeparator());
+}
+
+// Leaving a field shows what was typed at its decimals. Where that is another value, the
+// field's mark says how it rounds (the value read is the one shown); a field that keeps a
+// float's digits keeps what was typed, up to the digits a float holds.
+TEST_F(TFormFixture, SpinEditTellsHowItRoundsWhatWasTyped)
+{
+    SetDecimalSeparator('.');
+    const struct {
+        TValueType Type;
+        int Decimal;
+        bool KeepsFloatDigits;
+        const char* Typed;  // a text pasted in: what keys cannot type
+        const char* Shown;
+        const char* Told;
+    } cases[] = {
+        {vtFloat, 1, false, "0.18", "0.2", "Rounded: the field takes 1 decimal"},
+        {vtFloat, 3, false, "2.71828", "2.718", "Rounded: the field takes 3 decimals"},
+        {vtFloat, 2, false, "1.5", "1.50", ""},
+        {vtInteger, 0, false, "7.5", "8", "Rounded: the field takes whole numbers"},
+        {vtFloat, 1, true, "0.18", "0.18", ""},
+        {vtFloat, 4, true, "0.18255", "0.18255", ""},
+        {vtFloat, 4, true, "0.2", "0.2000", ""},
+        {vtFloat, 1, true, "0.123456789", "0.12345679", "Kept to the 7 significant digits a float holds"},
+    };
+    Form->Show();
+    QApplication::setActiveWindow(Form->Widget()->window());
+    TRxSpinEdit next(Form);
+    next.SetParent(Form);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TRxSpinEdit edit(Form);
+        edit.SetParent(Form);
+        edit.SetValueType(c.Type);
+        edit.SetDecimal(c.Decimal);
+        edit.SetKeepsFloatDigits(c.KeepsFloatDigits);
+        edit.SetFocus();
+        Application->ProcessMessages();
+        ASSERT_TRUE(edit.Focused());
+        edit.SetText(c.Typed);
+        next.SetFocus();
+        Application->ProcessMessages();
+        ASSERT_FALSE(edit.Focused());
+        EXPECT_EQ(edit.GetText(), c.Shown);
+        EXPECT_EQ(EntryMarkText(&edit), c.Told);
+        double shown = 0;
+        ASSERT_TRUE(TryStrToFloat(c.Shown, shown));
+        EXPECT_EQ(edit.GetValue(), shown);
     }
     SetDecimalSeparator(SystemDecimalSeparator());
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -66,9 +67,42 @@ TEST_F(TSmallScreen, TheScreenIs1024x768)
     EXPECT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1024, 768));
 }
 
+// The tabs of a bar that show cut: a tab that runs past an edge of the bar where no scroll
+// button covers that edge, while some of it shows. A tab wholly in the bar, or running out
+// of it under a scroll button, is whole in view or behind the button.
+std::vector<std::string> CutTabs(QTabBar* Bar)
+{
+    std::vector<QRect> buttons;
+    for (QToolButton* scroll : Bar->findChildren<QToolButton*>())
+        if (scroll->isVisible()) buttons.push_back(scroll->geometry());
+    const QRect bar = Bar->rect();
+    const auto covered = [&](const QPoint& Edge) {
+        return std::any_of(buttons.begin(), buttons.end(), [&](const QRect& B) { return B.contains(Edge); });
+    };
+    std::vector<std::string> cut;
+    for (int i = 0; i < Bar->count(); ++i) {
+        const QRect tab = Bar->tabRect(i);
+        QRegion seen = QRegion(tab & bar);
+        for (const QRect& button : buttons) seen -= button;
+        if (seen.isEmpty() || bar.contains(tab)) continue;
+        // The bar's edge the tab runs past, where it crosses the tab's middle.
+        const QPoint middle = tab.center();
+        const bool pastStart = tab.top() < bar.top() || tab.left() < bar.left();
+        const bool pastEnd = tab.bottom() > bar.bottom() || tab.right() > bar.right();
+        const bool across = tab.height() > tab.width();  // the tab runs down the bar
+        const QPoint start = across ? QPoint(middle.x(), bar.top()) : QPoint(bar.left(), middle.y());
+        const QPoint end = across ? QPoint(middle.x(), bar.bottom()) : QPoint(bar.right(), middle.y());
+        if ((pastStart && !covered(start)) || (pastEnd && !covered(end)))
+            cut.push_back(Bar->tabText(i).toStdString() + " at " + ScreenRectText(tab) + " in a bar of " +
+                          ScreenRectText(bar));
+    }
+    return cut;
+}
+
 // Every window docked as it docks at start: each tab shows its whole caption, brought to
-// the front it lies whole in the bar's view (clear of the bar's scroll buttons), and no
-// two tabs read the same.
+// the front it lies whole in the bar's view (clear of the bar's scroll buttons), no two
+// tabs read the same, and no tab shows cut by the bar's edge, at start nor with any page
+// in front: each is whole in view or behind a scroll button.
 TEST_F(TSmallScreen, EveryDockTabReadsItsWholeCaptionAndNoTwoAlike)
 {
     WriteSettings(Dir, Libraries());
@@ -78,6 +112,7 @@ TEST_F(TSmallScreen, EveryDockTabReadsItsWholeCaptionAndNoTwoAlike)
         TPageControl* pages = FMain->pgcDock;
         QTabBar* bar = static_cast<QTabWidget*>(pages->Widget())->tabBar();
         docked = pages->PageCount();
+        for (const std::string& cut : CutTabs(bar)) faults.push_back("at start, cut: " + cut);
         std::set<QString> shown;
         for (int i = 0; i < pages->PageCount(); ++i) {
             pages->SetActivePageIndex(i);
@@ -98,6 +133,7 @@ TEST_F(TSmallScreen, EveryDockTabReadsItsWholeCaptionAndNoTwoAlike)
             for (QToolButton* scroll : bar->findChildren<QToolButton*>())
                 if (scroll->isVisible() && scroll->geometry().intersects(tab))
                     faults.push_back(name + "in front, its tab lies under a scroll button");
+            for (const std::string& cut : CutTabs(bar)) faults.push_back(name + "in front, cut: " + cut);
         }
     });
     RunProgram();

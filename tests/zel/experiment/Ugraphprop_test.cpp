@@ -284,6 +284,21 @@ protected:
         Combo->OnChange(Combo);
     }
     static std::vector<std::string> ItemsOf(const TComboBox* Combo) { return Combo->Items().Lines(); }
+    // Types Text key by key over what Field holds, "." as the process's separator, and
+    // leaves it for a control no case types into.
+    static void TypeInto(TFGraphProp* Dialog, TRxSpinEdit* Field, const std::string& Text)
+    {
+        QApplication::setActiveWindow(Dialog->Widget()->window());
+        Field->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_TRUE(Field->Focused());
+        WidgetInput::PressKey(Field, Qt::Key_End);
+        for (size_t i = Field->GetText().size(); i > 0; --i) WidgetInput::Type(Field, '\b');
+        for (char c : Text) WidgetInput::Type(Field, c == '.' ? GetDecimalSeparator() : c);
+        Dialog->CBAutoscale->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_FALSE(Field->Focused());
+    }
     ISXDataSet* Set = nullptr;
     ISXDataField* Iso = nullptr;
     ISXDataField* Dip = nullptr;
@@ -441,36 +456,28 @@ TEST_P(TGraphDialogAxis, EveryAxisTakesMinAndMaxOnlyAsARange)
     // activation late on a busy machine: here that only moves the keys back, as closing on
     // deactivation is a test of its own.
     dialog->OnDeactivate = nullptr;
-    auto typeInto = [&](TRxSpinEdit* Field, const std::string& Text) {
-        QApplication::setActiveWindow(dialog->Widget()->window());
-        Field->SetFocus();
-        Application->ProcessMessages();
-        ASSERT_TRUE(Field->Focused());
-        WidgetInput::PressKey(Field, Qt::Key_End);
-        for (size_t i = Field->GetText().size(); i > 0; --i) WidgetInput::Type(Field, '\b');
-        for (char c : Text) WidgetInput::Type(Field, c == '.' ? GetDecimalSeparator() : c);
-        // Left for a control no case types into.
-        dialog->CBAutoscale->SetFocus();
-        Application->ProcessMessages();
-        ASSERT_FALSE(Field->Focused());
-    };
+    auto typeInto = [&](TRxSpinEdit* Field, const std::string& Text) { TypeInto(dialog, Field, Text); };
     const std::string huge = "1" + std::string(39, '0');
     struct Case {
         bool Max;  // typed into Max, else into Min
         std::string Typed;
         float HeldMin, HeldMax;
-        const char* Told;  // the field's mark, empty when the pair was taken
+        const char* Told;    // the field's mark, empty when the pair was taken
+        bool NamesTheOther;  // the mark ends with the other end, as its field shows it
     } cases[] = {
-        {true, "20", 0, 20, ""},  // sound values
-        {false, "5", 5, 20, ""},
-        {false, "30", 5, 20, "Min must be below Max (20.0)"},
-        {true, "5", 5, 20, "Max must be above Min (5.0)"},
-        {false, "20", 5, 20, "Min must be below Max (20.0)"},
-        {true, "4.5", 5, 20, "Max must be above Min (5.0)"},
-        {true, huge, 5, 20, "Max must lie between -3.402823E+38 and 3.402823E+38"},
-        {false, "-" + huge, 5, 20, "Min must lie between -3.402823E+38 and 3.402823E+38"},
-        {false, "-2.5", -2.5f, 20, ""},
-        {true, "7.5", -2.5f, 7.5f, ""},
+        {true, "20", 0, 20, "", false},  // sound values
+        {false, "5", 5, 20, "", false},
+        {false, "30", 5, 20, "Min must be below Max", true},
+        {true, "5", 5, 20, "Max must be above Min", true},
+        {false, "20", 5, 20, "Min must be below Max", true},
+        {true, "4.5", 5, 20, "Max must be above Min", true},
+        {true, huge, 5, 20, "Max must lie between -3.402823E+38 and 3.402823E+38", false},
+        {false, "-" + huge, 5, 20, "Min must lie between -3.402823E+38 and 3.402823E+38", false},
+        {false, "-2.5", -2.5f, 20, "", false},
+        {true, "7.5", -2.5f, 7.5f, "", false},
+        // More decimals than the fields show are kept as typed.
+        {false, "-2.125", -2.125f, 7.5f, "", false},
+        {true, "7.0625", -2.125f, 7.0625f, "", false},
     };
     KVC::TKvChartAxis* chartAxes[] = {Graph->Chart->BottomAxis(), Graph->Chart->LeftAxis(), Graph->Chart->RightAxis()};
     const int tab = GetParam();
@@ -490,13 +497,16 @@ TEST_P(TGraphDialogAxis, EveryAxisTakesMinAndMaxOnlyAsARange)
         EXPECT_EQ(chartAxes[tab]->GetMin(), c.HeldMin);
         EXPECT_EQ(chartAxes[tab]->GetMax(), c.HeldMax);
         EXPECT_EQ(field->GetValue(), c.Max ? c.HeldMax : c.HeldMin);
-        EXPECT_EQ(ShownEntryMark(field), c.Told);
+        const TRxSpinEdit* other = c.Max ? dialog->SEAxisMin : dialog->SEAxisMax;
+        const std::string told =
+            c.Told + (c.NamesTheOther ? " (" + other->ValueText(c.Max ? c.HeldMin : c.HeldMax) + ")" : "");
+        EXPECT_EQ(ShownEntryMark(field), told);
         // The reason is drawn on the window, not told in a tool tip alone.
-        if (*c.Told) {
+        if (!told.empty()) {
             QWidget* drawn = EntryMarkWidget(field);
             ASSERT_NE(drawn, nullptr) << "the reason is only in a tool tip";
             EXPECT_TRUE(drawn->isVisible());
-            EXPECT_NE(static_cast<QLabel*>(drawn)->text().toStdString().find(c.Told), std::string::npos);
+            EXPECT_NE(static_cast<QLabel*>(drawn)->text().toStdString().find(told), std::string::npos);
         }
         EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
     }
@@ -513,6 +523,67 @@ TEST_P(TGraphDialogAxis, EveryAxisTakesMinAndMaxOnlyAsARange)
 INSTANTIATE_TEST_SUITE_P(Tab, TGraphDialogAxis, ::testing::Range(0, 3), [](const ::testing::TestParamInfo<int>& Info) {
     return std::string(Info.param == 0 ? "Bottom" : Info.param == 1 ? "Left" : "Right");
 });
+
+// The ends an operator types are the ends the axis is drawn with, to every digit typed: an
+// area per molecule whose whole span is a tenth of a nm², a pressure over tens of mN/m and a
+// transfer ratio about 1, each typed key by key with Autoscale off. Nothing is rounded and
+// nothing is told; only digits past what the axis's float keeps are, in the field's mark.
+TEST_F(TGraphDialog, AnAxisIsDrawnOverTheRangeTypedToEveryDigit)
+{
+    const std::vector<TTestColumn> columns = {
+        {"Area Per Molecule (MA)", "MA", "nm2"}, {"Surface pressure (SP)", "SP", "mN/m"}, {"Transfer (R)", "R", ""}};
+    ISXDataField* run = MakeTable(Set, "Deposition", columns);
+    // The condensed branch from 0.2835 down to 0.1819 nm², the pressure up to 45 mN/m.
+    for (int r = 0; r <= 20; ++r)
+        AddRows(run, {{0.2835f - 0.00508f * float(r), 2.25f * float(r), 0.92f + 0.008f * float(r)}});
+    Graph->SetData(run, "Area Per Molecule (MA)", "Surface pressure (SP)", "Transfer (R)");
+    TFGraphProp* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->OnDeactivate = nullptr;
+    struct Case {
+        int Tab;
+        const char* Min;  // typed first
+        const char* Max;
+        double HeldMin, HeldMax;  // what the axis holds, as its floats widen
+        const char* Told;         // the mark Min shows as it is left, empty for none
+        const char* MaxShown;     // Max as its field shows it once left, at the axis's decimals
+    } cases[] = {
+        // Four decimals for a span of 0.1 nm², two for 45 mN/m, four for a ratio over 0.16.
+        {0, "0.18", "0.26", 0.18f, 0.26f, "", "0.2600"},
+        {1, "5", "40", 5, 40, "", "40.00"},
+        {2, "0.95", "1.025", 0.95f, 1.025f, "", "1.0250"},
+        // The area per molecule shown again over the 0.08 nm² typed: five decimals.
+        {0, "0.18255", "0.2", 0.18255f, 0.2f, "", "0.20000"},
+        {0, "0.123456789", "0.2", 0.123456789f, 0.2f, "Kept to the 7 significant digits a float holds", "0.20000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Min) + " to " + c.Max + " on tab " + std::to_string(c.Tab));
+        dialog->TCAxis->ChooseTab(c.Tab);
+        dialog->CBAutoscale->SetChecked(false);
+        TypeInto(dialog, dialog->SEAxisMin, c.Min);
+        EXPECT_EQ(ShownEntryMark(dialog->SEAxisMin), c.Told);
+        TypeInto(dialog, dialog->SEAxisMax, c.Max);
+        std::string maxShown = c.MaxShown;
+        std::replace(maxShown.begin(), maxShown.end(), '.', GetDecimalSeparator());
+        EXPECT_EQ(dialog->SEAxisMax->GetText(), maxShown);
+        const TZelGraphAxisProp& axis = *Graph->GetAxisProp(c.Tab);
+        EXPECT_EQ(axis.Min, c.HeldMin);
+        EXPECT_EQ(axis.Max, c.HeldMax);
+        const KVC::TKvAxisRange drawn = Graph->ChartAxis(c.Tab)->DrawnRange();
+        EXPECT_EQ(drawn.Min, c.HeldMin);
+        EXPECT_EQ(drawn.Max, c.HeldMax);
+        // The fields show what was typed (to the axis's decimals at least) and read it back.
+        double typed = 0;
+        ASSERT_TRUE(TryStrToFloat(c.Max, typed, dsPointOrComma));
+        EXPECT_EQ(dialog->SEAxisMax->GetValue(), typed);
+        EXPECT_EQ(static_cast<float>(dialog->SEAxisMin->GetValue()), axis.Min);
+        EXPECT_EQ(ShownEntryMark(dialog->SEAxisMax), "");
+        if (!*c.Told) {
+            ASSERT_TRUE(TryStrToFloat(c.Min, typed, dsPointOrComma));
+            EXPECT_EQ(dialog->SEAxisMin->GetValue(), typed);
+        }
+    }
+}
 
 // A limit that makes no range is told on the window as it is typed, in the field's mark,
 // and no tool tip pops over the fields beside it.
@@ -545,17 +616,19 @@ TEST_F(TGraphDialog, ARefusedLimitIsToldOnTheWindowAsItIsTypedWithoutATip)
     QWidget* drawn = EntryMarkWidget(dialog->SEAxisMin);
     ASSERT_NE(drawn, nullptr) << "the reason is only in a tool tip";
     EXPECT_TRUE(drawn->isVisible());
-    EXPECT_NE(static_cast<QLabel*>(drawn)->text().toStdString().find("Min must be below Max (49.0)"),
+    EXPECT_NE(static_cast<QLabel*>(drawn)->text().toStdString().find("Min must be below Max (" +
+                                                                     dialog->SEAxisMax->ValueText(49) + ")"),
               std::string::npos);
     EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
     EXPECT_EQ(dialog->SEAxisMin->GetHint(), "");
 }
 
-// While an axis scales itself, Min and Max show the range the graph draws it with (each end
-// taken outwards to the fields' one decimal) and follow it as rows arrive; they take no
-// typing then. Unticking Autoscale keeps that range on the axis and the chart. Every axis
-// of two graph windows.
-TEST_F(TGraphDialog, AutoscaledAxisShowsTheDrawnRangeAndKeepsItWhenUnticked)
+// While an axis scales itself, Min and Max show the range the graph draws it with, to every
+// digit the axis's floats hold, and follow it as rows arrive; they take no typing then.
+// Unticking Autoscale keeps that very range: the graph draws the same span after the untick
+// as before it, also while rows go on arriving. Every axis of three graph windows, one of
+// them over an area per molecule whose whole span is a tenth of a nm².
+TEST_F(TGraphDialog, AutoscaledAxisShowsTheDrawnRangeAndKeepsItExactlyWhenUnticked)
 {
     // Tables short enough that every row is drawn.
     ISXDataField* short1 = MakeTable(Set, "Short isotherm", Columns);
@@ -563,25 +636,46 @@ TEST_F(TGraphDialog, AutoscaledAxisShowsTheDrawnRangeAndKeepsItWhenUnticked)
     Graph->SetData(short1, "Time", "Surface pressure (SP)", "Area (A)");
     TFGraph* second = NewGraph();
     second->SetData(Dip, "Time", "Position", nullptr);
-    const auto outwards = [](double Value, bool Up) {
-        return (Up ? std::ceil(Value * 10 - 1e-9) : std::floor(Value * 10 + 1e-9)) / 10;
+    const std::vector<TTestColumn> perMolecule = {{"Area Per Molecule (MA)", "MA", "nm2"},
+                                                  {"Surface pressure (SP)", "SP", "mN/m"}};
+    ISXDataField* condensed = MakeTable(Set, "Condensed", perMolecule);
+    for (int r = 0; r < 20; ++r) AddRows(condensed, {{0.2835f - 0.005f * float(r), 0.5f + 2.5f * float(r)}});
+    TFGraph* third = NewGraph();
+    third->SetData(condensed, "Area Per Molecule (MA)", "Surface pressure (SP)", nullptr);
+    // A value as the fields write it, with the process's separator.
+    const auto shown = [](std::string Text) {
+        std::replace(Text.begin(), Text.end(), '.', GetDecimalSeparator());
+        return Text;
     };
     struct Case {
         TFGraph* Window;
+        const char* Name;
         int Tab;
-        ISXDataField* Table;  // rows added to it during the case
-        std::vector<float> Row;
-        double Min, Max;  // the range drawn before the row, worked out from the tables
+        ISXDataField* Table;            // rows added to it during the case
+        std::vector<float> Row, After;  // a row beyond the range while it scales, one after the untick
+        float Min, Max;                 // the range drawn before the row, worked out from the tables
+        const char* MinText;            // Min as the field shows it after the row
+        const char* MaxText;
     } cases[] = {
-        {Graph, 1, short1, {20, -100, 80.25f}, 0, 6},  // surface pressure: r % 7
-        {Graph, 2, short1, {21, -101, 3}, -100, 100},  // area: 100 - 10 r, and the row before
-        {Graph, 0, short1, {22.5f, -102, 3}, 0, 21},   // time
-        {second, 1, Dip, {10, 20.05f}, 0, 18},         // position: 2 r
-        {second, 0, Dip, {11.5f, 3}, 0, 10},
+        // The rows after an untick lie beyond the unticked axis and inside the later ones.
+        {Graph, "isotherm's pressure", 1, short1, {20, -100, 80.25f}, {5, 50, 95}, 0, 6, "0.00", "80.25"},
+        {Graph, "isotherm's area", 2, short1, {21, -101, 3}, {6, -140, 3}, -100, 100, "-101.0", "100.0"},
+        {Graph, "isotherm's time", 0, short1, {22.5f, -102, 3}, {30, 0, 3}, 0, 21, "0.00", "22.50"},
+        {second, "dipper's position", 1, Dip, {10, 20.05f}, {5, 30}, 0, 18, "0.00", "20.05"},
+        {second, "dipper's time", 0, Dip, {11.5f, 3}, {14, 3}, 0, 10, "0.00", "11.50"},
+        {third,
+         "area per molecule",
+         0,
+         condensed,
+         {0.1819f, 48},
+         {0.15f, 60},
+         0.2835f - 0.005f * 19,
+         0.2835f,
+         "0.1819",
+         "0.2835"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("tab " + std::to_string(c.Tab) +
-                     (c.Window == Graph ? " of the isotherm graph" : " of the second"));
+        SCOPED_TRACE(c.Name);
         Graph = c.Window;
         TFGraphProp* dialog = Graph->PropDialog ? Graph->PropDialog : Open();
         ASSERT_NE(dialog, nullptr);
@@ -591,48 +685,65 @@ TEST_F(TGraphDialog, AutoscaledAxisShowsTheDrawnRangeAndKeepsItWhenUnticked)
         EXPECT_FALSE(dialog->SEAxisMin->GetEnabled());
         EXPECT_FALSE(dialog->SEAxisMax->GetEnabled());
         // The range drawn, not the 0 to 100 the axis keeps for when it is unticked.
-        EXPECT_EQ(dialog->SEAxisMin->GetValue(), c.Min);
-        EXPECT_EQ(dialog->SEAxisMax->GetValue(), c.Max);
         const KVC::TKvAxisRange before = chartAxis->DrawnRange();
         EXPECT_EQ(before.Min, c.Min);
         EXPECT_EQ(before.Max, c.Max);
+        EXPECT_EQ(static_cast<float>(dialog->SEAxisMin->GetValue()), c.Min);
+        EXPECT_EQ(static_cast<float>(dialog->SEAxisMax->GetValue()), c.Max);
 
+        const auto addRow = [&](const std::vector<float>& Row) {
+            AddRows(c.Table, {Row});
+            const auto last = static_cast<std::uint32_t>(TPTableData(c.Table).GetNumRows() - 1);
+            Graph->Perform(WM_ROWSADDED, reinterpret_cast<WPARAM>(c.Table), MakeRowsAddedRange(last, last));
+        };
+        const auto drawnOtherThan = [&](const KVC::TKvAxisRange& Range) {
+            return Application->ProcessMessagesUntil(
+                [&] {
+                    const KVC::TKvAxisRange now = chartAxis->DrawnRange();
+                    return now.Min != Range.Min || now.Max != Range.Max;
+                },
+                ConditionWaitMs);
+        };
         // A row beyond the range: the graph draws it at its next tick, and the fields follow.
-        AddRows(c.Table, {c.Row});
-        const std::uint32_t last = static_cast<std::uint32_t>(TPTableData(c.Table).GetNumRows() - 1);
-        Graph->Perform(WM_ROWSADDED, reinterpret_cast<WPARAM>(c.Table), MakeRowsAddedRange(last, last));
-        ASSERT_TRUE(Application->ProcessMessagesUntil(
-            [&] {
-                const KVC::TKvAxisRange now = chartAxis->DrawnRange();
-                return now.Min != before.Min || now.Max != before.Max;
-            },
-            ConditionWaitMs))
-            << "the graph did not draw the row";
+        addRow(c.Row);
+        ASSERT_TRUE(drawnOtherThan(before)) << "the graph did not draw the row";
         const KVC::TKvAxisRange drawn = chartAxis->DrawnRange();
-        EXPECT_EQ(dialog->SEAxisMin->GetValue(), outwards(drawn.Min, false));
-        EXPECT_EQ(dialog->SEAxisMax->GetValue(), outwards(drawn.Max, true));
+        EXPECT_EQ(dialog->SEAxisMin->GetText(), shown(c.MinText));
+        EXPECT_EQ(dialog->SEAxisMax->GetText(), shown(c.MaxText));
+        EXPECT_EQ(static_cast<float>(dialog->SEAxisMin->GetValue()), drawn.Min);
+        EXPECT_EQ(static_cast<float>(dialog->SEAxisMax->GetValue()), drawn.Max);
+        // Each field is wide enough for every digit it shows.
+        for (const TRxSpinEdit* limit : {dialog->SEAxisMin, dialog->SEAxisMax})
+            EXPECT_GE(limit->GetWidth(), limit->TextNeed().Width) << limit->GetText();
 
-        // Unticked: the axis keeps the range it was drawn with, and the fields take typing.
+        // Unticked: the graph draws the very range it drew, and the fields take typing.
         dialog->CBAutoscale->SetChecked(false);
         const TZelGraphAxisProp& axis = *Graph->GetAxisProp(c.Tab);
         EXPECT_FALSE(axis.AutoScale);
-        EXPECT_EQ(axis.Min, static_cast<float>(outwards(drawn.Min, false)));
-        EXPECT_EQ(axis.Max, static_cast<float>(outwards(drawn.Max, true)));
+        EXPECT_EQ(axis.Min, drawn.Min);
+        EXPECT_EQ(axis.Max, drawn.Max);
         EXPECT_FALSE(chartAxis->GetAutoScale());
-        EXPECT_EQ(chartAxis->GetMin(), axis.Min);
-        EXPECT_EQ(chartAxis->GetMax(), axis.Max);
-        EXPECT_LE(chartAxis->DrawnRange().Min, drawn.Min);
-        EXPECT_GE(chartAxis->DrawnRange().Max, drawn.Max);
-        // The axis record holds floats.
-        EXPECT_EQ(static_cast<float>(dialog->SEAxisMin->GetValue()), axis.Min);
-        EXPECT_EQ(static_cast<float>(dialog->SEAxisMax->GetValue()), axis.Max);
+        EXPECT_EQ(chartAxis->DrawnRange().Min, drawn.Min);
+        EXPECT_EQ(chartAxis->DrawnRange().Max, drawn.Max);
+        EXPECT_EQ(dialog->SEAxisMin->GetText(), shown(c.MinText));
+        EXPECT_EQ(dialog->SEAxisMax->GetText(), shown(c.MaxText));
         EXPECT_TRUE(dialog->SEAxisMin->GetEnabled());
         EXPECT_TRUE(dialog->SEAxisMax->GetEnabled());
-        // Ticked again, the fields show the drawn range once more.
+        // Rows go on arriving beyond it: the graph draws them (the notice reloads and draws
+        // at once) and the range stays as the operator left it.
+        const int points = Graph->Chart->LineSeries()->GetItem(0)->GetCount();
+        addRow(c.After);
+        Application->ProcessMessages();
+        EXPECT_EQ(Graph->Chart->LineSeries()->GetItem(0)->GetCount(), points + 1);
+        EXPECT_EQ(chartAxis->DrawnRange().Min, drawn.Min);
+        EXPECT_EQ(chartAxis->DrawnRange().Max, drawn.Max);
+        EXPECT_EQ(dialog->SEAxisMin->GetText(), shown(c.MinText));
+        // Ticked again, the fields show the drawn range once more, the later row in it.
         dialog->CBAutoscale->SetChecked(true);
+        ASSERT_TRUE(drawnOtherThan(drawn)) << "the graph did not scale to the later row";
         EXPECT_FALSE(dialog->SEAxisMin->GetEnabled());
-        EXPECT_EQ(dialog->SEAxisMin->GetValue(), outwards(chartAxis->DrawnRange().Min, false));
-        EXPECT_EQ(dialog->SEAxisMax->GetValue(), outwards(chartAxis->DrawnRange().Max, true));
+        EXPECT_EQ(static_cast<float>(dialog->SEAxisMin->GetValue()), chartAxis->DrawnRange().Min);
+        EXPECT_EQ(static_cast<float>(dialog->SEAxisMax->GetValue()), chartAxis->DrawnRange().Max);
     }
 }
 
