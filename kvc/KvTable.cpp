@@ -349,12 +349,7 @@ void TKvTable::insertRow(int Row)
 
 void TKvTable::deleteRow(int Row)
 {
-    if (GetRowCount() <= GetFixedRows() + 1) return;
-    if (Row < GetFixedRows() || Row >= GetRowCount()) return;
-    for (int col = GetFixedCols(); col < GetColCount(); ++col)
-        for (int row = Row; row < GetRowCount() - 1; ++row) SetCells(col, row, GetCells(col, row + 1));
-    SetRowCount(GetRowCount() - 1);
-    if (OnDeleteRow) OnDeleteRow(Row);
+    if (RemoveRows(Row, 1) && OnDeleteRow) OnDeleteRow(Row);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -103,6 +103,7 @@ public:
     // a mark with the range beside its cell until the cell is selected again.
     void DoEnterValue();
     void insertRow(int Row);
+    // The row's texts go and the rows below move up; the last data row is emptied.
     void deleteRow(int Row);
     // 1-based position of C in Text, 0 when absent.
     static int IsPresentChar(const std::string& Text, char C);

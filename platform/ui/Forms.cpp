@@ -125,15 +125,18 @@ protected:
             FForm->WindowStateChanged(static_cast<QWindowStateChangeEvent*>(Event)->oldState() &
                                       (Qt::WindowMinimized | Qt::WindowMaximized));
     }
+    // Inside a child frame the frame tells of its own moves. The form's widget follows the
+    // frame's size also while the frame takes the area's size maximised, when the frame
+    // reads as normal for a moment: that size is no normal place.
     void moveEvent(QMoveEvent* Event) override
     {
         QWidget::moveEvent(Event);
-        if (isVisible()) FForm->KeepNormalBounds();
+        if (isVisible() && isWindow()) FForm->KeepNormalBounds();
     }
     void resizeEvent(QResizeEvent* Event) override
     {
         QWidget::resizeEvent(Event);
-        if (isVisible()) FForm->KeepNormalBounds();
+        if (isVisible() && isWindow()) FForm->KeepNormalBounds();
     }
     void closeEvent(QCloseEvent* Event) override
     {
@@ -909,8 +912,10 @@ void TForm::SetVisible(bool Value)
             FImpl->ChildFrame->show();
             Widget()->show();
         }
-        // Once shown, the frame around it is known: it fits too.
+        // Once shown, the frame around it is known: it fits too. Where it was put while
+        // hidden is its normal place.
         if (first) KeepInWorkArea();
+        KeepNormalBounds();
     } else {
         FImpl->Visible = false;
         TControl::SetVisible(false);
@@ -1100,7 +1105,7 @@ void TForm::FitToTexts()
     // back to its strip as the controls are aligned below when the window is too short.
     PlaceKeptRow(false);
     const int wider = FitToText(this);
-    if (wider > 0) SetBounds(GetLeft(), GetTop(), GetWidth() + wider, GetHeight());
+    if (wider > 0) GrowBy(wider, 0);
     // Controls moved and grown inside: the scroller follows what they need now.
     AlignControls();
     // A window filling its dock page keeps the page's width: the dock area follows what
@@ -1121,8 +1126,15 @@ void TForm::FitToControls()
     const int menu = FImpl->MenuBar ? FImpl->MenuBar->sizeHint().height() : 0;
     const int wider = std::max(0, right - Widget()->width()),
               longer = std::max(0, bottom - (Widget()->height() - menu));
-    if (wider > 0 || longer > 0) SetBounds(GetLeft(), GetTop(), GetWidth() + wider, GetHeight() + longer);
+    if (wider > 0 || longer > 0) GrowBy(wider, longer);
     AlignControls();
+}
+
+void TForm::GrowBy(int Wider, int Longer)
+{
+    QWidget* framed = FramedWidget();
+    if (framed && framed->isVisible() && (framed->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) return;
+    SetBounds(GetLeft(), GetTop(), GetWidth() + Wider, GetHeight() + Longer);
 }
 
 void TForm::KeepInWorkArea()

@@ -223,6 +223,10 @@ private:
     // At a window's first show: widened and lengthened until the controls placed in it
     // (grown to their texts) fit inside.
     void FitToControls();
+    // Grows the window by Wider and Longer in its normal state. A minimised or maximised
+    // window keeps its normal place: what its controls need was measured in the room it
+    // fills now, and at its normal place they scroll if need be.
+    void GrowBy(int Wider, int Longer);
     // The kept row: its height, what the controls need with the row at its place, and the
     // row moved into its strip or back to its place.
     int KeptRowHeight() const;

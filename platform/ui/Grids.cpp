@@ -32,7 +32,7 @@ void TInplaceEdit::KeyDown(WORD& Key, TShiftState Shift)
         toGrid = true;
         break;
     case VK_TAB:
-        toGrid = (FGrid->GetOptions() & goTabs) != 0;
+        toGrid = FGrid->TabsBetweenCells();
         break;
     // At the ends of the text the caret cannot go further: the arrow moves to the next cell.
     case VK_LEFT:
@@ -474,6 +474,18 @@ void TStringGrid::DeleteRows(int Position, int Count)
     ResizeCells();
 }
 
+bool TStringGrid::RemoveRows(int Position, int Count)
+{
+    if (FSource || Count <= 0 || Position < FFixedRows || Position + Count > FRowCount) return false;
+    for (int col = FFixedCols; col < FColCount; ++col)
+        for (int row = Position; row < FRowCount; ++row)
+            SetCells(col, row, row + Count < FRowCount ? GetCells(col, row + Count) : std::string());
+    SetRowCount(std::max(FRowCount - Count, FFixedRows + 1));
+    return true;
+}
+
+bool TStringGrid::TabsBetweenCells() const { return (FOptions & (goTabs | goEditing)) != 0; }
+
 void TStringGrid::SwapRows(int A, int B)
 {
     if (FSource || A < 0 || B < 0 || A >= FRowCount || B >= FRowCount || A == B) return;
@@ -608,10 +620,23 @@ void TStringGrid::KeyDown(WORD& Key, TShiftState Shift)
         else
             MoveCurrent(FColCount - 1, FRow);
         break;
-    case VK_TAB:
-        if (!(FOptions & goTabs)) return;
-        MoveCurrent((Shift & ssShift) ? FCol - 1 : FCol + 1, FRow);
+    case VK_TAB: {
+        if (!TabsBetweenCells()) return;
+        // Row by row, as the operator fills a table; past its last cell (or before its first
+        // going back) Tab leaves it for the next control.
+        const int first = std::min(FFixedCols, FColCount - 1), step = (Shift & ssShift) ? -1 : 1;
+        int col = FCol + step, row = FRow;
+        if (col >= FColCount) {
+            col = first;
+            ++row;
+        } else if (col < first) {
+            col = FColCount - 1;
+            --row;
+        }
+        if (row < FFixedRows || row >= FRowCount) return;
+        MoveCurrent(col, row);
         break;
+    }
     case VK_F1 + 1:  // F2
         ShowEditor();
         break;

@@ -19,7 +19,8 @@
 
 class QScrollBar;
 
-// Options of a grid.
+// Options of a grid. A grid the operator edits takes Tab from cell to cell, as goTabs
+// makes a grid that is only looked at.
 using TGridOptions = unsigned;
 constexpr TGridOptions goEditing = 1, goAlwaysShowEditor = 2, goTabs = 4;
 
@@ -157,6 +158,11 @@ public:
     void InsertRows(int Position, int Count);
     void DeleteRows(int Position, int Count);
     void SwapRows(int A, int B);
+    // Data rows removed as the operator removes them: the texts below move up in every
+    // column but the fixed ones (an open editor shows what moved into its cell). A table
+    // keeps one row under its fixed ones, so removing the last data rows leaves that row
+    // empty. False when the rows are not data rows.
+    bool RemoveRows(int Position, int Count);
 
     // What a grid without a class of its own asks: the editor kind of a cell, and the
     // values of a pick-list cell (asked each time its list first drops down after the
@@ -201,6 +207,7 @@ protected:
 private:
     friend class TInplaceEdit;
     void MoveCurrent(int Col, int Row);
+    bool TabsBetweenCells() const;
     void UpdateText();
     void PlaceEditor();
     void ResizeCells();

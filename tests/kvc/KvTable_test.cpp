@@ -395,12 +395,14 @@ TEST_F(TTableFixture, KeysInsertAndDeleteRows)
     EXPECT_EQ(Table->GetRowCount(), 6);
     SetKeyStateSource({});
 
-    // The last non-fixed row is never deleted.
+    // The last non-fixed row stays, emptied: the table can be cleaned.
     while (Table->GetRowCount() > 2) Table->deleteRow(1);
     Take();
+    Table->SetCells(4, 1, "last");
     Table->deleteRow(1);
     EXPECT_EQ(Table->GetRowCount(), 2);
-    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(Table->GetCells(4, 1), "");
+    EXPECT_EQ(Take(), (TEvents{"deleted 1"}));
 }
 
 TEST_F(TTableFixture, PickListCellsOfferTheOwnersValues)

@@ -220,7 +220,8 @@ int ContentWidth(const TWinControl* Parent)
     return right + 8;
 }
 
-// A view of a window: shown and in front, in its normal state when it was minimised.
+// A view of a window: shown and in front, in its normal state when it was minimised. A
+// maximised window stays maximised: its normal place is where the operator restores it to.
 void BringForwardOrShow(TForm* Window) { Window->BringBack(); }
 
 }  // namespace
@@ -694,10 +695,7 @@ void TFMain::AFileExitExecute(TObject*) { Close(); }
 
 void TFMain::AViewExperimentalSetupExecute(TObject*)
 {
-    TToolWindow* setup = TToolWindow::Find(TToolWindowKind::ExpSetup);
-    if (!setup) return;
-    BringForwardOrShow(setup);
-    setup->SetWindowState(wsNormal);
+    if (TToolWindow* window = TToolWindow::Find(TToolWindowKind::ExpSetup)) BringForwardOrShow(window);
 }
 
 void TFMain::AViewCalibrateExecute(TObject*)
@@ -707,10 +705,7 @@ void TFMain::AViewCalibrateExecute(TObject*)
 
 void TFMain::actViewDepositionFBExecute(TObject*)
 {
-    TToolWindow* window = TToolWindow::Find(TToolWindowKind::DepositionFB);
-    if (!window) return;
-    BringForwardOrShow(window);
-    window->SetWindowState(wsNormal);
+    if (TToolWindow* window = TToolWindow::Find(TToolWindowKind::DepositionFB)) BringForwardOrShow(window);
 }
 
 void TFMain::AViewScriptCtrlExecute(TObject*)
@@ -720,10 +715,7 @@ void TFMain::AViewScriptCtrlExecute(TObject*)
 
 void TFMain::actViewLBLExecute(TObject*)
 {
-    TToolWindow* window = TToolWindow::Find(TToolWindowKind::Lbl);
-    if (!window) return;
-    window->SetWindowState(wsNormal);
-    BringForwardOrShow(window);
+    if (TToolWindow* window = TToolWindow::Find(TToolWindowKind::Lbl)) BringForwardOrShow(window);
 }
 
 void TFMain::AHrdwSetupExecute(TObject*)

@@ -218,10 +218,7 @@ bool DeleteGridRows(TStringGrid* Grid, int Position, int Count)
 {
     if (!Grid) return false;
     Grid->SetEditorMode(false);
-    if (Count <= 0 || Count + Grid->GetFixedRows() >= Grid->GetRowCount()) return false;
-    if (Position < Grid->GetFixedRows() || Position + Count > Grid->GetRowCount()) return false;
-    Grid->DeleteRows(Position, Count);
-    return true;
+    return Grid->RemoveRows(Position, Count);
 }
 
 void SwapGridRows(TStringGrid* Grid, int A, int B)
@@ -573,8 +570,7 @@ void TFLbl::DeleteRow(TStringGrid* Grid)
 
 void TFLbl::DeleteAllRows(TStringGrid* Grid)
 {
-    Grid->SetEditorMode(false);
-    Grid->SetRowCount(2);
+    DeleteGridRows(Grid, Grid->GetFixedRows(), Grid->GetRowCount() - Grid->GetFixedRows());
     Renumber();
 }
 
@@ -744,10 +740,9 @@ bool TFLbl::ParseTables(bool Report)
 
 bool TFLbl::CheckDataIntegrity(bool Report)
 {
-    if (!ParseTables(Report)) {
-        if (Report) Box(Res("Data corruption"), Application->Title, MB_OK | MB_ICONWARNING);
-        return false;
-    }
+    // A table that cannot be read was told with its table, row and column: that box is
+    // the fault's one box.
+    if (!ParseTables(Report)) return false;
     if (!Report) return true;
     // A cell the described rings cannot bring under the dipper would turn nothing and the
     // action would dip where the dipper stands.

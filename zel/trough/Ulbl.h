@@ -128,7 +128,8 @@ private:
 };
 
 // Grid operations of the editor. Insert fills the new rows' non-fixed cells with Text;
-// Delete refuses to take the header or the last data row; Swap exchanges two data rows.
+// Delete removes data rows, and empties the last one rather than remove it, so a table
+// can be cleaned and the header stays; Swap exchanges two data rows.
 bool InsertGridRows(TStringGrid* Grid, int Position, int Count, const std::string& Text);
 bool DeleteGridRows(TStringGrid* Grid, int Position, int Count);
 void SwapGridRows(TStringGrid* Grid, int A, int B);

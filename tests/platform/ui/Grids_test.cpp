@@ -130,6 +130,72 @@ TEST_F(TGridFixture, EditorWritesItsTextBackIntoTheCell)
     EXPECT_EQ(editor->GetText(), "below");
 }
 
+// A table the operator fills: Tab goes cell by cell along a row and on to the next row,
+// also from the editor, and from the last cell on to the next control, not into another
+// table's cells; Shift+Tab goes back. Rows removed as the operator removes them close up,
+// and the last data row is emptied, not kept with its texts.
+TEST_F(TGridFixture, TabFillsAnEditedTableRowByRowAndRemovedRowsLeaveOneEmptyRow)
+{
+    auto* table = new TStringGrid(Form);
+    table->SetParent(Form);
+    table->SetBounds(5, 5, 300, 120);
+    table->SetColCount(3);
+    table->SetRowCount(3);
+    table->SetFixedCols(1);
+    table->SetOptions(goEditing);
+    auto* next = new TStringGrid(Form);
+    next->SetParent(Form);
+    next->SetBounds(5, 130, 300, 60);
+    next->SetOptions(goEditing);
+    Application->ProcessMessages();
+    table->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(table->Focused());
+    struct Step {
+        Qt::KeyboardModifiers Mods;
+        int Col, Row;
+    };
+    const Step steps[] = {{Qt::NoModifier, 2, 1},
+                          {Qt::NoModifier, 1, 2},
+                          {Qt::NoModifier, 2, 2},
+                          {Qt::ShiftModifier, 1, 2},
+                          {Qt::ShiftModifier, 2, 1}};
+    for (const Step& step : steps) {
+        PressKey(table, Qt::Key_Tab, "\t", step.Mods);
+        EXPECT_EQ(std::make_pair(table->GetCol(), table->GetRow()), std::make_pair(step.Col, step.Row));
+    }
+    // Typed into the editor, Tab takes the text along to the next cell.
+    Type(table, '7');
+    ASSERT_TRUE(table->GetEditorMode());
+    PressKey(table->InplaceEditor(), Qt::Key_Tab, "\t");
+    EXPECT_EQ(table->GetCells(2, 1), "7");
+    EXPECT_EQ(std::make_pair(table->GetCol(), table->GetRow()), std::make_pair(1, 2));
+    EXPECT_TRUE(table->Focused() || table->InplaceEditor()->Focused());
+    // Past the last cell the focus goes on; the next table's cells are left as they were.
+    PressKey(table, Qt::Key_Tab, "\t");
+    ASSERT_EQ(table->GetCol(), 2);
+    PressKey(table, Qt::Key_Tab, "\t");
+    Application->ProcessMessages();
+    EXPECT_EQ(std::make_pair(table->GetCol(), table->GetRow()), std::make_pair(2, 2));
+    EXPECT_TRUE(next->Focused());
+
+    // Removing rows.
+    for (int row = 1; row <= 2; ++row)
+        for (int col = 0; col < 3; ++col) table->SetCells(col, row, std::to_string(col) + "/" + std::to_string(row));
+    table->SetCells(1, 0, "title");
+    EXPECT_FALSE(table->RemoveRows(0, 1));
+    EXPECT_FALSE(table->RemoveRows(2, 2));
+    ASSERT_TRUE(table->RemoveRows(1, 1));
+    EXPECT_EQ(table->GetRowCount(), 2);
+    EXPECT_EQ(table->GetCells(1, 1), "1/2");
+    EXPECT_EQ(table->GetCells(0, 1), "0/1");  // a fixed column keeps its text
+    ASSERT_TRUE(table->RemoveRows(1, 1));
+    EXPECT_EQ(table->GetRowCount(), 2);
+    EXPECT_EQ(table->GetCells(1, 1), "");
+    EXPECT_EQ(table->GetCells(2, 1), "");
+    EXPECT_EQ(table->GetCells(1, 0), "title");
+}
+
 TEST_F(TGridFixture, EditableCellsChangedTextsAndTitleClicksReachTheOwner)
 {
     Grid->SetOptions(goEditing);

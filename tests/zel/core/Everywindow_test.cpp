@@ -311,6 +311,26 @@ std::string PlaceText(const TRect& R)
            std::to_string(R.Bottom);
 }
 
+// The main window in its normal state at Width x Height from the screen's corner.
+void MainWindowAt(int Width, int Height)
+{
+    FMain->SetWindowState(wsNormal);
+    FMain->SetBounds(0, 0, Width, Height);
+    Application->ProcessMessages();
+}
+
+// The windows whose place the settings keep, one per placement section (three windows
+// share one).
+std::vector<const TWindowPattern*> PlacedWindowPatterns()
+{
+    std::vector<const TWindowPattern*> placed;
+    std::set<std::string> sections;
+    for (const TWindowPattern& pattern : WindowPatterns())
+        if ((pattern.PlacementOptions & fpPosition) && sections.insert(pattern.PlacementSection).second)
+            placed.push_back(&pattern);
+    return placed;
+}
+
 // Every window whose place the settings keep (one per placement section: three windows
 // share one), put at a place of its own, then left minimised, maximised or docked and, but
 // for the docked ones, closed with its frame's close button (a dockable window closed goes
@@ -333,12 +353,9 @@ TEST_F(TEveryWindow, EveryWindowComesBackAtItsNormalPlaceHoweverItWasLeft)
     };
     std::vector<TLeftWindow> left;
     LookOnceStarted([&] {
-        FMain->SetWindowState(wsNormal);
-        FMain->SetBounds(0, 0, 1280, 800);
-        Application->ProcessMessages();
-        std::set<std::string> sections;
-        for (const TWindowPattern& pattern : WindowPatterns()) {
-            if (!(pattern.PlacementOptions & fpPosition) || !sections.insert(pattern.PlacementSection).second) continue;
+        MainWindowAt(1280, 800);
+        for (const TWindowPattern* placed : PlacedWindowPatterns()) {
+            const TWindowPattern& pattern = *placed;
             TToolWindow* window = TToolWindow::Find(pattern.Kind);
             if (!window) {
                 ADD_FAILURE() << "no window of " << pattern.PlacementSection;
@@ -383,9 +400,7 @@ TEST_F(TEveryWindow, EveryWindowComesBackAtItsNormalPlaceHoweverItWasLeft)
 
     // The next start, in a main window of the same size.
     LookOnceStarted([&] {
-        FMain->SetWindowState(wsNormal);
-        FMain->SetBounds(0, 0, 1280, 800);
-        Application->ProcessMessages();
+        MainWindowAt(1280, 800);
         for (const TLeftWindow& w : left) {
             SCOPED_TRACE(w.Name + ", " + leftNames[w.Left]);
             TToolWindow* window = TToolWindow::Find(w.Kind);
@@ -414,6 +429,103 @@ TEST_F(TEveryWindow, EveryWindowComesBackAtItsNormalPlaceHoweverItWasLeft)
     });
     RunProgram();
     Application->CancelShutdown();
+}
+
+// Every window whose place the settings keep and that the operator can maximise (a child
+// window, windows of their own), put at a normal place, maximised, and left maximised while
+// the main window's child area and the dock area beside it change size, as they do at 1024
+// x 768 and again at the program's end. The settings keep its normal place, and that it was
+// maximised where its state is kept. The next start shows it through its view as the
+// operator does: maximised where its state is kept, and un-maximised at its normal place.
+TEST_F(TEveryWindow, AWindowLeftMaximisedKeepsItsNormalPlaceThroughARestart)
+{
+    const std::string ini =
+        "[Common]\nDeviceType=Combined\n" + Libraries() + "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n";
+    WriteFileText(Dir.File("zel.ini"), ini);
+    Application->SetExeName(Dir.File("zel"));
+    struct TLeftWindow {
+        TToolWindowKind Kind;
+        std::string Name;
+        bool KeepsState;
+        TRect Normal;
+    };
+    std::vector<TLeftWindow> left;
+    const auto view = [](TToolWindowKind Kind) {
+        if (TMenuItem* entry = VisibleViewEntry(Kind))
+            entry->Click();
+        else if (TToolWindow* window = TToolWindow::Find(Kind))
+            window->Show();
+        Application->ProcessMessages();
+    };
+    LookOnceStarted([&] {
+        MainWindowAt(1024, 768);
+        for (const TWindowPattern* placed : PlacedWindowPatterns()) {
+            const TWindowPattern& pattern = *placed;
+            TToolWindow* window = TToolWindow::Find(pattern.Kind);
+            if (!window || !window->Sizeable()) continue;
+            if (!window->Floating()) window->DragUndock(300, 200);
+            view(pattern.Kind);
+            const int offset = 10 * static_cast<int>(left.size());
+            // Below the main window's bars, which a window of its own never covers.
+            window->SetBounds(34 + offset, 60 + offset, window->GetWidth() + 10, window->GetHeight() + 10);
+            Application->ProcessMessages();
+            left.push_back({pattern.Kind, pattern.PlacementSection, (pattern.PlacementOptions & fpState) != 0,
+                            window->BoundsRect()});
+            window->SetWindowState(wsMaximized);
+            Application->ProcessMessages();
+        }
+        // The area the maximised windows fill narrows and widens again.
+        FMain->pnlDock->SetWidth(FMain->pnlDock->GetWidth() + 120);
+        Application->ProcessMessages();
+        FMain->SetBounds(0, 0, 900, 700);
+        Application->ProcessMessages();
+        FMain->SetBounds(0, 0, 1024, 768);
+        Application->ProcessMessages();
+        for (const TLeftWindow& w : left) EXPECT_EQ(TToolWindow::Find(w.Kind)->GetWindowState(), wsMaximized) << w.Name;
+    });
+    RunProgram();
+    Application->CancelShutdown();
+    // Experimental Setup in the child area, the script window of its own.
+    ASSERT_GE(left.size(), 2u);
+
+    TIniFile stored(Dir.File("zel.ini"));
+    for (const TLeftWindow& w : left) {
+        SCOPED_TRACE(w.Name);
+        EXPECT_EQ(stored.ReadString(w.Name, "NormPos", ""), PlaceText(w.Normal));
+        if (w.KeepsState) {
+            EXPECT_EQ(stored.ReadString(w.Name, "ShowCmd", ""), "3");
+        }
+    }
+
+    LookOnceStarted([&] {
+        MainWindowAt(1024, 768);
+        for (const TLeftWindow& w : left) {
+            SCOPED_TRACE(w.Name);
+            TToolWindow* window = TToolWindow::Find(w.Kind);
+            ASSERT_NE(window, nullptr);
+            if (!window->Floating()) window->DragUndock(300, 200);
+            view(w.Kind);
+            if (w.KeepsState) {
+                EXPECT_EQ(window->GetWindowState(), wsMaximized);
+            } else {
+                window->SetWindowState(wsMaximized);
+                Application->ProcessMessages();
+            }
+            window->SetWindowState(wsNormal);
+            Application->ProcessMessages();
+            EXPECT_EQ(window->GetWindowState(), wsNormal);
+            EXPECT_EQ(PlaceText(window->BoundsRect()), PlaceText(w.Normal));
+        }
+    });
+    RunProgram();
+    Application->CancelShutdown();
+    TIniFile restored(Dir.File("zel.ini"));
+    for (const TLeftWindow& w : left) {
+        EXPECT_EQ(restored.ReadString(w.Name, "NormPos", ""), PlaceText(w.Normal)) << w.Name;
+        if (w.KeepsState) {
+            EXPECT_EQ(restored.ReadString(w.Name, "ShowCmd", ""), "1") << w.Name;
+        }
+    }
 }
 
 // Where the operator reaches a window's title bar, with its buttons: on the screen for a

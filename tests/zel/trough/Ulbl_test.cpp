@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "ProcessTestSupport.h"
+#include "kvc/WidgetInput.h"
 #include "zel/core/ClbTestSupport.h"
 #include "zel/trough/Uscriptctrl.h"
 
@@ -180,11 +181,10 @@ TEST_F(LblWindow, ParseErrorsNameTheTableAndRow)
     Window->sgrLbl->SetCells(7, 2, "high");
     Window->btnCheckDataIntegrity->Click();
     // Without a language file the headers are empty: the column is named by its place.
+    // One fault, one box.
     ASSERT_EQ(Shown(), (std::vector<std::string>{"Incorrect data at 'Elementary actions' table at row 2, column '8'\n"
-                                                 "Wrong value. This value must be 'float'",
-                                                 "Data corruption"}));
+                                                 "Wrong value. This value must be 'float'"}));
     EXPECT_EQ(Dialogs.Requests[0].Caption, "Lbl Process");
-    EXPECT_EQ(Dialogs.Requests[1].Caption, Application->Title);
     // What was read before the bad row stays.
     EXPECT_EQ(Window->ElementaryActions.size(), 1u);
 }
@@ -320,9 +320,8 @@ TEST_F(LblWindow, CellsOutsideTheDippersReachAreRefusedTypedOrStored)
         if (c.Wanted) {
             EXPECT_EQ(Shown(),
                       (std::vector<std::string>{"Incorrect data at 'Elementary actions' table at row 1, column '" +
-                                                    std::to_string(c.Col + 1) + "'\nWrong value. This value must be '" +
-                                                    c.Wanted + "'",
-                                                "Data corruption"}));
+                                                std::to_string(c.Col + 1) + "'\nWrong value. This value must be '" +
+                                                c.Wanted + "'"}));
             EXPECT_EQ(script->Memo->GetLines().Count(), 0);
         } else {
             EXPECT_GT(script->Memo->GetLines().Count(), 2);
@@ -400,7 +399,7 @@ TEST_F(LblWindow, TheCheckNamesTheColumnAndAFractionalCellIsToldAsNoCell)
         Dialogs.Requests.clear();
         c.Fill();
         EXPECT_FALSE(Window->CheckDataIntegrity());
-        EXPECT_EQ(Shown(), (std::vector<std::string>{c.Told, "Data corruption"}));
+        EXPECT_EQ(Shown(), std::vector<std::string>{c.Told});
     }
 
     // Typed into the cell column, the fraction is refused with the same words and stays.
@@ -437,11 +436,11 @@ TEST_F(LblWindow, EditingSortingAndCopying)
     Window->sgrLbl->OnKeyUp(Window->sgrLbl, enter, ssShift);
     EXPECT_EQ(Column(Window->sgrLbl, 1), (std::vector<std::string>{"first", "", "second"}));
     EXPECT_EQ(Window->sgrLbl->GetCells(0, 3), "LBL-3");
+    // Delete all leaves the one empty row a table keeps, numbered.
     Window->sbtLblDelAll->Click();
     EXPECT_EQ(Window->sgrLbl->GetRowCount(), 2);
-    EXPECT_EQ(Window->sgrLbl->GetCells(1, 1), "first");
-    Window->sbtLblDel->Click();
-    EXPECT_EQ(Window->sgrLbl->GetRowCount(), 2);
+    EXPECT_EQ(Window->sgrLbl->GetCells(1, 1), "");
+    EXPECT_EQ(Window->sgrLbl->GetCells(0, 1), "LBL-1");
 
     Fill(Window->sgrLblSet, {{"3", "LBL-1", "1"}, {"1", "LBL-2", "2"}, {"2", "LBL-1", "3"}, {"1", "LBL-1", "4"}});
     Window->sbtLblSetSort->Click();
@@ -458,6 +457,70 @@ TEST_F(LblWindow, EditingSortingAndCopying)
         Window->sbtLblRowCopy->Click();
         EXPECT_EQ(Shown(), std::vector<std::string>{"Please, select a row firstly."});
     }
+}
+
+// The operator fills the actions and cleans the tables. Tab in the actions table goes on to
+// the next row's cells, never into the action-set table. A row typed by mistake into the
+// action-set table (an action without its set) is one box at the check, its one fault, and
+// "-" removes it; "x" empties a table of several such rows; an empty row at any table's end
+// (numbered or not) is no data: the check passes.
+TEST_F(LblWindow, TablesTheOperatorCleansPassTheCheckAndAFaultIsOneBox)
+{
+    TwoActions();
+    Window->Renumber();
+    Window->Show();
+    Application->ProcessMessages();
+    TStringGrid* actions = Window->sgrLbl;
+    actions->SetFocus();
+    actions->FocusCell(actions->GetColCount() - 1, 1);
+    WidgetInput::PressKey(actions, Qt::Key_Tab, "\t");
+    EXPECT_EQ(actions->GetRow(), 2);
+    EXPECT_EQ(actions->GetCol(), 1);
+    WidgetInput::Type(actions, '2');
+    ASSERT_TRUE(actions->GetEditorMode());
+    WidgetInput::Type(actions->InplaceEditor(), '0');
+    WidgetInput::PressKey(actions->InplaceEditor(), Qt::Key_Tab, "\t");
+    EXPECT_EQ(actions->GetCells(1, 2), "20");
+    EXPECT_EQ(Column(Window->sgrLblSet, 1), std::vector<std::string>{""});
+
+    const std::string missingSet =
+        "Incorrect data at 'Action set' table at row 1, column '1'\nWrong value. This value must be 'integer'";
+    struct Case {
+        const char* Name;
+        std::vector<std::vector<std::string>> Sets;
+        TButton* Clean;
+    };
+    const Case cases[] = {
+        {"one row, -", {{"", "20", ""}}, Window->sbtLblSetDel},
+        {"one row, x", {{"", "20", ""}}, Window->sbtLblSetDelAll},
+        {"three rows, x", {{"", "20", ""}, {"1", "LBL-1", "2"}, {"", "", "3"}}, Window->sbtLblSetDelAll},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fill(Window->sgrLblSet, c.Sets);
+        Window->sgrLblSet->SetRow(1);
+        Dialogs.Requests.clear();
+        EXPECT_FALSE(Window->CheckDataIntegrity());
+        EXPECT_EQ(Shown(), std::vector<std::string>{missingSet});
+        c.Clean->Click();
+        EXPECT_EQ(Window->sgrLblSet->GetRowCount(), 2);
+        EXPECT_EQ(Column(Window->sgrLblSet, 1), std::vector<std::string>{""});
+        Dialogs.Requests.clear();
+        Window->btnCheckDataIntegrity->Click();
+        EXPECT_EQ(Shown(), std::vector<std::string>{"All right"});
+    }
+
+    // Empty rows after the data, the process table's numbered.
+    Fill(Window->sgrLblSet, {{"1", "LBL-2", ""}, {"", "", ""}});
+    Fill(Window->sgrProc, {{"", "LS-1", "2"}, {"", "", ""}});
+    Window->sgrLbl->SetRowCount(4);
+    Window->Renumber();
+    ASSERT_EQ(Window->sgrProc->GetCells(0, 2), "2");
+    Dialogs.Requests.clear();
+    Window->btnCheckDataIntegrity->Click();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"All right"});
+    EXPECT_EQ(Window->ElementaryActions.size(), 2u);
+    EXPECT_EQ(Window->Processes.size(), 1u);
 }
 
 TEST_F(LblWindow, PickListsOfferSetsThenActions)
