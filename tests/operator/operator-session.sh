@@ -1053,11 +1053,11 @@ active_tab_last() {
   mids="$(tab_mids)"
   [[ ${mids##*$'\n'} == "active "* ]]
 }
-# tabs_from_top: more tabs than the column holds scroll; its up arrow, below them, takes
+# tabs_from_top: more tabs than the column holds scroll; its up arrow, above them, takes
 # it back to the first.
 tabs_from_top() {
   local i
-  xdotool mousemove 1266 757 click --repeat 16 --delay 20 1
+  xdotool mousemove 1266 92 click --repeat 16 --delay 20 1
   settled
 }
 windows_now() { xdotool search --onlyvisible --name '.' 2> /dev/null | sort; }

@@ -427,9 +427,18 @@ void THlProvider::DriveAllStop()
     // The process stops first, so that the instrument takes no halted drive for one that
     // arrived, and the run then ends as stopped, never as completed.
     const bool stopsRun = Link && !Starting() && AllStopStopsRun(RunningProcess());
-    if (stopsRun) ProcessStop();
+    if (!stopsRun) {
+        SendVerb("DriveAllStop");
+        return;
+    }
+    StopInstrument();
+    SetProcess(pkNone);
+}
+
+void THlProvider::StopInstrument()
+{
+    ProcessStop();
     SendVerb("DriveAllStop");
-    if (stopsRun) SetProcess(pkNone);
 }
 
 // Roll deposition

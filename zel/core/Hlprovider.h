@@ -146,6 +146,10 @@ public:
     void PeristalticPumpMoveCCW(int Value);
     void PeristalticPumpStop();
     void DriveAllStop();
+    // The instrument's process and every drive stop, and nothing else: for the program's
+    // own ends of a run (a Disconnect, a Connect after a run ended unheard), which say
+    // themselves how the run ended.
+    void StopInstrument();
     // Roll deposition
     void SetRdDirection(int Value);
     void SetRdSpeed(int Value);

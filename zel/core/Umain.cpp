@@ -846,8 +846,7 @@ bool TFMain::StopProcessBeforeDisconnect()
     IHardwareLink* link = HlProvider.Link;
     // A silent instrument would not hear it now.
     if (!link || !link->IsConnected() || LinkStatus.Reconnecting() || InstrumentSilent()) return false;
-    HlProvider.ProcessStop();
-    HlProvider.DriveAllStop();
+    HlProvider.StopInstrument();
     // The link sends its lines in their order, each once the instrument confirmed the one
     // before: the reply to a query behind them says it took the stop.
     std::string name;
@@ -886,8 +885,7 @@ void TFMain::LinkCameUp()
     FRunEndedUnheard = false;
     // Nothing records a run the program has given up, and drives left to run unwatched
     // can ruin the film or the substrate: the instrument's process and every drive stop.
-    HlProvider.ProcessStop();
-    HlProvider.DriveAllStop();
+    HlProvider.StopInstrument();
     MessageDlg(DrivesStoppedAtConnectText, mtInformation, mbOK);
 }
 

@@ -163,7 +163,7 @@ TEST_P(TEveryWindowKind, NoControlIsOutOfReachDockedOrFloatingAndTheClosedWindow
     // Every window the device serves; the watchdog stays out of reach however long the
     // start takes.
     WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
-                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n");
     Application->SetExeName(Dir.File("zel"));
     const TWindowPattern& pattern = WindowPatterns()[GetParam()];
     const std::string name = pattern.PlacementSection;
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, TEveryWindowKind, ::testing::Range<size_t>(0
 TEST_F(TEveryWindow, NoWindowShowsAReadingBeforeTheInstrumentsFirstReport)
 {
     WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
-                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n");
     Application->SetExeName(Dir.File("zel"));
     std::vector<std::string> faults;
     int windows = 0;
@@ -261,7 +261,7 @@ TEST_F(TEveryWindow, NoWindowShowsAReadingBeforeTheInstrumentsFirstReport)
 TEST_F(TEveryWindow, WhatAnotherProgramStoredMeanwhileSurvivesThisProgramsEnd)
 {
     WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
-                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n");
     Application->SetExeName(Dir.File("zel"));
     struct TExpected {
         std::string Section, Ident, Value;
@@ -340,7 +340,7 @@ std::vector<const TWindowPattern*> PlacedWindowPatterns()
 TEST_F(TEveryWindow, EveryWindowComesBackAtItsNormalPlaceHoweverItWasLeft)
 {
     const std::string ini =
-        "[Common]\nDeviceType=Combined\n" + Libraries() + "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n";
+        "[Common]\nDeviceType=Combined\n" + Libraries() + "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n";
     WriteFileText(Dir.File("zel.ini"), ini);
     Application->SetExeName(Dir.File("zel"));
     enum TLeft { Minimised, Maximised, Docked };
@@ -440,7 +440,7 @@ TEST_F(TEveryWindow, EveryWindowComesBackAtItsNormalPlaceHoweverItWasLeft)
 TEST_F(TEveryWindow, AWindowLeftMaximisedKeepsItsNormalPlaceThroughARestart)
 {
     const std::string ini =
-        "[Common]\nDeviceType=Combined\n" + Libraries() + "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n";
+        "[Common]\nDeviceType=Combined\n" + Libraries() + "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n";
     WriteFileText(Dir.File("zel.ini"), ini);
     Application->SetExeName(Dir.File("zel"));
     struct TLeftWindow {
@@ -577,7 +577,7 @@ TEST_P(TEveryWindowStoredOutOfReach, EveryWindowComesBackWithinReachHoweverItIsR
 {
     const TStoredPlace& c = GetParam();
     WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
-                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n");
     {
         TIniFile ini(Dir.File("zel.ini"));
         for (const TWindowPattern& pattern : WindowPatterns()) {
@@ -795,7 +795,7 @@ std::vector<std::string> ViewActionFaults()
 TEST_F(TEveryWindow, EveryViewActionAndToolButtonFollowALanguageSwitchACloseAndARestart)
 {
     WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
-                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n");
     Application->SetExeName(Dir.File("zel"));
     const std::string other = OtherLanguage(Dir.Path());
     std::vector<std::string> faults;
@@ -829,7 +829,7 @@ TEST_F(TEveryWindow, EveryViewActionAndToolButtonFollowALanguageSwitchACloseAndA
 TEST_F(TEveryWindow, EveryDockPageFollowsALanguageSwitchBothWays)
 {
     WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
-                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n");
     Application->SetExeName(Dir.File("zel"));
     const std::string english = ProgramDir() + "Language/english.lng";
     const std::string other = Dir.File("other.lng");
@@ -926,7 +926,7 @@ class TEveryWindowWithASet : public TMainWindowFixture, public ::testing::WithPa
 TEST_P(TEveryWindowWithASet, EveryControlIsWithinReachAt1024x768)
 {
     WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
-                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n");
     Application->SetExeName(Dir.File("zel"));
     const std::string file = Dir.File(std::string(GetParam().Name) + ".mps");
     std::vector<std::string> faults;

@@ -152,7 +152,7 @@ TEST_F(TLiveReadings, EveryReadingButtonRefusesWhileTheLinkIsDownAndTakesTheRead
 {
     // Every window the device serves, on the demonstration trough's calibration.
     WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
-                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" +
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n" +
                                            TEmulatorProgramFixture::DemoTroughSettings());
     Application->SetExeName(Dir.File("zel"));
     LookOnceStarted([&] {

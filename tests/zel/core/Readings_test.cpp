@@ -82,7 +82,7 @@ TEST_F(TReadings, NoReadingLooksLiveOnceTheLinkIsDownHoweverItWent)
     // Every window the device serves, on the demonstration trough's calibration; the
     // watchdog is called by the test alone.
     WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries() +
-                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" +
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n" +
                                            TEmulatorProgramFixture::DemoTroughSettings());
     Application->SetExeName(Dir.File("zel"));
     const std::vector<TLinkDown> ways = {

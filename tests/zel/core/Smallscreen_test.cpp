@@ -58,7 +58,7 @@ QWidget* OuterFrame(TForm* Form)
 void WriteSettings(const TTempDir& Dir, const std::string& Libraries, const std::string& Extra = "")
 {
     WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\n" + Libraries +
-                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" + Extra);
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n" + Extra);
     Application->SetExeName(Dir.File("zel"));
 }
 

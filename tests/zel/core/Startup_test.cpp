@@ -48,7 +48,7 @@ TEST_F(TProgramStart, EveryStartUpWindowHasTheFrameOfItsDesign)
 {
     // Every dockable window floats, so that its own frame shows; the watchdog stays out of
     // reach however long the start takes.
-    std::string ini = "[Common]\n" + Libraries() + "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n";
+    std::string ini = "[Common]\n" + Libraries() + "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n";
     for (const char* section :
          {"ManualControl", "ManualControl2", "PumpControl", "IsothermControl", "DepositionControl", "DippingControl",
           "RollDepositionCtrl", "TapeDepositionCtrl", "DiskDepositionCtrl", "CylinderMembraneDepositionCtrl",
@@ -107,7 +107,7 @@ TEST_F(TProgramStart, EveryStartUpWindowHasTheFrameOfItsDesign)
 TEST_F(TProgramStart, MainWindowPaintsBeforeTheOtherWindowsAreMade)
 {
     WriteFileText(Dir.File("zel.ini"),
-                  "[Common]\n" + Libraries() + "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+                  "[Common]\n" + Libraries() + "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n");
     Application->SetExeName(Dir.File("zel"));
     struct TFirstPaint : QObject {
         bool Painted = false;
@@ -142,7 +142,7 @@ TEST_F(TProgramStart, MainWindowPaintsBeforeTheOtherWindowsAreMade)
 TEST_F(TProgramStart, EveryWindowShowsItsTextsWhole)
 {
     for (const char* docked : {"0", "1"}) {
-        std::string ini = "[Common]\n" + Libraries() + "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n";
+        std::string ini = "[Common]\n" + Libraries() + "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n";
         for (const char* section :
              {"ManualControl", "ManualControl2", "PumpControl", "IsothermControl", "DepositionControl",
               "DippingControl", "RollDepositionCtrl", "TapeDepositionCtrl", "DiskDepositionCtrl",
@@ -230,7 +230,7 @@ TEST_P(TTwoProgramsEnding, BothKeepTheSettingsTheyChanged)
 {
     const bool fresh = std::get<0>(GetParam());
     WriteFileText(Dir.File("zel.ini"), "[Common]\n" + Libraries() +
-                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" +
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n" +
                                            (fresh ? ""
                                                   : "[IsothermControl]\nDocked=0\nPressure=30\nTime=10\n"
                                                     "[CalibrateParam]\nballance.shMax=72\nbarrier1.zeroHw=100\n"));

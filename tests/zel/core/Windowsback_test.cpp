@@ -97,7 +97,7 @@ void StartCombined(const TTempDir& Dir)
 {
     WriteFileText(Dir.File("zel.ini"), "[Common]\nDeviceType=Combined\nHLFileName=" + RecordingLinkFolder() +
                                            RecordingLinkFileName + "\nFilerDllFileName=" + RecordingLinkFolder() +
-                                           "zelfiler.so\n[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+                                           "zelfiler.so\n[Settings]\nDeviceResponseMaxTimeInterval=3600000\n");
     Application->SetExeName(Dir.File("zel"));
 }
 

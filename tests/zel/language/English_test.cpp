@@ -116,7 +116,7 @@ TEST_F(TEnglishFile, EveryWindowFindsEveryItemAndKeepsItsOwnTexts)
     // texts it was built with; the English file is chosen afterwards.
     WriteFileText(Dir.File("zel.ini"), "[Common]\n" + Libraries() +
                                            "LangFileName=none.lng\n"
-                                           "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+                                           "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n");
     Application->SetExeName(Dir.File("zel"));
 
     std::map<std::string, std::string> built, translated;
@@ -185,7 +185,7 @@ TEST_F(TEnglishFile, FreshProgramFolderShowsTheTableHeadingsAndListsTheLanguage)
     ForceDirectories(Dir.File("Language"));
     WriteFileText(Dir.File("Language/english.lng"), ReadFileText(InstalledFile()));
     WriteFileText(Dir.File("zel.ini"),
-                  "[Common]\n" + Libraries() + "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n");
+                  "[Common]\n" + Libraries() + "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n");
     Application->SetExeName(Dir.File("zel"));
 
     TIniFile file(InstalledFile());

@@ -67,7 +67,7 @@ protected:
         // Device states every 200 ms keep the device heard on a busy machine; a run that
         // waits for the operator is no silent device.
         ASSERT_NO_FATAL_FAILURE(StartLinked({"--info-ms", InfoMs, "--log-reports"}, "DeviceType=ZEL\n",
-                                            "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" + Settings));
+                                            "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n" + Settings));
         ASSERT_NE(HlProvider.Link, nullptr);
         FExpSetup = CreateForm<TFExpSetup>(nullptr);
     }
@@ -652,7 +652,7 @@ TEST_F(TStartPath, AStartWhoseLineGoesWhileItIsPreparedSendsNothingAndEndsAtOnce
     // One attempt of 300 ms per packet: the silence is found quickly.
     ASSERT_NO_FATAL_FAILURE(StartLinked({"--info-ms", "200"}, "DeviceType=ZEL\n",
                                         "NumRepeatCommand=1\nComfirmationCmdTimeout=300\n"
-                                        "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" +
+                                        "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n" +
                                             DemoTroughSettings()));
     FExpSetup = CreateForm<TFExpSetup>(nullptr);
     CreateForm<TFMsg>(nullptr);

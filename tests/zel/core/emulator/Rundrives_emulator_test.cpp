@@ -71,7 +71,7 @@ protected:
         // reported last stay the ones shown.
         ASSERT_NO_FATAL_FAILURE(
             StartLinked({"--info-ms", "50"}, Device,
-                        "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" + DemoTroughSettings()));
+                        "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n" + DemoTroughSettings()));
         FExpSetup = CreateForm<TFExpSetup>(nullptr);
         CreateForm<TFProgress>(nullptr);
         CreateForm<TFMsg>(nullptr);

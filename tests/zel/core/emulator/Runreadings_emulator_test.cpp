@@ -68,7 +68,7 @@ protected:
     {
         // Held, the instrument stays silent: the watchdog stays out.
         ASSERT_NO_FATAL_FAILURE(StartLinked({"--info-ms", "50", "--log-reports"}, "DeviceType=ZEL\n",
-                                            "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" +
+                                            "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n" +
                                                 DemoTroughSettings() +
                                                 "[IsothermControl]\nRecOptions=0\nTargetOptions=0\nPressure=40\n"
                                                 "Rate=200\nProcBarrierStep=2\n"));

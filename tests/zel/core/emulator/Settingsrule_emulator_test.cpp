@@ -32,7 +32,7 @@ protected:
     std::string LinkedIni(const std::string& More = "") const
     {
         return "[Common]\nHLFileName=" + RecordingLinkFolder() + "hwzel.so\nFilerDllFileName=" + RecordingLinkFolder() +
-               "zelfiler.so\n[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" +
+               "zelfiler.so\n[Settings]\nDeviceResponseMaxTimeInterval=3600000\n" +
                "[PortSettings]\nPort=" + Dir.File("ttyFirst") + "\nBaudRate=7\nDataBits=3\nStopBits=0\n" + More;
     }
 };

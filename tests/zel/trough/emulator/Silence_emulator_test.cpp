@@ -415,6 +415,14 @@ protected:
         ASSERT_TRUE(Application->ProcessMessagesUntil([&] { return Count("Process completed!") == Completed; },
                                                       ConditionWaitMs))
             << ShownTexts();
+        // The next START moves the dipper from where the program last heard it stood: two
+        // reports after the end, however slowly this program took the run's last ones, say
+        // where the run left it, so every START after a run sends the same frames.
+        for (int report = 0; report < 2; ++report) {
+            const DWORD heard = Main->LastResponseTick;
+            ASSERT_TRUE(
+                Application->ProcessMessagesUntil([&] { return Main->LastResponseTick != heard; }, ConditionWaitMs));
+        }
     }
     static long Moves(const std::vector<std::string>& Payloads)
     {
@@ -470,7 +478,7 @@ TEST_P(TDippingSilence, KeepsTheRunAndTheLinkAndTheMoveIsCarriedOutOnce)
         3000);
     Dialogs.Default = TDialogAnswer{IDOK, {}, 0};
     EXPECT_EQ(Count(Question), 1);
-    EXPECT_EQ(Main->StatusBar->Panels(0)->GetText(), c.Answer == IDYES ? "Reconnecting" : "Connected");
+    EXPECT_EQ(Main->StatusBar->Panels(0)->GetText(), c.Answer == IDYES ? "Reconnecting" : "Not responding");
     EXPECT_EQ(Main->ProcessKind, pkScript);
     EXPECT_TRUE(HlProvider.Link->IsConnected());
     EXPECT_EQ(Count(LostLineFailureText), 0);

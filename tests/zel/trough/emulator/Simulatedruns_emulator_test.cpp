@@ -81,7 +81,7 @@ public:
         // A run that waits for the operator is no silent device: the watchdog stays out.
         ASSERT_NO_FATAL_FAILURE(StartLinked({"--info-ms", "100"},
                                             std::string("DeviceType=ZEL\nSimulate=") + (Simulate ? "1" : "0") + "\n",
-                                            "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" + settings));
+                                            "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n" + settings));
         CreateTroughWindows();
         Roll = CreateForm<TFRollDepositionCtrl>(nullptr);
         Tape = CreateForm<TFTapeDepositionCtrl>(nullptr);

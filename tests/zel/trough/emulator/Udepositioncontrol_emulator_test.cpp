@@ -87,7 +87,7 @@ protected:
     {
         // A run that waits for the operator is no silent device: the watchdog stays out.
         ASSERT_NO_FATAL_FAILURE(StartLinked(EmulatorOptions, "DeviceType=ZEL\n",
-                                            "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n" + Settings));
+                                            "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n" + Settings));
         ExpSetup = CreateForm<TFExpSetup>(nullptr);
         FExpSetup = ExpSetup;
         FDepFB = CreateForm<TFDepFB>(nullptr);

@@ -369,7 +369,7 @@ TEST_F(TLinkedIsotherm, HeldThroughAWholeFastRunEveryRowIsThePointTheInstrumentS
                                         IsothermSettings("60", "0.1") +
                                             "NumCycles=4\nBackward=1\n"
                                             // Only the run is looked at here, not what a silence asks.
-                                            "[Settings]\nDeviceResponseMaxTimeInterval=2000000000\n"));
+                                            "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n"));
     FExpSetup = CreateForm<TFExpSetup>(nullptr);
     auto* window = CreateForm<TFIsothermCtrl>(nullptr);
     window->chkRec->SetChecked(true);
