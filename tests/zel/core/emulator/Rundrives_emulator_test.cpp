@@ -69,9 +69,8 @@ protected:
     {
         // Held, the instrument stays silent: the watchdog stays out, and the readings it
         // reported last stay the ones shown.
-        ASSERT_NO_FATAL_FAILURE(
-            StartLinked({"--info-ms", "50"}, Device,
-                        "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n" + DemoTroughSettings()));
+        ASSERT_NO_FATAL_FAILURE(StartLinked(
+            {"--info-ms", "50"}, Device, "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n" + DemoTroughSettings()));
         FExpSetup = CreateForm<TFExpSetup>(nullptr);
         CreateForm<TFProgress>(nullptr);
         CreateForm<TFMsg>(nullptr);

@@ -145,8 +145,8 @@ public:
         std::vector<std::string> options = {"--info-ms", "100"};
         if (Interrupts(End)) options.insert(options.end(), {"--speed-up", "2"});
         // A run that waits for the operator is no silent device: the watchdog stays out.
-        ASSERT_NO_FATAL_FAILURE(StartLinked(options, "DeviceType=ZEL\n",
-                                            "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n" + settings));
+        ASSERT_NO_FATAL_FAILURE(
+            StartLinked(options, "DeviceType=ZEL\n", "[Settings]\nDeviceResponseMaxTimeInterval=3600000\n" + settings));
         CreateTroughWindows();
         Status = CreateForm<TFStatus>(nullptr);
         Roll = CreateForm<TFRollDepositionCtrl>(nullptr);
