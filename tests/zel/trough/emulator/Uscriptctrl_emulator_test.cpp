@@ -67,6 +67,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RunToEnd());
         ASSERT_FALSE(Script->PrognosisPoints.empty());
         Predicted = Script->PrognosisPoints.back().time;
+        // The script ends on the report of the last drive's stop; the emulator's log of that
+        // motion is whole once it has reported again, however slowly this program read it.
+        ASSERT_NO_FATAL_FAILURE(SettleReports());
         Real = MotionSeconds(Emulator->Lines(), first, Drives, Motions);
     }
     bool StopShown() const { return Script->BBStop->GetVisible() && !Script->BBGo->GetVisible(); }
